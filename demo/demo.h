@@ -1,0 +1,2 @@
+// The demo sequence: demo main, seconds thread, fades, scene player and scenes.
+#pragma once

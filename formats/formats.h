@@ -1,0 +1,2 @@
+// Scene and object files: the KRO scene reader and writer and the 3D object loaders.
+#pragma once

@@ -1,0 +1,2 @@
+// Mesh geometry and procedural modelling.
+#pragma once

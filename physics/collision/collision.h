@@ -1,0 +1,2 @@
+// Collision tests between bodies, fixed objects and planes.
+#pragma once

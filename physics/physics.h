@@ -1,0 +1,2 @@
+// The physics world, bodies and the simulation step.
+#pragma once

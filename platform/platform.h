@@ -1,0 +1,5 @@
+// The platform layer: our own stand-ins for the Windows, Direct3D 9, D3DX9,
+// DirectSound and C runtime interfaces the engine calls. Include this for all of it.
+#pragma once
+
+#include "platform/crt/random.h"

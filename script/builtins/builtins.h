@@ -1,0 +1,2 @@
+// The script language's built-in functions, by family.
+#pragma once

@@ -1,0 +1,2 @@
+// The script language: compiler, translators, interpreter and binding table.
+#pragma once

@@ -1,0 +1,2 @@
+// The shader description translator: shader descriptions into effect text.
+#pragma once

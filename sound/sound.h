@@ -1,0 +1,2 @@
+// Sound and music: samples, stream output, tracker modules, Ogg Vorbis.
+#pragma once

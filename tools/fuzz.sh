@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for SECONDS (default 5),
+# starting from its committed seed corpus. New inputs go to a scratch folder.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+seconds=${1:-5}
+
+if ! command -v clang++ >/dev/null; then
+  echo "fuzz: no clang++; the seed corpora were replayed by ctest instead"
+  exit 0
+fi
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRO_FUZZ=ON >/dev/null
+cmake --build build/fuzz -j "$(nproc)" --target fuzz_all
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1
+status=0
+ran=0
+for bin in build/fuzz/tests/fuzz/fuzz_*; do
+  [ -x "$bin" ] || continue
+  name=${bin##*/fuzz_}
+  scratch=build/fuzz/scratch/$name
+  mkdir -p "$scratch"
+  if "$bin" -max_total_time="$seconds" -print_final_stats=0 "$scratch" "tests/fuzz/corpus/$name" >"build/fuzz/$name.log" 2>&1; then
+    echo "fuzz $name: ok ($(grep -o 'Done [0-9]* runs' "build/fuzz/$name.log" || echo 'ran'))"
+  else
+    echo "fuzz $name: FAILED"; tail -n 40 "build/fuzz/$name.log"; status=1
+  fi
+  ran=$((ran + 1))
+done
+echo "fuzz: $ran targets"
+exit $status

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the show in Release and plays it from this
+# folder (the show reads its files from data/ here). Without a display it runs
+# headless; see README.md for the environment controls.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+bash tools/install.sh
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/release -j "$(nproc)"
+exec build/release/orvimanta

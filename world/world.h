@@ -1,0 +1,2 @@
+// The scene world: objects, lights, lightmaps, render layers, skeletons, particles.
+#pragma once

@@ -3,3 +3,5 @@
 #pragma once
 
 #include "platform/crt/random.h"
+#include "platform/d3d9/d3d9_types.h"
+#include "platform/win32/win32_types.h"

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "foundation/list_links.h"
+
 namespace kro {
 
 template <typename T>
@@ -36,13 +38,7 @@ class KeyedList {
     Node* const node = new Node;
     node->key = key;
     node->next = nullptr;
-    node->prev = tail;
-    if (tail != nullptr) {
-      tail->next = node;
-    } else {
-      head = node;
-    }
-    tail = node;
+    linkAtTail(head, tail, node);
     ++count;
   }
 
@@ -57,12 +53,7 @@ class KeyedList {
 
   // Deletes every node; each payload's destructor runs with its node.
   void clear() {
-    Node* node = head;
-    while (node != nullptr) {
-      Node* const next = node->next;
-      delete node;
-      node = next;
-    }
+    deleteChain(head);
     head = tail = nullptr;
     count = 0;
   }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "foundation/list_links.h"
+
 namespace kro {
 
 template <typename T>
@@ -67,14 +69,13 @@ class LinkedList {
   }
 
   // A new tail node holding a copy of payload.
-  Node* append(const T& payload) { return link(new Node{payload, nullptr, tail}); }
+  Node* append(const T& payload) { return link(new Node{payload, nullptr, nullptr}); }
 
   // A new tail node whose payload is default-initialised: class payloads run
   // their constructor (an empty inner list), plain fields are left unset.
   Node* append() {
     Node* const node = new Node;
     node->next = nullptr;
-    node->prev = tail;
     return link(node);
   }
 
@@ -139,12 +140,7 @@ class LinkedList {
   // Deletes every node. A payload that owns an inner list frees it in its own
   // destructor, so inner lists go with their node.
   void clear() {
-    Node* node = head;
-    while (node != nullptr) {
-      Node* const next = node->next;
-      delete node;
-      node = next;
-    }
+    deleteChain(head);
     head = tail = nullptr;
     count = 0;
     cursorIndex = -1;
@@ -152,12 +148,7 @@ class LinkedList {
 
  private:
   Node* link(Node* node) {
-    if (tail != nullptr) {
-      tail->next = node;
-    } else {
-      head = node;
-    }
-    tail = node;
+    linkAtTail(head, tail, node);
     ++count;
     cursorIndex = -1;
     return node;

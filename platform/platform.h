@@ -4,4 +4,7 @@
 
 #include "platform/crt/random.h"
 #include "platform/d3d9/d3d9_types.h"
+#include "platform/d3d9/raster/raster.h"
+#include "platform/d3d9/shader/bytecode.h"
+#include "platform/d3d9/shader/program.h"
 #include "platform/win32/win32_types.h"

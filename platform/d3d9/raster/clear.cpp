@@ -1,0 +1,80 @@
+// Clear: fills the viewport, or rectangles clipped to it, of the colour target
+// and the depth-stencil surface.
+#include <algorithm>
+
+#include "platform/d3d9/raster/raster.h"
+#include "platform/d3d9/d3d9_types.h"
+#include "platform/d3d9/raster/surface_format.h"
+
+namespace kro {
+
+namespace {
+
+struct ClearBox {
+  uint32_t x1, y1, x2, y2;
+};
+
+// rect clipped to the viewport and to a surface of width x height; empty when x1 >= x2.
+ClearBox clipBox(const D3DRECT* rect, const D3DVIEWPORT9& vp, uint32_t width, uint32_t height) {
+  int64_t x1 = vp.X, y1 = vp.Y;
+  int64_t x2 = static_cast<int64_t>(vp.X) + vp.Width, y2 = static_cast<int64_t>(vp.Y) + vp.Height;
+  if (rect) {
+    x1 = std::max<int64_t>(x1, rect->x1);
+    y1 = std::max<int64_t>(y1, rect->y1);
+    x2 = std::min<int64_t>(x2, rect->x2);
+    y2 = std::min<int64_t>(y2, rect->y2);
+  }
+  x2 = std::min<int64_t>(x2, width);
+  y2 = std::min<int64_t>(y2, height);
+  x1 = std::max<int64_t>(x1, 0);
+  y1 = std::max<int64_t>(y1, 0);
+  if (x1 >= x2 || y1 >= y2) return {0, 0, 0, 0};
+  return {static_cast<uint32_t>(x1), static_cast<uint32_t>(y1), static_cast<uint32_t>(x2), static_cast<uint32_t>(y2)};
+}
+
+void clearColor(const SurfaceView& s, const ClearBox& b, uint32_t color) {
+  const uint32_t bytes = colorFormatBytes(s.format);
+  if (!s.bits || bytes == 0) return;
+  float c[4];
+  unpackArgb(color, c);
+  uint8_t texel[4] = {0, 0, 0, 0};
+  encodeColor(s.format, c, texel);
+  for (uint32_t y = b.y1; y < b.y2; ++y) {
+    uint8_t* row = s.bits + static_cast<size_t>(y) * s.pitch;
+    for (uint32_t x = b.x1; x < b.x2; ++x) std::copy(texel, texel + bytes, row + static_cast<size_t>(x) * bytes);
+  }
+}
+
+void clearDepthStencil(const SurfaceView& s, const ClearBox& b, bool depth, bool stencil, float z, uint32_t ref) {
+  const DepthFormat f = depthFormatOf(s.format);
+  if (!s.bits || f.bytes == 0) return;
+  const uint32_t q = quantizeDepth(f, z);
+  for (uint32_t y = b.y1; y < b.y2; ++y) {
+    uint8_t* row = s.bits + static_cast<size_t>(y) * s.pitch;
+    for (uint32_t x = b.x1; x < b.x2; ++x) {
+      uint8_t* p = row + static_cast<size_t>(x) * f.bytes;
+      if (depth) writeDepth(f, p, q);
+      if (stencil) writeStencil(f, p, ref);
+    }
+  }
+}
+
+}  // namespace
+
+void rasterClear(const SurfaceView& target, const SurfaceView& depthStencil, const D3DVIEWPORT9& viewport,
+                 const D3DRECT* rects, uint32_t rectCount, uint32_t flags, uint32_t color, float z,
+                 uint32_t stencil) {
+  const uint32_t boxes = rects ? rectCount : 1u;
+  const bool depth = (flags & D3DCLEAR_ZBUFFER) != 0;
+  const bool sten = (flags & D3DCLEAR_STENCIL) != 0;
+  for (uint32_t i = 0; i < boxes; ++i) {
+    const D3DRECT* r = rects ? rects + i : nullptr;
+    if (flags & D3DCLEAR_TARGET) clearColor(target, clipBox(r, viewport, target.width, target.height), color);
+    if (depth || sten) {
+      clearDepthStencil(depthStencil, clipBox(r, viewport, depthStencil.width, depthStencil.height), depth, sten, z,
+                        stencil);
+    }
+  }
+}
+
+}  // namespace kro

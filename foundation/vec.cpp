@@ -1,0 +1,13 @@
+#include "foundation/vec.h"
+
+#include "foundation/direction_frame.h"
+
+namespace kro {
+
+void Vec3::setPerpendicularAxis(float dx, float dy, float dz, int wantSide) {
+  const DirectionFrame frame =
+      makeDirectionFrame(Vec3(dx, dy, dz), Vec3(0.0f, -1.0f, 0.0f), NearParallelRule::kFixedXAxis);
+  *this = wantSide != 0 ? frame.side : frame.up;
+}
+
+}  // namespace kro

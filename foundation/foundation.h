@@ -6,6 +6,7 @@
 #include "foundation/linked_list.h"
 #include "foundation/math_globals.h"
 #include "foundation/matrix4.h"
+#include "foundation/matrix_n.h"
 #include "foundation/plane.h"
 #include "foundation/quaternion.h"
 #include "foundation/record_array_pair.h"

@@ -71,6 +71,14 @@ TEST(Matrix4, TranslateAfterIdentity) {
   EXPECT_EQ(p.z, 3.0f);
 }
 
+TEST(Matrix4, TransformPointIgnoresColumnThree) {
+  const float kRows[4][4] = {{1, 0, 0, 5}, {0, 2, 0, 6}, {0, 0, 3, 7}, {10, 20, 30, 8}};
+  const Vec3 p = transformPoint(Vec3(1.0f, 1.0f, 1.0f), fromRows(kRows));
+  EXPECT_EQ(p.x, 11.0f);  // nothing is divided by the w that column 3 would give
+  EXPECT_EQ(p.y, 22.0f);
+  EXPECT_EQ(p.z, 33.0f);
+}
+
 TEST(Matrix4, TheOperationCalledLastActsLast) {
   Matrix4 m = identity();
   m.translate(1.0f, 0.0f, 0.0f);

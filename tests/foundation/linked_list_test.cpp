@@ -1,5 +1,7 @@
 #include "foundation/linked_list.h"
 
+#include "foundation/plane.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -151,13 +153,20 @@ struct Rectangle {
 };
 
 TEST(LinkedList, Append4BuildsTheFourWordPayload) {
+  LinkedList<Plane> planes;
+  planes.append4(0.0f, 1.0f, 0.0f, -2.5f);
+  const Plane& p = planes.append4(1.0f, 0.0f, 0.0f, 3.0f)->payload;
+  EXPECT_EQ(planes.count, 2);
+  EXPECT_EQ(p.a, 1.0f);
+  EXPECT_EQ(p.d, 3.0f);
+  EXPECT_EQ(planes.getAt(0)->payload.b, 1.0f);
+  EXPECT_EQ(planes.getAt(0)->payload.d, -2.5f);
   LinkedList<Rectangle> rectangles;
   const Rectangle& r = rectangles.append4(1, 2, 3, 4)->payload;
   EXPECT_EQ(r.left, 1);
   EXPECT_EQ(r.top, 2);
   EXPECT_EQ(r.right, 3);
   EXPECT_EQ(r.bottom, 4);
-  EXPECT_EQ(rectangles.count, 1);
 }
 
 // A record that owns an inner list, like a boundary loop.

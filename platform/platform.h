@@ -2,9 +2,19 @@
 // DirectSound and C runtime interfaces the engine calls. Include this for all of it.
 #pragma once
 
+#include "platform/crt/crt_time.h"
 #include "platform/crt/random.h"
 #include "platform/d3d9/d3d9_types.h"
 #include "platform/d3d9/raster/raster.h"
 #include "platform/d3d9/shader/bytecode.h"
 #include "platform/d3d9/shader/program.h"
+#include "platform/win32/cursor.h"
+#include "platform/win32/dialog.h"
+#include "platform/win32/files.h"
+#include "platform/win32/message_queue.h"
+#include "platform/win32/messages.h"
+#include "platform/win32/resources.h"
+#include "platform/win32/threads.h"
+#include "platform/win32/virtual_keys.h"
 #include "platform/win32/win32_types.h"
+#include "platform/win32/window.h"

@@ -1,0 +1,11 @@
+// Frame captures as PNG files (libpng), for KRO_CAPTURE.
+#pragma once
+
+#include <cstdint>
+
+namespace kro {
+
+// Writes the X8R8G8B8 frame as an 8-bit RGB PNG; false when the file cannot be written.
+bool writeFramePng(const char* path, const uint32_t* pixels, int width, int height, int pitchBytes);
+
+}  // namespace kro

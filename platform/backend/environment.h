@@ -1,0 +1,46 @@
+// The platform's environment controls (KRO_VIDEO, KRO_RESOLUTION, KRO_INPUT,
+// KRO_CLOCK, KRO_CAPTURE, KRO_CAPTURE_FRAMES), read once on first use. Like a
+// display setting, they belong to the platform; the engine reads none of them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kro {
+
+enum class VideoChoice { Automatic, Sdl, Headless };
+
+// Which presented frames are written as pictures: frame numbers count from 1.
+struct CaptureFrames {
+  int every = 0;                // > 0: every N-th frame
+  std::vector<int64_t> frames;  // otherwise these frames
+  bool contains(int64_t frame) const;
+};
+
+struct PlatformSettings {
+  VideoChoice video = VideoChoice::Automatic;
+  int resolutionWidth = 0;  // 0: the dialog is answered by the user (or "Run" headless)
+  int resolutionHeight = 0;
+  std::string inputPath;  // KRO_INPUT script, empty for none
+  bool virtualClock = false;
+  int presentStepMs = 0;  // virtual milliseconds each Present adds
+  std::string captureDir;  // empty: no captures
+  CaptureFrames captureFrames;
+};
+
+// "640x480" -> 640, 480. Any other form is refused.
+bool parseResolution(const char* text, int* width, int* height);
+// "virtual:MS" with MS >= 0.
+bool parseClock(const char* text, int* presentStepMs);
+// "N,M,..." (positive frame numbers) or "every:N" (N > 0).
+bool parseCaptureFrames(const char* text, CaptureFrames* frames);
+
+// The settings from the environment; a refused value gets one notice line on
+// stderr and is ignored.
+const PlatformSettings& platformSettings();
+
+// Prints "orvimanta: <text>" as one line on stderr.
+void platformNotice(const char* text);
+
+}  // namespace kro

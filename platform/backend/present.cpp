@@ -1,0 +1,41 @@
+// Frame presentation: window, captures, virtual clock.
+#include "platform/backend/present.h"
+
+#include "platform/backend/capture.h"
+#include "platform/backend/clock.h"
+#include "platform/backend/environment.h"
+#include "platform/backend/video.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+
+namespace kro {
+
+namespace {
+
+int64_t framesPresented = 0;
+
+}  // namespace
+
+void presentFrame(const uint32_t* pixelsX8R8G8B8, int width, int height, int pitchBytes) {
+  ++framesPresented;
+  const PlatformSettings& settings = platformSettings();
+  if (pixelsX8R8G8B8 != nullptr) {
+    videoPresent(pixelsX8R8G8B8, width, height, pitchBytes);
+    if (!settings.captureDir.empty() && settings.captureFrames.contains(framesPresented)) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/frame-%06" PRId64 ".png", framesPresented);
+      const std::string path = settings.captureDir + name;
+      if (!writeFramePng(path.c_str(), pixelsX8R8G8B8, width, height, pitchBytes)) {
+        const std::string notice = "cannot write " + path;
+        platformNotice(notice.c_str());
+      }
+    }
+  }
+  clockAdvance(int64_t{settings.presentStepMs} * (kClockFrequency / 1000));
+}
+
+int64_t presentedFrameCount() { return framesPresented; }
+
+}  // namespace kro

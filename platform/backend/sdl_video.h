@@ -1,0 +1,24 @@
+// The SDL2 side of the video backend (only platform/backend includes this).
+#pragma once
+
+#include "platform/win32/resources.h"
+
+#include <cstdint>
+
+namespace kro {
+
+// Opens SDL's video system; false when no display can be opened.
+bool sdlVideoStart();
+void sdlDesktopSize(int* width, int* height);
+bool sdlCreateWindow(const char* title, int x, int y, int width, int height);
+void sdlShowWindow(bool visible);
+void sdlDestroyWindow();
+void sdlWindowPosition(int* x, int* y);
+void sdlShowCursor(bool visible);
+void sdlWarpCursor(int x, int y);
+void sdlPollEvents();
+int sdlAskDialog(const DialogTemplate& dialog);
+void sdlPresent(const uint32_t* pixels, int width, int height, int pitchBytes);
+void sdlShutdown();
+
+}  // namespace kro

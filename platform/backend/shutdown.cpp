@@ -1,0 +1,22 @@
+// Orderly exit.
+#include "platform/backend/shutdown.h"
+
+#include "platform/backend/video.h"
+#include "platform/win32/threads.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace kro {
+
+int shutdownPlatform(int exitCode) {
+  const bool stopped = stopThreadsForExit();
+  videoShutdown();
+  if (!stopped) {
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
+  }
+  return exitCode;
+}
+
+}  // namespace kro

@@ -1,0 +1,55 @@
+// The test controls over the layer's parts.
+#include "platform/testing.h"
+
+#include "platform/backend/clock.h"
+#include "platform/backend/input_events.h"
+#include "platform/win32/message_queue.h"
+#include "platform/win32/messages.h"
+#include "platform/win32/window_table.h"
+
+namespace kro {
+
+namespace {
+
+void queueNow(InputKind kind, int a, int b) {
+  InputEvent event;
+  event.atMs = 0;
+  event.kind = kind;
+  event.a = a;
+  event.b = b;
+  queueInputEvent(event);
+}
+
+}  // namespace
+
+void testResetPlatform() {
+  resetWindowTable();
+  resetMessageQueue();
+  clearInputEvents();
+  resetCursor();
+  testSetDialogChoice(0);
+  clockSetVirtual(0);
+}
+
+void testKeyDown(int virtualKey) { queueNow(InputKind::KeyDown, virtualKey, 0); }
+void testKeyUp(int virtualKey) { queueNow(InputKind::KeyUp, virtualKey, 0); }
+void testPressKey(int virtualKey) {
+  testKeyDown(virtualKey);
+  testKeyUp(virtualKey);
+}
+void testMoveMouse(int x, int y) { queueNow(InputKind::Move, x, y); }
+void testLeftButton(bool down) { queueNow(down ? InputKind::LeftDown : InputKind::LeftUp, 0, 0); }
+void testRightButton(bool down) { queueNow(down ? InputKind::RightDown : InputKind::RightUp, 0, 0); }
+void testWheel(int notches) { queueNow(InputKind::Wheel, notches, 0); }
+void testCloseRequest() { queueNow(InputKind::Close, 0, 0); }
+
+void testSetPerformanceCounter(int64_t ticks) { clockSetVirtual(ticks); }
+void testStepVirtualClock(int milliseconds) {
+  if (!clockIsVirtual()) clockSetVirtual(clockTicks());
+  clockAdvance(int64_t{milliseconds} * (kClockFrequency / 1000));
+}
+
+HWND testInputWindow() { return inputWindow(); }
+bool testCursorHidden() { return cursorHidden(); }
+
+}  // namespace kro

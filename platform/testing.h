@@ -1,0 +1,38 @@
+// Test controls of the platform layer: drive input, time and the dialog, and
+// look at what the layer did. Tests only; the engine never calls these.
+#pragma once
+
+#include "platform/win32/win32_types.h"
+
+#include <cstdint>
+
+namespace kro {
+
+// Input and time.
+// Back to a fresh start: no windows, classes, messages, waiting input or dialog
+// choice; the cursor shown at 0, 0; the virtual clock at 0.
+void testResetPlatform();
+// Input events that enter the queue at the next PeekMessageA (as from KRO_INPUT).
+void testKeyDown(int virtualKey);
+void testKeyUp(int virtualKey);
+void testPressKey(int virtualKey);  // down then up
+void testMoveMouse(int x, int y);  // screen pixels
+void testLeftButton(bool down);
+void testRightButton(bool down);
+void testWheel(int notches);  // +1 forward, -1 back
+void testCloseRequest();      // the system's close box or SDL's quit request
+// Switches to the virtual clock, the counter standing at the given ticks (1 MHz).
+void testSetPerformanceCounter(int64_t ticks);
+// Moves the virtual clock forward.
+void testStepVirtualClock(int milliseconds);
+
+// The dialog: the control the user will choose (a radio id, IDOK or IDCANCEL).
+void testSetDialogChoice(int controlId);
+// The check state a control of the last dialog had when it ended.
+WPARAM testDialogCheckState(int controlId);
+
+// Inspection.
+HWND testInputWindow();  // the live top-level window, or null
+bool testCursorHidden();
+
+}  // namespace kro

@@ -1,0 +1,146 @@
+// Threads over POSIX threads, Sleep on the platform clock, the performance counter.
+#include "platform/win32/threads.h"
+
+#include "platform/backend/clock.h"
+
+#include <pthread.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace kro {
+
+namespace {
+
+struct ThreadRecord {
+  LPTHREAD_START_ROUTINE start = nullptr;
+  LPVOID parameter = nullptr;
+  DWORD id = 0;
+  DWORD exitCode = 0;
+};
+
+struct ThreadTable {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::unique_ptr<ThreadRecord>> records;  // kept for the whole run: handles stay valid
+  int running = 0;
+  int parked = 0;
+  DWORD nextId = 1000;
+  std::atomic<bool> exiting{false};
+};
+
+// Never destroyed: threads parked at exit still hold its mutex's address.
+ThreadTable& table() {
+  static ThreadTable* const threads = new ThreadTable;
+  return *threads;
+}
+
+// The calling thread's record; null on the main thread (any thread not made here).
+thread_local ThreadRecord* currentThread = nullptr;
+
+// Counts the thread out however it ends: return, ExitThread's unwinding.
+struct RunningGuard {
+  ~RunningGuard() {
+    ThreadTable& threads = table();
+    std::lock_guard<std::mutex> lock(threads.mutex);
+    --threads.running;
+    threads.changed.notify_all();
+  }
+};
+
+void* threadMain(void* argument) {
+  ThreadRecord* record = static_cast<ThreadRecord*>(argument);
+  currentThread = record;
+  const RunningGuard guard;
+  record->exitCode = record->start(record->parameter);
+  return nullptr;
+}
+
+[[noreturn]] void parkForever() {
+  ThreadTable& threads = table();
+  std::unique_lock<std::mutex> lock(threads.mutex);
+  ++threads.parked;
+  threads.changed.notify_all();
+  while (true) threads.changed.wait(lock);
+}
+
+}  // namespace
+
+HANDLE CreateThread(LPVOID, size_t stackSize, LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD,
+                    DWORD* threadId) {
+  if (start == nullptr) return nullptr;
+  ThreadTable& threads = table();
+  ThreadRecord* record = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(threads.mutex);
+    threads.records.push_back(std::make_unique<ThreadRecord>());
+    record = threads.records.back().get();
+    record->start = start;
+    record->parameter = parameter;
+    record->id = threads.nextId++;
+    ++threads.running;
+  }
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  if (stackSize >= static_cast<size_t>(PTHREAD_STACK_MIN)) pthread_attr_setstacksize(&attributes, stackSize);
+  pthread_t thread;
+  const int failed = pthread_create(&thread, &attributes, threadMain, record);
+  pthread_attr_destroy(&attributes);
+  if (failed != 0) {
+    std::lock_guard<std::mutex> lock(threads.mutex);
+    --threads.running;
+    return nullptr;
+  }
+  if (threadId != nullptr) *threadId = record->id;
+  return record;
+}
+
+BOOL SetThreadPriority(HANDLE thread, int) { return thread != nullptr ? TRUE : FALSE; }
+
+void ExitThread(DWORD exitCode) {
+  if (currentThread != nullptr) currentThread->exitCode = exitCode;
+  pthread_exit(nullptr);
+}
+
+void Sleep(DWORD milliseconds) {
+  ThreadTable& threads = table();
+  const bool mainThread = currentThread == nullptr;
+  if (!mainThread && threads.exiting) parkForever();
+  const int64_t ticks = int64_t{milliseconds} * (kClockFrequency / 1000);
+  if (clockIsVirtual() && mainThread) {
+    clockAdvance(ticks);
+    std::this_thread::yield();  // let the threads it woke run first
+  } else {
+    clockWaitUntil(clockTicks() + ticks);
+  }
+  if (!mainThread && threads.exiting) parkForever();
+}
+
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
+  if (frequency == nullptr) return FALSE;
+  frequency->QuadPart = kClockFrequency;
+  return TRUE;
+}
+
+BOOL QueryPerformanceCounter(LARGE_INTEGER* counter) {
+  if (counter == nullptr) return FALSE;
+  counter->QuadPart = clockTicks();
+  return TRUE;
+}
+
+bool stopThreadsForExit() {
+  ThreadTable& threads = table();
+  threads.exiting = true;
+  clockInterruptWaits();
+  std::unique_lock<std::mutex> lock(threads.mutex);
+  return threads.changed.wait_for(lock, std::chrono::seconds(2),
+                                  [&] { return threads.running == threads.parked; });
+}
+
+}  // namespace kro

@@ -1,0 +1,33 @@
+// Threads, Sleep and the performance counter. Threads start at once; a
+// thread's Sleep follows the platform clock (see platform/backend/clock.h):
+// under the virtual clock the main thread's Sleep moves the clock forward and
+// another thread's Sleep waits until the clock has moved that far.
+#pragma once
+
+#include "platform/win32/win32_types.h"
+
+namespace kro {
+
+constexpr int THREAD_PRIORITY_NORMAL = 0;
+constexpr int THREAD_PRIORITY_HIGHEST = 2;
+constexpr int THREAD_PRIORITY_TIME_CRITICAL = 15;
+
+// Starts the routine on a new thread at once (creation flags are not looked
+// at). The handle stays valid for the whole run. Null when no thread can start.
+HANDLE CreateThread(LPVOID security, size_t stackSize, LPTHREAD_START_ROUTINE start, LPVOID parameter,
+                    DWORD creationFlags, DWORD* threadId);
+// Accepted and ignored: every priority runs as the host schedules it.
+BOOL SetThreadPriority(HANDLE thread, int priority);
+// Ends the calling thread.
+[[noreturn]] void ExitThread(DWORD exitCode);
+void Sleep(DWORD milliseconds);
+
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
+BOOL QueryPerformanceCounter(LARGE_INTEGER* counter);
+
+// Process exit: threads still running are stopped at their next Sleep (they
+// never come back from it), so that none runs while static objects are
+// destroyed. False when some thread did not stop within two seconds.
+bool stopThreadsForExit();
+
+}  // namespace kro

@@ -1,6 +1,7 @@
 // Foundation: math, lists, text utilities, deflate, packed blocks, PNG and JPEG 2000 pictures.
 #pragma once
 
+#include "foundation/deflate.h"
 #include "foundation/edge_table.h"
 #include "foundation/keyed_list.h"
 #include "foundation/linked_list.h"

@@ -1,0 +1,451 @@
+// Deflate decoder: canonical Huffman codes decoded through lookup tables (a main
+// table indexed by the next bits, with subtables for long codes) and a 64-bit bit
+// buffer refilled a word at a time while the input has at least 8 bytes left.
+#include <cstring>
+
+#include "foundation/deflate.h"
+#include "foundation/deflate_tables.h"
+
+namespace kro {
+
+uint32_t inflateOutputLimit = 0;
+
+namespace {
+
+// A table entry: bits 0-7 the bits to consume (code length plus extra bits, or
+// the main table's width for a subtable link), bits 8-11 the code length (or the
+// subtable's width), bits 12-14 the kind, bits 16-30 the value (literal byte,
+// length or distance base, subtable start) and bit 31 set for literals.
+constexpr uint32_t kEntryLiteral = 0x80000000u;
+constexpr uint32_t kEntrySubtable = 0x4000;
+constexpr uint32_t kEntryEnd = 0x2000;
+constexpr uint32_t kEntryInvalid = 0x1000;
+constexpr uint32_t kInvalidEntry = kEntryInvalid | (1u << 8) | 1u;
+
+constexpr int kLitlenTableBits = 11;
+constexpr int kDistanceTableBits = 8;
+constexpr int kPrecodeTableBits = 7;
+// Largest tables complete codes can need with these widths (counted by zlib's
+// "enough" for 288 symbols at 11 bits and 32 symbols at 8 bits, 15-bit codes).
+constexpr int kLitlenTableSize = 2342;
+constexpr int kDistanceTableSize = 402;
+constexpr int kPrecodeTableSize = 1 << kPrecodeTableBits;
+
+constexpr int kMaxLitlenSymbols = 286;
+constexpr int kMaxDistanceSymbols = 30;
+
+// Room the fast loop keeps before the output limit: three literals and a
+// 258-byte match copied in 8-byte steps.
+constexpr size_t kFastOutputRoom = 3 + 258 + 8;
+
+uint32_t litlenTable[kLitlenTableSize];
+uint32_t distanceTable[kDistanceTableSize];
+uint32_t precodeTable[kPrecodeTableSize];
+uint32_t fixedLitlenTable[kLitlenTableSize];
+uint32_t fixedDistanceTable[kDistanceTableSize];
+bool fixedTablesBuilt = false;
+
+// Per-symbol entry without its code length: value, kind and extra bit count.
+struct SymbolEntries {
+  uint32_t litlen[288];
+  uint32_t distance[32];
+  uint32_t precode[19];
+};
+
+constexpr SymbolEntries makeSymbolEntries() {
+  SymbolEntries s{};
+  for (uint32_t i = 0; i < 256; ++i) s.litlen[i] = kEntryLiteral | (i << 16);
+  s.litlen[kEndOfBlock] = kEntryEnd;
+  for (int i = 0; i < 29; ++i) s.litlen[257 + i] = (uint32_t(kLengthBase[i]) << 16) | kLengthExtra[i];
+  s.litlen[286] = s.litlen[287] = kEntryInvalid;
+  for (int i = 0; i < 30; ++i) s.distance[i] = (uint32_t(kDistanceBase[i]) << 16) | kDistanceExtra[i];
+  s.distance[30] = s.distance[31] = kEntryInvalid;
+  for (uint32_t i = 0; i < 19; ++i) s.precode[i] = i << 16;
+  return s;
+}
+constexpr SymbolEntries kSymbolEntries = makeSymbolEntries();
+
+uint32_t reverseBits(uint32_t code, int length) {
+  uint32_t r = 0;
+  for (int i = 0; i < length; ++i) {
+    r = (r << 1) | (code & 1);
+    code >>= 1;
+  }
+  return r;
+}
+
+// Builds the decode table of a canonical code. Over-subscribed and incomplete
+// codes are refused, except the two incomplete codes deflate allows: no code at
+// all (every lookup then gives an invalid entry) and a single one-bit code.
+bool buildDecodeTable(uint32_t* table, int capacity, int tableBits, const uint8_t* lengths, int symbolCount,
+                      const uint32_t* symbolEntries) {
+  int count[kMaxCodeLength + 1] = {};
+  for (int s = 0; s < symbolCount; ++s) ++count[lengths[s]];
+  count[0] = 0;
+  int left = 1;
+  int codes = 0;
+  for (int len = 1; len <= kMaxCodeLength; ++len) {
+    left = (left << 1) - count[len];
+    if (left < 0) return false;
+    codes += count[len];
+  }
+  int offset[kMaxCodeLength + 2] = {};
+  for (int len = 1; len <= kMaxCodeLength; ++len) offset[len + 1] = offset[len] + count[len];
+  uint16_t sorted[288];
+  for (int s = 0; s < symbolCount; ++s) {
+    if (lengths[s] != 0) sorted[offset[lengths[s]]++] = uint16_t(s);
+  }
+
+  const int mainSize = 1 << tableBits;
+  if (left > 0) {
+    if (codes == 0) {
+      for (int i = 0; i < mainSize; ++i) table[i] = kInvalidEntry;
+      return true;
+    }
+    if (codes != 1 || count[1] != 1) return false;
+    const uint32_t entry = symbolEntries[sorted[0]] + (1u << 8) + 1u;
+    for (int i = 0; i < mainSize; ++i) table[i] = (i & 1) ? kInvalidEntry : entry;
+    return true;
+  }
+
+  int remaining[kMaxCodeLength + 1];
+  std::memcpy(remaining, count, sizeof(remaining));
+  uint32_t codeword = 0;
+  int index = 0;
+  int tableEnd = mainSize;
+  int subPrefix = -1;
+  int subStart = 0;
+  int subBits = 0;
+  for (int len = 1; len <= kMaxCodeLength; ++len, codeword <<= 1) {
+    for (int k = 0; k < count[len]; ++k, ++codeword) {
+      const uint32_t rev = reverseBits(codeword, len);
+      const uint32_t base = symbolEntries[sorted[index++]];
+      if (len <= tableBits) {
+        const uint32_t entry = base + (uint32_t(len) << 8) + uint32_t(len);
+        for (int i = int(rev); i < mainSize; i += 1 << len) table[i] = entry;
+      } else {
+        const int prefix = int(rev) & (mainSize - 1);
+        if (prefix != subPrefix) {
+          // The subtable is wide enough for every code that shares this prefix.
+          subBits = len - tableBits;
+          int room = 1 << subBits;
+          for (int l = len; l < kMaxCodeLength; ++l, ++subBits, room <<= 1) {
+            room -= remaining[l];
+            if (room <= 0) break;
+          }
+          subPrefix = prefix;
+          subStart = tableEnd;
+          tableEnd += 1 << subBits;
+          if (tableEnd > capacity) return false;
+          table[prefix] = kEntrySubtable | (uint32_t(subStart) << 16) | (uint32_t(subBits) << 8) | uint32_t(tableBits);
+        }
+        const int subLen = len - tableBits;
+        const uint32_t entry = base + (uint32_t(subLen) << 8) + uint32_t(subLen);
+        for (int i = int(rev >> tableBits); i < (1 << subBits); i += 1 << subLen) table[subStart + i] = entry;
+      }
+      --remaining[len];
+    }
+  }
+  return true;
+}
+
+void buildFixedTables() {
+  uint8_t lengths[288];
+  for (int s = 0; s < 288; ++s) lengths[s] = fixedLitlenLength(s);
+  buildDecodeTable(fixedLitlenTable, kLitlenTableSize, kLitlenTableBits, lengths, 288, kSymbolEntries.litlen);
+  std::memset(lengths, kFixedDistanceLength, 32);
+  buildDecodeTable(fixedDistanceTable, kDistanceTableSize, kDistanceTableBits, lengths, 32, kSymbolEntries.distance);
+  fixedTablesBuilt = true;
+}
+
+inline uint64_t loadLittle64(const uint8_t* p) {
+  uint64_t v = 0;
+  std::memcpy(&v, p, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  v = __builtin_bswap64(v);
+#endif
+  return v;
+}
+
+inline uint64_t lowBits(uint64_t v, unsigned n) { return v & ((uint64_t(1) << n) - 1); }
+
+enum class BlockEnd { kEndOfBlock, kLimit, kError };
+
+// The decoder's position: input, output and bit buffer. Bits above bitsLeft in
+// bitBuffer are the next input bits already loaded (or zero), so loading the
+// same bytes again changes nothing.
+struct Decoder {
+  const uint8_t* inNext;
+  const uint8_t* inEnd;
+  uint8_t* outStart;
+  uint8_t* outNext;
+  uint8_t* outLimit;
+  uint64_t bitBuffer;
+  unsigned bitsLeft;
+  // Zero bytes fed past the end of the input; the stream may not consume them.
+  unsigned overrun;
+
+  // Leaves at least 56 bits in the buffer. Past the input's end zero bytes are
+  // fed; more than 8 of them means the stream is truncated.
+  bool refill() {
+    if (size_t(inEnd - inNext) >= 8) {
+      bitBuffer |= loadLittle64(inNext) << bitsLeft;
+      inNext += (63 - bitsLeft) >> 3;
+      bitsLeft |= 56;
+      return true;
+    }
+    while (bitsLeft <= 56) {
+      if (inNext < inEnd) {
+        bitBuffer |= uint64_t(*inNext++) << bitsLeft;
+      } else if (++overrun > 8) {
+        return false;
+      }
+      bitsLeft += 8;
+    }
+    return true;
+  }
+
+  void consume(unsigned n) {
+    bitBuffer >>= n;
+    bitsLeft -= n;
+  }
+
+  // Takes n <= 32 bits.
+  bool take(unsigned n, uint32_t* value) {
+    if (bitsLeft < n && !refill()) return false;
+    *value = uint32_t(lowBits(bitBuffer, n));
+    consume(n);
+    return true;
+  }
+
+  bool storedBlock();
+  bool readDynamicTables();
+  BlockEnd huffmanBlock(const uint32_t* litlen, const uint32_t* distance);
+};
+
+bool Decoder::storedBlock() {
+  consume(bitsLeft & 7);
+  uint32_t len = 0;
+  uint32_t nlen = 0;
+  if (!take(16, &len) || !take(16, &nlen)) return false;
+  if (len != (~nlen & 0xffff)) return false;
+  // Hand the whole bytes still buffered back to the input and copy directly.
+  const unsigned held = bitsLeft >> 3;
+  if (held < overrun) return false;
+  inNext -= held - overrun;
+  bitBuffer = 0;
+  bitsLeft = 0;
+  overrun = 0;
+  const size_t room = size_t(outLimit - outNext);
+  const size_t n = len < room ? len : room;
+  if (size_t(inEnd - inNext) < n) return false;
+  std::memcpy(outNext, inNext, n);
+  outNext += n;
+  inNext += n;
+  return true;
+}
+
+bool Decoder::readDynamicTables() {
+  uint32_t hlit = 0;
+  uint32_t hdist = 0;
+  uint32_t hclen = 0;
+  if (!take(5, &hlit) || !take(5, &hdist) || !take(4, &hclen)) return false;
+  const int litlenCount = int(hlit) + 257;
+  const int distanceCount = int(hdist) + 1;
+  if (litlenCount > kMaxLitlenSymbols || distanceCount > kMaxDistanceSymbols) return false;
+
+  uint8_t precodeLengths[19] = {};
+  for (uint32_t i = 0; i < hclen + 4; ++i) {
+    uint32_t v = 0;
+    if (!take(3, &v)) return false;
+    precodeLengths[kCodeLengthOrder[i]] = uint8_t(v);
+  }
+  if (!buildDecodeTable(precodeTable, kPrecodeTableSize, kPrecodeTableBits, precodeLengths, 19,
+                        kSymbolEntries.precode)) {
+    return false;
+  }
+
+  uint8_t lengths[kMaxLitlenSymbols + kMaxDistanceSymbols];
+  const int total = litlenCount + distanceCount;
+  int i = 0;
+  while (i < total) {
+    if (bitsLeft < 14 && !refill()) return false;
+    const uint32_t entry = precodeTable[bitBuffer & (kPrecodeTableSize - 1)];
+    if (entry & kEntryInvalid) return false;
+    consume(entry & 0xff);
+    const uint32_t symbol = entry >> 16;
+    if (symbol < 16) {
+      lengths[i++] = uint8_t(symbol);
+      continue;
+    }
+    uint8_t value = 0;
+    int repeat = 0;
+    if (symbol == 16) {
+      if (i == 0) return false;
+      value = lengths[i - 1];
+      repeat = 3 + int(lowBits(bitBuffer, 2));
+      consume(2);
+    } else if (symbol == 17) {
+      repeat = 3 + int(lowBits(bitBuffer, 3));
+      consume(3);
+    } else {
+      repeat = 11 + int(lowBits(bitBuffer, 7));
+      consume(7);
+    }
+    if (repeat > total - i) return false;
+    std::memset(lengths + i, value, size_t(repeat));
+    i += repeat;
+  }
+  if (lengths[kEndOfBlock] == 0) return false;
+  return buildDecodeTable(litlenTable, kLitlenTableSize, kLitlenTableBits, lengths, litlenCount,
+                          kSymbolEntries.litlen) &&
+         buildDecodeTable(distanceTable, kDistanceTableSize, kDistanceTableBits, lengths + litlenCount,
+                          distanceCount, kSymbolEntries.distance);
+}
+
+// Copies a match whose last byte lies at least 8 bytes before the output limit;
+// it may write up to 7 bytes past its end.
+inline void copyMatchFast(uint8_t* dst, uint32_t distance, uint32_t length) {
+  const uint8_t* src = dst - distance;
+  uint8_t* const end = dst + length;
+  if (distance >= 8) {
+    do {
+      std::memcpy(dst, src, 8);
+      dst += 8;
+      src += 8;
+    } while (dst < end);
+  } else if (distance == 1) {
+    const uint64_t v = 0x0101010101010101ull * *src;
+    do {
+      std::memcpy(dst, &v, 8);
+      dst += 8;
+    } while (dst < end);
+  } else {
+    do {
+      *dst++ = *src++;
+    } while (dst < end);
+  }
+}
+
+BlockEnd Decoder::huffmanBlock(const uint32_t* litlen, const uint32_t* distance) {
+  constexpr uint64_t kLitlenMask = (1u << kLitlenTableBits) - 1;
+  constexpr uint64_t kDistanceMask = (1u << kDistanceTableBits) - 1;
+  for (;;) {
+    const bool fast = size_t(inEnd - inNext) >= 8 && size_t(outLimit - outNext) >= kFastOutputRoom;
+    if (fast) {
+      bitBuffer |= loadLittle64(inNext) << bitsLeft;
+      inNext += (63 - bitsLeft) >> 3;
+      bitsLeft |= 56;
+    } else if (!refill()) {
+      return BlockEnd::kError;
+    }
+    uint32_t entry = litlen[bitBuffer & kLitlenMask];
+    if (entry & kEntrySubtable) {
+      consume(kLitlenTableBits);
+      entry = litlen[(entry >> 16) + lowBits(bitBuffer, (entry >> 8) & 15)];
+    }
+    if (entry & kEntryLiteral) {
+      consume(entry & 0xff);
+      *outNext++ = uint8_t(entry >> 16);
+      if (fast) {
+        // At least 41 bits are left: two more short literals need no refill.
+        for (int k = 0; k < 2; ++k) {
+          entry = litlen[bitBuffer & kLitlenMask];
+          if (!(entry & kEntryLiteral)) break;
+          consume(entry & 0xff);
+          *outNext++ = uint8_t(entry >> 16);
+        }
+      } else if (outNext == outLimit) {
+        return BlockEnd::kLimit;
+      }
+      continue;
+    }
+    if (entry & (kEntryEnd | kEntryInvalid | kEntrySubtable)) {
+      if (!(entry & kEntryEnd)) return BlockEnd::kError;
+      consume(entry & 0xff);
+      return BlockEnd::kEndOfBlock;
+    }
+    uint64_t saved = bitBuffer;
+    consume(entry & 0xff);
+    uint32_t length = (entry >> 16) + uint32_t(lowBits(saved, entry & 0xff) >> ((entry >> 8) & 15));
+
+    // At most 20 bits went to the length: 36 or more remain for the distance.
+    entry = distance[bitBuffer & kDistanceMask];
+    if (entry & kEntrySubtable) {
+      consume(kDistanceTableBits);
+      entry = distance[(entry >> 16) + lowBits(bitBuffer, (entry >> 8) & 15)];
+    }
+    if (entry & kEntryInvalid) return BlockEnd::kError;
+    saved = bitBuffer;
+    consume(entry & 0xff);
+    const uint32_t dist = (entry >> 16) + uint32_t(lowBits(saved, entry & 0xff) >> ((entry >> 8) & 15));
+    if (dist > size_t(outNext - outStart)) return BlockEnd::kError;
+
+    if (fast) {
+      copyMatchFast(outNext, dist, length);
+      outNext += length;
+      continue;
+    }
+    const size_t room = size_t(outLimit - outNext);
+    if (length > room) length = uint32_t(room);
+    const uint8_t* src = outNext - dist;
+    for (uint32_t k = 0; k < length; ++k) outNext[k] = src[k];
+    outNext += length;
+    if (outNext == outLimit) return BlockEnd::kLimit;
+  }
+}
+
+}  // namespace
+
+bool inflate(const uint8_t* in, size_t inSize, uint8_t* out, uint32_t outPos, uint32_t* outEnd) {
+  const uint32_t limit = inflateOutputLimit;
+  if (outPos >= limit) {
+    if (outEnd) *outEnd = outPos;
+    return true;
+  }
+  if (!fixedTablesBuilt) buildFixedTables();
+  Decoder d{in, in + inSize, out + outPos, out + outPos, out + limit, 0, 0, 0};
+  bool ok = false;
+  for (;;) {
+    if (d.outNext >= d.outLimit) {
+      ok = true;
+      break;
+    }
+    uint32_t header = 0;
+    if (!d.take(3, &header)) break;
+    const bool final = header & 1;
+    const uint32_t type = header >> 1;
+    if (type == 0) {
+      if (!d.storedBlock()) break;
+    } else if (type == 3) {
+      break;  // reserved block type: the stream is corrupt
+    } else {
+      if (type == 2 && !d.readDynamicTables()) break;
+      const BlockEnd end = type == 1 ? d.huffmanBlock(fixedLitlenTable, fixedDistanceTable)
+                                     : d.huffmanBlock(litlenTable, distanceTable);
+      if (end == BlockEnd::kError) break;
+      if (end == BlockEnd::kLimit) {
+        ok = true;
+        break;
+      }
+    }
+    if (final) {
+      ok = true;
+      break;
+    }
+  }
+  // The stream may not have used the zero bytes fed past its end.
+  if (d.overrun * 8 > d.bitsLeft) ok = false;
+  if (outEnd) *outEnd = uint32_t(d.outNext - out);
+  return ok;
+}
+
+bool inflateZlib(const uint8_t* zdata, size_t size, uint8_t* out, uint32_t outPos, uint32_t* outEnd) {
+  if (size < 2) {
+    if (outEnd) *outEnd = outPos;
+    return false;
+  }
+  return inflate(zdata + 2, size - 2, out, outPos, outEnd);
+}
+
+}  // namespace kro

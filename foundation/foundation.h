@@ -8,6 +8,7 @@
 #include "foundation/math_globals.h"
 #include "foundation/matrix4.h"
 #include "foundation/matrix_n.h"
+#include "foundation/packed_block.h"
 #include "foundation/plane.h"
 #include "foundation/quaternion.h"
 #include "foundation/record_array_pair.h"

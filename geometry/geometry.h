@@ -1,2 +1,9 @@
 // Mesh geometry and procedural modelling.
 #pragma once
+
+#include "geometry/collision_data.h"
+#include "geometry/face_grid.h"
+#include "geometry/mesh_accumulator.h"
+#include "geometry/mesh_object.h"
+#include "geometry/mesh_records.h"
+#include "geometry/tolerances.h"

@@ -1,0 +1,162 @@
+// MeshObject: the one editable mesh of the engine. World objects, added objects,
+// clones, primitives, plants, metaballs and the physics copies are all of it.
+// Made with new and the constructor, sized with allocateArrays, filled by its
+// producer; released with freeMeshData, then the destructor and delete.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/matrix4.h"
+#include "foundation/plane.h"
+#include "foundation/vec.h"
+#include "geometry/collision_data.h"
+#include "geometry/mesh_records.h"
+#include "physics/prop.h"
+
+namespace kro {
+
+constexpr int kMaxMorphKeys = 512;
+// Entries per vertex of vertexAdjacency: up to 31 indices and the -1 end mark.
+constexpr int kAdjacencyStride = 32;
+// The tag of the normal operations that selects every face.
+constexpr uint32_t kAllFaces = 0xFFFFFFFF;
+// matrixMode: worldMatrix holds the world transform and its writer keeps it current.
+constexpr uint32_t kMatrixModeStored = 512;
+
+class MeshObject {
+ public:
+  char name[128]{};
+  uint32_t matrixMode{};
+  int32_t vertexCount{};
+  int32_t faceCount{};
+  Vec3 POS{};
+  Vec3 ROT{};  // Euler degrees
+  MeshVertex* vertices{};  // owned, new[]
+  MeshFace* faces{};       // owned, new[]
+  // Bone-influence records of the 3D object loader; not owned here.
+  void* vertexInfluences{};
+  Matrix4 worldMatrix{};     // used when matrixMode is kMatrixModeStored
+  Matrix4 rotationMatrix{};  // its rotation-only part
+  float boundRadius{};       // below 0: not computed yet
+  float boundVolume{};
+  Vec3 lightPosition{};  // the carried light of an added object
+  Vec4 lightColour{};
+  float lightIntensity{};  // -1: no carried light
+  float lightRange{};
+  uint8_t lightFlag{};
+  CollisionData* collision{};  // owned
+  Prop prop{};
+  // Owned C-runtime block of kAdjacencyStride ints per vertex.
+  int32_t* vertexAdjacency{};
+  uint32_t castsShadow{};
+  // Owned stand-ins: for the CSG's second operand and for the draw.
+  MeshObject* childA{};
+  MeshObject* childB{};
+  int32_t lightSlots[16]{};
+  Vec3 localBoundsMin{};
+  Vec3 localBoundsMax{};
+  // Slots 0..morphKeyCount-1 each own an array of vertexCount records (new[]).
+  MorphKeyVertex* morphKeys[kMaxMorphKeys]{};
+  int32_t morphKeyCount{};
+  uint32_t objectType{};
+  uint32_t effectFlag{};
+  int32_t worldIndex{};
+  uint32_t visible{};
+  uint32_t reflectFlag{};
+  float worldBounds[6]{};  // min x, max x, min y, max y, min z, max z
+  Plane mirrorPlane{};
+  float surfaceParams[20]{};
+  int32_t mirror{};
+  int32_t hitFace{};
+  Vec3 hitPoint{};
+  uint8_t geometryChanged{};
+  uint8_t dynamic{};
+  uint8_t copyFlag{};
+  uint32_t visibilityDepth{};
+  char* objectText{};  // owned C-runtime copy
+  float spareFloat{};
+  uint8_t drawFlags[8]{};
+  // The script layer's link record; not owned here.
+  void* links{};
+
+  // An empty record: no arrays, identity matrices, the body constructed. Every
+  // field without a stated start value is zero.
+  MeshObject();
+  // Destroys the embedded body only; owners call freeMeshData first.
+  ~MeshObject();
+  // The arrays are owned through raw pointers: copies go through clone().
+  MeshObject(const MeshObject&) = delete;
+  MeshObject& operator=(const MeshObject&) = delete;
+
+  // --- record (mesh_object.cpp) ---
+  // New arrays of unset records; whatever the record held before is not released.
+  void allocateArrays(int32_t newVertexCount, int32_t newFaceCount);
+  void resolveFaceVertexPointers();
+  void setFaceTexture(uint16_t id);
+  // A deep copy of geometry, morph keys, object text, name and the carried
+  // properties; everything else has the constructor's values. The caller owns it.
+  MeshObject* clone() const;
+  // The fields every mesh derived from another takes over: POS, ROT, the mirror
+  // plane and surface values, mirror, the light slots, objectType, effectFlag,
+  // worldIndex and copyFlag.
+  void copyCarriedProperties(const MeshObject& source);
+  // Releases the arrays, morph keys, collision block, object text and both
+  // children; a second call does nothing. vertexAdjacency is left alone.
+  void freeMeshData();
+
+  // --- transforms, bounds and marks (mesh_transform.cpp, mesh_bounds.cpp) ---
+  void updateWorldTransform();
+  void transformVertices(const Matrix4& positionMatrix, const Matrix4& normalMatrix);
+  void applyTransform(Matrix4 positionMatrix, Matrix4 normalMatrix);
+  Vec3& boundingBoxCentre(Vec3& out) const;
+  void recentreOnBoundingBox();
+  Vec3& centroid(Vec3& out) const;
+  void recentreOnCentroid();
+  double boundingRadius() const;
+  double boundingBoxVolume() const;
+  void flipWinding(uint32_t negateNormals);
+  void clearMarks();
+  void fillVertexParameter(int slot, char mode);
+  void addQuad(int i, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
+
+  // --- adjacency and flood fills (mesh_adjacency.cpp) ---
+  int32_t faceAcrossEdge01(int f) const;
+  int32_t faceAcrossEdge12(int f) const;
+  int32_t faceAcrossEdge20(int f) const;
+  void floodFillConnected(int f, int seed, uint32_t mark);
+  void floodFillCoplanarTag(int f, int seed, uint32_t mark);
+  void floodFillCoplanarRegion(int f, int seed, uint32_t group, uint32_t mark);
+  void markCoplanarRegion(int f, uint32_t mark);
+  void markPlaneGroup(int f, uint32_t group);
+  void buildVertexAdjacency();
+  void freeVertexAdjacency();
+
+  // --- normals (mesh_normals.cpp) ---
+  bool accumulateFaceNormal(MeshFace& face);
+  void accumulateFaceNormalAdjacency(MeshFace& face);
+  void accumulateFaceNormalAlt(MeshFace& face);
+  void computeNormals(uint32_t tag);
+  void computeNormalsWithAdjacency(uint32_t tag);
+  void smoothNormalsByGroup(uint32_t tag);
+  void smoothNormalsByGroupAlt(uint32_t tag);
+  void computeNormalsPerGroup();
+  void computeNormalsPerGroupAlt();
+
+  // --- primitives (primitives.cpp, primitive_spheres.cpp) ---
+  // Each fills an empty record and names it "OBJ". Counts below a primitive's
+  // minimum, or so large that its arrays could not be indexed, leave it empty.
+  void makeBox(float w, float h, float d);
+  void makeSharedVertexBox(float w, float h, float d);
+  void makePlane(float s);
+  void makeCylinder(float height, float radius, int n);
+  void makeSphere(float radius, int n);
+  void makeAsinSphere(float radius, int n, int mirrorU);
+  void makeAsinSphereLinearU(float radius, int n);
+  void makeTube(float height, float r1, float r2, int n);
+  // With exactly 3 segments the bottom ring draws three values from kro::rand.
+  void makeFlaredTube(float height, float r1, float r2, int n);
+  void applySphericalUv();
+  void scaleUv(float su, float sv);
+};
+
+}  // namespace kro

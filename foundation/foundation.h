@@ -3,6 +3,8 @@
 
 #include "foundation/deflate.h"
 #include "foundation/edge_table.h"
+#include "foundation/file_bytes.h"
+#include "foundation/image.h"
 #include "foundation/keyed_list.h"
 #include "foundation/linked_list.h"
 #include "foundation/math_globals.h"
@@ -10,6 +12,7 @@
 #include "foundation/matrix_n.h"
 #include "foundation/packed_block.h"
 #include "foundation/plane.h"
+#include "foundation/png.h"
 #include "foundation/quaternion.h"
 #include "foundation/record_array_pair.h"
 #include "foundation/text.h"

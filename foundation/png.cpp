@@ -1,0 +1,336 @@
+// PNG reader: walks the chunks, joins the image data chunks whose CRC holds,
+// inflates them with the engine's deflate decoder, undoes the row filters and
+// converts the rows to the Image layout.
+#include "foundation/png.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/deflate.h"
+#include "foundation/file_bytes.h"
+
+namespace kro {
+
+int32_t pictureAlpha = 255;
+
+namespace {
+
+// crcTables[0] is the classic byte table; the other seven let updateCrc take
+// eight bytes per step.
+uint32_t crcTables[8][256];
+bool crcTableBuilt = false;
+
+// The header chunk: signature 8, length 4, type 4, 13 header bytes, CRC 4.
+constexpr size_t kHeaderEnd = 33;
+constexpr size_t kMaxPaletteBytes = 768;
+// Deflate yields at most 258 bytes for two bits of input.
+constexpr uint64_t kMaxInflateRatio = 1032;
+
+uint32_t readBig32(const uint8_t* p) {
+  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+uint32_t chunkCrc(const uint8_t* typeAndData, size_t n) { return ~updateCrc(0xFFFFFFFFu, typeAndData, n); }
+
+template <int kPixel>
+void unfilterRowFor(uint8_t filter, const uint8_t* in, const uint8_t* prev, uint8_t* out, uint32_t rowBytes) {
+  const uint32_t head = rowBytes < uint32_t(kPixel) ? rowBytes : uint32_t(kPixel);
+  switch (filter) {
+    case 0:
+      if (out != in) std::memcpy(out, in, rowBytes);
+      return;
+    case 1:
+      for (uint32_t i = 0; i < head; ++i) out[i] = in[i];
+      for (uint32_t i = kPixel; i < rowBytes; ++i) out[i] = uint8_t(in[i] + out[i - kPixel]);
+      return;
+    case 2:
+      for (uint32_t i = 0; i < rowBytes; ++i) out[i] = uint8_t(in[i] + prev[i]);
+      return;
+    case 3:
+      for (uint32_t i = 0; i < head; ++i) out[i] = uint8_t(in[i] + (prev[i] >> 1));
+      for (uint32_t i = kPixel; i < rowBytes; ++i) out[i] = uint8_t(in[i] + ((out[i - kPixel] + prev[i]) >> 1));
+      return;
+    default:
+      // Paeth with a = c = 0 in the first pixel reduces to b.
+      for (uint32_t i = 0; i < head; ++i) out[i] = uint8_t(in[i] + prev[i]);
+      for (uint32_t i = kPixel; i < rowBytes; ++i) {
+        const int a = out[i - kPixel];
+        const int b = prev[i];
+        const int c = prev[i - kPixel];
+        const int pa = std::abs(b - c);
+        const int pb = std::abs(a - c);
+        const int pc = std::abs(a + b - 2 * c);
+        const int predictor = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+        out[i] = uint8_t(in[i] + predictor);
+      }
+      return;
+  }
+}
+
+uint8_t rgbAlpha(uint8_t mode, uint8_t r, uint8_t g, uint8_t b) {
+  const uint8_t keep = uint8_t(pictureAlpha);
+  switch (mode) {
+    case 1:
+      return r + g + b < 10 ? 0 : keep;
+    case 2: {
+      const float k = 0.003921569f;
+      const float l = 0.2f * float(r) * k + 0.7f * float(g) * k + 0.1f * float(b) * k;
+      if (l > 0.7f) return 255;
+      if (l < 0.2f) return 0;
+      return uint8_t(int((l - 0.2f) * 510.0f));
+    }
+    case 3:
+      return 128;
+    case 4:
+      return 70;
+    case 5:
+      return 150;
+    case 6:
+    case 7:
+      return keep;
+    default:
+      return 255;
+  }
+}
+
+bool isMagentaKey(uint8_t r, uint8_t g, uint8_t b) { return r > 252 && g < 3 && b > 252; }
+
+// Converts the reconstructed rows (one filter byte in front of each) into
+// pixels. Returns false for a palette index past the palette.
+bool convertRows(const uint8_t* rows, uint32_t rowBytes, int colourType, uint32_t width, uint32_t height,
+                 const uint8_t* palette, uint32_t paletteEntries, uint8_t mode, bool indexMode, uint8_t* pixels) {
+  const size_t stride = size_t(rowBytes) + 1;
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint8_t* in = rows + y * stride + 1;
+    if (colourType == 3 && indexMode) {
+      std::memcpy(pixels + size_t(y) * width, in, width);
+      continue;
+    }
+    uint8_t* out = pixels + size_t(y) * width * 4;
+    if (colourType == 3) {
+      for (uint32_t x = 0; x < width; ++x, out += 4) {
+        const uint32_t index = in[x];
+        if (index >= paletteEntries) return false;
+        out[0] = palette[3 * index];
+        out[1] = palette[3 * index + 1];
+        out[2] = palette[3 * index + 2];
+        out[3] = 255;
+      }
+      continue;
+    }
+    if (mode == 0) {
+      for (uint32_t x = 0; x < width; ++x, in += 3, out += 4) {
+        out[0] = in[0];
+        out[1] = in[1];
+        out[2] = in[2];
+        out[3] = 255;
+      }
+      continue;
+    }
+    for (uint32_t x = 0; x < width; ++x, in += 3, out += 4) {
+      if (mode == 7 && isMagentaKey(in[0], in[1], in[2])) {
+        std::memset(out, 0, 4);
+        continue;
+      }
+      out[0] = in[0];
+      out[1] = in[1];
+      out[2] = in[2];
+      out[3] = rgbAlpha(mode, in[0], in[1], in[2]);
+    }
+  }
+  return true;
+}
+
+struct Span {
+  size_t offset;
+  size_t length;
+};
+
+bool decodePng(const uint8_t* data, size_t size, Image* out, uint8_t mode, bool indexModeAllowed) {
+  if (size < kHeaderEnd) return false;
+  // The header CRC covers its type (bytes 12..15) and the 13 header bytes.
+  if (chunkCrc(data + 12, 17) != readBig32(data + 29)) return false;
+  const uint32_t width = readBig32(data + 16);
+  const uint32_t height = readBig32(data + 20);
+  const uint8_t bitDepth = data[24];
+  const uint8_t colourType = data[25];
+  const uint8_t interlace = data[28];
+  if (width == 0 || height == 0 || width > uint32_t(kMaxImageSide) || height > uint32_t(kMaxImageSide)) return false;
+  if (bitDepth != 8 || interlace != 0) return false;
+  uint32_t channels = 0;
+  switch (colourType) {
+    case 0: channels = 1; break;
+    case 2: channels = 3; break;
+    case 3: channels = 1; break;
+    case 6: channels = 4; break;
+    default: return false;
+  }
+
+  uint8_t palette[kMaxPaletteBytes] = {};
+  uint32_t paletteEntries = 0;
+  Span* spans = nullptr;
+  size_t spanCount = 0;
+  size_t spanCapacity = 0;
+  size_t joinedSize = 0;
+  size_t pos = kHeaderEnd;
+  bool ended = false;
+  bool fault = false;
+  while (!ended && !fault) {
+    if (size - pos < 12) {
+      fault = true;
+      break;
+    }
+    const size_t length = readBig32(data + pos);
+    const uint8_t* type = data + pos + 4;
+    if (length > size - pos - 12) {
+      fault = true;
+      break;
+    }
+    const uint8_t* body = type + 4;
+    if (std::memcmp(type, "IDAT", 4) == 0) {
+      if (chunkCrc(type, length + 4) == readBig32(body + length) && length > 0) {
+        if (spanCount == spanCapacity) {
+          spanCapacity = spanCapacity ? spanCapacity * 2 : 16;
+          Span* grown = static_cast<Span*>(std::realloc(spans, spanCapacity * sizeof(Span)));
+          if (!grown) {
+            fault = true;
+            break;
+          }
+          spans = grown;
+        }
+        spans[spanCount++] = Span{size_t(body - data), length};
+        joinedSize += length;
+      }
+    } else if (std::memcmp(type, "PLTE", 4) == 0) {
+      if (length > kMaxPaletteBytes) {
+        fault = true;
+        break;
+      }
+      std::memcpy(palette, body, length);
+      paletteEntries = uint32_t(length / 3);
+    }
+    ended = type[3] == 'D';
+    pos += 12 + length;
+  }
+
+  const uint32_t rowBytes = channels * width;
+  const uint64_t expected = (uint64_t(rowBytes) + 1) * height;
+  if (fault || joinedSize < 2 || expected > (joinedSize - 2) * kMaxInflateRatio) {
+    std::free(spans);
+    return false;
+  }
+
+  // One chunk is inflated where it lies; several are joined first.
+  const uint8_t* zdata = data + spans[0].offset;
+  uint8_t* joined = nullptr;
+  if (spanCount > 1) {
+    joined = static_cast<uint8_t*>(std::malloc(joinedSize));
+    if (joined) {
+      size_t at = 0;
+      for (size_t i = 0; i < spanCount; ++i) {
+        std::memcpy(joined + at, data + spans[i].offset, spans[i].length);
+        at += spans[i].length;
+      }
+    }
+    zdata = joined;
+  }
+  std::free(spans);
+  uint8_t* rows = zdata ? static_cast<uint8_t*>(std::malloc(size_t(expected))) : nullptr;
+  const size_t pixelBytes = size_t(width) * height * (colourType == 0 ? 1 : 4);
+  uint8_t* pixels = rows ? static_cast<uint8_t*>(std::malloc(pixelBytes)) : nullptr;
+  bool ok = pixels != nullptr;
+  if (ok) {
+    inflateOutputLimit = uint32_t(expected);
+    uint32_t produced = 0;
+    ok = inflateZlib(zdata, joinedSize, rows, 0, &produced) && produced == expected;
+  }
+  std::free(joined);
+
+  if (ok) {
+    // Grey and RGBA rows are reconstructed straight into the pixels; the others
+    // in place, then converted.
+    const bool direct = colourType == 0 || colourType == 6;
+    const uint8_t* zeros = static_cast<const uint8_t*>(std::calloc(rowBytes, 1));
+    ok = zeros != nullptr;
+    const size_t stride = size_t(rowBytes) + 1;
+    const uint8_t* previous = zeros;
+    for (uint32_t y = 0; ok && y < height; ++y) {
+      uint8_t* row = rows + y * stride;
+      uint8_t* target = direct ? pixels + size_t(y) * rowBytes : row + 1;
+      unfilterRow(row[0], row + 1, previous, target, rowBytes, colourType == 2 ? 3 : channels);
+      previous = target;
+    }
+    std::free(const_cast<uint8_t*>(zeros));
+    const bool indexMode = indexModeAllowed && mode == kPaletteIndexMode;
+    if (ok && !direct) {
+      if (colourType == 3 && indexMode) std::memset(pixels, 0, pixelBytes);
+      ok = convertRows(rows, rowBytes, colourType, width, height, palette, paletteEntries, mode, indexMode, pixels);
+    }
+  }
+  std::free(rows);
+  if (!ok) {
+    std::free(pixels);
+    return false;
+  }
+  out->pixels = pixels;
+  out->width = int32_t(width);
+  out->height = int32_t(height);
+  out->hasAlpha = colourType == 6;
+  out->singleChannel = colourType == 0;
+  return true;
+}
+
+}  // namespace
+
+void buildCrcTable() {
+  for (uint32_t n = 0; n < 256; ++n) {
+    uint32_t c = n;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    crcTables[0][n] = c;
+  }
+  for (uint32_t n = 0; n < 256; ++n) {
+    for (int t = 1; t < 8; ++t) crcTables[t][n] = (crcTables[t - 1][n] >> 8) ^ crcTables[0][crcTables[t - 1][n] & 0xff];
+  }
+  crcTableBuilt = true;
+}
+
+uint32_t updateCrc(uint32_t crc, const uint8_t* data, size_t n) {
+  if (!crcTableBuilt) buildCrcTable();
+  for (; n >= 8; n -= 8, data += 8) {
+    const uint32_t lo = crc ^ (uint32_t(data[0]) | (uint32_t(data[1]) << 8) | (uint32_t(data[2]) << 16) |
+                               (uint32_t(data[3]) << 24));
+    const uint32_t hi = uint32_t(data[4]) | (uint32_t(data[5]) << 8) | (uint32_t(data[6]) << 16) |
+                        (uint32_t(data[7]) << 24);
+    crc = crcTables[7][lo & 0xff] ^ crcTables[6][(lo >> 8) & 0xff] ^ crcTables[5][(lo >> 16) & 0xff] ^
+          crcTables[4][lo >> 24] ^ crcTables[3][hi & 0xff] ^ crcTables[2][(hi >> 8) & 0xff] ^
+          crcTables[1][(hi >> 16) & 0xff] ^ crcTables[0][hi >> 24];
+  }
+  for (; n > 0; --n, ++data) crc = crcTables[0][(crc ^ *data) & 0xff] ^ (crc >> 8);
+  return crc;
+}
+
+void unfilterRow(uint8_t filter, const uint8_t* in, const uint8_t* previous, uint8_t* out, uint32_t rowBytes,
+                 uint32_t pixelSize) {
+  if (pixelSize == 4) {
+    unfilterRowFor<4>(filter, in, previous, out, rowBytes);
+  } else if (pixelSize == 3) {
+    unfilterRowFor<3>(filter, in, previous, out, rowBytes);
+  } else {
+    unfilterRowFor<1>(filter, in, previous, out, rowBytes);
+  }
+}
+
+bool loadPng(const char* path, Image* out, uint8_t alphaMode) {
+  size_t size = 0;
+  uint8_t* bytes = readFileBytes(path, &size);
+  if (!bytes) return false;
+  const bool ok = decodePng(bytes, size, out, alphaMode, true);
+  std::free(bytes);
+  return ok;
+}
+
+bool loadPngFromMemory(const uint8_t* data, size_t size, Image* out, uint8_t alphaMode) {
+  return decodePng(data, size, out, alphaMode, false);
+}
+
+}  // namespace kro

@@ -1,0 +1,22 @@
+// The pixel stage: walks a set-up triangle's 2 x 2 quads inside a rectangle,
+// interpolates depth and attributes, runs the texture stages or the ps.1.4
+// machine, and hands covered pixels to the output merger.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/d3d9/raster/pipeline.h"
+
+namespace kro {
+
+// Resolves samplers, texture stages, shader constants and the merger for the draw.
+void preparePixelStage(DrawContext& ctx);
+
+// Shades the lanes in mask (bit 0 (qx, qy), 1 (qx + 1, qy), 2 (qx, qy + 1),
+// 3 (qx + 1, qy + 1)) of the quad at even coordinates (qx, qy).
+void shadeQuad(const DrawContext& ctx, const SetupTriangle& t, int qx, int qy, uint32_t mask);
+
+// Rasterises t inside the pixel rectangle [x1, x2) x [y1, y2), whose corners are even.
+void rasterizeTriangle(const DrawContext& ctx, const SetupTriangle& t, int x1, int y1, int x2, int y2);
+
+}  // namespace kro

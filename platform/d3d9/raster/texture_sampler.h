@@ -1,0 +1,32 @@
+// Texture sampling for the pixel stage: point and linear filters, mip maps with
+// point or linear mip filtering, wrap, mirror, clamp and border addressing.
+// A 2 x 2 quad is sampled at once, so the mip level comes from its derivatives.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/d3d9/raster/raster.h"
+
+namespace kro {
+
+struct SamplerSetup {
+  const TextureView* texture = nullptr;  // null: samples read (0, 0, 0, 1)
+  uint32_t levels = 0;                   // readable levels of texture
+  uint32_t addressU = 1;
+  uint32_t addressV = 1;
+  uint32_t magFilter = 1;
+  uint32_t minFilter = 1;
+  uint32_t mipFilter = 0;
+  uint32_t maxMipLevel = 0;
+  float lodBias = 0.0f;
+  float border[4] = {0, 0, 0, 0};
+};
+
+// The sampler of stage `stage` as the snapshot sets it.
+SamplerSetup makeSamplerSetup(const DrawSnapshot& draw, int stage);
+
+// Samples four pixels of a quad (lanes: (x, y), (x + 1, y), (x, y + 1),
+// (x + 1, y + 1)) at texture coordinates u, v; out[lane] is r, g, b, a.
+void sampleQuad(const SamplerSetup& s, const float u[4], const float v[4], float out[4][4]);
+
+}  // namespace kro

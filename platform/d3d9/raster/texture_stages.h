@@ -1,0 +1,16 @@
+// The fixed-function texture stages: each stage combines its arguments
+// (texture, diffuse, specular, current, texture factor, temp) with its colour
+// and alpha operations, for the four pixels of a quad.
+#pragma once
+
+#include "platform/d3d9/raster/pipeline.h"
+
+namespace kro {
+
+// Resolves the stages of the draw into ctx.stages and ctx.stageCount.
+void prepareTextureStages(DrawContext& ctx);
+
+// attr[lane] holds the lane's interpolated attributes; out[lane] receives r, g, b, a.
+void runTextureStages(const DrawContext& ctx, const float (*attr)[kMaxAttributes], float out[4][4]);
+
+}  // namespace kro

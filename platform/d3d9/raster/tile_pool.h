@@ -1,0 +1,19 @@
+// The pool of threads that renders tiles: one worker per core beside the
+// calling thread, started on first use and kept for the life of the program.
+#pragma once
+
+#include <cstddef>
+
+namespace kro {
+
+using TileJob = void (*)(void* arg, size_t index);
+
+// Threads that take part in a run: 0 means one per core.
+void setTilePoolThreads(int count);
+int tilePoolThreads();  // the count in force, at least 1
+
+// Runs job(arg, i) for every i in [0, count) over the pool and the calling
+// thread; returns when all have finished. Each index runs exactly once.
+void runTileJobs(size_t count, TileJob job, void* arg);
+
+}  // namespace kro

@@ -1,0 +1,308 @@
+// Fixed-function transform, lighting and texture-coordinate routing, and the
+// vs.1.1 path with its inputs bound by dcl usage.
+#include "platform/d3d9/raster/vertex_stage.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/d3d9/shader/vertex_machine.h"
+
+namespace kro {
+namespace {
+
+struct ViewLight {
+  uint32_t type;
+  float position[3];   // view space
+  float toLight[3];    // directional: unit vector towards the light
+  float direction[3];  // spot: unit direction the light shines in
+  const D3DLIGHT9* light;
+  float cosHalfTheta, cosHalfPhi;
+};
+
+struct FixedFunction {
+  float wvp[16];
+  float wv[16];
+  float normalMatrix[9];  // inverse transpose of the upper 3 x 3 of wv
+  ViewLight lights[kRasterMaxLights];
+  uint32_t lightCount;
+  bool lighting, specular, localViewer, normalize, colorVertex, tween;
+  float tweenFactor;
+  float ambient[4];
+  uint32_t diffuseSource, specularSource, ambientSource, emissiveSource;
+  const VertexInputElement* position[2];
+  const VertexInputElement* normal[2];
+  const VertexInputElement* color[2];
+  const VertexInputElement* texture[kMaxTextureSets];
+};
+
+inline float dot3(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+inline void normalize3(float v[3]) {
+  const float len = std::sqrt(dot3(v, v));
+  if (len > 0.0f) {
+    v[0] /= len;
+    v[1] /= len;
+    v[2] /= len;
+  }
+}
+
+// p (x, y, z, w) times a row-major matrix, summed from row 0 down as dp4 does.
+inline void transform4(const float p[4], const float m[16], float out[4]) {
+  for (int j = 0; j < 4; ++j) out[j] = p[0] * m[j] + p[1] * m[4 + j] + p[2] * m[8 + j] + p[3] * m[12 + j];
+}
+
+void inverseTranspose3(const float m[16], float out[9]) {
+  const float a = m[0], b = m[1], c = m[2], d = m[4], e = m[5], f = m[6], g = m[8], h = m[9], i = m[10];
+  const float c00 = e * i - f * h, c01 = f * g - d * i, c02 = d * h - e * g;
+  const float det = a * c00 + b * c01 + c * c02;
+  const float inv = det != 0.0f && std::isfinite(det) ? 1.0f / det : 0.0f;
+  // The inverse transpose is the cofactor matrix over the determinant.
+  out[0] = c00 * inv;
+  out[1] = c01 * inv;
+  out[2] = c02 * inv;
+  out[3] = (c * h - b * i) * inv;
+  out[4] = (a * i - c * g) * inv;
+  out[5] = (b * g - a * h) * inv;
+  out[6] = (b * f - c * e) * inv;
+  out[7] = (c * d - a * f) * inv;
+  out[8] = (a * e - b * d) * inv;
+}
+
+const float* matrixOf(const D3DMATRIX& m) { return &m.m[0][0]; }
+
+void setupFixedFunction(const DrawContext& ctx, const VertexInputLayout& layout, FixedFunction& ff) {
+  const DrawSnapshot& d = *ctx.draw;
+  const uint32_t* rs = d.renderStates;
+  multiplyMatrix(matrixOf(d.world), matrixOf(d.view), ff.wv);
+  multiplyMatrix(ff.wv, matrixOf(d.projection), ff.wvp);
+  inverseTranspose3(ff.wv, ff.normalMatrix);
+  ff.lighting = rs[D3DRS_LIGHTING] != 0 && !ctx.preTransformed;
+  ff.specular = rs[D3DRS_SPECULARENABLE] != 0;
+  ff.localViewer = rs[D3DRS_LOCALVIEWER] != 0;
+  ff.normalize = rs[D3DRS_NORMALIZENORMALS] != 0;
+  ff.colorVertex = rs[D3DRS_COLORVERTEX] != 0;
+  ff.tween = rs[D3DRS_VERTEXBLEND] == D3DVBF_TWEENING;
+  std::memcpy(&ff.tweenFactor, &rs[D3DRS_TWEENFACTOR], 4);
+  unpackArgb(rs[D3DRS_AMBIENT], ff.ambient);
+  ff.diffuseSource = rs[D3DRS_DIFFUSEMATERIALSOURCE];
+  ff.specularSource = rs[D3DRS_SPECULARMATERIALSOURCE];
+  ff.ambientSource = rs[D3DRS_AMBIENTMATERIALSOURCE];
+  ff.emissiveSource = rs[D3DRS_EMISSIVEMATERIALSOURCE];
+  for (int i = 0; i < 2; ++i) {
+    ff.position[i] = layout.find(ctx.preTransformed ? D3DDECLUSAGE_POSITIONT : D3DDECLUSAGE_POSITION, i);
+    ff.normal[i] = layout.find(D3DDECLUSAGE_NORMAL, i);
+    ff.color[i] = layout.find(D3DDECLUSAGE_COLOR, i);
+  }
+  if (!ff.position[1]) ff.tween = false;
+  for (uint32_t s = 0; s < kMaxTextureSets; ++s) {
+    const uint32_t index = s < kRasterStageCount ? d.stageStates[s][D3DTSS_TEXCOORDINDEX] & 0xFFFFu : s;
+    ff.texture[s] = layout.find(D3DDECLUSAGE_TEXCOORD, index);
+  }
+  ff.lightCount = 0;
+  const uint32_t lights = d.lightCount < kRasterMaxLights ? d.lightCount : kRasterMaxLights;
+  const float* view = matrixOf(d.view);
+  for (uint32_t i = 0; ff.lighting && i < lights; ++i) {
+    const D3DLIGHT9& l = d.lights[i];
+    ViewLight& v = ff.lights[ff.lightCount++];
+    v.type = l.Type;
+    v.light = &l;
+    const float pos[4] = {l.Position.x, l.Position.y, l.Position.z, 1.0f};
+    float p4[4];
+    transform4(pos, view, p4);
+    std::memcpy(v.position, p4, sizeof(v.position));
+    const float dir[3] = {l.Direction.x, l.Direction.y, l.Direction.z};
+    for (int j = 0; j < 3; ++j) v.direction[j] = dir[0] * view[j] + dir[1] * view[4 + j] + dir[2] * view[8 + j];
+    normalize3(v.direction);
+    for (int j = 0; j < 3; ++j) v.toLight[j] = -v.direction[j];
+    v.cosHalfTheta = std::cos(l.Theta * 0.5f);
+    v.cosHalfPhi = std::cos(l.Phi * 0.5f);
+  }
+}
+
+// Colour of a material component, from the vertex when its source says so.
+const float* materialColor(const FixedFunction& ff, uint32_t source, const float* material, const float vertex[2][4],
+                           const bool has[2]) {
+  if (!ff.colorVertex) return material;
+  if (source == D3DMCS_COLOR1 && has[0]) return vertex[0];
+  if (source == D3DMCS_COLOR2 && has[1]) return vertex[1];
+  return material;
+}
+
+void light(const DrawContext& ctx, const FixedFunction& ff, const float viewPos[3], const float normal[3],
+           const float vertex[2][4], const bool has[2], float diffuse[4], float specular[4]) {
+  const D3DMATERIAL9& mat = ctx.draw->material;
+  const float* md = materialColor(ff, ff.diffuseSource, &mat.Diffuse.r, vertex, has);
+  const float* ma = materialColor(ff, ff.ambientSource, &mat.Ambient.r, vertex, has);
+  const float* ms = materialColor(ff, ff.specularSource, &mat.Specular.r, vertex, has);
+  const float* me = materialColor(ff, ff.emissiveSource, &mat.Emissive.r, vertex, has);
+  float n[3];
+  n[0] = normal[0] * ff.normalMatrix[0] + normal[1] * ff.normalMatrix[3] + normal[2] * ff.normalMatrix[6];
+  n[1] = normal[0] * ff.normalMatrix[1] + normal[1] * ff.normalMatrix[4] + normal[2] * ff.normalMatrix[7];
+  n[2] = normal[0] * ff.normalMatrix[2] + normal[1] * ff.normalMatrix[5] + normal[2] * ff.normalMatrix[8];
+  if (ff.normalize) normalize3(n);
+  float toEye[3] = {0.0f, 0.0f, -1.0f};
+  if (ff.localViewer) {
+    toEye[0] = -viewPos[0];
+    toEye[1] = -viewPos[1];
+    toEye[2] = -viewPos[2];
+    normalize3(toEye);
+  }
+  float sumAmbient[3] = {0, 0, 0}, sumDiffuse[3] = {0, 0, 0}, sumSpecular[3] = {0, 0, 0};
+  for (uint32_t i = 0; i < ff.lightCount; ++i) {
+    const ViewLight& v = ff.lights[i];
+    const D3DLIGHT9& l = *v.light;
+    float toLight[3];
+    float atten = 1.0f;
+    if (v.type == D3DLIGHT_DIRECTIONAL) {
+      std::memcpy(toLight, v.toLight, sizeof(toLight));
+    } else {
+      for (int j = 0; j < 3; ++j) toLight[j] = v.position[j] - viewPos[j];
+      const float dist = std::sqrt(dot3(toLight, toLight));
+      if (dist > l.Range) continue;
+      normalize3(toLight);
+      const float denom = l.Attenuation0 + l.Attenuation1 * dist + l.Attenuation2 * dist * dist;
+      atten = denom > 0.0f ? 1.0f / denom : 1.0f;
+      if (v.type == D3DLIGHT_SPOT) {
+        const float rho = -dot3(toLight, v.direction);
+        if (rho <= v.cosHalfPhi) continue;
+        if (rho < v.cosHalfTheta) {
+          const float span = v.cosHalfTheta - v.cosHalfPhi;
+          const float t = span > 0.0f ? (rho - v.cosHalfPhi) / span : 1.0f;
+          atten *= l.Falloff == 1.0f ? t : std::pow(t, l.Falloff);
+        }
+      }
+    }
+    const float nl = dot3(n, toLight);
+    const float* la = &l.Ambient.r;
+    const float* ld = &l.Diffuse.r;
+    for (int c = 0; c < 3; ++c) sumAmbient[c] += atten * la[c];
+    if (nl > 0.0f) {
+      for (int c = 0; c < 3; ++c) sumDiffuse[c] += atten * nl * ld[c];
+      if (ff.specular) {
+        float h[3] = {toEye[0] + toLight[0], toEye[1] + toLight[1], toEye[2] + toLight[2]};
+        normalize3(h);
+        const float nh = dot3(n, h);
+        if (nh > 0.0f) {
+          const float s = atten * std::pow(nh, ctx.draw->material.Power);
+          for (int c = 0; c < 3; ++c) sumSpecular[c] += s * (&l.Specular.r)[c];
+        }
+      }
+    }
+  }
+  for (int c = 0; c < 3; ++c) {
+    diffuse[c] = me[c] + ma[c] * (ff.ambient[c] + sumAmbient[c]) + md[c] * sumDiffuse[c];
+    specular[c] = ff.specular ? ms[c] * sumSpecular[c] : 0.0f;
+  }
+  diffuse[3] = md[3];
+  specular[3] = ms[3];
+}
+
+inline float saturate(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
+
+void fixedFunctionVertex(const DrawContext& ctx, const FixedFunction& ff, uint64_t vertex, float* pos, float* attr) {
+  const DrawSnapshot& d = *ctx.draw;
+  float p[4] = {0, 0, 0, 1};
+  if (ff.position[0]) fetchVertexElement(d, *ff.position[0], vertex, p);
+  float n[4] = {0, 0, 0, 0};
+  if (ff.normal[0]) fetchVertexElement(d, *ff.normal[0], vertex, n);
+  if (ff.tween) {
+    float p1[4], n1[4] = {0, 0, 0, 0};
+    fetchVertexElement(d, *ff.position[1], vertex, p1);
+    if (ff.normal[1]) fetchVertexElement(d, *ff.normal[1], vertex, n1);
+    const float t = ff.tweenFactor;
+    for (int i = 0; i < 3; ++i) {
+      p[i] = p[i] * (1.0f - t) + p1[i] * t;
+      n[i] = n[i] * (1.0f - t) + n1[i] * t;
+    }
+  }
+  if (ctx.preTransformed) {
+    std::memcpy(pos, p, 16);
+  } else {
+    if (!ff.position[0] || ff.position[0]->type != D3DDECLTYPE_FLOAT4) p[3] = 1.0f;
+    transform4(p, ff.wvp, pos);
+  }
+  float colors[2][4] = {{1, 1, 1, 1}, {0, 0, 0, 0}};
+  const bool has[2] = {ff.color[0] != nullptr, ff.color[1] != nullptr};
+  for (int i = 0; i < 2; ++i) {
+    if (has[i]) fetchVertexElement(d, *ff.color[i], vertex, colors[i]);
+  }
+  float* diffuse = attr + kAttrDiffuse;
+  float* specular = attr + kAttrSpecular;
+  if (ff.lighting) {
+    float viewPos[4];
+    transform4(p, ff.wv, viewPos);
+    light(ctx, ff, viewPos, n, colors, has, diffuse, specular);
+  } else {
+    std::memcpy(diffuse, colors[0], 16);
+    std::memcpy(specular, colors[1], 16);
+  }
+  for (int c = 0; c < 4; ++c) {
+    diffuse[c] = saturate(diffuse[c]);
+    specular[c] = saturate(specular[c]);
+  }
+  for (uint32_t s = 0; s < ctx.textureSets; ++s) {
+    float* t = attr + kAttrTexture + 4 * s;
+    t[0] = t[1] = t[2] = 0.0f;
+    t[3] = 1.0f;
+    if (ff.texture[s]) fetchVertexElement(d, *ff.texture[s], vertex, t);
+  }
+}
+
+}  // namespace
+
+void multiplyMatrix(const float a[16], const float b[16], float out[16]) {
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      out[4 * i + j] = a[4 * i] * b[j] + a[4 * i + 1] * b[4 + j] + a[4 * i + 2] * b[8 + j] + a[4 * i + 3] * b[12 + j];
+    }
+  }
+}
+
+void runVertexStage(DrawContext& ctx, const VertexInputLayout& layout, const uint32_t* sourceVertices, size_t count) {
+  ctx.clipPositions.resize(count * 4);
+  ctx.attributes.resize(count * ctx.attrCount);
+  const DrawSnapshot& d = *ctx.draw;
+  const int64_t base = d.indices ? d.baseVertexIndex : 0;
+  if (!d.vertexShader) {
+    FixedFunction ff;
+    setupFixedFunction(ctx, layout, ff);
+    for (size_t i = 0; i < count; ++i) {
+      const int64_t v = base + sourceVertices[i];
+      fixedFunctionVertex(ctx, ff, v < 0 ? UINT64_MAX / 2 : static_cast<uint64_t>(v), &ctx.clipPositions[4 * i],
+                          &ctx.attributes[ctx.attrCount * i]);
+    }
+    return;
+  }
+  const ShaderProgram& p = *d.vertexShader;
+  // The constant file for this draw: the device's values under the program's defs.
+  float (*constants)[4] = ctx.vertexConstants;
+  if (d.vertexConstants) {
+    std::memcpy(constants, d.vertexConstants, sizeof(ctx.vertexConstants));
+  } else {
+    std::memset(constants, 0, sizeof(ctx.vertexConstants));
+  }
+  for (const ShaderConstantDefinition& def : p.definitions) std::memcpy(constants[def.reg], def.value, 16);
+  const VertexInputElement* inputs[kVertexShaderInputCount] = {};
+  for (const ShaderInputDeclaration& in : p.inputs) inputs[in.reg] = layout.find(in.usage, in.usageIndex);
+  VertexShaderRegisters regs;
+  for (size_t i = 0; i < count; ++i) {
+    const int64_t sv = base + sourceVertices[i];
+    const uint64_t v = sv < 0 ? UINT64_MAX / 2 : static_cast<uint64_t>(sv);
+    for (int r = 0; r < kVertexShaderInputCount; ++r) {
+      float* in = regs.input[r];
+      in[0] = in[1] = in[2] = 0.0f;
+      in[3] = 1.0f;
+      if (inputs[r]) fetchVertexElement(d, *inputs[r], v, in);
+    }
+    runVertexShader(p, constants, regs);
+    std::memcpy(&ctx.clipPositions[4 * i], regs.position, 16);
+    float* attr = &ctx.attributes[ctx.attrCount * i];
+    for (int c = 0; c < 4; ++c) {
+      attr[kAttrDiffuse + c] = saturate(regs.color[0][c]);
+      attr[kAttrSpecular + c] = saturate(regs.color[1][c]);
+    }
+    for (uint32_t s = 0; s < ctx.textureSets; ++s) std::memcpy(attr + kAttrTexture + 4 * s, regs.texture[s], 16);
+  }
+}
+
+}  // namespace kro

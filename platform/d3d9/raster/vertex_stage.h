@@ -1,0 +1,23 @@
+// The vertex stage: the fixed-function transform and lighting, or the vs.1.1
+// machine, from the bound streams to clip-space positions and attributes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/d3d9/raster/pipeline.h"
+#include "platform/d3d9/raster/vertex_input.h"
+
+namespace kro {
+
+// a x b for row-major 4 x 4 matrices, each sum taken from k = 0 up. The
+// fixed-function path transforms by (world x view) x projection formed this
+// way, so a vs.1.1 pass given the same product reaches the same positions.
+void multiplyMatrix(const float a[16], const float b[16], float out[16]);
+
+// Transforms the vertices numbered sourceVertices[0..count) into
+// ctx.clipPositions (4 floats each) and ctx.attributes (ctx.attrCount each).
+void runVertexStage(DrawContext& ctx, const VertexInputLayout& layout, const uint32_t* sourceVertices,
+                    size_t count);
+
+}  // namespace kro

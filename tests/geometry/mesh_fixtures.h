@@ -1,0 +1,39 @@
+// Small meshes built by hand for the geometry tests.
+#pragma once
+
+#include <cstring>
+#include <initializer_list>
+
+#include "geometry/mesh_object.h"
+
+namespace kro {
+
+// Fills an empty mesh with zeroed records at the given positions and faces,
+// and resolves the corner pointers.
+inline void buildMesh(MeshObject& mesh, std::initializer_list<Vec3> positions,
+                      std::initializer_list<std::initializer_list<uint32_t>> corners) {
+  mesh.allocateArrays(static_cast<int32_t>(positions.size()), static_cast<int32_t>(corners.size()));
+  int i = 0;
+  for (const Vec3& p : positions) {
+    std::memset(&mesh.vertices[i], 0, sizeof(MeshVertex));
+    mesh.vertices[i++].position = p;
+  }
+  int f = 0;
+  for (const auto& c : corners) {
+    std::memset(&mesh.faces[f], 0, sizeof(MeshFace));
+    const uint32_t* k = c.begin();
+    mesh.faces[f++].setIndices(k[0], k[1], k[2]);
+  }
+  mesh.resolveFaceVertexPointers();
+}
+
+// Frees the arrays and the record together at the end of a test.
+struct OwnedMesh {
+  MeshObject mesh;
+  ~OwnedMesh() {
+    mesh.freeMeshData();
+    mesh.freeVertexAdjacency();
+  }
+};
+
+}  // namespace kro

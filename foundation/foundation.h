@@ -5,6 +5,7 @@
 #include "foundation/edge_table.h"
 #include "foundation/file_bytes.h"
 #include "foundation/image.h"
+#include "foundation/j2k.h"
 #include "foundation/keyed_list.h"
 #include "foundation/linked_list.h"
 #include "foundation/math_globals.h"
@@ -18,3 +19,4 @@
 #include "foundation/text.h"
 #include "foundation/tokenizer.h"
 #include "foundation/vec.h"
+#include "foundation/video_frames.h"

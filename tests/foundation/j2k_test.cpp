@@ -1,0 +1,334 @@
+// JPEG 2000 glue: pictures made with OpenJPEG's API and by our encoder, .jp2 and
+// .j2k alike, stored code streams, video frames, the encoder's settings as the
+// code stream shows them, and inputs that must leave the picture alone.
+#include <gtest/gtest.h>
+#include <openjpeg.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/file_bytes.h"
+#include "foundation/j2k.h"
+#include "foundation/video_frames.h"
+
+namespace kro {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Component {
+  uint32_t dx = 1;
+  uint32_t w = 0;
+  uint32_t h = 0;
+};
+
+uint8_t sampleAt(uint32_t c, uint32_t x, uint32_t y) { return uint8_t(x * 13 + y * 7 + c * 50 + (x ^ y)); }
+
+// Encodes a lossless picture with OpenJPEG's own API into a file and returns its bytes.
+Bytes encodeWithOpenJpeg(const std::vector<Component>& comps, OPJ_CODEC_FORMAT format,
+                         const std::vector<uint32_t>& black = {}) {
+  std::vector<opj_image_cmptparm_t> parameters(comps.size());
+  std::memset(parameters.data(), 0, parameters.size() * sizeof(opj_image_cmptparm_t));
+  for (size_t c = 0; c < comps.size(); ++c) {
+    parameters[c].dx = comps[c].dx;
+    parameters[c].dy = comps[c].dx;
+    parameters[c].w = comps[c].w;
+    parameters[c].h = comps[c].h;
+    parameters[c].prec = 8;
+  }
+  opj_image_t* image = opj_image_create(uint32_t(comps.size()), parameters.data(),
+                                        comps.size() == 1 ? OPJ_CLRSPC_GRAY : OPJ_CLRSPC_SRGB);
+  image->x1 = comps[0].w * comps[0].dx;
+  image->y1 = comps[0].h * comps[0].dx;
+  for (size_t c = 0; c < comps.size(); ++c) {
+    for (uint32_t y = 0; y < comps[c].h; ++y) {
+      for (uint32_t x = 0; x < comps[c].w; ++x) image->comps[c].data[y * comps[c].w + x] = sampleAt(uint32_t(c), x, y);
+    }
+    for (uint32_t i : black) image->comps[c].data[i] = c < 3 ? 0 : 77;
+  }
+  opj_cparameters_t p;
+  opj_set_default_encoder_parameters(&p);
+  p.tcp_numlayers = 1;
+  p.tcp_rates[0] = 0;
+  p.cp_disto_alloc = 1;
+  p.numresolution = 2;
+  opj_codec_t* codec = opj_create_compress(format);
+  const char* path = format == OPJ_CODEC_JP2 ? "made.jp2" : "made.j2k";
+  opj_stream_t* stream = opj_stream_create_default_file_stream(path, OPJ_FALSE);
+  const bool ok = opj_setup_encoder(codec, &p, image) && opj_start_compress(codec, image, stream) &&
+                  opj_encode(codec, stream) && opj_end_compress(codec, stream);
+  opj_stream_destroy(stream);
+  opj_destroy_codec(codec);
+  opj_image_destroy(image);
+  EXPECT_TRUE(ok);
+  size_t size = 0;
+  uint8_t* bytes = readFileBytes(path, &size);
+  Bytes out(bytes, bytes + size);
+  std::free(bytes);
+  return out;
+}
+
+std::vector<Component> full(size_t n, uint32_t w, uint32_t h) { return std::vector<Component>(n, Component{1, w, h}); }
+
+void writeFile(const char* path, const Bytes& bytes) {
+  FILE* f = std::fopen(path, "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+Bytes pixelsOf(const Image& image) {
+  const size_t n = size_t(image.width) * size_t(image.height) * (image.singleChannel ? 1 : 4);
+  return Bytes(image.pixels, image.pixels + n);
+}
+
+Bytes stored(const Bytes& codeStream, const Bytes& prefix = {}) {
+  const uint32_t l = uint32_t(codeStream.size() + prefix.size());
+  Bytes out = {uint8_t(l), uint8_t(l >> 8), uint8_t(l >> 16), uint8_t(l >> 24)};
+  out.insert(out.end(), prefix.begin(), prefix.end());
+  out.insert(out.end(), codeStream.begin(), codeStream.end());
+  return out;
+}
+
+TEST(J2k, Jp2AndJ2kFilesDecodeToTheSamePicture) {
+  writeFile("page.jp2", encodeWithOpenJpeg(full(3, 21, 9), OPJ_CODEC_JP2));
+  writeFile("page.j2k", encodeWithOpenJpeg(full(3, 21, 9), OPJ_CODEC_J2K));
+  Image a{}, b{};
+  ASSERT_TRUE(loadJ2kFile("page.jp2", &a, 0));
+  ASSERT_TRUE(loadJ2kFile("page.j2k", &b, 0));
+  EXPECT_EQ(pixelsOf(a), pixelsOf(b));
+  EXPECT_EQ(a.width, 21);
+  EXPECT_EQ(a.height, 9);
+  EXPECT_EQ(a.hasAlpha, 0);
+  EXPECT_EQ(a.singleChannel, 0);
+  for (uint32_t y = 0; y < 9; ++y) {
+    for (uint32_t x = 0; x < 21; ++x) {
+      const uint8_t* p = a.pixels + 4 * (y * 21 + x);
+      ASSERT_EQ(p[0], sampleAt(0, x, y));
+      ASSERT_EQ(p[1], sampleAt(1, x, y));
+      ASSERT_EQ(p[2], sampleAt(2, x, y));
+      ASSERT_EQ(p[3], 255);
+    }
+  }
+  std::free(a.pixels);
+  std::free(b.pixels);
+}
+
+TEST(J2k, GreyAndFourComponentPictures) {
+  Image grey{}, rgba{};
+  const Bytes g = encodeWithOpenJpeg(full(1, 5, 4), OPJ_CODEC_J2K);
+  ASSERT_TRUE(decodeJ2kMemory(g.data(), g.size(), &grey));
+  EXPECT_EQ(grey.singleChannel, 1);
+  EXPECT_EQ(grey.hasAlpha, 0);
+  EXPECT_EQ(grey.pixels[4 * 5 + 3 - 5], sampleAt(0, 3, 3));
+  const Bytes c = encodeWithOpenJpeg(full(4, 5, 4), OPJ_CODEC_J2K);
+  ASSERT_TRUE(decodeJ2kMemory(c.data(), c.size(), &rgba));
+  EXPECT_EQ(rgba.hasAlpha, 1);
+  EXPECT_EQ(rgba.pixels[4 * 7 + 3], sampleAt(3, 2, 1));
+  std::free(grey.pixels);
+  std::free(rgba.pixels);
+}
+
+TEST(J2k, AlphaModesOfFiles) {
+  // Pixel 0 black, pixel 1 (x = 1, y = 0) gets samples 13, 63, 113.
+  writeFile("alpha.j2k", encodeWithOpenJpeg(full(3, 4, 2), OPJ_CODEC_J2K, {0}));
+  struct Case {
+    uint8_t mode;
+    uint8_t black;
+    uint8_t other;
+  };
+  const Case cases[] = {{0, 255, 255}, {1, 0, 255}, {2, 255, 255}, {3, 128, 128},
+                        {4, 70, 70},   {5, 150, 150}, {6, 255, 255}, {7, 0, 255}};
+  for (const Case& c : cases) {
+    Image image{};
+    ASSERT_TRUE(loadJ2kFile("alpha.j2k", &image, c.mode));
+    EXPECT_EQ(image.pixels[3], c.black) << int(c.mode);
+    EXPECT_EQ(image.pixels[7], c.other) << int(c.mode);
+    EXPECT_EQ(image.pixels[0], 0);  // colour bytes stay
+    std::free(image.pixels);
+  }
+}
+
+TEST(J2k, EncoderRoundTripsThroughStoredStreams) {
+  std::vector<uint8_t> greyPixels(40 * 30), colourPixels(40 * 30 * 4);
+  for (size_t i = 0; i < greyPixels.size(); ++i) greyPixels[i] = uint8_t(i * 3);
+  for (size_t i = 0; i < colourPixels.size(); ++i) colourPixels[i] = uint8_t((i % 4) * 60 + i / 160);
+  const Image grey{greyPixels.data(), 40, 30, 0, 1};
+  const Image colour{colourPixels.data(), 40, 30, 1, 0};
+  FILE* f = std::fopen("stored.bin", "wb+");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(writeJ2kToStream(f, &grey, 100), 0);
+  ASSERT_EQ(writeJ2kToStream(f, &colour, 100), 0);
+  ASSERT_EQ(writeJ2kToStream(f, &colour, 15), 0);
+  std::fputc(0x5A, f);
+  std::rewind(f);
+  Image a{}, b{}, c{};
+  ASSERT_TRUE(readJ2kFromStream(f, &a));
+  ASSERT_TRUE(readJ2kFromStream(f, &b));
+  const long before = std::ftell(f);
+  ASSERT_TRUE(readJ2kFromStream(f, &c));
+  const long after = std::ftell(f);
+  EXPECT_EQ(std::fgetc(f), 0x5A);  // each read stops after its stored stream
+  std::fclose(f);
+  EXPECT_EQ(a.singleChannel, 1);
+  EXPECT_EQ(pixelsOf(a), greyPixels);
+  EXPECT_EQ(b.hasAlpha, 1);
+  EXPECT_EQ(pixelsOf(b), colourPixels);
+  // A 15 % budget keeps the code stream near 40 * 30 * 3 * 15 / 100 = 540 bytes.
+  EXPECT_LT(after - before, 540 + 4 + 200);
+  EXPECT_EQ(c.width, 40);
+  // Pictures too small for six resolutions still encode.
+  const Image dot{colourPixels.data(), 1, 1, 0, 0};
+  f = std::fopen("dot.bin", "wb+");
+  ASSERT_EQ(writeJ2kToStream(f, &dot, 25), 0);
+  std::rewind(f);
+  Image d{};
+  ASSERT_TRUE(readJ2kFromStream(f, &d));
+  std::fclose(f);
+  EXPECT_EQ(d.width, 1);
+  std::free(d.pixels);
+  std::free(a.pixels);
+  std::free(b.pixels);
+  std::free(c.pixels);
+}
+
+uint32_t big16(const uint8_t* p) { return (uint32_t(p[0]) << 8) | p[1]; }
+
+TEST(J2k, EncoderSettingsAsTheCodeStreamShowsThem) {
+  std::vector<uint8_t> pixels(64 * 64 * 4, 90);
+  const Image colour{pixels.data(), 64, 64, 0, 0};
+  FILE* f = std::fopen("settings.bin", "wb");
+  ASSERT_EQ(writeJ2kToStream(f, &colour, 25), 0);
+  std::fclose(f);
+  size_t size = 0;
+  uint8_t* bytes = readFileBytes("settings.bin", &size);
+  const Bytes s(bytes + 4, bytes + size);
+  std::free(bytes);
+  auto marker = [&](uint8_t code) {
+    for (size_t i = 0; i + 1 < s.size(); ++i) {
+      if (s[i] == 0xFF && s[i + 1] == code) return i;
+    }
+    return size_t(0);
+  };
+  const size_t cod = marker(0x52);
+  ASSERT_NE(cod, 0u);
+  EXPECT_EQ(s[cod + 4], 0);               // no SOP or EPH markers
+  EXPECT_EQ(s[cod + 5], 0);               // layer-resolution-component-position
+  EXPECT_EQ(big16(&s[cod + 6]), 1u);      // one layer
+  EXPECT_EQ(s[cod + 8], 1);               // colour transform on
+  EXPECT_EQ(s[cod + 9], 5);               // 5 decompositions: 6 resolutions
+  EXPECT_EQ(s[cod + 10], 4);              // code blocks 2^(4+2) = 64 wide
+  EXPECT_EQ(s[cod + 11], 4);              // and high
+  EXPECT_EQ(s[cod + 12], 0);              // no code-block style flags
+  EXPECT_EQ(s[cod + 13], 1);              // reversible 5/3
+  EXPECT_NE(marker(0x90), 0u);            // one tile part
+  const size_t qcd = marker(0x5C);
+  ASSERT_NE(qcd, 0u);
+  const uint32_t length = big16(&s[qcd + 2]);
+  EXPECT_EQ(s[qcd + 4] >> 5, 2);          // 2 guard bits
+  EXPECT_EQ(s[qcd + 4] & 0x1f, 0);        // no quantisation
+  J2kComponentCoding coding{};
+  coding.resolutions = 6;
+  coding.reversible = 1;
+  computeJ2kStepSizes(&coding, 8);
+  ASSERT_EQ(length, 3u + 16u);
+  for (int band = 0; band < 16; ++band) {
+    EXPECT_EQ(s[qcd + 5 + size_t(band)] >> 3, coding.steps[band].exponent) << band;
+    EXPECT_EQ(coding.steps[band].mantissa, 0);
+  }
+}
+
+TEST(J2k, StepSizesOfAQuantisedIrreversibleBand) {
+  J2kComponentCoding coding{};
+  coding.resolutions = 6;
+  coding.quantised = 1;
+  computeJ2kStepSizes(&coding, 8);
+  // Lowest band: 2 / 33.84 * 8192 = 484.16 -> 484 = 1.890625 * 2^8.
+  EXPECT_EQ(coding.steps[0].mantissa, 1824);
+  EXPECT_EQ(coding.steps[0].exponent, 13);
+}
+
+TEST(J2k, StoredStreamsWithAndWithoutTheStartMarker) {
+  const Bytes code = encodeWithOpenJpeg(full(3, 6, 6), OPJ_CODEC_J2K);
+  const Bytes withJunk = stored(code, {1, 2, 3, 0xFF, 0x4F});
+  Image image{};
+  ASSERT_TRUE(decodeJ2kMemory(withJunk.data() + 4, withJunk.size() - 4, &image));
+  EXPECT_EQ(image.width, 6);
+  std::free(image.pixels);
+  ASSERT_EQ(decodeJ2kFrame(withJunk.data(), withJunk.size(), &image, 0), withJunk.size());
+  std::free(image.pixels);
+
+  Bytes noMarker = stored(code);
+  noMarker[4 + 1] = 0x4E;
+  uint8_t sentinel = 0;
+  image = Image{&sentinel, 1, 2, 3, 4};
+  EXPECT_FALSE(decodeJ2kMemory(noMarker.data() + 4, noMarker.size() - 4, &image));
+  EXPECT_EQ(decodeJ2kFrame(noMarker.data(), noMarker.size(), &image, 0), noMarker.size());
+  EXPECT_EQ(image.pixels, &sentinel);
+  EXPECT_EQ(image.width, 1);
+}
+
+TEST(J2k, VideoFramesAreCountedByWalkingThem) {
+  const Bytes a = stored(encodeWithOpenJpeg(full(3, 8, 4), OPJ_CODEC_J2K));
+  const Bytes b = stored(encodeWithOpenJpeg(full(3, 5, 5), OPJ_CODEC_J2K));
+  Bytes file = {'V', 'I', 'D', '0', '1', 7, 0, 0, 0};  // the count field says 7
+  EXPECT_EQ(countVideoFrames(file.data(), file.size()), 0u);
+  file.insert(file.end(), a.begin(), a.end());
+  file.insert(file.end(), b.begin(), b.end());
+  EXPECT_EQ(countVideoFrames(file.data(), file.size()), 2u);
+  EXPECT_EQ(videoFrameOffset(file.data(), file.size(), 0), 9u);
+  EXPECT_EQ(videoFrameOffset(file.data(), file.size(), 1), 9u + a.size());
+  EXPECT_EQ(videoFrameOffset(file.data(), file.size(), 2), 0u);
+  const size_t second = videoFrameOffset(file.data(), file.size(), 1);
+  Image image{};
+  EXPECT_EQ(decodeJ2kFrame(file.data() + second, file.size() - second, &image, 0), b.size());
+  EXPECT_EQ(image.width, 5);
+  EXPECT_EQ(image.pixels[3], 255);
+  std::free(image.pixels);
+  // A last frame cut short is not a frame.
+  file.resize(file.size() - 1);
+  EXPECT_EQ(countVideoFrames(file.data(), file.size()), 1u);
+  EXPECT_EQ(decodeJ2kFrame(file.data() + second, file.size() - second, &image, 0), 0u);
+}
+
+TEST(J2k, RefusesPicturesItCannotHoldAndBrokenStreams) {
+  struct Case {
+    const char* name;
+    Bytes code;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"two components", encodeWithOpenJpeg(full(2, 6, 6), OPJ_CODEC_J2K)});
+  cases.push_back({"five components", encodeWithOpenJpeg(full(5, 6, 6), OPJ_CODEC_J2K)});
+  cases.push_back({"sub-sampled chroma",
+                   encodeWithOpenJpeg({Component{1, 8, 8}, Component{2, 4, 4}, Component{2, 4, 4}}, OPJ_CODEC_J2K)});
+  const Bytes good = encodeWithOpenJpeg(full(3, 16, 16), OPJ_CODEC_J2K);
+  cases.push_back({"truncated", Bytes(good.begin(), good.begin() + long(good.size() / 2))});
+  {
+    Bytes broken = good;
+    for (size_t i = 60; i < broken.size(); i += 3) broken[i] ^= 0x55;
+    cases.push_back({"damaged", broken});
+  }
+  cases.push_back({"only the marker", Bytes{0xFF, 0x4F, 0xFF, 0x51, 0, 0}});
+  uint8_t sentinel = 0;
+  for (const Case& c : cases) {
+    Image image{&sentinel, 1, 2, 3, 4};
+    const Bytes exact(c.code);
+    EXPECT_FALSE(decodeJ2kMemory(exact.data(), exact.size(), &image)) << c.name;
+    EXPECT_EQ(image.pixels, &sentinel) << c.name;
+    EXPECT_EQ(image.height, 2) << c.name;
+  }
+  // Stored lengths below 4, and past the end of the data.
+  Image image{&sentinel, 1, 2, 3, 4};
+  const uint8_t tiny[] = {2, 0, 0, 0, 0xFF, 0x4F};
+  EXPECT_EQ(decodeJ2kFrame(tiny, sizeof(tiny), &image, 0), 6u);
+  const uint8_t past[] = {200, 0, 0, 0, 0xFF, 0x4F, 0xFF, 0x51};
+  EXPECT_EQ(decodeJ2kFrame(past, sizeof(past), &image, 0), 0u);
+  EXPECT_EQ(image.pixels, &sentinel);
+  EXPECT_FALSE(loadJ2kFile("missing.jp2", &image, 0));
+}
+
+}  // namespace
+}  // namespace kro

@@ -1,6 +1,8 @@
 // Small meshes built by hand for the geometry tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <initializer_list>
 
@@ -25,6 +27,12 @@ inline void buildMesh(MeshObject& mesh, std::initializer_list<Vec3> positions,
     mesh.faces[f++].setIndices(k[0], k[1], k[2]);
   }
   mesh.resolveFaceVertexPointers();
+}
+
+inline void expectVec(const Vec3& v, float x, float y, float z) {
+  EXPECT_NEAR(v.x, x, 1e-5f);
+  EXPECT_NEAR(v.y, y, 1e-5f);
+  EXPECT_NEAR(v.z, z, 1e-5f);
 }
 
 // Frees the arrays and the record together at the end of a test.

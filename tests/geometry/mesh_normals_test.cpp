@@ -7,12 +7,6 @@
 namespace kro {
 namespace {
 
-void expectVec(const Vec3& v, float x, float y, float z) {
-  EXPECT_NEAR(v.x, x, 1e-5f);
-  EXPECT_NEAR(v.y, y, 1e-5f);
-  EXPECT_NEAR(v.z, z, 1e-5f);
-}
-
 TEST(MeshNormals, SharedBoxVertexAveragesItsTriangles) {
   OwnedMesh m;
   m.mesh.makeSharedVertexBox(1, 1, 1);

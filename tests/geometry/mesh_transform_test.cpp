@@ -7,12 +7,6 @@
 namespace kro {
 namespace {
 
-void expectVec(const Vec3& v, float x, float y, float z) {
-  EXPECT_NEAR(v.x, x, 1e-5f);
-  EXPECT_NEAR(v.y, y, 1e-5f);
-  EXPECT_NEAR(v.z, z, 1e-5f);
-}
-
 TEST(MeshTransform, WorldTransformTranslatesPositionsOnly) {
   OwnedMesh m;
   buildMesh(m.mesh, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});

@@ -8,6 +8,8 @@
 
 namespace kro {
 
+class IDirectSoundBuffer;
+
 // Input and time.
 // Back to a fresh start: no windows, classes, messages, waiting input or dialog
 // choice; the cursor shown at 0, 0; the virtual clock at 0.
@@ -34,5 +36,17 @@ WPARAM testDialogCheckState(int controlId);
 // Inspection.
 HWND testInputWindow();  // the live top-level window, or null
 bool testCursorHidden();
+
+// Sound.
+// With true, enumeration finds no device and DirectSoundCreate8 fails.
+void testSetSoundDeviceMissing(bool missing);
+// The buffer becomes lost (as when another program takes the device).
+void testLoseSoundBuffer(IDirectSoundBuffer* buffer);
+// The output the next first device opens, in KRO_AUDIO's forms ("null",
+// "wav:PATH", "sdl"); null goes back to KRO_AUDIO.
+void testSetAudioOutput(const char* choice);
+// Waits (real time, a few seconds at most) until the mixer has read past the
+// clock's present frame; false when it did not.
+bool testWaitForSoundMixer();
 
 }  // namespace kro

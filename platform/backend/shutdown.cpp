@@ -1,6 +1,7 @@
 // Orderly exit.
 #include "platform/backend/shutdown.h"
 
+#include "platform/backend/exit_hooks.h"
 #include "platform/backend/video.h"
 #include "platform/win32/threads.h"
 
@@ -10,6 +11,7 @@
 namespace kro {
 
 int shutdownPlatform(int exitCode) {
+  runPlatformExitHooks();
   const bool stopped = stopThreadsForExit();
   videoShutdown();
   if (!stopped) {

@@ -3,7 +3,8 @@
 
 namespace kro {
 
-// Stops the threads still running (see stopThreadsForExit) and closes the
+// Runs the exit hooks (platform/backend/exit_hooks.h), stops the threads still
+// running (see stopThreadsForExit) and closes the
 // window system before static objects are destroyed. Returns the exit code;
 // when a thread would not stop, the process ends here with that code, without
 // running static destructors under it.

@@ -22,6 +22,7 @@ struct ThreadRecord {
   LPVOID parameter = nullptr;
   DWORD id = 0;
   DWORD exitCode = 0;
+  bool finished = false;  // guarded by the table's mutex
 };
 
 struct ThreadTable {
@@ -45,9 +46,11 @@ thread_local ThreadRecord* currentThread = nullptr;
 
 // Counts the thread out however it ends: return, ExitThread's unwinding.
 struct RunningGuard {
+  ThreadRecord* record;
   ~RunningGuard() {
     ThreadTable& threads = table();
     std::lock_guard<std::mutex> lock(threads.mutex);
+    record->finished = true;
     --threads.running;
     threads.changed.notify_all();
   }
@@ -56,7 +59,7 @@ struct RunningGuard {
 void* threadMain(void* argument) {
   ThreadRecord* record = static_cast<ThreadRecord*>(argument);
   currentThread = record;
-  const RunningGuard guard;
+  const RunningGuard guard{record};
   record->exitCode = record->start(record->parameter);
   return nullptr;
 }
@@ -120,6 +123,14 @@ void Sleep(DWORD milliseconds) {
     clockWaitUntil(clockTicks() + ticks);
   }
   if (!mainThread && threads.exiting) parkForever();
+}
+
+BOOL TerminateThread(HANDLE thread, DWORD) {
+  ThreadRecord* record = static_cast<ThreadRecord*>(thread);
+  if (record == nullptr || record == currentThread) return FALSE;
+  ThreadTable& threads = table();
+  std::unique_lock<std::mutex> lock(threads.mutex);
+  return threads.changed.wait_for(lock, std::chrono::seconds(5), [&] { return record->finished; }) ? TRUE : FALSE;
 }
 
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {

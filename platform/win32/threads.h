@@ -21,6 +21,10 @@ BOOL SetThreadPriority(HANDLE thread, int priority);
 // Ends the calling thread.
 [[noreturn]] void ExitThread(DWORD exitCode);
 void Sleep(DWORD milliseconds);
+// The engine calls this only after the thread counted itself out of its work
+// loop, so it waits for the thread's end (a few seconds at most) instead of
+// killing it. FALSE when the thread did not end or is the caller.
+BOOL TerminateThread(HANDLE thread, DWORD exitCode);
 
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 BOOL QueryPerformanceCounter(LARGE_INTEGER* counter);

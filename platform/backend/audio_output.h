@@ -1,0 +1,24 @@
+// Where the sound mixer's output goes: SDL2 audio, a 44,100 Hz stereo 16-bit
+// WAV file, or nothing, as KRO_AUDIO says (sdl, wav:PATH, null). Used by the
+// DirectSound mixer thread only.
+#pragma once
+
+#include <cstdint>
+
+namespace kro {
+
+constexpr int kAudioRate = 44100;
+
+// Opens the chosen output. Without KRO_AUDIO, SDL2 when it opens an audio
+// device, else nothing; a choice that fails gets one notice and falls back to nothing.
+void audioOutputOpen();
+// Interleaved left/right frames.
+void audioOutputWrite(const int16_t* frames, int count);
+// Flushes and closes; a WAV file gets its header sizes here.
+void audioOutputClose();
+
+// Test control: the output the next audioOutputOpen uses in place of KRO_AUDIO
+// (same forms); null returns to the environment's choice.
+void audioOutputOverride(const char* choice);
+
+}  // namespace kro

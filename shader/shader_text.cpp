@@ -1,0 +1,85 @@
+// Scratch texts and operand text routines of the shader translator.
+#include "shader/shader_text.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/text.h"
+#include "foundation/tokenizer.h"
+#include "script/text_functions.h"
+
+namespace kro {
+namespace {
+
+char scratchTexts[kScratchTextCount][kScratchTextSize];
+char spareScratchText[kScratchTextSize];
+int scratchTextCount = 0;
+
+}  // namespace
+
+char* takeScratchText() {
+  char* text = spareScratchText;
+  if (scratchTextCount < kScratchTextCount) text = scratchTexts[scratchTextCount++];
+  text[0] = '\0';
+  return text;
+}
+
+void resetScratchTexts() { scratchTextCount = 0; }
+
+int scratchTextsLeft() { return kScratchTextCount - scratchTextCount; }
+
+char* operandText(const char* text, int modifier) {
+  static const char* const kForms[3] = {"%s", "-%s", "1-%s"};
+  char* const out = takeScratchText();
+  snprintf(out, kScratchTextSize, kForms[modifier], text);
+  return out;
+}
+
+bool isSimpleOperand(const char* text) {
+  if (text[0] == '-') {
+    text += 1;
+  } else if (text[0] == '1' && text[1] == '-') {
+    text += 2;
+  }
+  return strpbrk(text, "+-*/|(^") == nullptr;
+}
+
+int splitAdditive(const char* text, char* left, char* right, int size) {
+  const int length = static_cast<int>(strlen(text));
+  for (int i = 0; i < length; ++i) {
+    if (text[i] != '-' && text[i] != '+') continue;
+    copySubstring(text, 0, i < size ? i : size - 1, left);
+    snprintf(right, static_cast<size_t>(size), "%s", text + i + 1);
+    if (bracketsBalanced(left) && bracketsBalanced(right)) return text[i] == '-' ? 1 : 2;
+  }
+  return 0;
+}
+
+void splitCommaList(const char* text, char** out, int maxCount) {
+  int pos = 0;
+  for (int i = 0; i < maxCount; ++i) {
+    out[i] = takeScratchText();
+    const char* const piece = nextUntilChar(text, &pos, ',');
+    if (piece != nullptr) snprintf(out[i], kScratchTextSize, "%s", piece);
+  }
+}
+
+void beginIndexedReference(const char* name, char* out, int outSize, int* index) {
+  const int open = findChar(name, '[');
+  *index = 0;
+  if (open < 0) {
+    snprintf(out, static_cast<size_t>(outSize), "%s[", name);
+    return;
+  }
+  const char* const inside = bracketContent(name);
+  char base[kScratchTextSize * 16];
+  copySubstring(name, 0, open < static_cast<int>(sizeof(base)) ? open : 0, base);
+  if (inside != nullptr && isAllDigits(inside)) {
+    sscanf(inside, "%d", index);
+    snprintf(out, static_cast<size_t>(outSize), "%s[", base);
+  } else {
+    snprintf(out, static_cast<size_t>(outSize), "%s[A0.x+", base);
+  }
+}
+
+}  // namespace kro

@@ -1,0 +1,69 @@
+// Helpers of the shader translator tests: a translator prepared with a set of
+// declarations, and the lines of a list joined into one text.
+#pragma once
+
+#include <cstdlib>
+#include <string>
+
+#include "shader/shader.h"
+#include "shader/shader_text.h"
+
+namespace kro {
+
+// The lines of a list, each followed by LF.
+inline std::string joinLines(const OutputLineList& lines) {
+  std::string text;
+  for (const LinkedListNode<OutputLine>* node = lines.head; node != nullptr; node = node->next) {
+    text += node->payload.text;
+    text += '\n';
+  }
+  return text;
+}
+
+// The whole built text of a translation.
+inline std::string translateText(const char* description, uint32_t flags, bool* result = nullptr,
+                                 int pass = 0) {
+  ShaderTranslator translator;
+  translator.reset();
+  const bool ok = translator.translate(description, flags);
+  if (result != nullptr) *result = ok;
+  char* const text = translator.buildText(pass);
+  std::string out(text);
+  free(text);
+  return out;
+}
+
+// A translator that has read the declarations of defines (and the built-in
+// constants and register names of the mode) and is ready to compile code.
+class CodeFixture {
+ public:
+  explicit CodeFixture(const char* defines = "", uint32_t flags = kTranslateEffect) {
+    translator.reset();
+    std::string description = "[DEFINES]\n";
+    description += defines;
+    translator.translate(description.c_str(), flags);
+    translator.outputLines.clear();
+    translator.namedTempCount = 0;
+    translator.tempCounter = 0;
+  }
+
+  // Compiles the statements (one per line, blank-free) as one section.
+  std::string compile(const char* statements) {
+    lines.clear();
+    translator.compileSection(statements, lines);
+    return joinLines(lines);
+  }
+
+  // Compiles as the pixel section of a pass, after the pixel shader opening.
+  std::string compilePixel(const char* statements) {
+    translator.pixelMode = 1;
+    translator.emitPixelShader(0, kTranslateEffect, 0);
+    translator.outputLines.clear();
+    return compile(statements);
+  }
+
+  ShaderTranslator translator;
+  OutputLineList lines;
+};
+
+}  // namespace kro

@@ -102,12 +102,13 @@ TEST(ExpressionCompiler, ArbModeUsesRowReferences) {
 
 TEST(ExpressionCompiler, DeepNestingIsRefusedNotOverflowed) {
   CodeFixture fixture("VECTOR a;");
+  // Each "-(" nests one compilation; 300 of them would exhaust the scratch ring.
   std::string statement = "r1=";
-  for (int i = 0; i < 400; ++i) statement += "normalise(";
+  for (int i = 0; i < 300; ++i) statement += "-(";
   statement += "a";
-  for (int i = 0; i < 400; ++i) statement += ")";
+  for (int i = 0; i < 300; ++i) statement += ")";
   const std::string lines = fixture.compile(statement.c_str());
-  EXPECT_NE(lines.find("dp3"), std::string::npos);
+  EXPECT_NE(lines.find("sub"), std::string::npos);
   EXPECT_NE(lines.find("null"), std::string::npos);  // the innermost levels were refused
 }
 

@@ -1,0 +1,149 @@
+// Slice functions over code strings and the interpreter's integer arithmetic.
+#include "script/code_slices.h"
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+namespace kro {
+
+int matchingCodeParen(const char* text, int open, int end) {
+  int depth = 0;
+  for (int i = open; i < end; ++i) {
+    if (text[i] == '(') ++depth;
+    if (text[i] == ')' && --depth == 0) return i;
+  }
+  return -1;
+}
+
+int classifyCodeExpression(const char* text, int start, int length) {
+  int bits = 0;
+  const int end = start + length;
+  if (length > 0 && text[start] == '(' && matchingCodeParen(text, start, end) == end - 1) bits |= 1;
+  static const char kOperators[] = "+-*/%^|";
+  for (int i = start; i < end; ++i) {
+    const char* at = strchr(kOperators, text[i]);
+    if (at != nullptr && text[i] != '\0') bits |= 2 << (at - kOperators);
+  }
+  return bits;
+}
+
+int classifyCodeCondition(const char* text, int start, int length) {
+  int bits = classifyCodeExpression(text, start, length) & 1;
+  for (int i = start; i < start + length; ++i) {
+    if (text[i] == '|') bits |= 2;
+    if (text[i] == '&') bits |= 4;
+  }
+  return bits;
+}
+
+int findCodeChar(const char* text, int start, int length, char c) {
+  for (int i = start; i < start + length; ++i) {
+    if (text[i] == c) return i;
+  }
+  return -1;
+}
+
+bool codeStartsWith(const char* text, int position, int end, const char* word) {
+  const int n = static_cast<int>(strlen(word));
+  return position + n <= end && strncmp(text + position, word, static_cast<size_t>(n)) == 0;
+}
+
+int32_t parseCodeInt(const char* text, int start, int length) {
+  uint32_t value = 0;
+  for (int i = start; i < start + length; ++i) {
+    value = value * 10u + static_cast<uint32_t>(text[i] - '0');
+  }
+  return static_cast<int32_t>(value);
+}
+
+double parseCodeDecimal(const char* text, int start, int length) {
+  if (length <= 0) return NAN;
+  uint64_t numerator = 0;
+  int decimals = 0;
+  bool afterPoint = false;
+  for (int i = start; i < start + length; ++i) {
+    if (text[i] == '.' && !afterPoint) {
+      afterPoint = true;
+      continue;
+    }
+    numerator = numerator * 10u + static_cast<uint64_t>(static_cast<int64_t>(text[i] - '0'));
+    if (afterPoint) ++decimals;
+  }
+  return static_cast<double>(numerator) / pow(10.0, decimals);
+}
+
+int isBalancedCode(const char* text, int start, int length) {
+  int open = 0, close = 0;
+  for (int i = start; i < start + length; ++i) {
+    open += text[i] == '(';
+    close += text[i] == ')';
+  }
+  return open == close ? 1 : 0;
+}
+
+int findComparisonCode(const char* text, int start, int length) {
+  for (int i = start; i < start + length; ++i) {
+    if (text[i] >= 'a' && text[i] <= 'f') return i;
+  }
+  return -1;
+}
+
+int findCodeTerm(const char* text, int start, int end) {
+  return findCodeOperator(text, start, end, "+-");
+}
+
+int findCodeOperator(const char* text, int start, int end, const char* operators) {
+  for (int i = start; i < end; ++i) {
+    if (text[i] != '\0' && strchr(operators, text[i]) != nullptr &&
+        isBalancedCode(text, start, i - start)) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+float scriptMathFunction(char letter, float x) {
+  switch (letter) {
+    case 'U': return fabsf(x);
+    case 'W': return sinf(x);
+    case 'Z': return cosf(x);
+    case 'Y': return sqrtf(x);
+    case 'w': return asinf(x);
+    case 'z': return acosf(x);
+    default: return 0.0f;
+  }
+}
+
+bool isScriptMathLetter(char c) { return c != '\0' && strchr("zZYwWU", c) != nullptr; }
+
+int32_t truncateToInt(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483647.0) return INT_MAX;
+  if (value <= -2147483648.0) return INT_MIN;
+  return static_cast<int32_t>(value);
+}
+
+int32_t wrapAdd(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+int32_t wrapSubtract(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
+int32_t wrapMultiply(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+
+int32_t safeDivide(int32_t a, int32_t b) {
+  if (b == -1) return wrapSubtract(0, a);
+  return a / b;
+}
+
+int32_t safeRemainder(int32_t a, int32_t b) {
+  if (b == -1) return 0;
+  return a % b;
+}
+
+}  // namespace kro

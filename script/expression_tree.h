@@ -1,0 +1,73 @@
+// ScriptExprNode: the expression trees the translator builds from code strings
+// and binds to the storage their leaves read, so that the statement walk
+// evaluates without scanning text.
+#pragma once
+
+#include <cstdint>
+
+namespace kro {
+
+// Node kinds (-1 for argument-list and unfinished nodes).
+enum ScriptNodeKind : int32_t {
+  kNodeUnknown = 0,
+  kNodeAdd = 1,
+  kNodeSubtract = 2,
+  kNodeMultiply = 3,
+  kNodeDivide = 4,
+  kNodeRemainder = 5,
+  kNodeLocalInt = 6,
+  kNodeGlobalInt = 7,
+  kNodeHostInt = 8,
+  kNodeParameterInt = 9,
+  kNodeConstantInt = 10,
+  kNodeCall = 11,
+  kNodeIntValue = 12,
+  kNodeFloatValue = 13,
+  kNodeMath = 14,
+  kNodeLocalFloat = 15,
+  kNodeGlobalFloat = 16,
+  kNodeHostFloat = 17,
+  kNodeParameterFloat = 18,
+  kNodeConstantFloat = 19,
+  kNodeLocalIntElement = 20,
+  kNodeGlobalIntElement = 21,
+  kNodeHostIntElement = 22,
+  kNodeParameterIntElement = 23,
+  kNodeLocalByte = 25,
+  kNodeGlobalByte = 26,
+  kNodeParameterByte = 28,
+  kNodeAnd = 30,
+  kNodeOr = 31,
+  kNodeEqual = 32,
+  kNodeGreaterEqual = 33,
+  kNodeLessEqual = 34,
+  kNodeGreater = 35,
+  kNodeLess = 36,
+  kNodeNotEqual = 37,
+  kNodeLocalFloatElement = 38,
+  kNodeGlobalFloatElement = 39,
+  kNodeHostFloatElement = 40,
+  kNodeParameterFloatElement = 41,
+  kNodeScaledInt = 42,
+  kNodeGlobalMemberInt = 44,   // then float, int-array element, float-array element
+  kNodeLocalMemberInt = 48,
+  kNodeParameterMemberInt = 52,
+};
+
+struct ScriptExprNode {
+  char* text = nullptr;
+  int32_t kind = -1;
+  ScriptExprNode* left = nullptr;
+  ScriptExprNode* right = nullptr;
+  ScriptExprNode* child = nullptr;
+  ScriptExprNode* child2 = nullptr;
+  int32_t member = 0;
+  int32_t index = 0;
+  float floatValue = 0.0f;
+  int32_t* intRef = nullptr;
+  float* floatRef = nullptr;
+
+  static void release(ScriptExprNode* node);
+};
+
+}  // namespace kro

@@ -1,0 +1,26 @@
+// Shared pieces of the interpreter: argument binding from trees and from code
+// strings, and the evaluation of float argument lists.
+#pragma once
+
+#include "script/script_records.h"
+
+namespace kro {
+
+struct ScriptExprNode;
+
+// Deepest nesting of script runs; a deeper call returns 0.
+constexpr int kScriptMaxRunDepth = 256;
+
+// Every argument record of callee: 0, 0.0 and an empty text.
+void clearArguments(ScriptFunction* callee);
+// Copies source (cut at 127 characters) into callee's own buffer of record.
+void bindStringArgument(ScriptFunction* callee, int record, const char* source);
+// Record takes the storage of source (by reference) when it is a struct.
+void bindStructArgument(ScriptFunction* callee, int record, const ScriptVariable* source);
+void bindTreeArguments(ScriptFunction* caller, ScriptFunction* callee, const ScriptExprNode* list);
+void bindCodeArguments(ScriptFunction* caller, ScriptFunction* callee, const char* argumentText);
+// The float value of each comma-separated code of text into values (at most
+// capacity of them).
+void parseFloatArguments(ScriptFunction* function, float* values, int capacity, const char* text);
+
+}  // namespace kro

@@ -1,0 +1,165 @@
+// Running compiled scripts: statement kinds, evaluation rules and their exact
+// results, in both the tree walk and the code strings.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/script/script_fixture.h"
+
+namespace kro {
+namespace {
+
+// Runs LOOP of a script and reads one global as int and as float.
+struct Outcome {
+  int32_t intValue;
+  float floatValue;
+};
+
+Outcome runAndRead(const std::string& script, const char* global) {
+  EXPECT_TRUE(compileScript(script)) << script;
+  runLoop();
+  const ScriptVariable* v = globalNamed(global);
+  EXPECT_NE(v, nullptr) << global;
+  return v != nullptr ? Outcome{v->intValue, v->floatValue} : Outcome{0, 0.0f};
+}
+
+struct IntCase {
+  const char* expression;
+  int32_t expected;
+};
+
+// Integer results through an int argument (tree, int evaluation) and through a
+// return value (code string, int evaluation).
+TEST(ScriptEvaluation, IntegerRulesOfTreesAndCodeStrings) {
+  const IntCase kTree[] = {
+      {"7/2", 3},    {"-7/2", -3},   {"-7%2", -1},   {"8/2*2", 2},    {"3*5/2", 6},
+      {"10-3-2", 5}, {"10-3+2", 9},  {"7/0", 999999}, {"7%0", 0},     {"2*(3+4)", 14},
+      {"1.25", 1},   {"sin(1.5)", 0}, {"abs(-2.5)", 2}, {"10-3+2-4", 5}, {"-5", -5},
+  };
+  for (const IntCase& c : kTree) {
+    const std::string script = std::string("int r;\nint id(int n)\n{\n  return n;\n}\n") +
+                               "void LOOP()\n{\n  r = id(" + c.expression + ");\n}\n";
+    EXPECT_EQ(runAndRead(script, "r").intValue, c.expected) << c.expression;
+  }
+  const IntCase kCode[] = {
+      {"7/2", 3},    {"-7/2", -3},  {"-7%2", -1}, {"8/2*2", 2},         {"3*5/2", 6},
+      {"10-3-2", 5}, {"10-3+2", 9}, {"7/0", 99999999}, {"7%0", 0},      {"1.25", 1},
+      {"sin(1.5)", 0}, {"2*(3+4)", 14},
+  };
+  for (const IntCase& c : kCode) {
+    // The difference is taken in the code strings too, so it stays exact.
+    const std::string script = std::string("int r;\nint value()\n{\n  return ") + c.expression +
+                               ";\n}\nint delta()\n{\n  return value()-(" +
+                               std::to_string(c.expected) + ");\n}\nvoid LOOP()\n{\n  r = delta() + 1;\n}\n";
+    EXPECT_EQ(runAndRead(script, "r").intValue, 1) << c.expression;
+  }
+}
+
+TEST(ScriptEvaluation, AssignmentsComputeInFloat) {
+  EXPECT_FLOAT_EQ(runAndRead("float f;\nvoid LOOP()\n{\n  f = 7/2;\n}\n", "f").floatValue, 3.5f);
+  EXPECT_EQ(runAndRead("int i;\nvoid LOOP()\n{\n  i = 7/2;\n}\n", "i").intValue, 3);
+  EXPECT_EQ(runAndRead("int i;\nvoid LOOP()\n{\n  i = 3*5/2;\n}\n", "i").intValue, 7);
+  // Adding 0.7 to an int holding 2 leaves 2; adding 2.5 leaves 4.
+  EXPECT_EQ(runAndRead("int i=2;\nvoid LOOP()\n{\n  i += 0.7;\n}\n", "i").intValue, 2);
+  EXPECT_EQ(runAndRead("int i=2;\nvoid LOOP()\n{\n  i += 2.5;\n}\n", "i").intValue, 4);
+  // Integers read in an integer expression pass through float.
+  EXPECT_EQ(runAndRead("int i=16777217;\nint r;\nint id(int n)\n{\n  return n;\n}\n"
+                       "void LOOP()\n{\n  r = id(i);\n}\n",
+                       "r")
+                .intValue,
+            16777216);
+}
+
+TEST(ScriptEvaluation, Comparisons) {
+  const char* kTrue[] = {"0.5 == 0", "0.5 < 1", "1 >= 1.0", "2.9 == 2", "3 = 4", "3 != 4"};
+  for (const char* condition : kTrue) {
+    const std::string script =
+        std::string("int r;\nvoid LOOP()\n{\n  r = 0;\n  if (") + condition + ")\n    r = 1;\n}\n";
+    EXPECT_EQ(runAndRead(script, "r").intValue, 1) << condition;
+  }
+  const char* kFalse[] = {"2.9 != 2", "3 == 4", "1 > 1", "(1 < 2) && (2 < 1)"};
+  for (const char* condition : kFalse) {
+    const std::string script =
+        std::string("int r;\nvoid LOOP()\n{\n  r = 0;\n  if (") + condition + ")\n    r = 1;\n}\n";
+    EXPECT_EQ(runAndRead(script, "r").intValue, 0) << condition;
+  }
+}
+
+TEST(ScriptStatements, IfElseChains) {
+  const char* script =
+      "int r;\nint s;\nvoid LOOP()\n{\n"
+      "  if (r == 0)\n  {\n    s = 1;\n  }\n  else\n  {\n    s = 2;\n  }\n"
+      "  if (r == 1) s = 5; else s = s + 10;\n"
+      "}\n";
+  EXPECT_EQ(runAndRead(script, "s").intValue, 11);
+}
+
+TEST(ScriptStatements, SwitchFallsThroughUntilBreak) {
+  const char* script =
+      "int r;\nint v=3;\nvoid LOOP()\n{\n  switch (v)\n  {\n    case 1:\n      r = 1;\n"
+      "    case 3:\n      r = 3;\n    case 4:\n      r = 4;\n      break;\n    case 5:\n"
+      "      r = 5;\n  }\n}\n";
+  EXPECT_EQ(runAndRead(script, "r").intValue, 4);
+}
+
+TEST(ScriptStatements, LoopsNest) {
+  // A FOR whose condition is false at its head, inside a WHILE.
+  const char* forInWhile =
+      "int n;\nint k;\nvoid LOOP()\n{\n  int i;\n  while (n < 3)\n  {\n    n++;\n"
+      "    for (i = 0; i < 0; i++)\n    {\n      k = k + 100;\n    }\n    k++;\n  }\n}\n";
+  EXPECT_EQ(runAndRead(forInWhile, "k").intValue, 3);
+  // A WHILE false at entry inside a FOR.
+  const char* whileInFor =
+      "int k;\nvoid LOOP()\n{\n  int i;\n  for (i = 0; i < 4; i++)\n  {\n"
+      "    while (i > 100)\n    {\n      k = 1000;\n    }\n    k = k + i;\n  }\n}\n";
+  EXPECT_EQ(runAndRead(whileInFor, "k").intValue, 6);
+  // Counting down, and a break leaving the FOR.
+  const char* down =
+      "int k;\nvoid LOOP()\n{\n  int i;\n  for (i = 10; i > 0; i--)\n  {\n    k = k + 1;\n"
+      "    if (k == 4)\n      break;\n  }\n}\n";
+  EXPECT_EQ(runAndRead(down, "k").intValue, 4);
+  // A break inside a WHILE outside every FOR and switch does nothing.
+  const char* whileBreak =
+      "int k;\nvoid LOOP()\n{\n  while (k < 5)\n  {\n    k++;\n    break;\n  }\n}\n";
+  EXPECT_EQ(runAndRead(whileBreak, "k").intValue, 5);
+}
+
+TEST(ScriptStatements, ReturnValuesAreWholeNumbers) {
+  const char* script =
+      "float f;\nint i;\nfloat g;\nint half()\n{\n  float x = 2.75;\n  return x;\n}\n"
+      "void LOOP()\n{\n  f = half() + 0.5;\n  i = half();\n}\n";
+  EXPECT_FLOAT_EQ(runAndRead(script, "f").floatValue, 2.5f);
+  EXPECT_EQ(globalNamed("i")->intValue, 2);
+}
+
+TEST(ScriptStatements, RecursionSharesLocals) {
+  // The inner calls reset the local the outer run set: every level returns 2.
+  const char* shared =
+      "int r;\nint c;\nint rec()\n{\n  int keep;\n  keep = c;\n  c = c + 1;\n  if (c < 3)\n"
+      "  {\n    rec();\n  }\n  return keep;\n}\nvoid LOOP()\n{\n  r = rec();\n}\n";
+  EXPECT_EQ(runAndRead(shared, "r").intValue, 2);
+  // Arguments are cleared before they are evaluated, so a parameter passed on
+  // to its own function reads 0 there.
+  const char* cleared =
+      "int r;\nint down(int n)\n{\n  if (n > 0)\n  {\n    down(n - 1);\n  }\n  return n;\n}\n"
+      "void LOOP()\n{\n  r = down(3);\n}\n";
+  EXPECT_EQ(runAndRead(cleared, "r").intValue, -1);
+}
+
+TEST(ScriptStatements, RunawayRecursionStops) {
+  const char* script = "int r;\nint down(int n)\n{\n  r = r + 1;\n  down(n + 1);\n  return 0;\n}\n"
+                       "void LOOP()\n{\n  down(0);\n}\n";
+  // LOOP is the first of the 256 nested runs.
+  EXPECT_EQ(runAndRead(script, "r").intValue, 255);
+}
+
+TEST(ScriptStatements, ArraysAndStrings) {
+  const char* script =
+      "int a[4];\nfloat f[3] = {1.5, 2.5, 3.5};\nint r;\nint s;\nvoid LOOP()\n{\n"
+      "  a[1] = 5;\n  a[2] = a[1] * 2;\n  a[9] = 77;\n  r = a[2] + a[9] + f[1];\n"
+      "  char* t = \"hi\";\n}\n";
+  EXPECT_EQ(runAndRead(script, "r").intValue, 12);
+}
+
+}  // namespace
+}  // namespace kro

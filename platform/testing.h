@@ -2,6 +2,7 @@
 // look at what the layer did. Tests only; the engine never calls these.
 #pragma once
 
+#include "platform/d3d9/d3d9_testing.h"
 #include "platform/win32/win32_types.h"
 
 #include <cstdint>

@@ -1,0 +1,416 @@
+// The device's states and bindings: defaults, setters and getters.
+#include <cstring>
+
+#include "platform/d3d9/device.h"
+#include "platform/d3d9/device_registry.h"
+#include "platform/d3d9/pixel_format.h"
+
+namespace kro {
+
+std::vector<IDirect3DDevice9*>& liveDevices() {
+  static std::vector<IDirect3DDevice9*> devices;
+  return devices;
+}
+
+namespace {
+
+D3DMATRIX identity() {
+  D3DMATRIX m{};
+  m._11 = m._22 = m._33 = m._44 = 1.0f;
+  return m;
+}
+
+// The documented Direct3D 9 defaults of the render states that have a non-zero one.
+struct StateDefault {
+  D3DRENDERSTATETYPE state;
+  DWORD value;
+};
+
+const StateDefault kRenderStateDefaults[] = {
+    {D3DRS_FILLMODE, D3DFILL_SOLID},
+    {D3DRS_SHADEMODE, D3DSHADE_GOURAUD},
+    {D3DRS_ZWRITEENABLE, TRUE},
+    {D3DRS_LASTPIXEL, TRUE},
+    {D3DRS_SRCBLEND, D3DBLEND_ONE},
+    {D3DRS_DESTBLEND, D3DBLEND_ZERO},
+    {D3DRS_CULLMODE, D3DCULL_CCW},
+    {D3DRS_ZFUNC, D3DCMP_LESSEQUAL},
+    {D3DRS_ALPHAFUNC, D3DCMP_ALWAYS},
+    {D3DRS_FOGEND, 0x3F800000u},      // 1.0f
+    {D3DRS_FOGDENSITY, 0x3F800000u},  // 1.0f
+    {D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP},
+    {D3DRS_STENCILZFAIL, D3DSTENCILOP_KEEP},
+    {D3DRS_STENCILPASS, D3DSTENCILOP_KEEP},
+    {D3DRS_STENCILFUNC, D3DCMP_ALWAYS},
+    {D3DRS_STENCILMASK, 0xFFFFFFFFu},
+    {D3DRS_STENCILWRITEMASK, 0xFFFFFFFFu},
+    {D3DRS_TEXTUREFACTOR, 0xFFFFFFFFu},
+    {D3DRS_CLIPPING, TRUE},
+    {D3DRS_LIGHTING, TRUE},
+    {D3DRS_COLORVERTEX, TRUE},
+    {D3DRS_LOCALVIEWER, TRUE},
+    {D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1},
+    {D3DRS_SPECULARMATERIALSOURCE, D3DMCS_COLOR2},
+    {D3DRS_POINTSIZE, 0x3F800000u},
+    {D3DRS_POINTSIZE_MIN, 0x3F800000u},
+    {D3DRS_POINTSCALE_A, 0x3F800000u},
+    {D3DRS_MULTISAMPLEANTIALIAS, TRUE},
+    {D3DRS_MULTISAMPLEMASK, 0xFFFFFFFFu},
+    {D3DRS_POINTSIZE_MAX, 0x42800000u},  // 64.0f
+    {D3DRS_COLORWRITEENABLE, 0xF},
+    {D3DRS_BLENDOP, D3DBLENDOP_ADD},
+    {D3DRS_POSITIONDEGREE, 3},
+    {D3DRS_NORMALDEGREE, 1},
+    {D3DRS_MINTESSELLATIONLEVEL, 0x3F800000u},
+    {D3DRS_MAXTESSELLATIONLEVEL, 0x3F800000u},
+    {D3DRS_ADAPTIVETESS_Z, 0x3F800000u},
+    {D3DRS_CCW_STENCILFAIL, D3DSTENCILOP_KEEP},
+    {D3DRS_CCW_STENCILZFAIL, D3DSTENCILOP_KEEP},
+    {D3DRS_CCW_STENCILPASS, D3DSTENCILOP_KEEP},
+    {D3DRS_CCW_STENCILFUNC, D3DCMP_ALWAYS},
+    {D3DRS_COLORWRITEENABLE1, 0xF},
+    {D3DRS_COLORWRITEENABLE2, 0xF},
+    {D3DRS_COLORWRITEENABLE3, 0xF},
+    {D3DRS_BLENDFACTOR, 0xFFFFFFFFu},
+    {D3DRS_SRCBLENDALPHA, D3DBLEND_ONE},
+    {D3DRS_DESTBLENDALPHA, D3DBLEND_ZERO},
+    {D3DRS_BLENDOPALPHA, D3DBLENDOP_ADD},
+};
+
+// A light enabled before it was set gets the default light: white, directional, down +z.
+D3DLIGHT9 defaultLight() {
+  D3DLIGHT9 light{};
+  light.Type = D3DLIGHT_DIRECTIONAL;
+  light.Diffuse = {1.0f, 1.0f, 1.0f, 0.0f};
+  light.Direction = {0.0f, 0.0f, 1.0f};
+  return light;
+}
+
+}  // namespace
+
+void IDirect3DDevice9::setDefaultStates() {
+  state = DeviceState{};
+  for (const StateDefault& d : kRenderStateDefaults) state.renderStates[d.state] = d.value;
+  state.renderStates[D3DRS_ZENABLE] = presentParams.EnableAutoDepthStencil ? D3DZB_TRUE : D3DZB_FALSE;
+  for (int stage = 0; stage < kMaxTextureStages; ++stage) {
+    DWORD* s = state.stageStates[stage];
+    s[D3DTSS_COLOROP] = stage == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
+    s[D3DTSS_COLORARG1] = D3DTA_TEXTURE;
+    s[D3DTSS_COLORARG2] = D3DTA_CURRENT;
+    s[D3DTSS_ALPHAOP] = stage == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
+    s[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
+    s[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
+    s[D3DTSS_TEXCOORDINDEX] = static_cast<DWORD>(stage);
+    s[D3DTSS_COLORARG0] = D3DTA_CURRENT;
+    s[D3DTSS_ALPHAARG0] = D3DTA_CURRENT;
+    s[D3DTSS_RESULTARG] = D3DTA_CURRENT;
+    state.textureTransforms[stage] = identity();
+  }
+  for (DWORD* s : state.samplerStates) {
+    s[D3DSAMP_ADDRESSU] = s[D3DSAMP_ADDRESSV] = s[D3DSAMP_ADDRESSW] = D3DTADDRESS_WRAP;
+    s[D3DSAMP_MAGFILTER] = s[D3DSAMP_MINFILTER] = D3DTEXF_POINT;
+    s[D3DSAMP_MIPFILTER] = D3DTEXF_NONE;
+    s[D3DSAMP_MAXANISOTROPY] = 1;
+  }
+  state.world = state.view = state.projection = identity();
+  state.renderTarget = backBuffer;
+  state.depthStencil = autoDepthStencil;
+  state.viewport = {0, 0, backBuffer->desc.Width, backBuffer->desc.Height, 0.0f, 1.0f};
+}
+
+void IDirect3DDevice9::unbindAll() {
+  for (IDirect3DTexture9*& texture : state.textures) {
+    unbindResource(texture);
+    texture = nullptr;
+  }
+  for (StreamBinding& stream : state.streams) {
+    unbindResource(stream.buffer);
+    stream = StreamBinding{};
+  }
+  unbindResource(state.indices);
+  unbindResource(state.declaration);
+  unbindResource(state.vertexShader);
+  unbindResource(state.pixelShader);
+  unbindResource(state.renderTarget);
+  unbindResource(state.depthStencil);
+  state.indices = nullptr;
+  state.declaration = nullptr;
+  state.vertexShader = nullptr;
+  state.pixelShader = nullptr;
+  state.renderTarget = nullptr;
+  state.depthStencil = nullptr;
+}
+
+HRESULT IDirect3DDevice9::SetViewport(const D3DVIEWPORT9* viewport) {
+  if (viewport == nullptr) return D3DERR_INVALIDCALL;
+  const D3DSURFACE_DESC& target = state.renderTarget->desc;
+  if (viewport->Width == 0 || viewport->Height == 0 || viewport->X + viewport->Width > target.Width ||
+      viewport->Y + viewport->Height > target.Height || viewport->MinZ < 0.0f || viewport->MaxZ > 1.0f ||
+      viewport->MinZ > viewport->MaxZ) {
+    return D3DERR_INVALIDCALL;
+  }
+  state.viewport = *viewport;
+  return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::GetViewport(D3DVIEWPORT9* viewport) {
+  if (viewport == nullptr) return D3DERR_INVALIDCALL;
+  *viewport = state.viewport;
+  return D3D_OK;
+}
+
+namespace {
+
+D3DMATRIX* transformSlot(DeviceState& state, D3DTRANSFORMSTATETYPE type) {
+  switch (type) {
+    case D3DTS_WORLD: return &state.world;
+    case D3DTS_VIEW: return &state.view;
+    case D3DTS_PROJECTION: return &state.projection;
+    default:
+      if (type >= D3DTS_TEXTURE0 && type <= D3DTS_TEXTURE7) return &state.textureTransforms[type - D3DTS_TEXTURE0];
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+HRESULT IDirect3DDevice9::SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* matrix) {
+  D3DMATRIX* slot = transformSlot(state, type);
+  if (slot == nullptr || matrix == nullptr) return D3DERR_INVALIDCALL;
+  *slot = *matrix;
+  return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::GetTransform(D3DTRANSFORMSTATETYPE type, D3DMATRIX* matrix) {
+  D3DMATRIX* slot = transformSlot(state, type);
+  if (slot == nullptr || matrix == nullptr) return D3DERR_INVALIDCALL;
+  *matrix = *slot;
+  return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::SetRenderState(D3DRENDERSTATETYPE s, DWORD value) {
+  if (s < 0 || s >= kRenderStateCount) return D3DERR_INVALIDCALL;
+  state.renderStates[s] = value;
+  return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::GetRenderState(D3DRENDERSTATETYPE s, DWORD* value) {
+  if (s < 0 || s >= kRenderStateCount || value == nullptr) return D3DERR_INVALIDCALL;
+  *value = state.renderStates[s];
+  return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
+  if (stage >= kMaxTextureStages || type < 0 || type >= kTextureStageStateCount) return D3DERR_INVALIDCALL;
+  state.stageStates[stage][type] = value;
+  return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) {
+  if (stage >= kMaxTextureStages || type < 0 || type >= kTextureStageStateCount || value == nullptr) {
+    return D3DERR_INVALIDCALL;
+  }
+  *value = state.stageStates[stage][type];
+  return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
+  if (sampler >= kMaxSamplers || type < 0 || type >= kSamplerStateCount) return D3DERR_INVALIDCALL;
+  state.samplerStates[sampler][type] = value;
+  return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) {
+  if (sampler >= kMaxSamplers || type < 0 || type >= kSamplerStateCount || value == nullptr) {
+    return D3DERR_INVALIDCALL;
+  }
+  *value = state.samplerStates[sampler][type];
+  return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
+  if (stage >= kMaxSamplers) return D3DERR_INVALIDCALL;
+  bindResource(texture);
+  unbindResource(state.textures[stage]);
+  state.textures[stage] = texture;
+  return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) {
+  if (stage >= kMaxSamplers || texture == nullptr) return D3DERR_INVALIDCALL;
+  *texture = state.textures[stage];
+  if (*texture != nullptr) (*texture)->AddRef();
+  return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::SetMaterial(const D3DMATERIAL9* material) {
+  if (material == nullptr) return D3DERR_INVALIDCALL;
+  state.material = *material;
+  return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::GetMaterial(D3DMATERIAL9* material) {
+  if (material == nullptr) return D3DERR_INVALIDCALL;
+  *material = state.material;
+  return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::SetLight(DWORD index, const D3DLIGHT9* light) {
+  if (light == nullptr || index >= kMaxLights || light->Type < D3DLIGHT_POINT ||
+      light->Type > D3DLIGHT_DIRECTIONAL) {
+    return D3DERR_INVALIDCALL;
+  }
+  if (state.lights.size() <= index) state.lights.resize(index + 1);
+  state.lights[index].set = true;
+  state.lights[index].light = *light;
+  return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::GetLight(DWORD index, D3DLIGHT9* light) {
+  if (light == nullptr || index >= state.lights.size() || !state.lights[index].set) return D3DERR_INVALIDCALL;
+  *light = state.lights[index].light;
+  return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::LightEnable(DWORD index, BOOL enable) {
+  if (index >= kMaxLights) return D3DERR_INVALIDCALL;
+  if (state.lights.size() <= index) state.lights.resize(index + 1);
+  LightSlot& slot = state.lights[index];
+  if (!slot.set) {
+    slot.set = true;
+    slot.light = defaultLight();
+  }
+  slot.enabled = enable != FALSE;
+  return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::GetLightEnable(DWORD index, BOOL* enable) {
+  if (enable == nullptr || index >= state.lights.size() || !state.lights[index].set) return D3DERR_INVALIDCALL;
+  *enable = state.lights[index].enabled ? TRUE : FALSE;
+  return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::SetFVF(DWORD fvf) {
+  if (fvf != 0 && fvfStride(fvf) == 0) return D3DERR_INVALIDCALL;
+  state.fvf = fvf;
+  // As in Direct3D 9, a format replaces the declaration in force.
+  unbindResource(state.declaration);
+  state.declaration = nullptr;
+  return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::GetFVF(DWORD* fvf) {
+  if (fvf == nullptr) return D3DERR_INVALIDCALL;
+  *fvf = state.fvf;
+  return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) {
+  bindResource(declaration);
+  unbindResource(state.declaration);
+  state.declaration = declaration;
+  if (declaration != nullptr) state.fvf = 0;
+  return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::GetVertexDeclaration(IDirect3DVertexDeclaration9** declaration) {
+  if (declaration == nullptr) return D3DERR_INVALIDCALL;
+  *declaration = state.declaration;
+  if (*declaration != nullptr) (*declaration)->AddRef();
+  return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) {
+  if (stream >= kMaxStreams) return D3DERR_INVALIDCALL;
+  if (buffer != nullptr && offset > buffer->storage.bytes.size()) return D3DERR_INVALIDCALL;
+  bindResource(buffer);
+  unbindResource(state.streams[stream].buffer);
+  state.streams[stream] = {buffer, offset, stride};
+  return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::GetStreamSource(UINT stream, IDirect3DVertexBuffer9** buffer, UINT* offset, UINT* stride) {
+  if (stream >= kMaxStreams || buffer == nullptr || offset == nullptr || stride == nullptr) return D3DERR_INVALIDCALL;
+  const StreamBinding& binding = state.streams[stream];
+  *buffer = binding.buffer;
+  if (*buffer != nullptr) (*buffer)->AddRef();
+  *offset = binding.offset;
+  *stride = binding.stride;
+  return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::SetIndices(IDirect3DIndexBuffer9* indices) {
+  bindResource(indices);
+  unbindResource(state.indices);
+  state.indices = indices;
+  return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::GetIndices(IDirect3DIndexBuffer9** indices) {
+  if (indices == nullptr) return D3DERR_INVALIDCALL;
+  *indices = state.indices;
+  if (*indices != nullptr) (*indices)->AddRef();
+  return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::SetVertexShader(IDirect3DVertexShader9* shader) {
+  bindResource(shader);
+  unbindResource(state.vertexShader);
+  state.vertexShader = shader;
+  return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::GetVertexShader(IDirect3DVertexShader9** shader) {
+  if (shader == nullptr) return D3DERR_INVALIDCALL;
+  *shader = state.vertexShader;
+  if (*shader != nullptr) (*shader)->AddRef();
+  return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::SetPixelShader(IDirect3DPixelShader9* shader) {
+  bindResource(shader);
+  unbindResource(state.pixelShader);
+  state.pixelShader = shader;
+  return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::GetPixelShader(IDirect3DPixelShader9** shader) {
+  if (shader == nullptr) return D3DERR_INVALIDCALL;
+  *shader = state.pixelShader;
+  if (*shader != nullptr) (*shader)->AddRef();
+  return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::SetVertexShaderConstantF(UINT start, const float* data, UINT count) {
+  if (data == nullptr || start > kMaxVertexShaderConstants || count > kMaxVertexShaderConstants - start) {
+    return D3DERR_INVALIDCALL;
+  }
+  std::memcpy(state.vertexConstants[start], data, count * 4 * sizeof(float));
+  return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::GetVertexShaderConstantF(UINT start, float* data, UINT count) {
+  if (data == nullptr || start > kMaxVertexShaderConstants || count > kMaxVertexShaderConstants - start) {
+    return D3DERR_INVALIDCALL;
+  }
+  std::memcpy(data, state.vertexConstants[start], count * 4 * sizeof(float));
+  return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::SetPixelShaderConstantF(UINT start, const float* data, UINT count) {
+  if (data == nullptr || start > kMaxPixelShaderConstants || count > kMaxPixelShaderConstants - start) {
+    return D3DERR_INVALIDCALL;
+  }
+  std::memcpy(state.pixelConstants[start], data, count * 4 * sizeof(float));
+  return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::GetPixelShaderConstantF(UINT start, float* data, UINT count) {
+  if (data == nullptr || start > kMaxPixelShaderConstants || count > kMaxPixelShaderConstants - start) {
+    return D3DERR_INVALIDCALL;
+  }
+  std::memcpy(data, state.pixelConstants[start], count * 4 * sizeof(float));
+  return D3D_OK;
+}
+
+}  // namespace kro

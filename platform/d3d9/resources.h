@@ -1,0 +1,231 @@
+// Direct3D 9 resources held in memory in their real formats: surfaces, textures,
+// vertex and index buffers, vertex declarations and shaders.
+// Counting follows Direct3D 9: AddRef and Release count the application's
+// references; binding to the device (SetTexture, SetStreamSource...) keeps the
+// object alive without changing that count, so an object released by the
+// application but still bound lives on until it is unbound. A resource holds a
+// reference to its device while the application holds it. The back buffer and
+// the automatic depth-stencil surface belong to the device.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/d3d9/d3d9_types.h"
+#include "platform/d3d9/ref_count.h"
+
+namespace kro {
+
+class IDirect3DDevice9;
+class IDirect3DTexture9;
+
+// What every resource of a device shares: its device link and pool bookkeeping.
+struct ResourceLink {
+  IDirect3DDevice9* device = nullptr;  // null once the application let go
+  D3DPOOL pool = D3DPOOL_MANAGED;
+  uint32_t serial = 0;  // creation order, for inspection
+  ULONG binds = 0;      // device bindings keeping the object alive
+
+  void attach(IDirect3DDevice9* owner, D3DPOOL resourcePool);
+  // The application's last reference went: gives back the device reference.
+  void released();
+  HRESULT getDevice(IDirect3DDevice9** out) const;
+};
+
+class IDirect3DSurface9 {
+ public:
+  ULONG AddRef();
+  ULONG Release();
+  HRESULT GetDevice(IDirect3DDevice9** device);
+  HRESULT GetDesc(D3DSURFACE_DESC* desc);
+  // rect null locks the whole surface; the bits point at the rectangle's first pixel.
+  HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags);
+  HRESULT UnlockRect();
+
+  // Platform side.
+  IDirect3DSurface9(IDirect3DDevice9* device, D3DFORMAT format, DWORD usage, D3DPOOL pool, UINT width, UINT height);
+  ~IDirect3DSurface9();
+  uint8_t* pixel(UINT x, UINT y) { return bits.data() + static_cast<size_t>(y) * pitch + x * bytesPerPixel; }
+  bool lockable() const;
+
+  D3DSURFACE_DESC desc{};
+  UINT pitch = 0;
+  UINT bytesPerPixel = 0;
+  std::vector<uint8_t> bits;
+  bool locked = false;
+  IDirect3DTexture9* container = nullptr;  // a texture level counts references on its texture
+  bool deviceOwned = false;                 // back buffer or automatic depth-stencil
+  bool lockableBackBuffer = false;
+  RefCount refs;
+  ResourceLink link;
+};
+
+class IDirect3DTexture9 {
+ public:
+  ULONG AddRef();
+  ULONG Release();
+  HRESULT GetDevice(IDirect3DDevice9** device);
+  DWORD GetLevelCount();
+  HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc);
+  HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** surface);
+  HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags);
+  HRESULT UnlockRect(UINT level);
+  // null marks the whole texture dirty.
+  HRESULT AddDirtyRect(const RECT* rect);
+
+  // Platform side.
+  IDirect3DTexture9(IDirect3DDevice9* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                    D3DPOOL pool);
+  ~IDirect3DTexture9();
+
+  std::vector<std::unique_ptr<IDirect3DSurface9>> levels;
+  DWORD usage = 0;
+  D3DFORMAT format = D3DFMT_UNKNOWN;
+  // The dirty region since creation, as a union rectangle; inspected by tests.
+  RECT dirty{0, 0, 0, 0};
+  UINT dirtyRectCount = 0;
+  RefCount refs;
+  ResourceLink link;
+};
+
+// Vertex and index buffers share their storage and lock rules.
+struct BufferStorage {
+  std::vector<uint8_t> bytes;
+  DWORD usage = 0;
+  bool locked = false;
+
+  HRESULT lock(UINT offset, UINT size, void** data, DWORD flags);
+  HRESULT unlock();
+};
+
+class IDirect3DVertexBuffer9 {
+ public:
+  ULONG AddRef();
+  ULONG Release();
+  HRESULT GetDevice(IDirect3DDevice9** device);
+  HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc);
+  // size 0 locks from offset to the end.
+  HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags);
+  HRESULT Unlock();
+
+  IDirect3DVertexBuffer9(IDirect3DDevice9* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
+  ~IDirect3DVertexBuffer9();
+
+  BufferStorage storage;
+  DWORD fvf = 0;
+  RefCount refs;
+  ResourceLink link;
+};
+
+class IDirect3DIndexBuffer9 {
+ public:
+  ULONG AddRef();
+  ULONG Release();
+  HRESULT GetDevice(IDirect3DDevice9** device);
+  HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc);
+  HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags);
+  HRESULT Unlock();
+
+  IDirect3DIndexBuffer9(IDirect3DDevice9* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool);
+  ~IDirect3DIndexBuffer9();
+
+  BufferStorage storage;
+  D3DFORMAT format = D3DFMT_INDEX16;
+  RefCount refs;
+  ResourceLink link;
+};
+
+class IDirect3DVertexDeclaration9 {
+ public:
+  ULONG AddRef();
+  ULONG Release();
+  HRESULT GetDevice(IDirect3DDevice9** device);
+  // elements null: count receives the number of elements including the end element.
+  HRESULT GetDeclaration(D3DVERTEXELEMENT9* elements, UINT* count);
+
+  IDirect3DVertexDeclaration9(IDirect3DDevice9* device, const D3DVERTEXELEMENT9* elements, UINT count);
+  ~IDirect3DVertexDeclaration9();
+
+  std::vector<D3DVERTEXELEMENT9> elements;  // without the end element
+  RefCount refs;
+  ResourceLink link;
+};
+
+struct ShaderProgram;
+
+// Vertex and pixel shaders keep their token stream and, decoded once, the
+// program the shader machines run.
+struct ShaderCode {
+  std::vector<DWORD> tokens;
+  std::shared_ptr<ShaderProgram> program;
+};
+
+class IDirect3DVertexShader9 {
+ public:
+  ULONG AddRef();
+  ULONG Release();
+  HRESULT GetDevice(IDirect3DDevice9** device);
+  HRESULT GetFunction(void* data, UINT* size);
+
+  IDirect3DVertexShader9(IDirect3DDevice9* device, ShaderCode shaderCode);
+  ~IDirect3DVertexShader9();
+
+  ShaderCode code;
+  RefCount refs;
+  ResourceLink link;
+};
+
+class IDirect3DPixelShader9 {
+ public:
+  ULONG AddRef();
+  ULONG Release();
+  HRESULT GetDevice(IDirect3DDevice9** device);
+  HRESULT GetFunction(void* data, UINT* size);
+
+  IDirect3DPixelShader9(IDirect3DDevice9* device, ShaderCode shaderCode);
+  ~IDirect3DPixelShader9();
+
+  ShaderCode code;
+  RefCount refs;
+  ResourceLink link;
+};
+
+// Device bindings: bindResource when a Set* call takes an object, unbindResource
+// when it lets go. Null is allowed. A texture level binds its texture.
+template <class T>
+void bindResource(T* object) {
+  if (object != nullptr) ++object->link.binds;
+}
+template <class T>
+void unbindResource(T* object) {
+  if (object == nullptr || object->link.binds == 0) return;
+  if (--object->link.binds == 0 && object->refs.count == 0) delete object;
+}
+template <>
+void bindResource(IDirect3DSurface9* surface);
+template <>
+void unbindResource(IDirect3DSurface9* surface);
+
+// Release shared by every resource: the last application reference gives back
+// the device reference and deletes the object unless the device still binds it.
+template <class T>
+ULONG releaseResource(T* object) {
+  if (object->refs.count == 0) return 0;
+  const ULONG count = object->refs.drop();
+  if (count == 0) {
+    object->link.released();
+    if (object->link.binds == 0) delete object;
+  }
+  return count;
+}
+
+using LPDIRECT3DSURFACE9 = IDirect3DSurface9*;
+using LPDIRECT3DTEXTURE9 = IDirect3DTexture9*;
+using LPDIRECT3DVERTEXBUFFER9 = IDirect3DVertexBuffer9*;
+using LPDIRECT3DINDEXBUFFER9 = IDirect3DIndexBuffer9*;
+using LPDIRECT3DVERTEXDECLARATION9 = IDirect3DVertexDeclaration9*;
+using LPDIRECT3DVERTEXSHADER9 = IDirect3DVertexShader9*;
+using LPDIRECT3DPIXELSHADER9 = IDirect3DPixelShader9*;
+
+}  // namespace kro

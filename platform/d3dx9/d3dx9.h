@@ -1,0 +1,4 @@
+// The D3DX stand-in: matrix helpers, the shader assembler and effects.
+#pragma once
+
+#include "platform/d3dx9/d3dx_math.h"

@@ -1,9 +1,8 @@
 #include "platform/d3d9/d3d9_testing.h"
 
-#include <cstring>
-
 #include "platform/d3d9/device_registry.h"
-#include "platform/d3d9/pixel_format.h"
+#include "platform/d3d9/raster/surface_format.h"
+#include "platform/d3d9/surface_access.h"
 
 namespace kro {
 
@@ -26,38 +25,20 @@ void d3d9MakeDevicesResettable() {
 
 D3DCOLOR d3d9SurfacePixel(IDirect3DSurface9* surface, UINT x, UINT y) {
   if (surface == nullptr || x >= surface->desc.Width || y >= surface->desc.Height) return 0;
-  return unpackColor(surface->desc.Format, surface->pixel(x, y));
+  return readSurfaceColor(*surface, x, y);
 }
-
-namespace {
-
-uint32_t depthWord(IDirect3DSurface9* surface, UINT x, UINT y) {
-  uint32_t word = 0;
-  if (surface != nullptr && x < surface->desc.Width && y < surface->desc.Height) {
-    std::memcpy(&word, surface->pixel(x, y), surface->bytesPerPixel);
-  }
-  return word;
-}
-
-}  // namespace
 
 float d3d9SurfaceDepth(IDirect3DSurface9* surface, UINT x, UINT y) {
-  const uint32_t word = depthWord(surface, x, y);
-  switch (surface->desc.Format) {
-    case D3DFMT_D24S8:
-    case D3DFMT_D24X8:
-    case D3DFMT_D24X4S4: return static_cast<float>((word >> 8) / 16777215.0);
-    case D3DFMT_D32: return static_cast<float>(word / 4294967295.0);
-    case D3DFMT_D16:
-    case D3DFMT_D16_LOCKABLE: return static_cast<float>(word / 65535.0);
-    case D3DFMT_D15S1: return static_cast<float>((word >> 1) / 32767.0);
-    default: return 0.0f;
-  }
+  const DepthFormat format = depthFormatOf(static_cast<uint32_t>(surface->desc.Format));
+  if (format.bytes == 0 || x >= surface->desc.Width || y >= surface->desc.Height) return 0.0f;
+  const double full = format.depthBits >= 32 ? 4294967295.0 : static_cast<double>((1ull << format.depthBits) - 1);
+  return static_cast<float>(readDepth(format, surface->pixel(x, y)) / full);
 }
 
 DWORD d3d9SurfaceStencil(IDirect3DSurface9* surface, UINT x, UINT y) {
-  const UINT bits = formatStencilBits(surface->desc.Format);
-  return depthWord(surface, x, y) & ((1u << bits) - 1u);
+  const DepthFormat format = depthFormatOf(static_cast<uint32_t>(surface->desc.Format));
+  if (format.bytes == 0 || x >= surface->desc.Width || y >= surface->desc.Height) return 0;
+  return readStencil(format, surface->pixel(x, y));
 }
 
 }  // namespace kro

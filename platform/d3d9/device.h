@@ -180,6 +180,7 @@ class IDirect3DDevice9 {
   // Inspection.
   std::deque<DrawRecord> drawLog;
   std::string effectPass;  // set by the effect object between Pass and End
+  std::vector<uint32_t> presentPixels;  // 16-bit back buffers widened for Present
   int beginSceneCount = 0;
   int presentCount = 0;
   int clearCount = 0;

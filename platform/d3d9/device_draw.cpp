@@ -5,6 +5,8 @@
 
 #include "platform/d3d9/device.h"
 #include "platform/d3d9/pixel_format.h"
+#include "platform/d3d9/raster/raster.h"
+#include "platform/d3d9/surface_access.h"
 
 namespace kro {
 
@@ -72,6 +74,41 @@ void appendRecord(IDirect3DDevice9& device, DrawRecord&& record) {
   device.drawLog.push_back(std::move(record));
 }
 
+// Everything in force besides the geometry, which each draw call fills in.
+void fillSnapshot(const DeviceState& s, DrawSnapshot& d) {
+  std::copy(std::begin(s.renderStates), std::end(s.renderStates), d.renderStates);
+  for (int stage = 0; stage < kRasterStageCount; ++stage) {
+    std::copy(std::begin(s.stageStates[stage]), std::end(s.stageStates[stage]), d.stageStates[stage]);
+    std::copy(std::begin(s.samplerStates[stage]), std::end(s.samplerStates[stage]), d.samplerStates[stage]);
+    d.textures[stage] = textureView(s.textures[stage]);
+  }
+  d.renderTarget = surfaceView(s.renderTarget);
+  d.depthStencil = surfaceView(s.depthStencil);
+  d.viewport = s.viewport;
+  d.world = s.world;
+  d.view = s.view;
+  d.projection = s.projection;
+  for (const LightSlot& light : s.lights) {
+    if (light.enabled && d.lightCount < kRasterMaxLights) d.lights[d.lightCount++] = light.light;
+  }
+  d.material = s.material;
+  d.fvf = s.fvf;
+  if (s.declaration != nullptr) {
+    for (const D3DVERTEXELEMENT9& e : s.declaration->elements) d.declaration[d.declarationCount++] = e;
+  }
+  for (int i = 0; i < kMaxStreams; ++i) {
+    const StreamBinding& b = s.streams[i];
+    if (b.buffer == nullptr) continue;
+    d.streams[i].data = b.buffer->storage.bytes.data() + b.offset;
+    d.streams[i].size = b.buffer->storage.bytes.size() - b.offset;
+    d.streams[i].stride = b.stride;
+  }
+  d.vertexShader = s.vertexShader != nullptr ? s.vertexShader->code.program.get() : nullptr;
+  d.pixelShader = s.pixelShader != nullptr ? s.pixelShader->code.program.get() : nullptr;
+  d.vertexConstants = &s.vertexConstants[0][0];
+  d.pixelConstants = &s.pixelConstants[0][0];
+}
+
 }  // namespace
 
 HRESULT IDirect3DDevice9::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
@@ -88,6 +125,12 @@ HRESULT IDirect3DDevice9::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex,
   r.startVertex = startVertex;
   r.stride = state.streams[0].stride;
   appendRecord(*this, std::move(r));
+  DrawSnapshot draw;
+  fillSnapshot(state, draw);
+  draw.primitiveType = type;
+  draw.primitiveCount = primitiveCount;
+  draw.startVertex = startVertex;
+  rasterDraw(draw);
   return D3D_OK;
 }
 
@@ -121,6 +164,16 @@ HRESULT IDirect3DDevice9::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVe
   r.startIndex = startIndex;
   r.stride = state.streams[0].stride;
   appendRecord(*this, std::move(r));
+  DrawSnapshot draw;
+  fillSnapshot(state, draw);
+  draw.primitiveType = type;
+  draw.primitiveCount = primitiveCount;
+  draw.indices = indexBytes.data();
+  draw.indexSize = indexSize;
+  draw.indexCount = static_cast<uint32_t>(indexBytes.size() / indexSize);
+  draw.startIndex = startIndex;
+  draw.baseVertexIndex = baseVertexIndex;
+  rasterDraw(draw);
   return D3D_OK;
 }
 
@@ -143,6 +196,12 @@ HRESULT IDirect3DDevice9::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveC
   r.primitiveCount = primitiveCount;
   r.stride = stride;
   appendRecord(*this, std::move(r));
+  DrawSnapshot draw;
+  fillSnapshot(state, draw);
+  draw.streams[0] = {static_cast<const uint8_t*>(vertices), static_cast<size_t>(vertexCount) * stride, stride};
+  draw.primitiveType = type;
+  draw.primitiveCount = primitiveCount;
+  rasterDraw(draw);
   return D3D_OK;
 }
 
@@ -170,6 +229,16 @@ HRESULT IDirect3DDevice9::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT min
   r.numVertices = numVertices;
   r.stride = stride;
   appendRecord(*this, std::move(r));
+  DrawSnapshot draw;
+  fillSnapshot(state, draw);
+  draw.streams[0] = {static_cast<const uint8_t*>(vertices),
+                     (static_cast<size_t>(minVertexIndex) + numVertices) * stride, stride};
+  draw.primitiveType = type;
+  draw.primitiveCount = primitiveCount;
+  draw.indices = indices;
+  draw.indexSize = indexSize;
+  draw.indexCount = indexCount;
+  rasterDraw(draw);
   return D3D_OK;
 }
 

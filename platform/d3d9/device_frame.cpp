@@ -1,9 +1,10 @@
 // Scenes, Clear, Present and shader creation.
-#include <algorithm>
-#include <cstring>
-
+#include "platform/backend/present.h"
 #include "platform/d3d9/device.h"
 #include "platform/d3d9/pixel_format.h"
+#include "platform/d3d9/raster/raster.h"
+#include "platform/d3d9/shader/program.h"
+#include "platform/d3d9/surface_access.h"
 
 namespace kro {
 
@@ -24,64 +25,24 @@ HRESULT IDirect3DDevice9::Present(const RECT* /*source*/, const RECT* /*dest*/, 
                                   const void* /*dirtyRegion*/) {
   if (cooperation != Cooperation::kUsable) return D3DERR_DEVICELOST;
   ++presentCount;
+  const IDirect3DSurface9& back = *backBuffer;
+  const int width = static_cast<int>(back.desc.Width);
+  const int height = static_cast<int>(back.desc.Height);
+  if (back.desc.Format == D3DFMT_X8R8G8B8 || back.desc.Format == D3DFMT_A8R8G8B8) {
+    presentFrame(reinterpret_cast<const uint32_t*>(back.bits.data()), width, height, static_cast<int>(back.pitch));
+    return D3D_OK;
+  }
+  // 16-bit back buffers are widened for the window and captures.
+  presentPixels.resize(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      presentPixels[static_cast<size_t>(y) * width + x] =
+          readSurfaceColor(back, static_cast<UINT>(x), static_cast<UINT>(y)) | 0xFF000000u;
+    }
+  }
+  presentFrame(presentPixels.data(), width, height, width * 4);
   return D3D_OK;
 }
-
-namespace {
-
-// Depth and stencil in the documented layouts: depth in the high bits, stencil low.
-void writeDepthStencil(IDirect3DSurface9& surface, uint8_t* p, DWORD flags, float z, DWORD stencil) {
-  const double depth = std::min(1.0, std::max(0.0, static_cast<double>(z)));
-  uint32_t word = 0;
-  std::memcpy(&word, p, surface.bytesPerPixel);
-  switch (surface.desc.Format) {
-    case D3DFMT_D24S8:
-    case D3DFMT_D24X8:
-    case D3DFMT_D24X4S4: {
-      const uint32_t stencilMask = (1u << formatStencilBits(surface.desc.Format)) - 1u;
-      if (flags & D3DCLEAR_ZBUFFER) word = (static_cast<uint32_t>(depth * 0xFFFFFF + 0.5) << 8) | (word & 0xFF);
-      if (flags & D3DCLEAR_STENCIL) word = (word & ~stencilMask) | (stencil & stencilMask);
-      break;
-    }
-    case D3DFMT_D32:
-      if (flags & D3DCLEAR_ZBUFFER) word = static_cast<uint32_t>(depth * 4294967295.0 + 0.5);
-      break;
-    case D3DFMT_D16:
-    case D3DFMT_D16_LOCKABLE:
-      if (flags & D3DCLEAR_ZBUFFER) word = static_cast<uint32_t>(depth * 0xFFFF + 0.5);
-      break;
-    case D3DFMT_D15S1:
-      if (flags & D3DCLEAR_ZBUFFER) word = (static_cast<uint32_t>(depth * 0x7FFF + 0.5) << 1) | (word & 1u);
-      if (flags & D3DCLEAR_STENCIL) word = (word & ~1u) | (stencil & 1u);
-      break;
-    default:
-      return;
-  }
-  std::memcpy(p, &word, surface.bytesPerPixel);
-}
-
-void clearRect(IDirect3DSurface9* target, IDirect3DSurface9* depth, const RECT& r, DWORD flags, D3DCOLOR color,
-               float z, DWORD stencil) {
-  if ((flags & D3DCLEAR_TARGET) && target != nullptr) {
-    const uint32_t packed = packColor(target->desc.Format, color);
-    for (LONG y = r.top; y < r.bottom; ++y) {
-      for (LONG x = r.left; x < r.right; ++x) {
-        std::memcpy(target->pixel(static_cast<UINT>(x), static_cast<UINT>(y)), &packed, target->bytesPerPixel);
-      }
-    }
-  }
-  if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && depth != nullptr) {
-    const LONG bottom = std::min(r.bottom, static_cast<LONG>(depth->desc.Height));
-    const LONG right = std::min(r.right, static_cast<LONG>(depth->desc.Width));
-    for (LONG y = r.top; y < bottom; ++y) {
-      for (LONG x = r.left; x < right; ++x) {
-        writeDepthStencil(*depth, depth->pixel(static_cast<UINT>(x), static_cast<UINT>(y)), flags, z, stencil);
-      }
-    }
-  }
-}
-
-}  // namespace
 
 HRESULT IDirect3DDevice9::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
                                 DWORD stencil) {
@@ -94,18 +55,8 @@ HRESULT IDirect3DDevice9::Clear(DWORD count, const D3DRECT* rects, DWORD flags, 
     return D3DERR_INVALIDCALL;
   }
   ++clearCount;
-  const D3DVIEWPORT9& v = state.viewport;
-  const RECT viewport{static_cast<LONG>(v.X), static_cast<LONG>(v.Y), static_cast<LONG>(v.X + v.Width),
-                      static_cast<LONG>(v.Y + v.Height)};
-  if (count == 0) {
-    clearRect(state.renderTarget, depth, viewport, flags, color, z, stencil);
-    return D3D_OK;
-  }
-  for (DWORD i = 0; i < count; ++i) {
-    const RECT r{std::max(viewport.left, rects[i].x1), std::max(viewport.top, rects[i].y1),
-                 std::min(viewport.right, rects[i].x2), std::min(viewport.bottom, rects[i].y2)};
-    if (r.left < r.right && r.top < r.bottom) clearRect(state.renderTarget, depth, r, flags, color, z, stencil);
-  }
+  rasterClear(surfaceView(state.renderTarget), surfaceView(depth), state.viewport, rects, count, flags, color, z,
+              stencil);
   return D3D_OK;
 }
 
@@ -127,13 +78,21 @@ bool readShaderTokens(const DWORD* function, bool pixel, ShaderCode& code) {
   return false;
 }
 
+// The shader machines run the decoded program; a stream they cannot run is refused.
+bool decodeProgram(ShaderCode& code) {
+  auto program = std::make_shared<ShaderProgram>();
+  if (!decodeShader(code.tokens.data(), code.tokens.size(), *program)) return false;
+  code.program = std::move(program);
+  return true;
+}
+
 }  // namespace
 
 HRESULT IDirect3DDevice9::CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** shader) {
   if (function == nullptr || shader == nullptr) return D3DERR_INVALIDCALL;
   *shader = nullptr;
   ShaderCode code;
-  if (!readShaderTokens(function, false, code)) return D3DERR_INVALIDCALL;
+  if (!readShaderTokens(function, false, code) || !decodeProgram(code)) return D3DERR_INVALIDCALL;
   *shader = new IDirect3DVertexShader9(this, std::move(code));
   return D3D_OK;
 }
@@ -142,7 +101,7 @@ HRESULT IDirect3DDevice9::CreatePixelShader(const DWORD* function, IDirect3DPixe
   if (function == nullptr || shader == nullptr) return D3DERR_INVALIDCALL;
   *shader = nullptr;
   ShaderCode code;
-  if (!readShaderTokens(function, true, code)) return D3DERR_INVALIDCALL;
+  if (!readShaderTokens(function, true, code) || !decodeProgram(code)) return D3DERR_INVALIDCALL;
   *shader = new IDirect3DPixelShader9(this, std::move(code));
   return D3D_OK;
 }

@@ -1,7 +1,5 @@
 #include "platform/d3d9/pixel_format.h"
 
-#include <cstring>
-
 namespace kro {
 
 UINT formatBytesPerPixel(D3DFORMAT format) {
@@ -111,63 +109,6 @@ UINT verticesForPrimitives(D3DPRIMITIVETYPE type, UINT count) {
     case D3DPT_TRIANGLELIST: return count * 3;
     case D3DPT_TRIANGLESTRIP:
     case D3DPT_TRIANGLEFAN: return count + 2;
-    default: return 0;
-  }
-}
-
-namespace {
-
-uint32_t channel(D3DCOLOR color, int shift, int bits) {
-  return ((color >> shift) & 0xFF) >> (8 - bits);
-}
-
-uint32_t expand(uint32_t value, int bits) {
-  // Replicates the high bits into the low ones, so full scale stays 255.
-  uint32_t v = value << (8 - bits);
-  for (int filled = bits; filled < 8; filled += bits) v |= v >> bits;
-  return v & 0xFF;
-}
-
-}  // namespace
-
-uint32_t packColor(D3DFORMAT format, D3DCOLOR c) {
-  switch (format) {
-    case D3DFMT_A8R8G8B8: return c;
-    case D3DFMT_X8R8G8B8: return c | 0xFF000000u;
-    case D3DFMT_R8G8B8: return c & 0x00FFFFFFu;
-    case D3DFMT_R5G6B5: return (channel(c, 16, 5) << 11) | (channel(c, 8, 6) << 5) | channel(c, 0, 5);
-    case D3DFMT_X1R5G5B5: return 0x8000u | (channel(c, 16, 5) << 10) | (channel(c, 8, 5) << 5) | channel(c, 0, 5);
-    case D3DFMT_A1R5G5B5:
-      return (channel(c, 24, 1) << 15) | (channel(c, 16, 5) << 10) | (channel(c, 8, 5) << 5) | channel(c, 0, 5);
-    case D3DFMT_A4R4G4B4:
-      return (channel(c, 24, 4) << 12) | (channel(c, 16, 4) << 8) | (channel(c, 8, 4) << 4) | channel(c, 0, 4);
-    case D3DFMT_X4R4G4B4:
-      return 0xF000u | (channel(c, 16, 4) << 8) | (channel(c, 8, 4) << 4) | channel(c, 0, 4);
-    default: return 0;
-  }
-}
-
-D3DCOLOR unpackColor(D3DFORMAT format, const uint8_t* p) {
-  uint32_t v = 0;
-  const UINT bytes = formatBytesPerPixel(format);
-  if (bytes == 0 || bytes > 4) return 0;
-  std::memcpy(&v, p, bytes);
-  switch (format) {
-    case D3DFMT_A8R8G8B8: return v;
-    case D3DFMT_X8R8G8B8:
-    case D3DFMT_R8G8B8: return v | 0xFF000000u;
-    case D3DFMT_R5G6B5:
-      return D3DCOLOR_ARGB(255, expand((v >> 11) & 31, 5), expand((v >> 5) & 63, 6), expand(v & 31, 5));
-    case D3DFMT_X1R5G5B5:
-    case D3DFMT_A1R5G5B5: {
-      const uint32_t a = format == D3DFMT_X1R5G5B5 || (v & 0x8000u) ? 255 : 0;
-      return D3DCOLOR_ARGB(a, expand((v >> 10) & 31, 5), expand((v >> 5) & 31, 5), expand(v & 31, 5));
-    }
-    case D3DFMT_A4R4G4B4:
-    case D3DFMT_X4R4G4B4: {
-      const uint32_t a = format == D3DFMT_X4R4G4B4 ? 255 : expand((v >> 12) & 15, 4);
-      return D3DCOLOR_ARGB(a, expand((v >> 8) & 15, 4), expand((v >> 4) & 15, 4), expand(v & 15, 4));
-    }
     default: return 0;
   }
 }

@@ -24,8 +24,4 @@ UINT declTypeSize(BYTE type);
 // Vertices a primitive batch reads: e.g. 3 x count for a triangle list, count + 2 for a strip.
 UINT verticesForPrimitives(D3DPRIMITIVETYPE type, UINT primitiveCount);
 
-// Packs an A8R8G8B8 colour into a colour format and back (used by Clear and inspection).
-uint32_t packColor(D3DFORMAT format, D3DCOLOR color);
-D3DCOLOR unpackColor(D3DFORMAT format, const uint8_t* pixel);
-
 }  // namespace kro

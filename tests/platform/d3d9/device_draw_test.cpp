@@ -241,9 +241,52 @@ TEST_F(DeviceDrawTest, ClearConvertsToTheTargetFormat) {
   back->Release();
   surface->Release();
   target->Release();
-  EXPECT_EQ(packColor(D3DFMT_R5G6B5, 0xFFFF8000u), 0xFC00u);
-  const uint16_t pixel = 0xFC00;
-  EXPECT_EQ(unpackColor(D3DFMT_R5G6B5, reinterpret_cast<const uint8_t*>(&pixel)), 0xFFFF8200u);
+}
+
+}  // namespace
+}  // namespace kro
+
+namespace kro {
+namespace {
+
+TEST_F(DeviceDrawTest, DrawsReachTheBackBufferAndPresentShowsIt) {
+  struct Vertex {
+    float x, y, z, rhw;
+    DWORD color;
+  };
+  const Vertex quad[4] = {{0, 0, 0.5f, 1, 0xFF00FF00}, {64, 0, 0.5f, 1, 0xFF00FF00},
+                          {64, 32, 0.5f, 1, 0xFF00FF00}, {0, 32, 0.5f, 1, 0xFF00FF00}};
+  device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+  device->SetRenderState(D3DRS_LIGHTING, FALSE);
+  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000080, 1.0f, 0);
+  ASSERT_EQ(device->BeginScene(), D3D_OK);
+  ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(Vertex)), D3D_OK);
+  ASSERT_EQ(device->EndScene(), D3D_OK);
+  IDirect3DSurface9* back = nullptr;
+  device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+  EXPECT_EQ(d3d9SurfacePixel(back, 10, 10) & 0xFFFFFF, 0x00FF00u);
+  EXPECT_EQ(d3d9SurfacePixel(back, 70, 10) & 0xFFFFFF, 0x000080u);
+  back->Release();
+  EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  EXPECT_EQ(device->presentCount, 1);
+}
+
+TEST_F(DeviceDrawTest, ShadersAreDecodedWhenCreated) {
+  const DWORD pixel[] = {0xFFFF0104, 0x00000001 | (2u << 24), 0x800F0000, 0x90E40000, 0x0000FFFF};
+  IDirect3DPixelShader9* shader = nullptr;
+  ASSERT_EQ(device->CreatePixelShader(pixel, &shader), D3D_OK);
+  ASSERT_NE(shader->code.program, nullptr);
+  EXPECT_EQ(shader->code.program->instructions.size(), 1u);
+  UINT size = 0;
+  shader->GetFunction(nullptr, &size);
+  EXPECT_EQ(size, sizeof pixel);
+  EXPECT_EQ(shader->Release(), 0u);
+  const DWORD unknown[] = {0xFFFF0104, 0x00000077, 0x0000FFFF};
+  EXPECT_EQ(device->CreatePixelShader(unknown, &shader), D3DERR_INVALIDCALL);
+  const DWORD wrongKind[] = {0xFFFE0101, 0x0000FFFF};
+  EXPECT_EQ(device->CreatePixelShader(wrongKind, &shader), D3DERR_INVALIDCALL);
 }
 
 }  // namespace

@@ -157,6 +157,9 @@ const char* ShaderTranslator::resolveOperand(const char* text) {
       if (inFunctionCall != 0) cache = &callOperandCache;
     } else if (inFunctionCall != 0) {
       snprintf(operand.text, sizeof(operand.text), "r%d", allocTemp());
+      // Later statements of the body start their scratch temporaries above
+      // this local, so they cannot overwrite it.
+      callTempBase = tempCounter;
       cache = &callOperandCache;
     } else {
       snprintf(operand.text, sizeof(operand.text), "r%d", namedTempCount++);

@@ -92,7 +92,9 @@ void prepareOutputMerger(DrawContext& ctx) {
   }
   m.blendOp = rs[D3DRS_BLENDOP];
   m.writeMask = rs[D3DRS_COLORWRITEENABLE] & 0xFu;
-  if (!colorFormatHasAlpha(ctx.target.format)) m.writeMask &= 7u;
+  const uint32_t channels = colorFormatHasAlpha(ctx.target.format) ? 0xFu : 7u;
+  m.writeMask &= channels;
+  m.readsTarget = m.blend || m.writeMask != channels;
   ctx.colorWrites = m.writeMask != 0 && ctx.targetBytes != 0;
 }
 
@@ -135,8 +137,7 @@ void writeColor(const DrawContext& ctx, int x, int y, const float color[4]) {
   float out[4];
   std::memcpy(out, color, 16);
   float dst[4] = {0, 0, 0, 1};
-  const bool needDst = m.blend || m.writeMask != 0xFu;
-  if (needDst) decodeColor(ctx.target.format, p, dst);
+  if (m.readsTarget) decodeColor(ctx.target.format, p, dst);
   if (m.blend) {
     float src[4];
     for (int i = 0; i < 4; ++i) src[i] = color[i] > 0.0f ? (color[i] < 1.0f ? color[i] : 1.0f) : 0.0f;

@@ -66,6 +66,7 @@ struct MergerSetup {
   uint32_t stencilOps[2][4];  // clockwise, counter-clockwise: func, fail, zfail, pass
   uint32_t srcBlend, dstBlend, blendOp;
   uint32_t writeMask;         // bit 0 red .. bit 3 alpha
+  bool readsTarget;           // blending or a partial write mask needs the old colour
 };
 
 struct DrawContext {

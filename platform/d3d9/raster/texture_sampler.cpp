@@ -29,20 +29,22 @@ inline float clampCoord(float t) {
 
 // Texel index i of a row of n texels under an addressing mode; -1 for border.
 inline int addressTexel(int i, int n, uint32_t mode) {
+  if (static_cast<unsigned>(i) < static_cast<unsigned>(n)) return i;
   switch (mode) {
     case D3DTADDRESS_MIRROR: {
       int m = i % (2 * n);
       if (m < 0) m += 2 * n;
       return m < n ? m : 2 * n - 1 - m;
     }
-    case D3DTADDRESS_CLAMP: return i < 0 ? 0 : (i >= n ? n - 1 : i);
-    case D3DTADDRESS_BORDER: return (i < 0 || i >= n) ? -1 : i;
+    case D3DTADDRESS_CLAMP: return i < 0 ? 0 : n - 1;
+    case D3DTADDRESS_BORDER: return -1;
     case D3DTADDRESS_MIRRORONCE: {
       const int m = i < 0 ? -i - 1 : i;
       return m >= n ? n - 1 : m;
     }
     default: {
-      int m = i % n;
+      if ((n & (n - 1)) == 0) return i & (n - 1);
+      const int m = i % n;
       return m < 0 ? m + n : m;
     }
   }
@@ -56,9 +58,7 @@ struct Level {
   int height;
 };
 
-inline void fetchTexel(const Level& l, const SamplerSetup& s, int x, int y, float out[4]) {
-  const int tx = addressTexel(x, l.width, s.addressU);
-  const int ty = addressTexel(y, l.height, s.addressV);
+inline void readTexel(const Level& l, const SamplerSetup& s, int tx, int ty, float out[4]) {
   if (tx < 0 || ty < 0) {
     std::memcpy(out, s.border, sizeof(s.border));
     return;
@@ -80,7 +80,9 @@ void sampleLevel(const Level& l, const SamplerSetup& s, bool linear, float u, fl
   const float tu = clampCoord(u * static_cast<float>(l.width));
   const float tv = clampCoord(v * static_cast<float>(l.height));
   if (!linear) {
-    fetchTexel(l, s, static_cast<int>(std::floor(tu)), static_cast<int>(std::floor(tv)), out);
+    const int x = addressTexel(static_cast<int>(std::floor(tu)), l.width, s.addressU);
+    const int y = addressTexel(static_cast<int>(std::floor(tv)), l.height, s.addressV);
+    readTexel(l, s, x, y, out);
     return;
   }
   const float fu = std::floor(tu - 0.5f);
@@ -89,11 +91,36 @@ void sampleLevel(const Level& l, const SamplerSetup& s, bool linear, float u, fl
   const float av = (tv - 0.5f) - fv;
   const int x = static_cast<int>(fu);
   const int y = static_cast<int>(fv);
+  // The 2 x 2 footprint's rows and columns, each addressed once.
+  const int x0 = addressTexel(x, l.width, s.addressU), x1 = addressTexel(x + 1, l.width, s.addressU);
+  const int y0 = addressTexel(y, l.height, s.addressV), y1 = addressTexel(y + 1, l.height, s.addressV);
+  if (l.bytes == 4 && x0 >= 0 && x1 >= 0 && y0 >= 0 && y1 >= 0) {
+    // The 32-bit formats, channel by channel straight from the texels.
+    const uint8_t* row0 = l.surface->bits + static_cast<size_t>(y0) * l.surface->pitch;
+    const uint8_t* row1 = l.surface->bits + static_cast<size_t>(y1) * l.surface->pitch;
+    uint32_t c00 = 0, c10 = 0, c01 = 0, c11 = 0;
+    std::memcpy(&c00, row0 + 4 * x0, 4);
+    std::memcpy(&c10, row0 + 4 * x1, 4);
+    std::memcpy(&c01, row1 + 4 * x0, 4);
+    std::memcpy(&c11, row1 + 4 * x1, 4);
+    const int shifts[4] = {16, 8, 0, 24};
+    const int channels = l.format == D3DFMT_A8R8G8B8 ? 4 : 3;
+    for (int c = 0; c < channels; ++c) {
+      const int sh = shifts[c];
+      const float v00 = kByte.v[(c00 >> sh) & 0xFF], v10 = kByte.v[(c10 >> sh) & 0xFF];
+      const float v01 = kByte.v[(c01 >> sh) & 0xFF], v11 = kByte.v[(c11 >> sh) & 0xFF];
+      const float top = v00 + (v10 - v00) * au;
+      const float bottom = v01 + (v11 - v01) * au;
+      out[c] = top + (bottom - top) * av;
+    }
+    if (channels == 3) out[3] = 1.0f;
+    return;
+  }
   float t00[4], t10[4], t01[4], t11[4];
-  fetchTexel(l, s, x, y, t00);
-  fetchTexel(l, s, x + 1, y, t10);
-  fetchTexel(l, s, x, y + 1, t01);
-  fetchTexel(l, s, x + 1, y + 1, t11);
+  readTexel(l, s, x0, y0, t00);
+  readTexel(l, s, x1, y0, t10);
+  readTexel(l, s, x0, y1, t01);
+  readTexel(l, s, x1, y1, t11);
   for (int c = 0; c < 4; ++c) {
     const float top = t00[c] + (t10[c] - t00[c]) * au;
     const float bottom = t01[c] + (t11[c] - t01[c]) * au;

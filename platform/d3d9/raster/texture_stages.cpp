@@ -35,49 +35,55 @@ void argument(uint32_t arg, const LaneInputs& in, float out[4]) {
   }
 }
 
-// One operation on channels [first, last) of the arguments.
+// One operation on channels [first, last) of the arguments, saturated.
 void operate(uint32_t op, const float a0[4], const float a1[4], const float a2[4], const LaneInputs& in, int first,
              int last, float r[4]) {
-  for (int i = first; i < last; ++i) {
-    float v = 0.0f;
-    switch (op) {
-      case D3DTOP_SELECTARG1: v = a1[i]; break;
-      case D3DTOP_SELECTARG2: v = a2[i]; break;
-      case D3DTOP_MODULATE: v = a1[i] * a2[i]; break;
-      case D3DTOP_MODULATE2X: v = a1[i] * a2[i] * 2.0f; break;
-      case D3DTOP_MODULATE4X: v = a1[i] * a2[i] * 4.0f; break;
-      case D3DTOP_ADD: v = a1[i] + a2[i]; break;
-      case D3DTOP_ADDSIGNED: v = a1[i] + a2[i] - 0.5f; break;
-      case D3DTOP_ADDSIGNED2X: v = (a1[i] + a2[i] - 0.5f) * 2.0f; break;
-      case D3DTOP_SUBTRACT: v = a1[i] - a2[i]; break;
-      case D3DTOP_ADDSMOOTH: v = a1[i] + a2[i] - a1[i] * a2[i]; break;
-      case D3DTOP_BLENDDIFFUSEALPHA: v = a1[i] * in.diffuse[3] + a2[i] * (1.0f - in.diffuse[3]); break;
-      case D3DTOP_BLENDTEXTUREALPHA: v = a1[i] * in.texture[3] + a2[i] * (1.0f - in.texture[3]); break;
-      case D3DTOP_BLENDFACTORALPHA: v = a1[i] * in.factor[3] + a2[i] * (1.0f - in.factor[3]); break;
-      case D3DTOP_BLENDCURRENTALPHA: v = a1[i] * in.current[3] + a2[i] * (1.0f - in.current[3]); break;
-      case D3DTOP_BLENDTEXTUREALPHAPM: v = a1[i] + a2[i] * (1.0f - in.texture[3]); break;
-      case D3DTOP_DOTPRODUCT3:
-        v = 4.0f * ((a1[0] - 0.5f) * (a2[0] - 0.5f) + (a1[1] - 0.5f) * (a2[1] - 0.5f) +
-                    (a1[2] - 0.5f) * (a2[2] - 0.5f));
-        break;
-      case D3DTOP_MULTIPLYADD: v = a0[i] + a1[i] * a2[i]; break;
-      case D3DTOP_LERP: v = a0[i] * a1[i] + (1.0f - a0[i]) * a2[i]; break;
-      default: v = in.current[i]; break;
-    }
-    r[i] = saturate(v);
+#define KRO_EACH(expr)                                 \
+  for (int i = first; i < last; ++i) r[i] = saturate(expr); \
+  return
+  switch (op) {
+    case D3DTOP_SELECTARG1: KRO_EACH(a1[i]);
+    case D3DTOP_SELECTARG2: KRO_EACH(a2[i]);
+    case D3DTOP_MODULATE: KRO_EACH(a1[i] * a2[i]);
+    case D3DTOP_MODULATE2X: KRO_EACH(a1[i] * a2[i] * 2.0f);
+    case D3DTOP_MODULATE4X: KRO_EACH(a1[i] * a2[i] * 4.0f);
+    case D3DTOP_ADD: KRO_EACH(a1[i] + a2[i]);
+    case D3DTOP_ADDSIGNED: KRO_EACH(a1[i] + a2[i] - 0.5f);
+    case D3DTOP_ADDSIGNED2X: KRO_EACH((a1[i] + a2[i] - 0.5f) * 2.0f);
+    case D3DTOP_SUBTRACT: KRO_EACH(a1[i] - a2[i]);
+    case D3DTOP_ADDSMOOTH: KRO_EACH(a1[i] + a2[i] - a1[i] * a2[i]);
+    case D3DTOP_BLENDDIFFUSEALPHA: KRO_EACH(a1[i] * in.diffuse[3] + a2[i] * (1.0f - in.diffuse[3]));
+    case D3DTOP_BLENDTEXTUREALPHA: KRO_EACH(a1[i] * in.texture[3] + a2[i] * (1.0f - in.texture[3]));
+    case D3DTOP_BLENDFACTORALPHA: KRO_EACH(a1[i] * in.factor[3] + a2[i] * (1.0f - in.factor[3]));
+    case D3DTOP_BLENDCURRENTALPHA: KRO_EACH(a1[i] * in.current[3] + a2[i] * (1.0f - in.current[3]));
+    case D3DTOP_BLENDTEXTUREALPHAPM: KRO_EACH(a1[i] + a2[i] * (1.0f - in.texture[3]));
+    case D3DTOP_DOTPRODUCT3:
+      KRO_EACH(4.0f * ((a1[0] - 0.5f) * (a2[0] - 0.5f) + (a1[1] - 0.5f) * (a2[1] - 0.5f) +
+                       (a1[2] - 0.5f) * (a2[2] - 0.5f)));
+    case D3DTOP_MULTIPLYADD: KRO_EACH(a0[i] + a1[i] * a2[i]);
+    case D3DTOP_LERP: KRO_EACH(a0[i] * a1[i] + (1.0f - a0[i]) * a2[i]);
+    default: KRO_EACH(in.current[i]);
   }
+#undef KRO_EACH
 }
 
+// True when the operation reads the stage's texture through an argument it uses.
 bool usesTexture(uint32_t op, const uint32_t* args) {
-  if (op == D3DTOP_DISABLE) return false;
-  if (op == D3DTOP_BLENDTEXTUREALPHA || op == D3DTOP_BLENDTEXTUREALPHAPM || op == D3DTOP_BUMPENVMAP ||
-      op == D3DTOP_BUMPENVMAPLUMINANCE) {
-    return true;
+  switch (op) {
+    case D3DTOP_DISABLE: return false;
+    case D3DTOP_BLENDTEXTUREALPHA:
+    case D3DTOP_BLENDTEXTUREALPHAPM:
+    case D3DTOP_BUMPENVMAP:
+    case D3DTOP_BUMPENVMAPLUMINANCE: return true;
+    case D3DTOP_SELECTARG1: return (args[1] & D3DTA_SELECTMASK) == D3DTA_TEXTURE;
+    case D3DTOP_SELECTARG2: return (args[2] & D3DTA_SELECTMASK) == D3DTA_TEXTURE;
+    case D3DTOP_MULTIPLYADD:
+    case D3DTOP_LERP:
+      if ((args[0] & D3DTA_SELECTMASK) == D3DTA_TEXTURE) return true;
+      break;
+    default: break;
   }
-  for (int i = 0; i < 3; ++i) {
-    if ((args[i] & D3DTA_SELECTMASK) == D3DTA_TEXTURE) return true;
-  }
-  return false;
+  return (args[1] & D3DTA_SELECTMASK) == D3DTA_TEXTURE || (args[2] & D3DTA_SELECTMASK) == D3DTA_TEXTURE;
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ void coordinates(const Machine& m, const ShaderSourceOperand& s, int lane, float
 }
 
 void arithmetic(const Machine& m, const ShaderInstruction& ins, int lane, float r[4]) {
-  float a[4], b[4], c[4];
+  float a[4] = {0, 0, 0, 0}, b[4] = {0, 0, 0, 0}, c[4] = {0, 0, 0, 0};
   if (ins.sourceCount > 0) m.read(ins.src[0], lane, a);
   if (ins.sourceCount > 1) m.read(ins.src[1], lane, b);
   if (ins.sourceCount > 2) m.read(ins.src[2], lane, c);

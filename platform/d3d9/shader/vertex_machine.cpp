@@ -77,7 +77,7 @@ void runVertexShader(const ShaderProgram& p, const float (*constants)[4], Vertex
   std::memset(io.pointSize, 0, sizeof(io.pointSize));
   Machine m{constants, io, {}, 0};
   for (const ShaderInstruction& ins : p.instructions) {
-    float a[4], b[4], c[4], r[4] = {0, 0, 0, 0};
+    float a[4] = {0, 0, 0, 0}, b[4] = {0, 0, 0, 0}, c[4] = {0, 0, 0, 0}, r[4] = {0, 0, 0, 0};
     if (ins.sourceCount > 0) m.read(ins.src[0], a);
     if (ins.sourceCount > 1 && ins.opcode < kOpM4x4) m.read(ins.src[1], b);
     if (ins.sourceCount > 2) m.read(ins.src[2], c);

@@ -22,6 +22,12 @@ struct ByteTable {
 };
 const ByteTable kByte;
 
+// floor for values clamped to kCoordLimit, without a library call.
+inline int floorToInt(float t) {
+  const int i = static_cast<int>(t);
+  return t < static_cast<float>(i) ? i - 1 : i;
+}
+
 inline float clampCoord(float t) {
   if (!(t >= -kCoordLimit)) return -kCoordLimit;  // NaN lands here too
   return t > kCoordLimit ? kCoordLimit : t;
@@ -80,17 +86,15 @@ void sampleLevel(const Level& l, const SamplerSetup& s, bool linear, float u, fl
   const float tu = clampCoord(u * static_cast<float>(l.width));
   const float tv = clampCoord(v * static_cast<float>(l.height));
   if (!linear) {
-    const int x = addressTexel(static_cast<int>(std::floor(tu)), l.width, s.addressU);
-    const int y = addressTexel(static_cast<int>(std::floor(tv)), l.height, s.addressV);
+    const int x = addressTexel(floorToInt(tu), l.width, s.addressU);
+    const int y = addressTexel(floorToInt(tv), l.height, s.addressV);
     readTexel(l, s, x, y, out);
     return;
   }
-  const float fu = std::floor(tu - 0.5f);
-  const float fv = std::floor(tv - 0.5f);
-  const float au = (tu - 0.5f) - fu;
-  const float av = (tv - 0.5f) - fv;
-  const int x = static_cast<int>(fu);
-  const int y = static_cast<int>(fv);
+  const int x = floorToInt(tu - 0.5f);
+  const int y = floorToInt(tv - 0.5f);
+  const float au = (tu - 0.5f) - static_cast<float>(x);
+  const float av = (tv - 0.5f) - static_cast<float>(y);
   // The 2 x 2 footprint's rows and columns, each addressed once.
   const int x0 = addressTexel(x, l.width, s.addressU), x1 = addressTexel(x + 1, l.width, s.addressU);
   const int y0 = addressTexel(y, l.height, s.addressV), y1 = addressTexel(y + 1, l.height, s.addressV);

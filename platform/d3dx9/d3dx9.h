@@ -3,4 +3,5 @@
 
 #include "platform/d3dx9/d3dx_buffer.h"
 #include "platform/d3dx9/d3dx_math.h"
+#include "platform/d3dx9/effect.h"
 #include "platform/d3dx9/shader_assembler.h"

@@ -372,7 +372,11 @@ class Collector : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> seconds;
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) seconds[run.benchmark_name()] = run.GetAdjustedRealTime() / 1e9;
+    for (const Run& run : runs) {
+      // Keyed by name and arguments, without the timing options the name carries.
+      const std::string name = run.benchmark_name();
+      seconds[name.substr(0, name.find("/min_time"))] = run.GetAdjustedRealTime() / 1e3;  // reported in ms
+    }
     ConsoleReporter::ReportRuns(runs);
   }
 };

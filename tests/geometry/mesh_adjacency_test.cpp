@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "geometry/tolerances.h"
@@ -194,6 +195,13 @@ TEST(VertexAdjacency, EqualsTheQuadraticDefinition) {
   m.mesh.vertices[4999].position.set(500.0009f, 0.0f, 0.0f);
   m.mesh.vertices[4996].position.set(600.0f, 0.0f, 0.0f);
   m.mesh.vertices[4997].position.set(600.0011f, 0.0f, 0.0f);
+  // Positions that are not numbers or not finite meet nothing, not even
+  // themselves; a far pair widens the cells of its axis.
+  m.mesh.vertices[10].position.set(NAN, 0.0f, 0.0f);
+  m.mesh.vertices[11].position.set(0.0f, INFINITY, 0.0f);
+  m.mesh.vertices[12].position.set(0.0f, INFINITY, 0.0f);
+  m.mesh.vertices[20].position.set(1e30f, 1.0f, 2.0f);
+  m.mesh.vertices[21].position.set(1e30f, 1.0f, 2.0f);
 
   m.mesh.buildVertexAdjacency();
   const auto expected = quadraticLists(m.mesh);
@@ -208,9 +216,38 @@ TEST(VertexAdjacency, EqualsTheQuadraticDefinition) {
   EXPECT_EQ(longest, 31u);  // the group of 40 keeps its 31 lowest indices
   EXPECT_EQ(m.mesh.vertexAdjacency[4998 * kAdjacencyStride + 1], 4999);
   EXPECT_EQ(m.mesh.vertexAdjacency[4996 * kAdjacencyStride + 1], -1);
+  EXPECT_EQ(m.mesh.vertexAdjacency[11 * kAdjacencyStride], -1);
+  EXPECT_EQ(m.mesh.vertexAdjacency[20 * kAdjacencyStride + 1], 21);
   m.mesh.buildVertexAdjacency();  // a second build replaces the first block
   m.mesh.freeVertexAdjacency();
   EXPECT_EQ(m.mesh.vertexAdjacency, nullptr);
+}
+
+TEST(VertexAdjacency, FlatAndTinyMeshes) {
+  // Axes without extent, a single vertex, and every vertex in one place.
+  struct Case {
+    std::vector<Vec3> positions;
+  };
+  const Case cases[] = {
+      {{{0, 0, 0}, {1, 0, 0}, {0.0005f, 0, 0}, {1, 0, 0}, {2, 0, 0}}},
+      {{{3, 3, 3}}},
+      {{{0, 0, 0}, {0, 0, 0}, {0, 0, 0.0009f}, {0, 0.0009f, 0}}},
+  };
+  for (const Case& c : cases) {
+    OwnedMesh m;
+    m.mesh.allocateArrays(static_cast<int32_t>(c.positions.size()), 0);
+    for (size_t i = 0; i < c.positions.size(); ++i) {
+      m.mesh.vertices[i] = MeshVertex{};
+      m.mesh.vertices[i].position = c.positions[i];
+    }
+    m.mesh.buildVertexAdjacency();
+    const auto expected = quadraticLists(m.mesh);
+    for (int32_t i = 0; i < m.mesh.vertexCount; ++i) {
+      std::vector<int32_t> got;
+      for (const int32_t* j = m.mesh.vertexAdjacency + i * kAdjacencyStride; *j != -1; ++j) got.push_back(*j);
+      EXPECT_EQ(got, expected[i]) << i;
+    }
+  }
 }
 
 }  // namespace

@@ -1,10 +1,19 @@
 // The application shell: the program's entry point, its window, input state,
-// message pump and frame timer.
+// message pump, frame timer and resolution dialog. Include this for all of it.
 #pragma once
+
+#include "app/frame_timer.h"
+#include "app/input_state.h"
+#include "app/message_pump.h"
+#include "app/resolution_dialog.h"
+#include "app/shell_state.h"
+#include "app/window_proc.h"
+#include "platform/win32/win32_types.h"
 
 namespace kro {
 
-// The program's entry point; returns the process exit code.
-int WinMain(void* instance, void* previousInstance, char* commandLine, int showCommand);
+// The program's entry point: the dialog, the window, the drain rounds, then
+// the demo main. Always returns 0.
+int WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int showCommand);
 
 }  // namespace kro

@@ -11,9 +11,9 @@ namespace kro {
 
 namespace {
 
-void queueNow(InputKind kind, int a, int b) {
+void queueAt(int64_t atMs, InputKind kind, int a, int b) {
   InputEvent event;
-  event.atMs = 0;
+  event.atMs = atMs;
   event.kind = kind;
   event.a = a;
   event.b = b;
@@ -31,17 +31,21 @@ void testResetPlatform() {
   clockSetVirtual(0);
 }
 
-void testKeyDown(int virtualKey) { queueNow(InputKind::KeyDown, virtualKey, 0); }
-void testKeyUp(int virtualKey) { queueNow(InputKind::KeyUp, virtualKey, 0); }
-void testPressKey(int virtualKey) {
-  testKeyDown(virtualKey);
-  testKeyUp(virtualKey);
+void testKeyDown(int virtualKey, int64_t atMs) { queueAt(atMs, InputKind::KeyDown, virtualKey, 0); }
+void testKeyUp(int virtualKey, int64_t atMs) { queueAt(atMs, InputKind::KeyUp, virtualKey, 0); }
+void testPressKey(int virtualKey, int64_t atMs) {
+  testKeyDown(virtualKey, atMs);
+  testKeyUp(virtualKey, atMs);
 }
-void testMoveMouse(int x, int y) { queueNow(InputKind::Move, x, y); }
-void testLeftButton(bool down) { queueNow(down ? InputKind::LeftDown : InputKind::LeftUp, 0, 0); }
-void testRightButton(bool down) { queueNow(down ? InputKind::RightDown : InputKind::RightUp, 0, 0); }
-void testWheel(int notches) { queueNow(InputKind::Wheel, notches, 0); }
-void testCloseRequest() { queueNow(InputKind::Close, 0, 0); }
+void testMoveMouse(int x, int y, int64_t atMs) { queueAt(atMs, InputKind::Move, x, y); }
+void testLeftButton(bool down, int64_t atMs) {
+  queueAt(atMs, down ? InputKind::LeftDown : InputKind::LeftUp, 0, 0);
+}
+void testRightButton(bool down, int64_t atMs) {
+  queueAt(atMs, down ? InputKind::RightDown : InputKind::RightUp, 0, 0);
+}
+void testWheel(int notches, int64_t atMs) { queueAt(atMs, InputKind::Wheel, notches, 0); }
+void testCloseRequest(int64_t atMs) { queueAt(atMs, InputKind::Close, 0, 0); }
 
 void testSetPerformanceCounter(int64_t ticks) { clockSetVirtual(ticks); }
 void testStepVirtualClock(int milliseconds) {

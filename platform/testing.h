@@ -15,15 +15,16 @@ class IDirectSoundBuffer;
 // Back to a fresh start: no windows, classes, messages, waiting input or dialog
 // choice; the cursor shown at 0, 0; the virtual clock at 0.
 void testResetPlatform();
-// Input events that enter the queue at the next PeekMessageA (as from KRO_INPUT).
-void testKeyDown(int virtualKey);
-void testKeyUp(int virtualKey);
-void testPressKey(int virtualKey);  // down then up
-void testMoveMouse(int x, int y);  // screen pixels
-void testLeftButton(bool down);
-void testRightButton(bool down);
-void testWheel(int notches);  // +1 forward, -1 back
-void testCloseRequest();      // the system's close box or SDL's quit request
+// Input events, as from KRO_INPUT: each enters the queue at the first
+// PeekMessageA at or after atMs on the platform clock (0: the next one).
+void testKeyDown(int virtualKey, int64_t atMs = 0);
+void testKeyUp(int virtualKey, int64_t atMs = 0);
+void testPressKey(int virtualKey, int64_t atMs = 0);  // down then up
+void testMoveMouse(int x, int y, int64_t atMs = 0);  // screen pixels
+void testLeftButton(bool down, int64_t atMs = 0);
+void testRightButton(bool down, int64_t atMs = 0);
+void testWheel(int notches, int64_t atMs = 0);  // +1 forward, -1 back
+void testCloseRequest(int64_t atMs = 0);        // the close box, or SDL's quit request
 // Switches to the virtual clock, the counter standing at the given ticks (1 MHz).
 void testSetPerformanceCounter(int64_t ticks);
 // Moves the virtual clock forward.

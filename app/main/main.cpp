@@ -1,7 +1,11 @@
-// The process entry: hands over to the shell's WinMain.
+// The process entry: hands the program module to the shell's WinMain, then
+// takes the platform down before static objects are destroyed.
 #include "app/app.h"
+#include "platform/backend/shutdown.h"
+#include "platform/win32/messages.h"
 
 int main() {
   char commandLine[] = "";
-  return kro::WinMain(nullptr, nullptr, commandLine, 1);
+  const int exitCode = kro::WinMain(&kro::programModule, nullptr, commandLine, kro::SW_SHOWDEFAULT);
+  return kro::shutdownPlatform(exitCode);
 }

@@ -10,18 +10,26 @@ namespace {
 tm sharedTime{};
 char sharedText[32];
 
+tm* fromHost(const std::tm& host) {
+  sharedTime = tm{host.tm_sec,  host.tm_min,  host.tm_hour, host.tm_mday, host.tm_mon,
+                  host.tm_year, host.tm_wday, host.tm_yday, host.tm_isdst};
+  return &sharedTime;
+}
+
 }  // namespace
 
 time_t time(time_t* result) { return std::time(result); }
 
 tm* localtime(const time_t* when) {
-  if (when == nullptr || localtime_r(when, &sharedTime) == nullptr) return nullptr;
-  return &sharedTime;
+  std::tm host{};
+  if (when == nullptr || localtime_r(when, &host) == nullptr) return nullptr;
+  return fromHost(host);
 }
 
 tm* gmtime(const time_t* when) {
-  if (when == nullptr || gmtime_r(when, &sharedTime) == nullptr) return nullptr;
-  return &sharedTime;
+  std::tm host{};
+  if (when == nullptr || gmtime_r(when, &host) == nullptr) return nullptr;
+  return fromHost(host);
 }
 
 char* asctime(const tm* when) {

@@ -8,7 +8,20 @@
 namespace kro {
 
 using time_t = std::time_t;
-using tm = std::tm;
+
+// The broken-down time, with the C runtime's fields. A record of our own, so
+// that unqualified calls in the engine find these functions alone.
+struct tm {
+  int tm_sec;
+  int tm_min;
+  int tm_hour;
+  int tm_mday;
+  int tm_mon;   // 0..11
+  int tm_year;  // years since 1900
+  int tm_wday;  // 0 Sunday
+  int tm_yday;
+  int tm_isdst;
+};
 
 time_t time(time_t* result);
 tm* localtime(const time_t* when);

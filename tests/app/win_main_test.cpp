@@ -1,0 +1,102 @@
+#include "app/app.h"
+#include "platform/platform.h"
+#include "shell_fixture.h"
+
+namespace kro {
+namespace {
+
+using WinMainTest = ShellTest;
+
+int runProgram() {
+  char commandLine[] = "";
+  return WinMain(&programModule, nullptr, commandLine, SW_SHOWDEFAULT);
+}
+
+TEST_F(WinMainTest, CancelledDialogEndsWithNoWindow) {
+  testSetDialogChoice(IDCANCEL);
+  EXPECT_EQ(runProgram(), 0);
+  EXPECT_EQ(dialogAccepted, 0);
+  EXPECT_EQ(mainWindow, nullptr);
+  EXPECT_EQ(testInputWindow(), nullptr);
+  EXPECT_FALSE(testCursorHidden());
+}
+
+TEST_F(WinMainTest, RunAtOnceCoversTheDesktopAt1024By768) {
+  testSetDialogChoice(IDOK);
+  testKeyDown(VK_ESCAPE);  // ends the demo main once the drain rounds took it
+  EXPECT_EQ(runProgram(), 0);
+  EXPECT_EQ(dialogAccepted, 1);
+  EXPECT_EQ(chosenWidth, 1024);
+  EXPECT_EQ(chosenHeight, 768);
+  EXPECT_EQ(testDialogCheckState(kRadio1024), BST_CHECKED);
+  EXPECT_EQ(testDialogCheckState(kRadio640), BST_UNCHECKED);
+  ASSERT_NE(mainWindow, nullptr);
+  EXPECT_EQ(testInputWindow(), mainWindow);
+  EXPECT_EQ(programInstance, &programModule);
+  RECT client{};
+  ASSERT_TRUE(GetClientRect(mainWindow, &client));
+  EXPECT_EQ(client.right, 1024);  // the headless desktop
+  EXPECT_EQ(client.bottom, 768);
+  EXPECT_EQ(desktopAspectFactor, 1024.0f / 768.0f * 0.8f);
+  EXPECT_TRUE(testCursorHidden());
+  // The close request after the demo main waits unhandled in the queue.
+  MSG message{};
+  ASSERT_TRUE(PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE));
+  EXPECT_EQ(message.message, WM_CLOSE);
+  EXPECT_EQ(message.hwnd, mainWindow);
+}
+
+TEST_F(WinMainTest, EachSizeChoiceIsStored) {
+  struct Case {
+    int radio;
+    int width;
+    int height;
+  };
+  const Case kCases[] = {{kRadio640, 640, 480}, {kRadio800, 800, 600}, {kRadio1024, 1024, 768}};
+  for (const Case& c : kCases) {
+    SetUp();
+    testSetDialogChoice(c.radio);
+    testKeyDown(VK_ESCAPE);
+    EXPECT_EQ(runProgram(), 0);
+    EXPECT_EQ(dialogAccepted, 1) << c.radio;
+    EXPECT_EQ(chosenWidth, c.width);
+    EXPECT_EQ(chosenHeight, c.height);
+    for (const int radio : {kRadio640, kRadio800, kRadio1024})
+      EXPECT_EQ(testDialogCheckState(radio), radio == c.radio ? BST_CHECKED : BST_UNCHECKED);
+    // The window still covers the desktop: no display mode is switched.
+    RECT client{};
+    ASSERT_TRUE(GetClientRect(mainWindow, &client));
+    EXPECT_EQ(client.right, 1024);
+  }
+}
+
+TEST_F(WinMainTest, KeysDownBeforeTheWindowAreCleared) {
+  inputState.keyDown[VK_SPACE] = 1;
+  testSetDialogChoice(IDOK);
+  testKeyDown(VK_ESCAPE);
+  runProgram();
+  EXPECT_EQ(inputState.keyDown[VK_SPACE], 0);
+  EXPECT_EQ(inputState.keyDown[VK_ESCAPE], 1);
+}
+
+// The drain rounds take 50 ms of the virtual clock; these events come after.
+constexpr int64_t kAfterDrain = 100;
+
+TEST_F(WinMainTest, QuitMessageEndsTheDemoMain) {
+  testSetDialogChoice(IDOK);
+  testPressKey(VK_F12, kAfterDrain);
+  EXPECT_EQ(runProgram(), 0);
+  EXPECT_EQ(lastMessage.message, WM_QUIT);
+}
+
+TEST_F(WinMainTest, ClosingTheWindowEndsTheDemoMain) {
+  testSetDialogChoice(IDOK);
+  testCloseRequest(kAfterDrain);
+  EXPECT_EQ(runProgram(), 0);
+  EXPECT_EQ(testInputWindow(), nullptr);
+  // Presenting or posting into the closed window is harmless.
+  EXPECT_FALSE(PostMessageA(mainWindow, WM_CLOSE, 0, 0));
+}
+
+}  // namespace
+}  // namespace kro

@@ -37,7 +37,7 @@ void unfilterRowFor(uint8_t filter, const uint8_t* in, const uint8_t* prev, uint
   const uint32_t head = rowBytes < uint32_t(kPixel) ? rowBytes : uint32_t(kPixel);
   switch (filter) {
     case 0:
-      if (out != in) std::memcpy(out, in, rowBytes);
+      if (out != in) std::memmove(out, in, rowBytes);
       return;
     case 1:
       for (uint32_t i = 0; i < head; ++i) out[i] = in[i];
@@ -95,50 +95,59 @@ uint8_t rgbAlpha(uint8_t mode, uint8_t r, uint8_t g, uint8_t b) {
 
 bool isMagentaKey(uint8_t r, uint8_t g, uint8_t b) { return r > 252 && g < 3 && b > 252; }
 
-// Converts the reconstructed rows (one filter byte in front of each) into
-// pixels. Returns false for a palette index past the palette.
-bool convertRows(const uint8_t* rows, uint32_t rowBytes, int colourType, uint32_t width, uint32_t height,
-                 const uint8_t* palette, uint32_t paletteEntries, uint8_t mode, bool indexMode, uint8_t* pixels) {
-  const size_t stride = size_t(rowBytes) + 1;
-  for (uint32_t y = 0; y < height; ++y) {
-    const uint8_t* in = rows + y * stride + 1;
-    if (colourType == 3 && indexMode) {
-      std::memcpy(pixels + size_t(y) * width, in, width);
-      continue;
+// Converts one reconstructed RGB or palette row into four-byte pixels (or
+// palette indices in index mode). Returns false for an index past the palette.
+bool convertRow(const uint8_t* in, uint32_t width, int colourType, const uint8_t* palette, uint32_t paletteEntries,
+                uint8_t mode, bool indexMode, uint8_t* out) {
+  if (colourType == 3 && indexMode) {
+    std::memcpy(out, in, width);
+    return true;
+  }
+  if (colourType == 3) {
+    for (uint32_t x = 0; x < width; ++x, out += 4) {
+      const uint32_t index = in[x];
+      if (index >= paletteEntries) return false;
+      out[0] = palette[3 * index];
+      out[1] = palette[3 * index + 1];
+      out[2] = palette[3 * index + 2];
+      out[3] = 255;
     }
-    uint8_t* out = pixels + size_t(y) * width * 4;
-    if (colourType == 3) {
-      for (uint32_t x = 0; x < width; ++x, out += 4) {
-        const uint32_t index = in[x];
-        if (index >= paletteEntries) return false;
-        out[0] = palette[3 * index];
-        out[1] = palette[3 * index + 1];
-        out[2] = palette[3 * index + 2];
-        out[3] = 255;
-      }
-      continue;
-    }
-    if (mode == 0) {
-      for (uint32_t x = 0; x < width; ++x, in += 3, out += 4) {
-        out[0] = in[0];
-        out[1] = in[1];
-        out[2] = in[2];
-        out[3] = 255;
-      }
-      continue;
-    }
+    return true;
+  }
+  if (mode == 0) {
     for (uint32_t x = 0; x < width; ++x, in += 3, out += 4) {
-      if (mode == 7 && isMagentaKey(in[0], in[1], in[2])) {
-        std::memset(out, 0, 4);
-        continue;
-      }
       out[0] = in[0];
       out[1] = in[1];
       out[2] = in[2];
-      out[3] = rgbAlpha(mode, in[0], in[1], in[2]);
+      out[3] = 255;
     }
+    return true;
+  }
+  for (uint32_t x = 0; x < width; ++x, in += 3, out += 4) {
+    if (mode == 7 && isMagentaKey(in[0], in[1], in[2])) {
+      std::memset(out, 0, 4);
+      continue;
+    }
+    out[0] = in[0];
+    out[1] = in[1];
+    out[2] = in[2];
+    out[3] = rgbAlpha(mode, in[0], in[1], in[2]);
   }
   return true;
+}
+
+// The joined image data of several IDAT chunks; kept between decodes so that
+// loading many pictures does not map fresh memory each time.
+uint8_t* joinedScratch = nullptr;
+size_t joinedScratchSize = 0;
+
+uint8_t* joinedBuffer(size_t size) {
+  if (size > joinedScratchSize) {
+    std::free(joinedScratch);
+    joinedScratch = static_cast<uint8_t*>(std::malloc(size));
+    joinedScratchSize = joinedScratch ? size : 0;
+  }
+  return joinedScratch;
 }
 
 struct Span {
@@ -222,9 +231,8 @@ bool decodePng(const uint8_t* data, size_t size, Image* out, uint8_t mode, bool 
 
   // One chunk is inflated where it lies; several are joined first.
   const uint8_t* zdata = data + spans[0].offset;
-  uint8_t* joined = nullptr;
   if (spanCount > 1) {
-    joined = static_cast<uint8_t*>(std::malloc(joinedSize));
+    uint8_t* joined = joinedBuffer(joinedSize);
     if (joined) {
       size_t at = 0;
       for (size_t i = 0; i < spanCount; ++i) {
@@ -235,43 +243,52 @@ bool decodePng(const uint8_t* data, size_t size, Image* out, uint8_t mode, bool 
     zdata = joined;
   }
   std::free(spans);
-  uint8_t* rows = zdata ? static_cast<uint8_t*>(std::malloc(size_t(expected))) : nullptr;
-  const size_t pixelBytes = size_t(width) * height * (colourType == 0 ? 1 : 4);
-  uint8_t* pixels = rows ? static_cast<uint8_t*>(std::malloc(pixelBytes)) : nullptr;
-  bool ok = pixels != nullptr;
-  if (ok) {
-    inflateOutputLimit = uint32_t(expected);
-    uint32_t produced = 0;
-    ok = inflateZlib(zdata, joinedSize, rows, 0, &produced) && produced == expected;
-  }
-  std::free(joined);
 
+  // The rows are inflated into the tail of the pixel buffer itself (it is made
+  // large enough for them) and the pixels are written from its front: a
+  // pixel row never reaches the rows not read yet.
+  const size_t pixelBytes = size_t(width) * height * (colourType == 0 ? 1 : 4);
+  const size_t bufferBytes = pixelBytes > expected ? pixelBytes : size_t(expected);
+  const size_t rowsAt = bufferBytes - size_t(expected);
+  uint8_t* buffer = zdata ? static_cast<uint8_t*>(std::malloc(bufferBytes)) : nullptr;
+  // A zero row above the first, and two rows for the reconstructed RGB or palette rows.
+  uint8_t* work = buffer ? static_cast<uint8_t*>(std::calloc(3 * size_t(rowBytes), 1)) : nullptr;
+  bool ok = work != nullptr;
   if (ok) {
-    // Grey and RGBA rows are reconstructed straight into the pixels; the others
-    // in place, then converted.
-    const bool direct = colourType == 0 || colourType == 6;
-    const uint8_t* zeros = static_cast<const uint8_t*>(std::calloc(rowBytes, 1));
-    ok = zeros != nullptr;
-    const size_t stride = size_t(rowBytes) + 1;
-    const uint8_t* previous = zeros;
-    for (uint32_t y = 0; ok && y < height; ++y) {
-      uint8_t* row = rows + y * stride;
-      uint8_t* target = direct ? pixels + size_t(y) * rowBytes : row + 1;
-      unfilterRow(row[0], row + 1, previous, target, rowBytes, colourType == 2 ? 3 : channels);
-      previous = target;
-    }
-    std::free(const_cast<uint8_t*>(zeros));
-    const bool indexMode = indexModeAllowed && mode == kPaletteIndexMode;
-    if (ok && !direct) {
-      if (colourType == 3 && indexMode) std::memset(pixels, 0, pixelBytes);
-      ok = convertRows(rows, rowBytes, colourType, width, height, palette, paletteEntries, mode, indexMode, pixels);
-    }
+    inflateOutputLimit = uint32_t(bufferBytes);
+    uint32_t produced = 0;
+    ok = inflateZlib(zdata, joinedSize, buffer, uint32_t(rowsAt), &produced) && produced == bufferBytes;
   }
-  std::free(rows);
+  const size_t stride = size_t(rowBytes) + 1;
+  const uint8_t* zeros = work;
+  if (ok && (colourType == 0 || colourType == 6)) {
+    // Each row is reconstructed straight into its place, a little before its source.
+    for (uint32_t y = 0; y < height; ++y) {
+      const uint8_t* row = buffer + y * stride;
+      uint8_t* target = buffer + size_t(y) * rowBytes;
+      unfilterRow(row[0], row + 1, y ? target - rowBytes : zeros, target, rowBytes, channels);
+    }
+    uint8_t* exact = static_cast<uint8_t*>(std::realloc(buffer, pixelBytes));
+    if (exact) buffer = exact;
+  } else if (ok) {
+    const bool indexMode = indexModeAllowed && mode == kPaletteIndexMode && colourType == 3;
+    const uint32_t pixelSize = colourType == 2 ? 3 : 1;
+    const size_t outStride = size_t(width) * (indexMode ? 1 : 4);
+    for (uint32_t y = 0; ok && y < height; ++y) {
+      const uint8_t* row = buffer + rowsAt + y * stride;
+      uint8_t* current = work + (1 + (y & 1)) * size_t(rowBytes);
+      const uint8_t* previous = y ? work + (1 + ((y - 1) & 1)) * size_t(rowBytes) : zeros;
+      unfilterRow(row[0], row + 1, previous, current, rowBytes, pixelSize);
+      ok = convertRow(current, width, colourType, palette, paletteEntries, mode, indexMode, buffer + y * outStride);
+    }
+    if (ok && indexMode) std::memset(buffer + size_t(width) * height, 0, pixelBytes - size_t(width) * height);
+  }
+  std::free(work);
   if (!ok) {
-    std::free(pixels);
+    std::free(buffer);
     return false;
   }
+  uint8_t* const pixels = buffer;
   out->pixels = pixels;
   out->width = int32_t(width);
   out->height = int32_t(height);

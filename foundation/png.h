@@ -31,7 +31,7 @@ uint32_t updateCrc(uint32_t crc, const uint8_t* data, size_t n);
 
 // Reconstructs one row: filter 0 None, 1 Sub, 2 Up, 3 Average, 4 and every
 // other value Paeth. previous is the reconstructed row above (zeros for the
-// first row); out may be the same buffer as in.
+// first row); out may be in itself or lie before it in the same buffer.
 void unfilterRow(uint8_t filter, const uint8_t* in, const uint8_t* previous, uint8_t* out, uint32_t rowBytes,
                  uint32_t pixelSize);
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "foundation/file_bytes.h"
@@ -56,8 +57,11 @@ Bytes encodeWithOpenJpeg(const std::vector<Component>& comps, OPJ_CODEC_FORMAT f
   p.cp_disto_alloc = 1;
   p.numresolution = 2;
   opj_codec_t* codec = opj_create_compress(format);
-  const char* path = format == OPJ_CODEC_JP2 ? "made.jp2" : "made.j2k";
-  opj_stream_t* stream = opj_stream_create_default_file_stream(path, OPJ_FALSE);
+  // Tests run side by side in one folder: each picture gets a file of its own.
+  static int made = 0;
+  const std::string path =
+      "made_" + std::to_string(getpid()) + "_" + std::to_string(++made) + (format == OPJ_CODEC_JP2 ? ".jp2" : ".j2k");
+  opj_stream_t* stream = opj_stream_create_default_file_stream(path.c_str(), OPJ_FALSE);
   const bool ok = opj_setup_encoder(codec, &p, image) && opj_start_compress(codec, image, stream) &&
                   opj_encode(codec, stream) && opj_end_compress(codec, stream);
   opj_stream_destroy(stream);
@@ -65,9 +69,10 @@ Bytes encodeWithOpenJpeg(const std::vector<Component>& comps, OPJ_CODEC_FORMAT f
   opj_image_destroy(image);
   EXPECT_TRUE(ok);
   size_t size = 0;
-  uint8_t* bytes = readFileBytes(path, &size);
+  uint8_t* bytes = readFileBytes(path.c_str(), &size);
   Bytes out(bytes, bytes + size);
   std::free(bytes);
+  std::remove(path.c_str());
   return out;
 }
 

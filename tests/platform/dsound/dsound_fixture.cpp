@@ -1,35 +1,7 @@
 #include "tests/platform/dsound/dsound_fixture.h"
 
-#include <cstdio>
-#include <cstring>
 
 namespace kro {
-
-namespace {
-
-uint32_t little32(const uint8_t* at) {
-  return at[0] | (at[1] << 8) | (at[2] << 16) | (static_cast<uint32_t>(at[3]) << 24);
-}
-
-}  // namespace
-
-WavRecording readWavRecording(const std::string& path) {
-  WavRecording recording;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return recording;
-  std::vector<uint8_t> bytes;
-  uint8_t chunk[65536];
-  size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-  std::fclose(file);
-  if (bytes.size() < 44) return recording;
-  const uint32_t dataBytes = little32(&bytes[40]);
-  recording.headerMatches = std::memcmp(bytes.data(), "RIFF", 4) == 0 && little32(&bytes[4]) == bytes.size() - 8 &&
-                            dataBytes == bytes.size() - 44;
-  recording.samples.resize((bytes.size() - 44) / 2);
-  std::memcpy(recording.samples.data(), bytes.data() + 44, recording.samples.size() * 2);
-  return recording;
-}
 
 BufferFormat::BufferFormat(int channels, DWORD flags, DWORD bytes) {
   wave.wFormatTag = WAVE_FORMAT_PCM;

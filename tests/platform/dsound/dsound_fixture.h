@@ -4,6 +4,7 @@
 
 #include "platform/platform.h"
 #include "platform/testing.h"
+#include "tests/platform/dsound/wav_recording.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +13,6 @@
 #include <vector>
 
 namespace kro {
-
-struct WavRecording {
-  bool headerMatches = false;  // RIFF and data sizes agree with the file's length
-  std::vector<int16_t> samples;  // interleaved left/right
-};
-
-WavRecording readWavRecording(const std::string& path);
 
 // A buffer description for one of the engine's two formats.
 struct BufferFormat {

@@ -1,0 +1,34 @@
+// The Ogg Vorbis music player: decodes one file through vorbisfile into
+// 3,528-frame blocks and streams them into its own ring from a decoder thread
+// and a feeder thread. Started once by the demo main; runs until process end.
+#pragma once
+
+#include <cstdint>
+
+namespace kro {
+
+constexpr int32_t kOggBlockFrames = 3528;  // 80 ms
+
+// Null when the stream started or vorbisfile refused the file (see
+// oggStreamOpen); "Close OGG player before" when a stream was opened before;
+// "File doesn't exist" when the file cannot be opened. loop == 1 restarts the
+// file at its end.
+const char* playOgg(const char* path, int32_t loop);
+// Whether a stream was opened and its threads run.
+bool oggStreamOpen();
+// The factor every decoded sample is multiplied by, from the next block on.
+void setOggVolume(float factor);
+bool oggFileExists(const char* path);
+
+// Decodes the next n frames (at most one block) into the output block and
+// returns it: the stream, then silence once it ended. Used by the threads.
+const uint8_t* decodeOgg(int32_t frames);
+// Multiplies the first 2 x n samples of the output block by the volume,
+// truncated toward zero, keeping the low 16 bits.
+void applyOggVolume(int32_t frames);
+
+// Asks both threads to stop, waits for them, closes the stream and releases
+// the ring; the player can then be started again. Run at process end.
+void stopOggPlayer();
+
+}  // namespace kro

@@ -17,4 +17,12 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1
 ctest --test-dir build/test -j "$jobs" --output-on-failure
 
+# The sound threads again under ThreadSanitizer: the sound tests and the
+# DirectSound tests, each executable run whole in its own scratch folder.
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRO_TSAN=ON -DKRO_BENCH=OFF >/dev/null
+cmake --build build/tsan -j "$jobs" --target test_sound test_platform
+mkdir -p build/tsan/scratch
+(cd build/tsan/scratch && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ../tests/test_sound &&
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ../tests/test_platform --gtest_filter='DirectSound*')
+
 bash tools/fuzz.sh "${KRO_FUZZ_SECONDS:-5}"

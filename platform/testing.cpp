@@ -5,6 +5,7 @@
 #include "platform/backend/input_events.h"
 #include "platform/win32/message_queue.h"
 #include "platform/win32/messages.h"
+#include "platform/win32/threads.h"
 #include "platform/win32/window_table.h"
 
 namespace kro {
@@ -52,6 +53,8 @@ void testStepVirtualClock(int milliseconds) {
   if (!clockIsVirtual()) clockSetVirtual(clockTicks());
   clockAdvance(int64_t{milliseconds} * (kClockFrequency / 1000));
 }
+
+bool testWaitForThreadsAsleep() { return waitForThreadsAsleep(); }
 
 HWND testInputWindow() { return inputWindow(); }
 bool testCursorHidden() { return cursorHidden(); }

@@ -29,6 +29,9 @@ void testCloseRequest(int64_t atMs = 0);        // the close box, or SDL's quit 
 void testSetPerformanceCounter(int64_t ticks);
 // Moves the virtual clock forward.
 void testStepVirtualClock(int milliseconds);
+// Waits until every thread made with CreateThread sleeps on the virtual clock
+// towards a time not yet reached (see waitForThreadsAsleep); false after a few seconds.
+bool testWaitForThreadsAsleep();
 
 // The dialog: the control the user will choose (a radio id, IDOK or IDCANCEL).
 void testSetDialogChoice(int controlId);

@@ -79,7 +79,7 @@ bool stopping() { return player.stopRequest.load() != 0; }
 
 DWORD oggFeederThread(LPVOID) {
   decodeOgg(kOggBlockFrames);
-  player.ring.buffer->Play(0, 0, DSBPLAY_LOOPING);
+  if (!stopping()) player.ring.buffer->Play(0, 0, DSBPLAY_LOOPING);
   player.ring.writePosition = 0;
   // Wait for the silent first half ring to play (sleeping: the ring may never play).
   while (!stopping()) {
@@ -218,6 +218,9 @@ void applyOggVolume(int32_t frames) {
 }
 
 void stopOggPlayer() {
+  // The ring stops first: while the threads wind down (the main thread's
+  // sleeps move a virtual clock on) it must not replay what it held.
+  if (player.ring.buffer != nullptr) player.ring.buffer->Stop();
   if (player.feederThread != nullptr || player.decoderThread != nullptr) {
     player.stopRequest = 1;
     const int32_t threads = (player.feederThread != nullptr) + (player.decoderThread != nullptr);
@@ -229,7 +232,7 @@ void stopOggPlayer() {
     player.decoderThread = nullptr;
   }
   closeStream();
-  releaseStreamBuffer(player.ring);
+  releaseStreamBuffer(player.ring);  // a feeder that started it just before the stop is gone now
   player.opened = false;
   player.playing = 0;
   player.fillCount = 0;

@@ -23,6 +23,7 @@ struct ThreadRecord {
   DWORD id = 0;
   DWORD exitCode = 0;
   bool finished = false;  // guarded by the table's mutex
+  std::atomic<int64_t> sleepingUntil{-1};  // clock target of the Sleep it is in, or -1
 };
 
 struct ThreadTable {
@@ -97,6 +98,7 @@ HANDLE CreateThread(LPVOID, size_t stackSize, LPTHREAD_START_ROUTINE start, LPVO
   pthread_attr_destroy(&attributes);
   if (failed != 0) {
     std::lock_guard<std::mutex> lock(threads.mutex);
+    record->finished = true;
     --threads.running;
     return nullptr;
   }
@@ -120,9 +122,29 @@ void Sleep(DWORD milliseconds) {
     clockAdvance(ticks);
     std::this_thread::yield();  // let the threads it woke run first
   } else {
-    clockWaitUntil(clockTicks() + ticks);
+    const int64_t target = clockTicks() + ticks;
+    if (!mainThread) currentThread->sleepingUntil = target;
+    clockWaitUntil(target);
+    if (!mainThread) currentThread->sleepingUntil = -1;
   }
   if (!mainThread && threads.exiting) parkForever();
+}
+
+bool waitForThreadsAsleep() {
+  ThreadTable& threads = table();
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < giveUp) {
+    bool asleep = true;
+    {
+      std::lock_guard<std::mutex> lock(threads.mutex);
+      const int64_t now = clockTicks();
+      for (const auto& record : threads.records)
+        if (!record->finished && record->sleepingUntil.load() <= now) asleep = false;
+    }
+    if (asleep) return true;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  return false;
 }
 
 BOOL TerminateThread(HANDLE thread, DWORD) {

@@ -29,6 +29,11 @@ BOOL TerminateThread(HANDLE thread, DWORD exitCode);
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 BOOL QueryPerformanceCounter(LARGE_INTEGER* counter);
 
+// Virtual clock: waits (real time, a few seconds at most) until every running
+// thread sleeps towards a time the clock has not reached, so that stepping the
+// clock in a test is repeatable. False when some thread stayed busy.
+bool waitForThreadsAsleep();
+
 // Process exit: threads still running are stopped at their next Sleep (they
 // never come back from it), so that none runs while static objects are
 // destroyed. False when some thread did not stop within two seconds.

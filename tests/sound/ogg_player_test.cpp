@@ -4,9 +4,7 @@
 
 #include <vorbis/vorbisfile.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 #include <vector>
 
 namespace kro {
@@ -52,12 +50,12 @@ class OggPlayerTest : public SoundDeviceTest {
     setOggVolume(1.0f);
     SoundDeviceTest::TearDown();
   }
-  // Steps the clock in 2 ms steps, giving the player's threads real time to keep up.
+  // Steps the clock 1 ms at a time, letting the player's threads and the mixer catch up.
   WavRecording playFor(int milliseconds) {
-    for (int t = 0; t < milliseconds; t += 2) {
-      testStepVirtualClock(2);
+    for (int t = 0; t < milliseconds; ++t) {
+      testStepVirtualClock(1);
+      EXPECT_TRUE(testWaitForThreadsAsleep());
       EXPECT_TRUE(testWaitForSoundMixer());
-      std::this_thread::sleep_for(std::chrono::microseconds(300));
     }
     stopOggPlayer();
     return finish();

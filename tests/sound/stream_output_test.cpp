@@ -73,10 +73,16 @@ TEST_F(SoundDeviceTest, StopRequestEndsTheWaitForRoom) {
   ASSERT_EQ(createStreamBuffer(ring, kStreamRingFrames), DS_OK);
   std::atomic<int32_t> stop{1};
   ring.stopRequest = &stop;
-  ring.writePosition = 100;  // a stopped ring at cursor 0 leaves 100 bytes free
+  ASSERT_EQ(ring.buffer->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+  advance(100);
+  ASSERT_EQ(ring.buffer->Stop(), DS_OK);
+  DWORD play = 0;
+  ASSERT_EQ(ring.buffer->GetCurrentPosition(&play, nullptr), DS_OK);
+  // A stopped ring with 1000 bytes free never makes room.
+  ring.writePosition = static_cast<int32_t>(play) - 1000;
   const std::vector<uint8_t> block = pattern(14112);
   EXPECT_EQ(streamWrite(ring, block.data(), 14112), 0);
-  EXPECT_EQ(ringBytes(ring)[100], 0);
+  EXPECT_EQ(ringBytes(ring)[play - 1000], 0);
   releaseStreamBuffer(ring);
 }
 

@@ -11,6 +11,10 @@ struct ScriptExprNode;
 // Deepest nesting of script runs; a deeper call returns 0.
 constexpr int kScriptMaxRunDepth = 256;
 
+// Takes one step of the test builds' step budget; true when none is left.
+// Always false in the program, which defines no budget.
+bool scriptBudgetExhausted();
+
 // Every argument record of callee: 0, 0.0 and an empty text.
 void clearArguments(ScriptFunction* callee);
 // Copies source (cut at 127 characters) into callee's own buffer of record.

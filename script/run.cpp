@@ -30,11 +30,6 @@ int runDepth = 0;
 // as currentScriptFunction.
 ScriptFunction* walkingFunction = nullptr;
 
-bool budgetExhausted() {
-  if (&kroScriptStepBudget == nullptr) return false;
-  return --kroScriptStepBudget < 0;
-}
-
 void endRun(ScriptFunction* f) {
   for (int i = 0; i < f->parameterCount && i < kScriptMaxParameters; ++i) {
     ScriptVariable& a = f->arguments[i];
@@ -247,7 +242,7 @@ int32_t walk(ScriptFunction* f) {
         const ScriptStatement& loop = f->statements[head];
         f->addTreeFloat(loop.textB, static_cast<float>(loop.step), loop.tree1);
         if (f->testTree(loop.tree3)) {
-          if (budgetExhausted()) return 0;
+          if (scriptBudgetExhausted()) return 0;
           forStack[forDepth++] = static_cast<uint16_t>(head);
           pc = head + 1;
           continue;
@@ -270,7 +265,7 @@ int32_t walk(ScriptFunction* f) {
         if (whileDepth == 0) break;
         const int head = whileStack[--whileDepth];
         if (f->testTree(f->statements[head].tree1)) {
-          if (budgetExhausted()) return 0;
+          if (scriptBudgetExhausted()) return 0;
           whileStack[whileDepth++] = static_cast<uint16_t>(head);
           pc = head + 1;
           continue;
@@ -320,13 +315,18 @@ int32_t walk(ScriptFunction* f) {
 
 }  // namespace
 
+bool scriptBudgetExhausted() {
+  if (&kroScriptStepBudget == nullptr) return false;
+  return --kroScriptStepBudget < 0;
+}
+
 int32_t ScriptFunction::run(void* external, void*) {
   if (callKind == 1 || callKind == 2) {
     const int32_t value = callKind == 1 ? callIntNative(this) : truncateToInt(callFloatNative(this));
     endRun(this);
     return value;
   }
-  if (runDepth >= kScriptMaxRunDepth || budgetExhausted()) {
+  if (runDepth >= kScriptMaxRunDepth || scriptBudgetExhausted()) {
     endRun(this);
     return 0;
   }

@@ -12,7 +12,7 @@ LinkedList<ScriptMessage> scriptMessages;
 int scriptMessageLine = 0;
 char scriptCollector[kScriptCollectorSize];
 int scriptCollectorPosition = 0;
-const char* scriptCollectorFunction = "";
+char scriptCollectorFunction[256];
 
 void reportScriptError(const char* message, const char* statement) {
   char text[1024];
@@ -29,8 +29,7 @@ void collectScriptMessage(const char* text) {
   if (room <= 1) return;
   const int written = snprintf(scriptCollector + scriptCollectorPosition,
                                static_cast<size_t>(room), "%s::%s\r\n",
-                               scriptCollectorFunction != nullptr ? scriptCollectorFunction : "",
-                               text);
+                               scriptCollectorFunction, text);
   if (written > 0) {
     scriptCollectorPosition += written < room ? written : room - 1;
   }
@@ -40,6 +39,7 @@ void resetScriptMessages() {
   scriptMessages.clear();
   scriptCollectorPosition = 0;
   scriptCollector[0] = '\0';
+  scriptCollectorFunction[0] = '\0';
 }
 
 }  // namespace kro

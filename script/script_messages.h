@@ -22,7 +22,7 @@ extern int scriptMessageLine;
 // The collector: its buffer, write position and current function name.
 extern char scriptCollector[kScriptCollectorSize];
 extern int scriptCollectorPosition;
-extern const char* scriptCollectorFunction;
+extern char scriptCollectorFunction[256];  // a copy: functions come and go
 
 void reportScriptError(const char* message, const char* statement);
 void collectScriptMessage(const char* text);

@@ -30,7 +30,7 @@ constexpr int kScriptCodeSize = 128;
 // Largest array a declaration may ask for (elements), and largest string
 // buffer a script may allocate (bytes).
 constexpr int kScriptMaxArrayElements = 1 << 20;
-constexpr int kScriptMaxAllocation = 1 << 24;
+constexpr int kScriptMaxAllocation = 1 << 22;
 
 // Variable types.
 constexpr int32_t kScriptNone = 0;

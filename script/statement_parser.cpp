@@ -319,7 +319,7 @@ bool ScriptFunction::parseBody(ScriptTextStream* stream, const char* parameterTe
     return false;
   }
   statementCount = 0;
-  scriptCollectorFunction = name;
+  snprintf(scriptCollectorFunction, sizeof(scriptCollectorFunction), "%s", name);
   BodyParser* parser = new BodyParser{};
   parser->function = this;
   parser->stream = stream;

@@ -1,11 +1,11 @@
 // Compiles arbitrary text as a scene script and runs its OPEN and LOOP
-// functions under a step budget, inside a scratch working directory so that
-// the file built-ins write nothing elsewhere.
+// functions under a step budget. fileOpen is bound to the placeholder so that
+// the fuzzer creates no files (the file built-ins have their own tests).
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
+#include <cstring>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
 #include "script/builtins/binding_table.h"
 #include "script/script.h"
@@ -16,11 +16,16 @@ int64_t kroScriptStepBudget = 0;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kro;
-  static bool inScratch = false;
-  if (!inScratch) {
-    char folder[] = "/tmp/kro_script_run_XXXXXX";
-    if (mkdtemp(folder) == nullptr || chdir(folder) != 0) abort();
-    inScratch = true;
+  static std::vector<ScriptBinding> table;
+  if (table.empty()) {
+    int ends = 0;
+    for (const ScriptBinding* row = scriptBindingTable; ends < 2; ++row) {
+      table.push_back(*row);
+      if (row->kind == kBindingEnd) ++ends;
+      if (row->text != nullptr && strncmp(row->text, "int fileOpen(", 13) == 0) {
+        table.back().intHandler = placeholderInt;
+      }
+    }
   }
   const std::string text(reinterpret_cast<const char*>(data), size);
   const std::string wrapped = "{\n" + std::string(text.c_str()) + "\n}\n";
@@ -28,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!stream.openText(wrapped.c_str())) return 0;
   scriptEngine.clear();
   scriptEngine.parse(&stream);
-  if (scriptEngine.link(scriptBindingTable, scriptNamedConstants)) {
+  if (scriptEngine.link(table.data(), scriptNamedConstants)) {
     kroScriptStepBudget = 20000;
     if (scriptEngine.openFunction != nullptr) scriptEngine.openFunction->invoke(nullptr, nullptr);
     for (int frame = 0; frame < 3; ++frame) scriptEngine.loopFunction->invoke(nullptr, nullptr);

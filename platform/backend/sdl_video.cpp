@@ -83,8 +83,9 @@ bool sdlCreateWindow(const char* title, int x, int y, int width, int height) {
   if (sdl.window != nullptr) return false;
   sdl.window = SDL_CreateWindow(title, x, y, width, height, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
   if (sdl.window == nullptr) return false;
-  sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0);
-  if (sdl.renderer == nullptr) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
+  // The frames come from our software device: SDL's software renderer only
+  // scales them, and needs no GPU driver (some crash on virtual displays).
+  sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
   return true;
 }
 

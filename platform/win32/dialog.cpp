@@ -63,6 +63,7 @@ int userChoice(const DialogTemplate& dialog) {
   if (!videoIsHeadless()) {
     const int chosen = videoAskDialog(dialog);
     if (chosen >= 0) return chosen;
+    platformNotice("the dialog cannot be shown; its default button is taken");
   }
   return IDOK;
 }

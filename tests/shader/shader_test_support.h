@@ -10,6 +10,34 @@
 
 namespace kro {
 
+// A one-pass description with every vertex section, a pixel shader and states.
+inline const char* const kOnePass =
+    "[VERTEXFORMAT]\n"
+    "XYZ NORMAL TEX0\n"
+    "[DEFINES]\n"
+    "MATRIX WORLDVIEWPROJ;\n"
+    "VECTOR Light;\n"
+    "CONST half = 0.5, 0.5;\n"
+    "PSCONST tint=1,0.5,0.25,1;\n"
+    "TEXTURE Tex;\n"
+    "[TECHNIQUE]\n"
+    "All cards\n"
+    "[PASS0]\n"
+    "[POSITION]\n"
+    "oPos = iPos*4WORLDVIEWPROJ;\n"
+    "[DIFFUSE]\n"
+    "oDiffuse = (iNorm|Light)*half+half;\n"
+    "[MAPPING0]\n"
+    "oTexture0 = iTexture0;\n"
+    "[SHADER]\n"
+    "Out = sample(0,Tex0);\n"
+    "Out = mul(Out,Diffuse);\n"
+    "Out = mul(Out,tint);\n"
+    "[RENDER_STATE]\n"
+    "Texture[0] Tex\n"
+    "Cull None\n"
+    "[END]\n";
+
 // The lines of a list, each followed by LF.
 inline std::string joinLines(const OutputLineList& lines) {
   std::string text;

@@ -57,7 +57,7 @@ void coordinates(const Machine& m, const ShaderSourceOperand& s, int lane, float
   }
 }
 
-void arithmetic(const Machine& m, const ShaderInstruction& ins, int lane, float r[4]) {
+void arithmetic(const Machine& m, const ProgramInstruction& ins, int lane, float r[4]) {
   float a[4] = {0, 0, 0, 0}, b[4] = {0, 0, 0, 0}, c[4] = {0, 0, 0, 0};
   if (ins.sourceCount > 0) m.read(ins.src[0], lane, a);
   if (ins.sourceCount > 1) m.read(ins.src[1], lane, b);
@@ -89,14 +89,14 @@ void arithmetic(const Machine& m, const ShaderInstruction& ins, int lane, float 
 }  // namespace
 
 bool pixelShaderKills(const ShaderProgram& p) {
-  for (const ShaderInstruction& ins : p.instructions) {
+  for (const ProgramInstruction& ins : p.instructions) {
     if (ins.opcode == kOpTexKill) return true;
   }
   return false;
 }
 
 bool pixelShaderWritesDepth(const ShaderProgram& p) {
-  for (const ShaderInstruction& ins : p.instructions) {
+  for (const ProgramInstruction& ins : p.instructions) {
     if (ins.opcode == kOpTexDepth) return true;
   }
   return false;
@@ -111,7 +111,7 @@ void runPixelShader(const ShaderProgram& p, const PixelShaderEnvironment& env, P
   float pending[4][4];
   const ShaderDestOperand* pendingDst = nullptr;
   for (size_t n = 0; n < count; ++n) {
-    const ShaderInstruction& ins = p.instructions[n];
+    const ProgramInstruction& ins = p.instructions[n];
     const bool pairedWithNext = n + 1 < count && p.instructions[n + 1].coissue;
     switch (ins.opcode) {
       case kOpNop: continue;

@@ -147,7 +147,7 @@ bool decodeBody(const uint32_t* tokens, size_t count, ShaderProgram& out) {
     const size_t operands = (shape->hasDst ? 1u : 0u) + shape->sources;
     const size_t stated = instrLength(token);
     if ((stated != 0 && stated != operands) || operands > count - i) return false;
-    ShaderInstruction ins;
+    ProgramInstruction ins;
     ins.opcode = static_cast<uint16_t>(opcode);
     ins.coissue = (token & kInstrCoissue) != 0;
     ins.sourceCount = shape->sources;

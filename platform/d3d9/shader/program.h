@@ -32,7 +32,7 @@ struct ShaderDestOperand {
   uint16_t number = 0;
 };
 
-struct ShaderInstruction {
+struct ProgramInstruction {
   uint16_t opcode = 0;
   uint8_t sourceCount = 0;
   bool coissue = false;
@@ -57,7 +57,7 @@ struct ShaderProgram {
   bool pixel = false;
   uint32_t major = 0;
   uint32_t minor = 0;
-  std::vector<ShaderInstruction> instructions;  // no dcl, def, comment or phase
+  std::vector<ProgramInstruction> instructions;  // no dcl, def, comment or phase
   // ps.1.4: instructions before this index form the first phase; -1 without a phase marker.
   int phaseStart = -1;
   std::vector<ShaderInputDeclaration> inputs;

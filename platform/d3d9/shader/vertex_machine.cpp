@@ -63,7 +63,7 @@ void splat(float r[4], float x) { r[0] = r[1] = r[2] = r[3] = x; }
 
 int vertexShaderTextureOutputs(const ShaderProgram& p) {
   int n = 0;
-  for (const ShaderInstruction& ins : p.instructions) {
+  for (const ProgramInstruction& ins : p.instructions) {
     if (ins.dst.type == kRegTexCrdOut && ins.dst.number + 1 > n) n = ins.dst.number + 1;
   }
   return n;
@@ -76,7 +76,7 @@ void runVertexShader(const ShaderProgram& p, const float (*constants)[4], Vertex
   std::memset(io.fog, 0, sizeof(io.fog));
   std::memset(io.pointSize, 0, sizeof(io.pointSize));
   Machine m{constants, io, {}, 0};
-  for (const ShaderInstruction& ins : p.instructions) {
+  for (const ProgramInstruction& ins : p.instructions) {
     float a[4] = {0, 0, 0, 0}, b[4] = {0, 0, 0, 0}, c[4] = {0, 0, 0, 0}, r[4] = {0, 0, 0, 0};
     if (ins.sourceCount > 0) m.read(ins.src[0], a);
     if (ins.sourceCount > 1 && ins.opcode < kOpM4x4) m.read(ins.src[1], b);

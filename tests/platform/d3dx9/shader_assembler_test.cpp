@@ -51,11 +51,11 @@ TEST(ShaderAssembler, CombineShaderAssemblesThroughD3dx) {
   ASSERT_EQ(program.instructions.size(), 9u);
   EXPECT_EQ(program.instructions[0].opcode, kOpTex);
   EXPECT_EQ(program.instructions[0].src[0].type, kRegTexture);
-  const ShaderInstruction& mul = program.instructions[4];
+  const ProgramInstruction& mul = program.instructions[4];
   EXPECT_EQ(mul.opcode, kOpMul);
   EXPECT_EQ(mul.dst.writeMask, 0x7);
   EXPECT_EQ(mul.src[1].type, kRegInput);
-  const ShaderInstruction& mov = program.instructions[8];
+  const ProgramInstruction& mov = program.instructions[8];
   EXPECT_EQ(mov.dst.writeMask, 0x8);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(mov.src[0].swizzle[i], 0);  // .r replicated
   EXPECT_EQ(code->Release(), 0u);
@@ -92,7 +92,7 @@ TEST(ShaderAssembler, VertexShaderForms) {
   EXPECT_EQ(program.inputs[1].usage, D3DDECLUSAGE_BLENDINDICES);
   EXPECT_EQ(program.inputs[2].usage, D3DDECLUSAGE_COLOR);
   EXPECT_EQ(program.inputs[3].reg, 7);
-  const ShaderInstruction& relative = program.instructions[2];
+  const ProgramInstruction& relative = program.instructions[2];
   EXPECT_TRUE(relative.src[1].relative);
   EXPECT_EQ(relative.src[1].number, 4);
   EXPECT_EQ(program.instructions[3].src[1].number, 12);
@@ -124,7 +124,7 @@ TEST(ShaderAssembler, PixelShaderForms) {
   std::string error;
   ASSERT_TRUE(assembles(text, program, error)) << error;
   EXPECT_EQ(program.phaseStart, 5);
-  const ShaderInstruction& dp3 = program.instructions[7];
+  const ProgramInstruction& dp3 = program.instructions[7];
   EXPECT_EQ(dp3.dst.shift, 1);
   EXPECT_EQ(dp3.src[0].modifier, kSrcModBias);
   EXPECT_EQ(dp3.src[1].modifier, kSrcModBiasNeg);

@@ -45,7 +45,7 @@ TEST(ShaderProgram, DecodesVertexShaderWithDeclarationsDefinitionsAndComments) {
   EXPECT_EQ(p.definitions[0].value[3], 4.0f);
   ASSERT_EQ(p.instructions.size(), 2u);
   EXPECT_EQ(p.instructions[0].opcode, kOpM4x4);
-  const ShaderInstruction& mov = p.instructions[1];
+  const ProgramInstruction& mov = p.instructions[1];
   EXPECT_EQ(mov.dst.type, kRegTexCrdOut);
   EXPECT_EQ(mov.dst.writeMask, 3);
   EXPECT_TRUE(mov.src[0].relative);

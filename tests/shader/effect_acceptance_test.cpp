@@ -42,16 +42,6 @@ std::string withConstant(const char* declaration) {
   return std::string("[DEFINES]\n") + declaration + "\n[TECHNIQUE]\n[POSITION]\noPos=iPos;\n";
 }
 
-std::string fullTables() {
-  std::string description = "[DEFINES]\n";
-  for (int i = 0; i < 20; ++i) description += "TEXTURE t" + std::to_string(i) + ";\n";
-  for (int i = 0; i < 10; ++i) description += "PSCONST p" + std::to_string(i) + "=1;\n";
-  description += "MATRIX big[40];\nVECTOR after;\n";
-  description += "[TECHNIQUE]\n[TECHNIQUE]\n[TECHNIQUE]\n[TECHNIQUE]\n[TECHNIQUE]\n";
-  description += "[PASS7]\n[POSITION] oPos=iPos;\n";
-  return description;
-}
-
 std::string longSection() {
   std::string description = "[TECHNIQUE]\n[POSITION]\n";
   for (int i = 0; i < 11000; ++i) description += "oPos=iPos;\n";

@@ -38,6 +38,18 @@ inline const char* const kOnePass =
     "Cull None\n"
     "[END]\n";
 
+// A description that overfills every table: textures, pixel constants,
+// constant registers, techniques and passes.
+inline std::string fullTables() {
+  std::string description = "[DEFINES]\n";
+  for (int i = 0; i < 20; ++i) description += "TEXTURE t" + std::to_string(i) + ";\n";
+  for (int i = 0; i < 10; ++i) description += "PSCONST p" + std::to_string(i) + "=1;\n";
+  description += "MATRIX big[40];\nVECTOR after;\n";
+  description += "[TECHNIQUE]\n[TECHNIQUE]\n[TECHNIQUE]\n[TECHNIQUE]\n[TECHNIQUE]\n";
+  description += "[PASS7]\n[POSITION] oPos=iPos;\n";
+  return description;
+}
+
 // The lines of a list, each followed by LF.
 inline std::string joinLines(const OutputLineList& lines) {
   std::string text;

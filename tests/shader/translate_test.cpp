@@ -200,12 +200,7 @@ TEST(Translate, WithoutTechniqueOnlyDeclarations) {
 }
 
 TEST(Translate, TablesThatAreFullRefuseFurtherEntries) {
-  std::string description = "[DEFINES]\n";
-  for (int i = 0; i < 20; ++i) description += "TEXTURE t" + std::to_string(i) + ";\n";
-  for (int i = 0; i < 10; ++i) description += "PSCONST p" + std::to_string(i) + "=1;\n";
-  description += "MATRIX big[40];\nVECTOR after;\n";
-  description += "[TECHNIQUE]\n[TECHNIQUE]\n[TECHNIQUE]\n[TECHNIQUE]\n[TECHNIQUE]\n";
-  description += "[PASS7]\n[POSITION] oPos=iPos;\n";
+  const std::string description = fullTables();
   ShaderTranslator translator;
   translator.reset();
   translator.translate(description.c_str(), kTranslateEffect);

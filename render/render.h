@@ -1,5 +1,9 @@
 // The Direct3D renderer: settings, state categories, textures, containers, 2D batch, pictures by name.
 #pragma once
 
+#include "render/diagnostic_log.h"
+#include "render/draw_group.h"
 #include "render/environment_maps.h"
 #include "render/picture_files.h"
+#include "render/renderer.h"
+#include "render/vertex_buffer_container.h"

@@ -1,0 +1,247 @@
+// The Renderer: the one global rendering object. It owns the Direct3D device and
+// what lives with it (targets, texture managers, built-in containers and effects,
+// lights, matrices, the 2D batch) and the named settings that switch features.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/linked_list.h"
+#include "foundation/matrix4.h"
+#include "foundation/vec.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3dx9/effect.h"
+#include "platform/win32/win32_types.h"
+#include "render/diagnostic_log.h"
+#include "render/vertex_buffer_container.h"
+
+namespace kro {
+
+class TextureManager;
+struct RenderCallbackSet;
+
+// The answer for a setting that does not exist; readers that test "not 0"
+// therefore treat a missing setting as on.
+constexpr int32_t kMissingSetting = -666;
+// No texture bound on a stage.
+constexpr int32_t kNoTexture = -555;
+constexpr int32_t kBackBufferTarget = 13;
+constexpr int32_t kFirstOffscreenTarget = 38;
+constexpr int kOffscreenTargetCount = 10;
+constexpr int kLightCount = 1024;
+// nearestLight looks at the first 64 lights only.
+constexpr int kNearestLightSearch = 64;
+constexpr int kLightmapPageCount = 2048;
+constexpr int kSettingNameSize = 64;
+
+// One named integer setting. Names are shorter than 64 characters.
+struct RenderSetting {
+  char name[kSettingNameSize];
+  uint32_t hash;  // hashName of the name
+  int32_t value;
+  int32_t spare;  // always 0
+  uint8_t flag;   // always 1
+};
+
+// One of the 1024 lights, as set; a reset of the device sets every used light
+// again from these records.
+struct LightRecord {
+  Vec3 position;  // point position, or unit direction of a directional light
+  Vec3 colour;    // written for point lights only
+  float attenuation;
+  float range;
+  uint8_t type;   // 0 point, 1 directional
+  int32_t enabled;
+  float diffuse[4];
+  float baseDiffuse[4];
+  float specular[4];
+  float effectVariable;  // handed to the world effects; nothing writes it
+};
+
+// One block of the lightmap atlas, named by its index in lightmapBlocks.
+struct LightmapBlock {
+  int32_t page;          // texture id in the lightmap texture manager
+  int32_t unitX;         // cell position / 4, in whole lightmaps
+  int32_t unitY;
+  uint8_t* pixelCopy;    // last uploaded texels (4 bytes each) when kept; owned
+  int32_t cellX;         // cell position % 4
+  int32_t cellY;
+  int32_t widthCells;
+  int32_t heightCells;
+};
+
+// A lookup handle that leads to one texture manager.
+struct TextureSource {
+  TextureManager* manager;
+  // The Direct3D texture of the manager's entry of id, null without an entry.
+  IDirect3DTexture9* texture(int32_t id) const;
+};
+
+// Draw-group callbacks: the group's texture id, second texture id, lightmap id,
+// second lightmap id and tag, each widened with its sign; slots 0 to 5 answer the
+// texture id to bind, slot -1 is a filter whose 0 skips the group.
+using GroupCallback = int32_t (*)(int32_t, int32_t, int32_t, int32_t, int32_t);
+
+class Renderer {
+ public:
+  LinkedList<RenderSetting> settings;
+  int32_t currentTarget = kBackBufferTarget;
+  int32_t textureIdOffset = 1;
+  uint8_t stencilEnabled = 0;
+  int32_t offscreenTargetCount = 0;
+  uint8_t lightUsed[kLightCount] = {};
+  LinkedList<LightmapBlock> lightmapBlocks;
+  uint8_t specularEnabled = 1;
+  int32_t textureIdOffset2 = 0;
+  int32_t textureIdOffset3 = 0;
+  int32_t statVertices = 0;
+  int32_t statTriangles = 0;
+  uint8_t* lightmapOccupancy[kLightmapPageCount] = {};
+  int32_t textureIdBase = 0;
+  int32_t textureIdBase2 = 0;
+  int32_t targetSize[kOffscreenTargetCount] = {128, 256, 256, 256, 256, 256, 256, 256, 256, 256};
+  uint8_t targetSizesSet = 0;
+  GroupCallback groupCallbacks[7] = {};  // slots -1 to 5
+  RenderCallbackSet* groupCallback8 = nullptr;
+  TextureManager* textures = nullptr;
+  TextureSource textureSources[3] = {};
+  TextureManager* lightmapTextures = nullptr;
+  TextureSource lightmapSources[3] = {};
+  IDirect3DPixelShader9* combineShader = nullptr;
+  IDirect3DVertexDeclaration9* tweenDeclaration = nullptr;
+  IDirect3DVertexDeclaration9* tweenEffectDeclaration = nullptr;
+  int32_t batchTriangles = 0;
+  uint8_t* batchVertices = nullptr;
+  ID3DXEffect* activeWorldEffect = nullptr;
+  ID3DXEffect* validatedEffect = nullptr;
+  ID3DXEffect* envMapEffect = nullptr;
+  ID3DXEffect* envMapEffectLit = nullptr;
+  ID3DXEffect* blendEffects[4] = {};
+  ID3DXEffect* worldEffectA = nullptr;
+  ID3DXEffect* worldEffectB = nullptr;
+  ID3DXEffect* worldEffectC = nullptr;
+  ID3DXEffect* shadowEffects[10] = {};
+  uint8_t builtInEffectsCreated = 0;
+  int32_t adapter = -1;
+  int32_t displayMode = 0;
+  D3DFORMAT backBufferFormat = D3DFMT_UNKNOWN;
+  D3DFORMAT targetFormat = D3DFMT_UNKNOWN;
+  D3DFORMAT targetDepthFormat = D3DFMT_UNKNOWN;
+  D3DFORMAT modeFormats[3][2] = {};  // display and depth format: mode 1, mode 2, other modes
+  IDirect3DTexture9* blackTexture = nullptr;
+  IDirect3DTexture9* whiteTexture = nullptr;
+  IDirect3DBaseTexture9* borrowedTextures[6] = {};
+  IDirect3D9* direct3d = nullptr;
+  IDirect3DDevice9* device = nullptr;
+  IDirect3DTexture9* targetTextures[kOffscreenTargetCount] = {};
+  IDirect3DSurface9* targetSurfaces[kOffscreenTargetCount] = {};
+  IDirect3DSurface9* targetDepthSurfaces[kOffscreenTargetCount] = {};
+  D3DVIEWPORT9 targetViewports[kOffscreenTargetCount] = {};
+  IDirect3DSurface9* backBuffer = nullptr;
+  IDirect3DSurface9* savedRenderTarget = nullptr;
+  IDirect3DSurface9* savedDepthSurface = nullptr;
+  D3DPRESENT_PARAMETERS presentParams = {};
+  D3DVIEWPORT9 viewport = {};
+  D3DVIEWPORT9 backBufferViewport = {};
+  IDirect3DVertexBuffer9* quadBuffer = nullptr;
+  IDirect3DVertexBuffer9* colourQuadBuffer = nullptr;
+  int32_t stage0ColorOp = 4;
+  int32_t stage1ColorOp = 4;
+  HWND window = nullptr;
+  HINSTANCE instance = nullptr;
+  int32_t displayWidth = 1024;
+  int32_t displayHeight = 768;
+  float aspectFactor = 1.0f;
+  float focalLength = 768.0f;
+  float nearPlane = 0.1f;
+  float farPlane = 3000.0f;
+  uint8_t offscreenTargetsEnabled = 0;
+  int32_t offscreenBaseSize = 256;
+  LightRecord lights[kLightCount] = {};
+  VertexBufferContainer* currentContainer = nullptr;
+  VertexBufferContainer* meshContainer = nullptr;
+  VertexBufferContainer builtInContainers[4];
+  int32_t currentTexture[2] = {kNoTexture, kNoTexture};
+  Matrix4 viewMatrix;
+  Matrix4 worldMatrix;
+  Matrix4 projectionMatrix;
+  Matrix4 screenMatrix;
+  Matrix4 worldBaseMatrix;
+  float ambient[3] = {};
+  VertexBufferContainer* effectOverride = nullptr;
+  int32_t lightmapPageIndex = 0;
+  int32_t lightmapPageSlots[16] = {};
+
+  // Settings, then the defaults; the texture managers are made last.
+  Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Named settings
+  void initSettings();
+  void clearSettings();
+  RenderSetting* findSetting(const char* name);
+  int32_t getSetting(const char* name);
+  int32_t readSetting(const char* name);
+  RenderSetting* addSetting(const char* name);
+  int32_t* settingRef(const char* name);
+  LinkedList<RenderSetting>::Node* appendSettingNode(const RenderSetting& record);
+  void setDefaultSettings();
+
+  // Frame, viewport, matrices and lights
+  void setWindow(HWND newWindow);
+  void setInstance(HINSTANCE newInstance);
+  void setAspectFactor(float factor);
+  void resetViewport();
+  void beginFrame();
+  void clearStencil();
+  HRESULT present();
+  void setWorldBaseMatrix(const float m[16]);
+  void setWorldMatrix(const float m[16]);
+  void setViewMatrix(const float m[16]);
+  void setAmbient(float r, float g, float b);
+  void setPointLight(int32_t index, Vec3 position, float r, float g, float b, float attenuation,
+                     float range);
+  void setDirectionalLight(int32_t index, Vec3 direction, float r, float g, float b);
+  void enableLight(int32_t index);
+  void disableLight(int32_t index);
+  void setGroupCallback(int32_t slot, GroupCallback function);
+  void setGroupCallback8(RenderCallbackSet* set);
+  // Size of the current render target (off-screen targets are square).
+  int32_t targetWidth() const;
+  int32_t targetHeight() const;
+  void freeAllTextures();
+  bool textureExists(int32_t id);
+  void freeTexture(int32_t id);
+  int32_t textureWidth(int32_t id);
+  int32_t textureHeight(int32_t id);
+  void setTextureGroup(const char* group);
+  const char* textureGroup();
+};
+
+// Byte sum of the text, each byte taken as 0 to 255.
+uint32_t hashName(const char* text);
+
+// The device light of a record, as setting and resetting a light send it:
+// colours with alpha 0, black ambient.
+D3DLIGHT9 deviceLight(const LightRecord& record);
+
+// The nearest enabled light among lights 0 to 63 (lower index on a tie), -1 when none.
+int32_t nearestLight(const Renderer& r, float x, float y, float z);
+// The same, never answering the skipped index.
+int32_t nearestOtherLight(const Renderer& r, int32_t skipped, float x, float y, float z);
+
+// Capabilities of the device in use and how it processes vertices.
+extern uint8_t capMultiTexture;
+extern uint8_t capDot3;
+extern uint8_t capPixelShader14;
+extern uint8_t capBumpEnvMap;
+extern uint8_t hardwareVertexProcessing;
+// The first Renderer that entered a device creation and the first device made;
+// containers created without a renderer or device take these.
+extern Renderer* firstRenderer;
+extern IDirect3DDevice9* firstDevice;
+
+// The engine's Renderer, constructed before every other singleton.
+extern Renderer renderer;
+
+}  // namespace kro

@@ -1,0 +1,110 @@
+// VertexBufferContainer: the engine's one drawable. A vertex buffer and a 16-bit
+// index buffer in one of the vertex format codes, optional extra vertex buffers,
+// system-memory copies for rebuilding after a reset, texture-slot names and an
+// effect. Every 3D draw of the engine goes through one.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/linked_list.h"
+#include "foundation/vec.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3dx9/effect.h"
+#include "render/draw_group.h"
+
+namespace kro {
+
+class Renderer;
+class ShaderTranslator;
+
+// Flag bits of VertexBufferContainer::flags that the buffer code reads.
+constexpr uint32_t kContainerColour = 0x2;
+constexpr uint32_t kContainerTexCoords = 0x4;
+constexpr uint32_t kContainerNormals = 0x8;
+constexpr uint32_t kContainerTwoTexCoords = 0x40;
+constexpr uint32_t kContainerLightmapCoords = 0x200;
+constexpr uint32_t kContainerThirdCoords = 0x400;
+constexpr uint32_t kContainerOwnsEffect = 0x4000;
+constexpr uint32_t kContainerSkinned = 0x8000;
+constexpr uint32_t kContainerFourCoords = 0x40000;
+constexpr uint32_t kContainerExtraBuffers = 0x80000;
+constexpr uint32_t kContainerStatic = 0x200000;
+
+// Skinned formats carry a 20-byte block (four weights, four bone bytes) after
+// the position and add this to the base code.
+constexpr int32_t kSkinnedFormatOffset = 32;
+constexpr int32_t kSkinningBlockBytes = 20;
+
+struct VertexBufferContainer {
+  uint32_t flags;
+  int32_t vertexCount;
+  int32_t indexCount;
+  VertexBufferContainer* tweenSource;
+  uint32_t stride;
+  uint8_t hasDrawGroups;
+  int32_t drawVertexCount;
+  int32_t drawIndexCount;
+  int32_t formatCode;
+  LinkedList<DrawGroup> drawGroups;
+  Vec3 envReference;
+  Vec3 envDirection;
+  int32_t lightIndex;
+  float drawParameter;
+  int32_t* vertexSource;
+  int32_t* vertexAux;
+  ShaderTranslator* translator;
+  Renderer* renderer;
+  const char* textureSlotNames[8];
+  int32_t extraLightIndices[3];
+  int32_t lockedBufferIndex;
+  float tweenFactor;
+  int32_t effectShared;
+  int32_t dynamic;
+  ID3DXEffect* effect;
+  int32_t boundTextureCount;
+  IDirect3DBaseTexture9* boundTextures[6];
+  uint8_t* lockedVertices;
+  uint16_t* lockedIndices;
+  uint8_t* systemVertices;
+  uint16_t* systemIndices;
+  IDirect3DVertexBuffer9** extraBuffers;
+  int32_t extraBufferCount;
+  IDirect3DVertexBuffer9* vertexBuffer;
+  IDirect3DIndexBuffer9* indexBuffer;
+  IDirect3DDevice9* device;
+
+  // Everything zero or null but lightIndex and lockedBufferIndex (-1); the user
+  // sets flags afterwards. Allocates nothing and does not register the container.
+  VertexBufferContainer();
+  VertexBufferContainer(const VertexBufferContainer&) = delete;
+  VertexBufferContainer& operator=(const VertexBufferContainer&) = delete;
+
+  void bindRenderer(Renderer* r);
+  // Derives the format from flags, creates the buffers (and the system copies
+  // under hardware vertex processing), registers the container and makes every
+  // coloured vertex opaque white. Refused without a device.
+  void create(int32_t newVertexCount, int32_t newIndexCount, int32_t extraCount);
+  void createBuffers(int32_t newVertexCount, int32_t newIndexCount);
+  // Releases and frees what the container holds and unregisters it; flags,
+  // format, counts, renderer, device and slot names stay.
+  void destroy();
+
+  void lockVertices();
+  void unlockVertices();
+  void lockIndices();
+  void unlockIndices();
+  // Colour with alpha 255 at the vertex's colour offset; formats without colour
+  // are left unchanged. Channels wrap past 1.0 (x 255, low eight bits).
+  void setColour(int32_t i, float r, float g, float b);
+};
+
+// The format code that create derives from a flag word (skinned codes included).
+int32_t vertexFormatCode(uint32_t flags);
+// Bytes per vertex of a format code; 0 for a code that is never produced.
+int32_t vertexStride(int32_t code);
+// One CreateVertexBuffer of vertexCount vertices of the base code (plus the
+// skinning block when skinned); true when the device made it.
+bool createVertexBuffer(int32_t vertexCount, IDirect3DDevice9* device, IDirect3DVertexBuffer9** out,
+                        bool skinned, int32_t baseCode, bool defaultPool, bool dynamic);
+
+}  // namespace kro

@@ -45,6 +45,19 @@ void setColour4(float out[4], float r, float g, float b) {
   out[3] = 1.0f;
 }
 
+// The colour in use and as set, and the white specular every light has.
+void setLightColours(LightRecord& record, float r, float g, float b) {
+  setColour4(record.diffuse, r, g, b);
+  setColour4(record.baseDiffuse, r, g, b);
+  setColour4(record.specular, 1.0f, 1.0f, 1.0f);
+}
+
+void sendLight(IDirect3DDevice9* device, int32_t index, const LightRecord& record) {
+  if (device == nullptr) return;
+  const D3DLIGHT9 light = deviceLight(record);
+  device->SetLight(static_cast<DWORD>(index), &light);
+}
+
 int32_t nearestEnabledLight(const Renderer& r, int32_t skipped, float x, float y, float z) {
   int32_t best = -1;
   double bestDistance = 0.0;
@@ -72,12 +85,8 @@ void Renderer::setPointLight(int32_t index, Vec3 position, float r, float g, flo
   record.attenuation = attenuation;
   record.range = range;
   record.type = 0;
-  setColour4(record.diffuse, r, g, b);
-  setColour4(record.baseDiffuse, r, g, b);
-  setColour4(record.specular, 1.0f, 1.0f, 1.0f);
-  if (device == nullptr) return;
-  const D3DLIGHT9 light = deviceLight(record);
-  device->SetLight(static_cast<DWORD>(index), &light);
+  setLightColours(record, r, g, b);
+  sendLight(device, index, record);
 }
 
 void Renderer::setDirectionalLight(int32_t index, Vec3 direction, float r, float g, float b) {
@@ -88,12 +97,8 @@ void Renderer::setDirectionalLight(int32_t index, Vec3 direction, float r, float
   record.position = direction;
   record.attenuation = 0.0f;
   record.type = 1;
-  setColour4(record.diffuse, r, g, b);
-  setColour4(record.baseDiffuse, r, g, b);
-  setColour4(record.specular, 1.0f, 1.0f, 1.0f);
-  if (device == nullptr) return;
-  const D3DLIGHT9 light = deviceLight(record);
-  device->SetLight(static_cast<DWORD>(index), &light);
+  setLightColours(record, r, g, b);
+  sendLight(device, index, record);
 }
 
 void Renderer::enableLight(int32_t index) {
@@ -108,8 +113,7 @@ void Renderer::disableLight(int32_t index) {
   std::copy(record.baseDiffuse, record.baseDiffuse + 4, record.diffuse);
   record.enabled = 0;
   if (device == nullptr) return;
-  const D3DLIGHT9 light = deviceLight(record);
-  device->SetLight(static_cast<DWORD>(index), &light);
+  sendLight(device, index, record);
   device->LightEnable(static_cast<DWORD>(index), FALSE);
 }
 

@@ -1,0 +1,291 @@
+// The tracker player: fades, module switching, the saturating mix and the
+// render and feeder threads.
+#include "sound/tracker_player.h"
+
+#include "platform/backend/exit_hooks.h"
+#include "platform/win32/threads.h"
+#include "sound/stream_output.h"
+#include "sound/tracker_replay.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+namespace kro {
+
+namespace {
+
+constexpr int32_t kBlockBytes = 4 * kMusicBlockFrames;  // 14,112
+constexpr DWORD kSilentLeadBytes = STREAM_RING_BYTES / 2;
+constexpr float kFadeStep = 0.1f;
+
+struct MusicPlayer {
+  std::vector<int16_t> saturationTable;
+  int16_t outputBlock[2 * kMusicBlockFrames] = {};
+  int32_t mixSum[2 * kMusicBlockFrames] = {};
+  bool prepared = false;
+  // Channels holding frames beyond the last block (the last tick's module).
+  int32_t leftoverChannels = 0;
+  int32_t currentIndex = 0;  // render side
+  // Written by the main thread, read (and ended) by the render thread.
+  std::atomic<int32_t> fadeMode{-1};
+  std::atomic<float> volumeLimit{1.0f};
+  std::atomic<int32_t> selectedModule{-1};
+  std::atomic<int32_t> stayFlag{0};
+  // The render thread fills outputBlock and sets blockReady (release); the
+  // feeder writes it out and sets renderWanted (release).
+  std::atomic<int32_t> running{0};
+  std::atomic<int32_t> blockReady{0};
+  std::atomic<int32_t> renderWanted{0};
+  std::atomic<int32_t> stopRequest{0};
+  std::atomic<int32_t> exitCounter{0};
+  HANDLE feederThread = nullptr;
+  HANDLE renderThread = nullptr;
+  StreamRing ring;
+};
+
+MusicPlayer player;
+
+bool stopping() { return player.stopRequest.load() != 0; }
+
+void applyFade() {
+  int32_t mode = player.fadeMode.load();
+  float volume = musicVolume.load();
+  bool ended = false;
+  switch (mode) {
+    case 1:
+      volume -= kFadeStep;
+      if (volume < 0.0f) volume = 0.0f, ended = true;
+      break;
+    case 2:
+      volume += kFadeStep;
+      if (volume >= 1.0f) volume = 1.0f, ended = true;
+      break;
+    case 3: volume = 0.0f, ended = true; break;
+    case 4: volume = 1.0f, ended = true; break;
+    default: break;
+  }
+  const float limit = player.volumeLimit.load();
+  if (volume >= limit) volume = limit;
+  musicVolume = volume;
+  // A mode the main thread set meanwhile stays in force.
+  if (ended) player.fadeMode.compare_exchange_strong(mode, -1);
+}
+
+void switchToModule(int32_t index) {
+  TrackerReplay& r = trackerReplay;
+  TrackerModule* module = moduleTable[index];
+  currentModule = module;
+  setModuleTiming(module);
+  resetTrackerChannels();
+  player.currentIndex = index;
+  r.endOfSong = 0;
+  r.orderPosition = 0;
+  r.row = 0;
+  r.tick = 0;
+}
+
+// Between ticks: a selected module, else the next one when the song ended.
+void switchBetweenTicks() {
+  const int32_t count = moduleCount.load(std::memory_order_acquire);
+  if (moduleLoaded.load() == 0 || count == 0) return;
+  const int32_t selected = player.selectedModule.exchange(-1);
+  if (selected >= 0 && selected < count) {
+    switchToModule(selected);
+  } else if (trackerReplay.endOfSong.load() != 0 || currentModule.load() == nullptr) {
+    int32_t index = player.currentIndex;
+    if (player.stayFlag.load() != 1 && currentModule.load() != nullptr) ++index;
+    switchToModule(index >= 0 && index < count ? index : 0);
+  }
+}
+
+void silenceChannels(int32_t from, int32_t to) {
+  for (std::vector<int16_t>& buffer : trackerReplay.channelBuffers)
+    fillStereoFrames(buffer.data() + 2 * from, 0, 4 * (to - from));
+}
+
+DWORD musicFeederThread(LPVOID) {
+  if (player.running.load() == 1) renderMusic(kMusicBlockFrames);
+  if (!stopping()) player.ring.buffer->Play(0, 0, DSBPLAY_LOOPING);
+  player.ring.writePosition = 0;
+  // The first half ring plays silence; wait for it (sleeping: the ring may never play).
+  while (!stopping()) {
+    DWORD play = 0;
+    if (FAILED(player.ring.buffer->GetCurrentPosition(&play, nullptr)) || play >= kSilentLeadBytes) break;
+    Sleep(1);
+  }
+  player.blockReady.store(1, std::memory_order_release);
+  while (!stopping()) {
+    if (player.running.load() != 1) {
+      Sleep(10);
+      continue;
+    }
+    while (player.blockReady.load(std::memory_order_acquire) != 1 && !stopping()) Sleep(1);
+    if (stopping()) break;
+    streamWrite(player.ring, reinterpret_cast<const uint8_t*>(player.outputBlock), kBlockBytes);
+    player.blockReady.store(0);
+    player.renderWanted.store(1, std::memory_order_release);
+    Sleep(70);
+  }
+  ++player.exitCounter;
+  return 0;
+}
+
+DWORD musicRenderThread(LPVOID) {
+  while (!stopping()) {
+    if (player.renderWanted.load(std::memory_order_acquire) == 1) {
+      renderMusic(kMusicBlockFrames);
+      player.renderWanted.store(0);
+      player.blockReady.store(1, std::memory_order_release);
+    }
+    Sleep(1);
+  }
+  ++player.exitCounter;
+  return 0;
+}
+
+}  // namespace
+
+void buildSaturationTable() {
+  player.saturationTable.resize(131072);
+  for (int32_t j = 0; j < 131072; ++j)
+    player.saturationTable[static_cast<size_t>(j)] = static_cast<int16_t>(std::clamp(j - 65536, -32767, 32767));
+}
+
+void freeSaturationTable() { std::vector<int16_t>().swap(player.saturationTable); }
+
+void prepareMusicRender() {
+  TrackerReplay& r = trackerReplay;
+  buildPeriodTable();
+  buildSaturationTable();
+  for (std::vector<int16_t>& buffer : r.channelBuffers) buffer.assign(2 * kChannelBufferFrames, 0);
+  TrackerModule* module = currentModule.load();
+  setModuleTiming(module);
+  resetTrackerChannels();
+  r.renderPosition = 0;
+  r.endOfSong = 0;
+  r.orderPosition = 0;
+  r.row = 0;
+  r.tick = 0;
+  r.patternDelay = 0;
+  r.patternLoopRow = 0;
+  r.patternLoopCounter = 0;
+  player.currentIndex = 0;
+  player.leftoverChannels = 0;
+  player.selectedModule = -1;
+  player.prepared = true;
+}
+
+const int16_t* renderMusic(int32_t frames) {
+  const int32_t n = std::clamp(frames, 0, kMusicBlockFrames);
+  if (!player.prepared) {
+    std::memset(player.outputBlock, 0, sizeof player.outputBlock);
+    return player.outputBlock;
+  }
+  TrackerReplay& r = trackerReplay;
+  int32_t mixChannels = player.leftoverChannels;
+  while (r.renderPosition < n) {
+    if (currentModule.load() == nullptr) switchBetweenTicks();
+    TrackerModule* module = currentModule.load();
+    if (module == nullptr) {
+      // Nothing loaded yet: silence, picking a module up at the next block.
+      silenceChannels(r.renderPosition, n);
+      r.renderPosition = n;
+      player.leftoverChannels = 0;
+      break;
+    }
+    applyFade();
+    if (module->type == kXmModule) xmTick(*module);
+    else modTick(*module);
+    mixChannels = std::max(mixChannels, module->channelCount);
+    player.leftoverChannels = module->channelCount;
+    switchBetweenTicks();
+  }
+  const int32_t values = 2 * n;
+  const int16_t* table = player.saturationTable.data() + 65536;
+  std::fill(player.mixSum, player.mixSum + values, 0);
+  for (int32_t c = 0; c < mixChannels; ++c) {
+    const int16_t* buffer = r.channelBuffers[c].data();
+    for (int32_t i = 0; i < values; ++i) player.mixSum[i] = table[player.mixSum[i] + buffer[i]];
+  }
+  for (int32_t i = 0; i < values; ++i) player.outputBlock[i] = static_cast<int16_t>(player.mixSum[i]);
+  const int32_t left = r.renderPosition - n;
+  for (std::vector<int16_t>& buffer : r.channelBuffers)
+    std::memmove(buffer.data(), buffer.data() + values, static_cast<size_t>(4 * left));
+  r.renderPosition = left;
+  return player.outputBlock;
+}
+
+void startMusicPlayer() {
+  if (player.running.load() != 0) return;
+  player.ring.stopRequest = &player.stopRequest;
+  // Without a ring (no sound device) nothing is started.
+  if (FAILED(createStreamBuffer(player.ring, kStreamRingFrames))) {
+    releaseStreamBuffer(player.ring);
+    return;
+  }
+  prepareMusicRender();
+  player.stopRequest = 0;
+  player.exitCounter = 0;
+  player.blockReady = 0;
+  player.renderWanted = 0;
+  player.running = 1;
+  atPlatformExit(stopMusicPlayer);
+  player.feederThread = CreateThread(nullptr, 0, musicFeederThread, nullptr, 0, nullptr);
+  SetThreadPriority(player.feederThread, THREAD_PRIORITY_HIGHEST);
+  player.renderThread = CreateThread(nullptr, 0, musicRenderThread, nullptr, 0, nullptr);
+  SetThreadPriority(player.renderThread, THREAD_PRIORITY_HIGHEST);
+}
+
+void stopMusicPlayer() {
+  // The ring stops first so that it does not replay what it holds while the threads wind down.
+  if (player.ring.buffer != nullptr) player.ring.buffer->Stop();
+  if (player.feederThread != nullptr || player.renderThread != nullptr) {
+    player.stopRequest = 1;
+    const int32_t threads = (player.feederThread != nullptr) + (player.renderThread != nullptr);
+    for (int waited = 0; player.exitCounter.load() < threads && waited < 5000; ++waited) Sleep(1);
+    if (player.feederThread != nullptr) TerminateThread(player.feederThread, 0);
+    if (player.renderThread != nullptr) TerminateThread(player.renderThread, 0);
+    player.feederThread = nullptr;
+    player.renderThread = nullptr;
+  }
+  // The freed modules leave the table, so no later start or selection reaches them.
+  currentModule = nullptr;
+  const int32_t count = moduleCount.exchange(0);
+  for (int32_t i = 0; i < count; ++i) {
+    freeTrackerModule(moduleTable[i]);
+    moduleTable[i] = nullptr;
+  }
+  moduleLoaded = 0;
+  freeSaturationTable();
+  releaseStreamBuffer(player.ring);
+  for (std::vector<int16_t>& buffer : trackerReplay.channelBuffers) std::vector<int16_t>().swap(buffer);
+  player.prepared = false;
+  player.running = 0;
+}
+
+bool musicPlayerRunning() { return player.running.load() != 0; }
+
+void setMusicFadeMode(int32_t mode) { player.fadeMode = mode; }
+
+void setMusicVolumeLimit(float limit) {
+  player.volumeLimit = limit;
+  player.fadeMode = 5;
+}
+
+void selectModule(int32_t index) {
+  if (index >= 0 && index < moduleCount.load()) player.selectedModule = index;
+}
+
+void setStayOnModule(int32_t flag) { player.stayFlag = flag; }
+
+int32_t musicFadeMode() { return player.fadeMode.load(); }
+
+void musicModuleLoaded() {
+  trackerReplay.endOfSong = 0;
+  if (player.running.load() == 0) currentModule = moduleTable[0];
+  else if (currentModule.load() != moduleTable[0]) player.selectedModule = 0;
+}
+
+}  // namespace kro

@@ -1,0 +1,225 @@
+// The tracker mixer and player: saturation, fades, module switching, and the
+// threads streaming into the WAV output on the virtual clock.
+#include "tests/sound/sound_test_support.h"
+#include "tests/sound/tracker_test_support.h"
+
+namespace kro {
+
+namespace {
+
+using modwriter::Cell;
+using modwriter::Sample;
+using modwriter::Song;
+
+// An XM whose channels all play a constant value (centre pan) from row 0.
+Song constantSong(int32_t channels, int16_t value) {
+  Song song;
+  song.channels = channels;
+  song.patterns.emplace_back(64, channels);
+  Sample sample;
+  sample.sixteenBit = true;
+  sample.data.assign(16, value);
+  sample.loopType = 1;
+  sample.loopLength = 16;
+  sample.panning = 255;  // with the channel's 0.5: centre
+  song.samples.push_back(sample);
+  for (int32_t c = 0; c < channels; ++c) song.patterns[0].cells[static_cast<size_t>(c)] = {49, 1, 0, 0, 0};
+  return song;
+}
+
+// A MOD whose one row ends the song (D00 moves past the last order).
+std::vector<uint8_t> oneRowSong(int32_t tag) {
+  Song song;
+  song.patterns.emplace_back(64, 4);
+  song.patterns[0].cells[0] = {428, 1, 0, 0xD, 0};
+  Sample sample;
+  sample.data = modwriter::squareWave(32, 50 + tag);
+  sample.loopType = 1;
+  sample.loopLength = 32;
+  song.samples.push_back(sample);
+  return modwriter::writeMod(song);
+}
+
+}  // namespace
+
+class TrackerMixer : public TrackerTest {};
+
+TEST_F(TrackerMixer, SumsSaturateAtPlusAndMinus32767) {
+  struct Case {
+    int32_t channels;
+    int16_t value;
+    int16_t left;
+  };
+  // Each channel gives trunc(value x 63/64), half of it to each side.
+  const Case cases[] = {{4, 30000, 32767}, {4, -30000, -32767}, {2, 10000, 2 * 4921}, {2, -10000, -2 * 4921}};
+  for (const Case& c : cases) {
+    stopMusicPlayer();
+    play(modwriter::writeXm(constantSong(c.channels, c.value)));
+    const std::vector<int16_t> block = tick();
+    for (size_t i = 0; i < block.size(); i += 2) {
+      ASSERT_EQ(block[i], c.left) << c.value;
+      ASSERT_EQ(block[i + 1], c.value > 0 ? std::min(32767, c.left + c.channels) : std::max(-32767, c.left - c.channels))
+          << c.value;
+    }
+  }
+}
+
+TEST_F(TrackerMixer, ModChannelsPanAtTheCentre) {
+  Song song;
+  song.patterns.emplace_back(64, 4);
+  song.patterns[0].cells[0] = {428, 1, 0, 0, 0};
+  Sample sample;
+  sample.data = modwriter::squareWave(32, 101);
+  sample.loopType = 1;
+  sample.loopLength = 32;
+  song.samples.push_back(sample);
+  play(modwriter::writeMod(song));
+  const std::vector<int16_t> block = tick();
+  ASSERT_GT(peak(block), 0);
+  for (size_t i = 0; i < block.size(); i += 2) ASSERT_LE(std::abs(block[i] - block[i + 1]), 1);
+}
+
+TEST_F(TrackerMixer, FadesMoveTheVolumeBetweenTicks) {
+  struct Case {
+    const char* what;
+    float start;
+    float limit;
+    int32_t mode;
+    int32_t ticks;
+    float volume;
+    int32_t modeAfter;
+  };
+  const Case cases[] = {
+      {"down in ten steps", 1.0f, 1.0f, 1, 11, 0.0f, -1},
+      {"up in ten steps", 0.0f, 1.0f, 2, 10, 1.0f, -1},
+      {"silence at once", 0.8f, 1.0f, 3, 1, 0.0f, -1},
+      {"full at once", 0.2f, 1.0f, 4, 1, 1.0f, -1},
+      {"full under a limit", 0.2f, 0.5f, 4, 1, 0.5f, -1},
+      {"a limit alone", 0.9f, 0.3f, 5, 3, 0.3f, 5},
+  };
+  play(oneRowSong(0));
+  for (const Case& c : cases) {
+    musicVolume = c.start;
+    setMusicVolumeLimit(c.limit);
+    setMusicFadeMode(c.mode);
+    for (int32_t t = 0; t < c.ticks; ++t) tick();
+    EXPECT_NEAR(musicVolume.load(), c.volume, 1e-6) << c.what;
+    EXPECT_EQ(musicFadeMode(), c.modeAfter) << c.what;
+  }
+  // Fading down takes ten ticks of 0.1 and then stays at 0.
+  musicVolume = 1.0f;
+  setMusicVolumeLimit(1.0f);
+  setMusicFadeMode(1);
+  for (int32_t t = 0; t < 10; ++t) tick();
+  EXPECT_NEAR(musicVolume.load(), 0.0f, 1e-6);
+  for (int32_t t = 0; t < 5; ++t) tick();
+  EXPECT_EQ(musicVolume.load(), 0.0f);
+  EXPECT_EQ(musicFadeMode(), -1);
+}
+
+TEST_F(TrackerMixer, SongEndsMoveToTheNextModuleAndWrap) {
+  for (int32_t i = 0; i < 3; ++i) ASSERT_EQ(load(oneRowSong(i)), i);
+  prepareMusicRender();
+  ASSERT_EQ(currentModule.load(), moduleTable[0]);
+  selectModule(7);  // not loaded: ignored
+  selectModule(2);
+  tick();
+  EXPECT_EQ(currentModule.load(), moduleTable[2]);
+  for (int32_t t = 0; t < 6; ++t) tick();
+  EXPECT_EQ(currentModule.load(), moduleTable[0]);  // module 2 ended: wrapped to 0
+  setStayOnModule(1);
+  for (int32_t t = 0; t < 6; ++t) tick();
+  EXPECT_EQ(currentModule.load(), moduleTable[0]);
+  setStayOnModule(0);
+  for (int32_t t = 0; t < 6; ++t) tick();
+  EXPECT_EQ(currentModule.load(), moduleTable[1]);
+}
+
+TEST_F(TrackerMixer, NothingToRenderGivesSilence) {
+  const int16_t* block = renderMusic(kMusicBlockFrames);  // nothing prepared
+  EXPECT_EQ(peak(std::vector<int16_t>(block, block + 2 * kMusicBlockFrames)), 0);
+  prepareMusicRender();  // no module loaded
+  block = renderMusic(kMusicBlockFrames);
+  EXPECT_EQ(peak(std::vector<int16_t>(block, block + 2 * kMusicBlockFrames)), 0);
+  // A module loaded later is picked up at the next block.
+  ASSERT_EQ(load(oneRowSong(0)), 0);
+  block = renderMusic(kMusicBlockFrames);
+  EXPECT_GT(peak(std::vector<int16_t>(block, block + 2 * kMusicBlockFrames)), 0);
+}
+
+class TrackerPlayerThreads : public SoundDeviceTest {
+ protected:
+  void SetUp() override {
+    SoundDeviceTest::SetUp();
+    resetPlayerWords();
+  }
+  void TearDown() override {
+    resetPlayerWords();
+    SoundDeviceTest::TearDown();
+  }
+  static void resetPlayerWords() {
+    stopMusicPlayer();
+    setMusicVolumeLimit(1.0f);
+    setMusicFadeMode(-1);
+    setStayOnModule(1);
+    musicVolume = 1.0f;
+  }
+  static void playFor(int milliseconds) {
+    for (int t = 0; t < milliseconds; ++t) {
+      testStepVirtualClock(1);
+      ASSERT_TRUE(testWaitForThreadsAsleep());
+      ASSERT_TRUE(testWaitForSoundMixer());
+    }
+  }
+};
+
+TEST_F(TrackerPlayerThreads, StreamsTheRenderedBlocksIntoTheRing) {
+  const Song song = constantSong(2, 8000);
+  const std::vector<uint8_t> bytes = modwriter::writeXm(song);
+  // What the player must stream: its own blocks, rendered here first.
+  ASSERT_EQ(loadTrackerModuleData(bytes.data(), bytes.size()), 0);
+  prepareMusicRender();
+  std::vector<int16_t> expected;
+  for (int32_t b = 0; b < 12; ++b) {
+    const int16_t* block = renderMusic(kMusicBlockFrames);
+    expected.insert(expected.end(), block, block + 2 * kMusicBlockFrames);
+  }
+  stopMusicPlayer();
+
+  startMusicPlayer();
+  ASSERT_TRUE(musicPlayerRunning());
+  ASSERT_EQ(loadTrackerModuleData(bytes.data(), bytes.size()), 0);  // picked up at a tick boundary
+  playFor(1300);
+  stopMusicPlayer();
+  EXPECT_FALSE(musicPlayerRunning());
+  EXPECT_EQ(moduleCount.load(), 0);
+  EXPECT_EQ(currentModule.load(), nullptr);
+  selectModule(0);  // the freed modules are out of reach
+
+  const WavRecording wav = finish();
+  ASSERT_TRUE(wav.headerMatches);
+  size_t first = 0;
+  while (first < wav.samples.size() && wav.samples[first] == 0) ++first;
+  ASSERT_LT(first, wav.samples.size());
+  first &= ~size_t{1};
+  // The first block went out before the module came: silence, then the song from its start.
+  size_t from = 0;
+  while (from < expected.size() && expected[from] == 0) ++from;
+  from &= ~size_t{1};
+  const size_t compared = std::min<size_t>(2 * 44100 * 6 / 10, wav.samples.size() - first);
+  size_t mismatches = 0;
+  for (size_t i = 0; i < compared; ++i) mismatches += wav.samples[first + i] != expected[from + i];
+  EXPECT_EQ(mismatches, 0u);
+  EXPECT_GT(compared, size_t{2 * 44100 / 2});
+}
+
+TEST_F(TrackerPlayerThreads, NoSoundDeviceStartsNothing) {
+  killSoundDevice();
+  testSetSoundDeviceMissing(true);
+  initSoundDevice(testWindow());
+  testSetSoundDeviceMissing(false);
+  startMusicPlayer();
+  EXPECT_FALSE(musicPlayerRunning());
+}
+
+}  // namespace kro

@@ -1,0 +1,270 @@
+// Replay against this player's own rules: timing, the row commands where it
+// differs from other trackers, sample ends and loops, XM notes and envelopes.
+#include "tests/sound/tracker_test_support.h"
+
+#include <utility>
+
+namespace kro {
+
+namespace {
+
+using modwriter::Cell;
+using modwriter::Sample;
+using modwriter::Song;
+
+constexpr int32_t kC2 = 428;  // an Amiga period: note 49 of the finetune-0 row
+
+Sample loopedSquare() {
+  Sample sample;
+  sample.data = modwriter::squareWave(32, 100);
+  sample.loopType = 1;
+  sample.loopLength = 32;
+  return sample;
+}
+
+Song modSong(int32_t patterns = 1) {
+  Song song;
+  song.orders.clear();
+  for (int32_t p = 0; p < patterns; ++p) {
+    song.patterns.emplace_back(64, 4);
+    song.orders.push_back(p);
+  }
+  song.samples.push_back(loopedSquare());
+  return song;
+}
+
+Song xmSong(int32_t speed) {
+  Song song;
+  song.channels = 2;
+  song.tempo = speed;
+  song.patterns.emplace_back(16, 2);
+  Sample sample;
+  sample.sixteenBit = true;
+  sample.data = modwriter::squareWave(32, 20000);
+  sample.loopType = 1;
+  sample.loopLength = 32;
+  song.samples.push_back(sample);
+  return song;
+}
+
+Cell& cell(Song& song, int32_t pattern, int32_t row, int32_t channel) {
+  return song.patterns[static_cast<size_t>(pattern)].cells[static_cast<size_t>(row * song.channels + channel)];
+}
+
+// (order, row) before each of the next `ticks` ticks.
+std::vector<std::pair<int32_t, int32_t>> positions(int32_t ticks) {
+  std::vector<std::pair<int32_t, int32_t>> seen;
+  for (int32_t t = 0; t < ticks; ++t) {
+    seen.emplace_back(trackerReplay.orderPosition, trackerReplay.row);
+    renderMusic(trackerReplay.samplesPerTick);
+  }
+  return seen;
+}
+
+}  // namespace
+
+class Replay : public TrackerTest {};
+
+TEST_F(Replay, TempoAndSpeedCommands) {
+  struct Case {
+    int32_t parameter;
+    int32_t speed;
+    float ticksPerSecond;
+    int32_t samplesPerTick;
+  };
+  // Up to 32 sets the speed (F00 too); above it 2 x 0.2 ticks per second per unit.
+  const Case cases[] = {{0x06, 6, 50.0f, 882}, {0x20, 32, 50.0f, 882}, {0x21, 6, 13.2f, 3340},
+                        {0x7D, 6, 50.0f, 882}, {0x96, 6, 60.0f, 735},  {0x00, 0, 50.0f, 882}};
+  for (const Case& c : cases) {
+    stopMusicPlayer();
+    Song song = modSong();
+    cell(song, 0, 0, 0) = {0, 0, 0, 0xF, c.parameter};
+    play(modwriter::writeMod(song));
+    renderMusic(trackerReplay.samplesPerTick);
+    EXPECT_EQ(trackerReplay.speed, c.speed) << c.parameter;
+    EXPECT_FLOAT_EQ(trackerReplay.ticksPerSecond, c.ticksPerSecond) << c.parameter;
+    EXPECT_EQ(trackerReplay.samplesPerTick, c.samplesPerTick) << c.parameter;
+  }
+  // Speed 0 moves on a row every tick.
+  EXPECT_EQ(trackerReplay.row, 1);
+}
+
+TEST_F(Replay, SpeedSixAt125BpmPlays5292FramesARow) {
+  play(modwriter::writeMod(modSong()));
+  int32_t frames = 0;
+  while (trackerReplay.row == 0) {
+    frames += trackerReplay.samplesPerTick;
+    renderMusic(trackerReplay.samplesPerTick);
+  }
+  EXPECT_EQ(frames, 5292);
+}
+
+TEST_F(Replay, PatternDelayHoldsTicksNotRows) {
+  Song song = modSong();
+  cell(song, 0, 0, 1) = {0, 0, 0, 0xE, 0xE2};
+  play(modwriter::writeMod(song));
+  int32_t ticks = 0;
+  while (trackerReplay.row == 0) {
+    ++ticks;
+    renderMusic(trackerReplay.samplesPerTick);
+  }
+  EXPECT_EQ(ticks, 8);
+}
+
+TEST_F(Replay, PatternBreakTakesItsParameterAsAPlainRow) {
+  Song song = modSong(4);
+  cell(song, 0, 0, 2) = {0, 0, 0, 0xD, 0x10};
+  cell(song, 1, 5, 2) = {0, 0, 0, 0xD, 0x70};  // past the pattern: row 0 of the one after
+  play(modwriter::writeMod(song));
+  const auto seen = positions(6 * 1 + 1);
+  EXPECT_EQ(seen.back(), std::make_pair(1, 16));
+  // A row past the next pattern's end moves on to row 0 of the pattern after it.
+  stopMusicPlayer();
+  cell(song, 0, 0, 2) = {0, 0, 0, 0xD, 0x05};
+  play(modwriter::writeMod(song));
+  EXPECT_EQ(positions(13).back(), std::make_pair(3, 0));
+}
+
+TEST_F(Replay, OrderJumpAndPatternLoopReadTheirRowAtOnce) {
+  Song song = modSong(2);
+  song.orders = {0, 1};
+  cell(song, 0, 0, 0) = {0, 0, 0, 0xB, 0x01};
+  cell(song, 1, 0, 1) = {kC2, 1, 0, 0, 0};
+  play(modwriter::writeMod(song));
+  const std::vector<int16_t> first = tick();
+  EXPECT_EQ(trackerReplay.orderPosition, 1);
+  EXPECT_GT(peak(first), 0);  // pattern 1's note sounds on the jump's own tick
+
+  stopMusicPlayer();
+  Song loop = modSong();
+  cell(loop, 0, 0, 0) = {0, 0, 0, 0xE, 0x60};
+  cell(loop, 0, 0, 1) = {0, 0, 0, 0xF, 0x01};
+  cell(loop, 0, 1, 0) = {0, 0, 0, 0xE, 0x62};
+  play(modwriter::writeMod(loop));
+  const auto seen = positions(5);
+  const std::vector<std::pair<int32_t, int32_t>> expected = {{0, 0}, {0, 1}, {0, 1}, {0, 1}, {0, 2}};
+  EXPECT_EQ(seen, expected);
+}
+
+TEST_F(Replay, VolumeStopsAt63AndC40PlaysAs63) {
+  Song song = modSong();
+  song.samples[0].volume = 60;
+  cell(song, 0, 0, 0) = {kC2, 1, 0, 0xA, 0x40};
+  play(modwriter::writeMod(song));
+  tick();
+  tick();
+  EXPECT_EQ(trackerReplay.channels[0].volume, 63);
+  std::vector<int16_t> loudest[2];
+  for (int32_t i = 0; i < 2; ++i) {
+    stopMusicPlayer();
+    cell(song, 0, 0, 0) = {kC2, 1, 0, 0xC, i == 0 ? 0x40 : 0x3F};
+    play(modwriter::writeMod(song));
+    loudest[i] = tick();
+  }
+  EXPECT_GT(peak(loudest[0]), 0);
+  EXPECT_EQ(loudest[0], loudest[1]);
+}
+
+TEST_F(Replay, ModLoopLengthTwoPlaysOnce) {
+  for (const int32_t loopLength : {2, 4}) {
+    stopMusicPlayer();
+    Song song = modSong();
+    song.samples[0].data.assign(64, 100);
+    song.samples[0].loopLength = loopLength;
+    cell(song, 0, 0, 0) = {kC2, 1, 0, 0, 0};
+    play(modwriter::writeMod(song));
+    const std::vector<int16_t> first = tick();
+    const std::vector<int16_t> second = tick();
+    EXPECT_GT(peak(first), 0) << loopLength;
+    if (loopLength == 2) {
+      EXPECT_EQ(peak(second), 0);
+      EXPECT_EQ(trackerReplay.channels[0].period, 0);
+    } else {
+      EXPECT_GT(peak(second), 0);
+    }
+  }
+}
+
+TEST_F(Replay, ChannelsWithoutPitchOrSampleAreSilent) {
+  Song song = modSong();
+  cell(song, 0, 0, 0) = {kC2, 37, 0, 0, 0};  // a sample number past 31
+  cell(song, 0, 0, 1) = {kC2, 0, 0, 0, 0};   // a note but no sample
+  cell(song, 0, 0, 2) = {kC2, 9, 0, 0, 0};   // an empty sample slot
+  cell(song, 0, 0, 3) = {0, 0, 0, 0x1, 4};   // a slide with no period
+  play(modwriter::writeMod(song));
+  EXPECT_EQ(peak(tick()), 0);
+}
+
+TEST_F(Replay, XmKeyOffCutsAndFadeoutRunsEveryRow) {
+  Song song = xmSong(1);
+  song.samples[0].fadeout = 1000;
+  cell(song, 0, 0, 0) = {49, 1, 0, 0, 0};
+  cell(song, 0, 4, 0) = {97, 0, 0, 0, 0};
+  play(modwriter::writeXm(song));
+  std::vector<int32_t> peaks;
+  for (int32_t row = 0; row < 4; ++row) peaks.push_back(peak(tick()));
+  // No key-off needed: the fade steps down on the first tick of every row.
+  EXPECT_EQ(trackerReplay.channels[0].fadeVolume, 65536 - 3 * 1000);
+  EXPECT_GT(peaks[0], peaks[3]);
+  EXPECT_GT(peaks[3], 0);
+  EXPECT_EQ(peak(tick()), 0);
+  EXPECT_EQ(trackerReplay.channels[0].instrument, 0);
+}
+
+TEST_F(Replay, XmNotesStayInsideTheMapAndThePeriodRange) {
+  Song song = xmSong(6);
+  song.samples[0].relativeNote = 100;
+  song.samples[0].map.assign(96, 5);  // sample 5 does not exist
+  song.samples[0].map[95] = 0;
+  cell(song, 0, 0, 0) = {96, 1, 0, 0, 0};
+  cell(song, 0, 0, 1) = {20, 1, 0, 0, 0};
+  play(modwriter::writeXm(song));
+  tick();
+  EXPECT_EQ(trackerReplay.channels[0].note, 119);
+  EXPECT_EQ(trackerReplay.channels[0].sampleIndex, 0);
+  EXPECT_EQ(trackerReplay.channels[1].sampleIndex, -1);
+  EXPECT_GT(peak(tick()), 0);
+}
+
+TEST(XmEnvelope, FixedSustainAndLoopEvaluation) {
+  XmInstrument instrument;
+  TrackerEnvelope& volume = instrument.volumeEnvelope;
+  const uint16_t xs[] = {0, 10, 20};
+  const uint16_t ys[] = {64, 32, 0};
+  for (int32_t k = 0; k < 3; ++k) {
+    volume.x[k] = xs[k];
+    volume.y[k] = ys[k];
+  }
+  struct Case {
+    const char* what;
+    float (*evaluate)(const XmInstrument&, int32_t);
+    uint8_t sustain, loopStart, loopEnd;
+    int32_t clock;
+    float value;
+  };
+  const Case cases[] = {
+      {"start", evalVolumeEnvelopeFixed, 0, 0, 0, 0, 1.0f},
+      {"between", evalVolumeEnvelopeFixed, 0, 0, 0, 15, 0.25f},
+      {"past the points", evalVolumeEnvelopeFixed, 0, 0, 0, 25, 0.0f},
+      {"before sustain", evalVolumeEnvelope, 1, 0, 0, 5, 0.75f},
+      {"held at sustain", evalVolumeEnvelope, 1, 0, 0, 90, 0.5f},
+      {"sustain at point 0", evalVolumeEnvelope, 0, 0, 0, 7, 1.0f},
+      {"sustain past the points", evalVolumeEnvelope, 200, 0, 0, 5, 0.75f},
+      {"looped", evalVolumeEnvelopeLoop, 0, 0, 2, 25, 0.75f},
+      {"loop ending at its start holds", evalVolumeEnvelopeLoop, 0, 1, 1, 15, 0.5f},
+      {"loop ending before its start holds", evalVolumeEnvelopeLoop, 0, 2, 1, 35, 0.0f},
+      {"loop points past the points", evalVolumeEnvelopeLoop, 0, 0, 250, 5, 1.0f},
+  };
+  for (const Case& c : cases) {
+    volume.sustain = c.sustain;
+    volume.loopStart = c.loopStart;
+    volume.loopEnd = c.loopEnd;
+    EXPECT_FLOAT_EQ(c.evaluate(instrument, c.clock), c.value) << c.what;
+  }
+  // Every point in use: the search stops at the last pair.
+  for (int32_t k = 0; k < kEnvelopePoints; ++k) volume.x[k] = static_cast<uint16_t>(10 * k);
+  EXPECT_FLOAT_EQ(evalVolumeEnvelopeFixed(instrument, 115), 0.0f);
+  EXPECT_FLOAT_EQ(evalPanningEnvelopeFixed(instrument, 3), 0.5f);
+}
+
+}  // namespace kro

@@ -25,12 +25,13 @@ void cutAt(char* text, char c) {
 bool isBlankChar(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // The word that ends just before end: trailing blanks skipped, then back to a
-// blank or a '*'.
-void wordBefore(const char* text, int end, char* word, int size) {
+// blank or a '*'. Returns where the word starts.
+int wordBefore(const char* text, int end, char* word, int size) {
   while (end > 0 && isBlankChar(text[end - 1])) --end;
   int start = end;
   while (start > 0 && !isBlankChar(text[start - 1]) && text[start - 1] != '*') --start;
   snprintf(word, static_cast<size_t>(size), "%.*s", end - start, text + start);
+  return start;
 }
 
 // Where the declarations of one line go: the engine's globals or a function's
@@ -234,17 +235,17 @@ bool parseDeclaration(const DeclarationTarget& target, ScriptTextStream* stream)
 void parseStructVariable(const DeclarationTarget& target, const char* line) {
   const int semicolon = static_cast<int>(strchr(line, ';') - line);
   char word[kScriptTextSize];
-  wordBefore(line, semicolon, word, sizeof(word));
+  const int wordAt = wordBefore(line, semicolon, word, sizeof(word));
   int32_t count = 1;
   char* bracket = strchr(word, '[');
   if (bracket != nullptr) {
     if (sscanf(bracket, "[%d]", &count) != 1) count = 0;
     *bracket = '\0';
   }
-  const char* wordAt = strstr(line, word);
+  // The type is the word before the name itself, wherever else its letters
+  // occur in the line ("struct pair p;").
   char typeName[kScriptTextSize];
-  wordBefore(line, wordAt != nullptr ? static_cast<int>(wordAt - line) : 0, typeName,
-             sizeof(typeName));
+  wordBefore(line, wordAt, typeName, sizeof(typeName));
   target.addStruct(word, typeName, count);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "demo/demo_main.h"
 #include "foundation/text.h"
 #include "script/parser_text.h"
 #include "script/script_messages.h"
@@ -292,6 +293,7 @@ struct BodyParser {
       char* hash = strchr(text, '#');
       if (hash != nullptr) *hash = '\0';
       snprintf(lastLine, sizeof(lastLine), "%s", text);
+      debugTrace(text);
       if (isFunctionHeader(text)) {
         reportScriptError("accolades missing ???", text);
         collect("Warning ligne n\xB0%d [%s]", text);

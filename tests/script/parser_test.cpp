@@ -155,5 +155,87 @@ TEST(ScriptHeaders, EntryFunctionsAndParameters) {
   EXPECT_STREQ(f->arguments[4].name, "*d");
 }
 
+TEST(ScriptParser, TableLimitsGiveMessages) {
+  std::string globals;
+  for (int i = 0; i < 70; ++i) globals += "int g" + std::to_string(i) + ";\n";
+  compileScript(globals + "void LOOP()\n{\n}\n");
+  EXPECT_EQ(scriptEngine.globalCount, kScriptMaxGlobals);
+  EXPECT_TRUE(hasMessage("too many variables..."));
+
+  std::string parameters = "int a0";
+  for (int i = 1; i < 13; ++i) parameters += ", int a" + std::to_string(i);
+  compileScript("void LOOP()\n{\n}\nint f(" + parameters + ")\n{\n}\n");
+  ASSERT_NE(scriptEngine.functionList, nullptr);
+  EXPECT_EQ(scriptEngine.functionList->parameterCount, kScriptMaxParameters);
+  EXPECT_TRUE(hasMessage("too many parameters..."));
+  EXPECT_NE(collected().find("Erreur definition de la fonction [f]"), std::string::npos);
+
+  std::string structs;
+  for (int i = 0; i < 15; ++i) structs += "struct s" + std::to_string(i) + "\n{\nfloat k;\n}\n";
+  compileScript(structs + "float k;\nvoid LOOP()\n{\n}\n");
+  EXPECT_EQ(scriptEngine.structCount, kScriptMaxStructs);
+  EXPECT_TRUE(hasMessage("too many structures..."));
+  EXPECT_NE(globalNamed("k"), nullptr);  // the refused body was still read
+
+  std::string fields = "struct wide\n{\n";
+  for (int i = 0; i < 130; ++i) fields += "int f" + std::to_string(i) + ";\n";
+  compileScript(fields + "}\nvoid LOOP()\n{\n}\n");
+  EXPECT_EQ(scriptEngine.structs[2].fieldCount, kScriptMaxFields);
+  EXPECT_EQ(scriptEngine.structs[2].byteSize, 4 * kScriptMaxFields);
+  EXPECT_TRUE(hasMessage("bad field in structure..."));
+
+  std::string statements = "int g;\nvoid LOOP()\n{\n";
+  for (int i = 0; i < kScriptMaxStatements + 8; ++i) statements += "  g++;\n";
+  compileScript(statements + "}\n");
+  EXPECT_EQ(scriptEngine.loopFunction->statementCount, kScriptMaxStatements);
+  EXPECT_TRUE(hasMessage("too many statements..."));
+  runLoop();
+  EXPECT_EQ(globalNamed("g")->intValue, kScriptMaxStatements);
+
+  std::string functions = "void LOOP()\n{\n}\n";
+  for (int i = 0; i < 300; ++i) functions += "int f" + std::to_string(i) + "()\n{\n  return 1;\n}\n";
+  compileScript(functions);
+  EXPECT_EQ(scriptEngine.functionCount, kScriptMaxFunctions);
+  EXPECT_TRUE(hasMessage("too many functions..."));
+}
+
+TEST(ScriptParser, CollectorStaysInItsBuffer) {
+  std::string body;
+  for (int i = 0; i < 400; ++i) body += "  switch g\n";  // skipped, collected each time
+  compileScript("int g;\nvoid LOOP()\n{\n" + body + "}\n");
+  EXPECT_EQ(scriptCollectorPosition, kScriptCollectorSize - 1);
+  EXPECT_EQ(scriptCollector[kScriptCollectorSize - 1], '\0');
+}
+
+TEST(ScriptDeclarations, LocalForms) {
+  ASSERT_TRUE(compileScript(
+      "struct pair\n{\nint k;\nfloat m;\n}\nint r;\nfloat fr;\nfloat fz;\nint sa;\nfloat vz;\nint pb;\n"
+      "void LOOP()\n{\n  int a, b;\n  float f[3] = {1.5, 2.5};\n  vector v = {1, 2, 3};\n"
+      "  char* s = \"hi\";\n  struct pair p;\n  matrix m;\n  a = 4;\n  b = a + 1;\n  r = b;\n"
+      "  fr = f[1];\n  fz = f[2];\n  vz = v.z;\n  sa = s[1];\n  p.k = 6;\n  pb = p.k;\n}\n"));
+  EXPECT_EQ(scriptEngine.loopFunction->localCount, 7);
+  EXPECT_TRUE(hasMessage("number of data do not match definition..."));
+  runLoop();
+  EXPECT_EQ(globalNamed("r")->intValue, 5);
+  EXPECT_FLOAT_EQ(globalNamed("fr")->floatValue, 2.5f);
+  EXPECT_FLOAT_EQ(globalNamed("fz")->floatValue, 0.0f);
+  EXPECT_FLOAT_EQ(globalNamed("vz")->floatValue, 3.0f);
+  EXPECT_EQ(globalNamed("sa")->intValue, 'i');
+  EXPECT_EQ(globalNamed("pb")->intValue, 6);
+}
+
+TEST(ScriptDeclarations, LocalErrors) {
+  // An initializer without a value is reported and parsing goes on; a
+  // declaration without an end stops the parse with "Erreur ligne".
+  compileScript("int g;\nvoid LOOP()\n{\n  int k = ;\n  g = 1;\n}\n");
+  EXPECT_TRUE(hasMessage("error in definition..."));
+  runLoop();
+  EXPECT_EQ(globalNamed("g")->intValue, 1);
+  compileScript("int g;\nvoid LOOP()\n{\n  int q\n  g = 1;\n}\n");
+  EXPECT_TRUE(hasMessage("error in definition..."));
+  EXPECT_NE(collected().find("LOOP::Erreur ligne n\xB0"), std::string::npos) << collected();
+  EXPECT_EQ(scriptEngine.loopFunction->statementCount, 0);
+}
+
 }  // namespace
 }  // namespace kro

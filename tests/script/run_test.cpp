@@ -71,7 +71,8 @@ TEST(ScriptEvaluation, AssignmentsComputeInFloat) {
 }
 
 TEST(ScriptEvaluation, Comparisons) {
-  const char* kTrue[] = {"0.5 == 0", "0.5 < 1", "1 >= 1.0", "2.9 == 2", "3 = 4", "3 != 4"};
+  const char* kTrue[] = {"0.5 == 0", "0.5 < 1", "1 >= 1.0", "2.9 == 2", "3 = 4", "3 != 4",
+                         "sqrt(-1) == 0"};
   for (const char* condition : kTrue) {
     const std::string script =
         std::string("int r;\nvoid LOOP()\n{\n  r = 0;\n  if (") + condition + ")\n    r = 1;\n}\n";
@@ -159,6 +160,47 @@ TEST(ScriptStatements, ArraysAndStrings) {
       "  a[1] = 5;\n  a[2] = a[1] * 2;\n  a[9] = 77;\n  r = a[2] + a[9] + f[1];\n"
       "  char* t = \"hi\";\n}\n";
   EXPECT_EQ(runAndRead(script, "r").intValue, 12);
+}
+
+TEST(ScriptArguments, StringsAreCutAndListsDropped) {
+  // A break does not close a braceless if, so the if keeps its braces here.
+  const std::string longText(200, 'x');
+  const std::string script =
+      "char* s = \"" + longText +
+      "\";\nint len;\nint twelve;\n"
+      "int measure(char* p)\n{\n  int i;\n  for (i = 0; i < 300; i++)\n  {\n"
+      "    if (p[i] == 0)\n    {\n      break;\n    }\n  }\n  len = i;\n  return 0;\n}\n"
+      "int many(int a, int b, int c, int d, int e, int f, int g, int h, int i, int j, int k, int l)\n"
+      "{\n  twelve = l;\n  return 0;\n}\n"
+      "void LOOP()\n{\n  measure(s);\n  many(1,2,3,4,5,6,7,8,9,10,11,12,13,14);\n}\n";
+  EXPECT_EQ(runAndRead(script, "len").intValue, 127);
+  EXPECT_EQ(globalNamed("twelve")->intValue, 12);
+}
+
+TEST(ScriptStatements, CompoundAssignments) {
+  const IntCase kCases[] = {{"i -= 3", 7}, {"i += 2.5", 12}, {"i++", 11}, {"i--", 9},
+                            {"i = i - -2", 9}};  // "--" on the right: a decrement
+  for (const IntCase& c : kCases) {
+    const std::string script =
+        std::string("int i = 10;\nvoid LOOP()\n{\n  ") + c.expression + ";\n}\n";
+    EXPECT_EQ(runAndRead(script, "i").intValue, c.expected) << c.expression;
+  }
+}
+
+TEST(ScriptEvaluation, IndexDivisionByZeroIsSixNines) {
+  const char* script =
+      "char* s;\nint r;\nvoid LOOP()\n{\n  s = 1000000;\n  s[7/0] = 5;\n  r = s[999999];\n}\n";
+  EXPECT_EQ(runAndRead(script, "r").intValue, 5);
+}
+
+TEST(ScriptArguments, StringParametersLastTheWholeRun) {
+  // More string arguments than the scratch pool holds are bound while the
+  // outer function runs; its own parameter keeps its text.
+  const char* script =
+      "int first;\nint other(char* q)\n{\n  return 0;\n}\n"
+      "int keep(char* p)\n{\n  int i;\n  for (i = 0; i < 1100; i++)\n  {\n    other(\"zz\");\n  }\n"
+      "  first = p[0];\n  return 0;\n}\nvoid LOOP()\n{\n  keep(\"A\");\n}\n";
+  EXPECT_EQ(runAndRead(script, "first").intValue, 'A');
 }
 
 }  // namespace

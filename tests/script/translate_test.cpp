@@ -124,5 +124,13 @@ TEST(ExpressionTrees, Shapes) {
   }
 }
 
+TEST(CodeStrings, CharacterLiteralsStayOffStandardOutput) {
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(compileScript("int r;\nvoid LOOP()\n{\n  r = 'A';\n}\n"));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  runLoop();
+  EXPECT_EQ(globalNamed("r")->intValue, 65);
+}
+
 }  // namespace
 }  // namespace kro

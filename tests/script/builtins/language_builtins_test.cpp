@@ -158,5 +158,32 @@ TEST_F(ScriptFiles, NamesOutsideAreRefused) {
   EXPECT_EQ(fileSize("../escape.bin"), -1);
 }
 
+TEST(RecursiveSearch, RegistrationDoesNotOutliveTheScript) {
+  ASSERT_TRUE(compileScript(
+      "int term()\n{\n  return 1;\n}\nint step()\n{\n  return 0;\n}\nvoid LOOP()\n{\n"
+      "  registerRecursive(\"term\", \"step\");\n}\n"));
+  runLoop();
+  EXPECT_EQ(scriptEngine.recursiveStep, 1);
+  scriptEngine.clear();
+  EXPECT_EQ(scriptEngine.recursiveTerm, 0);
+  EXPECT_EQ(scriptEngine.recursiveStep, 0);
+}
+
+TEST_F(ScriptFiles, BadSlotsAndEmptyTextsDoNothing) {
+  remove("slots.bin");
+  const char* script =
+      "int w[2] = {5, 6};\nchar* s;\nint k;\nvoid LOOP()\n{\n  k = fileOpen(\"slots.bin\", WRITE);\n"
+      "  fileWrite(k, getPtr(\"s\"), 0, 1);\n  fileWrite(k, getPtr(\"w\"), 1, 2);\n  fileClose(k);\n"
+      "  fileWrite(k, getPtr(\"w\"), 0, 2);\n  fileRead(k, getPtr(\"w\"), 0, 2);\n"
+      "  fileRead(16, getPtr(\"w\"), 0, 2);\n  fileRead(-1, getPtr(\"w\"), 0, 2);\n"
+      "  fileWrite(16, getPtr(\"w\"), 0, 2);\n  fileClose(16);\n}\n";
+  ASSERT_TRUE(compileScript(script));
+  runLoop();
+  ASSERT_LT(global("k"), 16);
+  EXPECT_EQ(fileSize("slots.bin"), 0);
+  EXPECT_EQ(globalNamed("w")->ints[0], 5);
+  EXPECT_EQ(globalNamed("w")->ints[1], 6);
+}
+
 }  // namespace
 }  // namespace kro

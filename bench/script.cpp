@@ -214,7 +214,11 @@ class Collector : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> seconds;
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) seconds[run.benchmark_name()] = run.GetAdjustedRealTime() / 1e9;
+    for (const Run& run : runs) {
+      if (run.iterations > 0) {
+        seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+      }
+    }
     ConsoleReporter::ReportRuns(runs);
   }
 };
@@ -277,7 +281,8 @@ int main(int argc, char** argv) {
     std::printf("script_%s_allocations: %.4f per statement\n", w.name,
                 static_cast<double>(allocations[w.name]) / w.statements);
   }
-  std::printf("script_calls: %.2f Mcalls/s\n", 1.0 / collector.seconds["ours/callLoop"]);
+  const double callSeconds = collector.seconds["ours/callLoop"];
+  if (callSeconds > 0.0) std::printf("script_calls: %.2f Mcalls/s\n", 1.0 / callSeconds);
   lua_close(lua);
   return 0;
 }

@@ -1,6 +1,7 @@
 // Clear: fills the viewport, or rectangles clipped to it, of the colour target
 // and the depth-stencil surface.
 #include <algorithm>
+#include <cstring>
 
 #include "platform/d3d9/raster/raster.h"
 #include "platform/d3d9/d3d9_types.h"
@@ -32,6 +33,20 @@ ClearBox clipBox(const D3DRECT* rect, const D3DVIEWPORT9& vp, uint32_t width, ui
   return {static_cast<uint32_t>(x1), static_cast<uint32_t>(y1), static_cast<uint32_t>(x2), static_cast<uint32_t>(y2)};
 }
 
+// Fills the box of s with one pixel value of `bytes` bytes.
+void fillBox(const SurfaceView& s, const ClearBox& b, const uint8_t* pixel, uint32_t bytes) {
+  uint32_t word = 0;
+  std::memcpy(&word, pixel, 4);
+  for (uint32_t y = b.y1; y < b.y2; ++y) {
+    uint8_t* row = s.bits + static_cast<size_t>(y) * s.pitch;
+    if (bytes == 4) {
+      for (uint32_t x = b.x1; x < b.x2; ++x) std::memcpy(row + 4 * static_cast<size_t>(x), &word, 4);
+    } else {
+      for (uint32_t x = b.x1; x < b.x2; ++x) std::copy(pixel, pixel + bytes, row + static_cast<size_t>(x) * bytes);
+    }
+  }
+}
+
 void clearColor(const SurfaceView& s, const ClearBox& b, uint32_t color) {
   const uint32_t bytes = colorFormatBytes(s.format);
   if (!s.bits || bytes == 0) return;
@@ -39,16 +54,21 @@ void clearColor(const SurfaceView& s, const ClearBox& b, uint32_t color) {
   unpackArgb(color, c);
   uint8_t texel[4] = {0, 0, 0, 0};
   encodeColor(s.format, c, texel);
-  for (uint32_t y = b.y1; y < b.y2; ++y) {
-    uint8_t* row = s.bits + static_cast<size_t>(y) * s.pitch;
-    for (uint32_t x = b.x1; x < b.x2; ++x) std::copy(texel, texel + bytes, row + static_cast<size_t>(x) * bytes);
-  }
+  fillBox(s, b, texel, bytes);
 }
 
 void clearDepthStencil(const SurfaceView& s, const ClearBox& b, bool depth, bool stencil, float z, uint32_t ref) {
   const DepthFormat f = depthFormatOf(s.format);
   if (!s.bits || f.bytes == 0) return;
   const uint32_t q = quantizeDepth(f, z);
+  if (depth && f.depthBits + (stencil ? f.stencilBits : 0) == 8 * f.bytes) {
+    // Every bit that matters is replaced: one value for the whole box.
+    uint8_t pixel[4] = {0, 0, 0, 0};
+    writeDepth(f, pixel, q);
+    writeStencil(f, pixel, ref);
+    fillBox(s, b, pixel, f.bytes);
+    return;
+  }
   for (uint32_t y = b.y1; y < b.y2; ++y) {
     uint8_t* row = s.bits + static_cast<size_t>(y) * s.pitch;
     for (uint32_t x = b.x1; x < b.x2; ++x) {

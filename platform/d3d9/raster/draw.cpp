@@ -19,15 +19,40 @@ constexpr int kTileSize = 1 << kTileShift;
 // Below this many covered bounding-box pixels a draw is rendered on the
 // calling thread: waking the pool would cost more than it saves.
 constexpr int64_t kThreadedPixels = 8192;
+// Vertices transformed, and primitives set up and binned, by one job.
+constexpr size_t kVertexChunk = 2048;
+constexpr uint32_t kPrimitiveChunk = 2048;
+
+// A triangle that needs clipping, left for one thread: it goes before
+// triangles[position] of its chunk.
+struct DeferredTriangle {
+  size_t position;
+  uint32_t a, b, c, flat;
+};
+
+// The set-up triangles of a run of primitives in primitive order, and for
+// each tile the ones that touch it.
+struct TriangleChunk {
+  uint32_t firstPrimitive = 0;
+  uint32_t primitiveCount = 0;
+  std::vector<SetupTriangle> triangles;
+  std::vector<DeferredTriangle> deferred;
+  std::vector<std::vector<uint32_t>> bins;
+  int64_t pixels = 0;  // bounding-box pixels of the chunk's triangles
+};
 
 struct DrawWork {
   DrawContext ctx;
   VertexInputLayout layout;
   std::vector<uint32_t> sourceVertices;     // vertex numbers to transform
   std::vector<uint32_t> primitiveVertices;  // per primitive vertex: index into the transformed ones
-  std::vector<std::vector<uint32_t>> bins;  // triangles per tile
+  std::vector<TriangleChunk> chunks;
+  uint32_t chunkCount = 0;
+  std::vector<SetupTriangle> scratch;
   std::vector<uint32_t> busyTiles;
+  uint32_t primitiveType = 0;
   int tilesX = 0;
+  size_t tiles = 0;
 };
 
 DrawWork& work() {
@@ -87,23 +112,84 @@ void gatherVertices(DrawWork& w, uint32_t count) {
   }
 }
 
-void assembleTriangles(DrawWork& w, uint32_t type, uint32_t primitives) {
-  DrawContext& ctx = w.ctx;
+// The vertices of triangle p in winding order, and the one flat shading uses.
+inline void triangleVertices(const DrawWork& w, uint32_t p, uint32_t out[4]) {
   const uint32_t* v = w.primitiveVertices.data();
-  for (uint32_t p = 0; p < primitives; ++p) {
-    switch (type) {
-      case D3DPT_TRIANGLELIST: addTriangle(ctx, v[3 * p], v[3 * p + 1], v[3 * p + 2], v[3 * p]); break;
-      case D3DPT_TRIANGLESTRIP:
-        // Odd triangles swap their last two vertices to keep the winding.
-        if (p & 1) {
-          addTriangle(ctx, v[p], v[p + 2], v[p + 1], v[p]);
-        } else {
-          addTriangle(ctx, v[p], v[p + 1], v[p + 2], v[p]);
-        }
-        break;
-      default:  // a fan shades flat with each triangle's second vertex
-        addTriangle(ctx, v[0], v[p + 1], v[p + 2], v[p + 1]);
-        break;
+  switch (w.primitiveType) {
+    case D3DPT_TRIANGLELIST:
+      out[0] = out[3] = v[3 * p];
+      out[1] = v[3 * p + 1];
+      out[2] = v[3 * p + 2];
+      return;
+    case D3DPT_TRIANGLESTRIP:
+      // Odd triangles swap their last two vertices to keep the winding.
+      out[0] = out[3] = v[p];
+      out[1] = v[p & 1 ? p + 2 : p + 1];
+      out[2] = v[p & 1 ? p + 1 : p + 2];
+      return;
+    default:  // a fan shades flat with each triangle's second vertex
+      out[0] = v[0];
+      out[1] = out[3] = v[p + 1];
+      out[2] = v[p + 2];
+      return;
+  }
+}
+
+void transformJob(void* arg, size_t index) {
+  DrawWork& w = *static_cast<DrawWork*>(arg);
+  const size_t first = index * kVertexChunk;
+  const size_t last = std::min(first + kVertexChunk, w.sourceVertices.size());
+  transformVertices(w.ctx, w.layout, w.sourceVertices.data(), first, last);
+  projectVertices(w.ctx, first, last);
+}
+
+// Sets up a chunk's triangles; those that need clipping are left for clipDeferred.
+void setupJob(void* arg, size_t index) {
+  DrawWork& w = *static_cast<DrawWork*>(arg);
+  TriangleChunk& c = w.chunks[index];
+  c.triangles.clear();
+  c.deferred.clear();
+  for (uint32_t p = c.firstPrimitive; p < c.firstPrimitive + c.primitiveCount; ++p) {
+    uint32_t v[4];
+    triangleVertices(w, p, v);
+    if (!addUnclippedTriangle(w.ctx, v[0], v[1], v[2], v[3], c.triangles)) {
+      c.deferred.push_back({c.triangles.size(), v[0], v[1], v[2], v[3]});
+    }
+  }
+}
+
+// Clips the deferred triangles in primitive order (clipping adds vertices, so
+// on one thread) and puts what remains in place.
+void clipDeferred(DrawWork& w) {
+  for (uint32_t i = 0; i < w.chunkCount; ++i) {
+    TriangleChunk& c = w.chunks[i];
+    if (c.deferred.empty()) continue;
+    w.scratch.clear();
+    size_t copied = 0;
+    for (const DeferredTriangle& d : c.deferred) {
+      w.scratch.insert(w.scratch.end(), c.triangles.begin() + static_cast<std::ptrdiff_t>(copied),
+                       c.triangles.begin() + static_cast<std::ptrdiff_t>(d.position));
+      copied = d.position;
+      addTriangle(w.ctx, d.a, d.b, d.c, d.flat, w.scratch);
+    }
+    w.scratch.insert(w.scratch.end(), c.triangles.begin() + static_cast<std::ptrdiff_t>(copied), c.triangles.end());
+    std::swap(c.triangles, w.scratch);
+  }
+}
+
+void binJob(void* arg, size_t index) {
+  DrawWork& w = *static_cast<DrawWork*>(arg);
+  TriangleChunk& c = w.chunks[index];
+  if (c.bins.size() < w.tiles) c.bins.resize(w.tiles);
+  for (size_t i = 0; i < w.tiles; ++i) c.bins[i].clear();
+  c.pixels = 0;
+  for (uint32_t i = 0; i < c.triangles.size(); ++i) {
+    const SetupTriangle& t = c.triangles[i];
+    c.pixels += static_cast<int64_t>(t.maxX - t.minX + 1) * (t.maxY - t.minY + 1);
+    for (int ty = t.minY >> kTileShift; ty <= t.maxY >> kTileShift; ++ty) {
+      for (int tx = t.minX >> kTileShift; tx <= t.maxX >> kTileShift; ++tx) {
+        c.bins[static_cast<size_t>(ty) * w.tilesX + tx].push_back(i);
+      }
     }
   }
 }
@@ -134,6 +220,8 @@ void drawLines(DrawWork& w, uint32_t type, uint32_t primitives) {
     t.vertex[0] = t.vertex[2] = a;
     t.vertex[1] = b;
     t.flatVertex = flat;
+    TrianglePlanes planes;
+    prepareTrianglePlanes(ctx, t, planes);
     const bool xMajor = std::fabs(dx) >= std::fabs(dy);
     const float start = xMajor ? sa.x : sa.y, end = xMajor ? sb.x : sb.y;
     const float step = end >= start ? 1.0f : -1.0f;
@@ -147,7 +235,7 @@ void drawLines(DrawWork& w, uint32_t type, uint32_t primitives) {
       const int m = static_cast<int>(std::floor(minor + 0.5f));
       const int x = xMajor ? major : m, y = xMajor ? m : major;
       if (x < ctx.clipX1 || x >= ctx.clipX2 || y < ctx.clipY1 || y >= ctx.clipY2) continue;
-      shadeQuad(ctx, t, x & ~1, y & ~1, 1u << ((x & 1) | ((y & 1) << 1)));
+      shadeQuad(ctx, planes, x & ~1, y & ~1, 1u << ((x & 1) | ((y & 1) << 1)));
     }
   }
 }
@@ -158,29 +246,37 @@ void renderTile(void* arg, size_t index) {
   const int tx = static_cast<int>(tile % static_cast<uint32_t>(w.tilesX));
   const int ty = static_cast<int>(tile / static_cast<uint32_t>(w.tilesX));
   const int x1 = tx * kTileSize, y1 = ty * kTileSize;
-  for (const uint32_t t : w.bins[tile]) {
-    rasterizeTriangle(w.ctx, w.ctx.triangles[t], x1, y1, x1 + kTileSize, y1 + kTileSize);
+  for (uint32_t i = 0; i < w.chunkCount; ++i) {
+    const TriangleChunk& c = w.chunks[i];
+    for (const uint32_t t : c.bins[tile]) rasterizeTriangle(w.ctx, c.triangles[t], x1, y1, x1 + kTileSize, y1 + kTileSize);
   }
 }
 
-void renderTriangles(DrawWork& w) {
+// Sets up, bins and renders the draw's triangles, over the pool when the
+// draw is large enough. Chunks keep primitive order within every tile, so
+// the pixels do not depend on the number of threads.
+void drawTriangles(DrawWork& w, uint32_t primitives) {
   DrawContext& ctx = w.ctx;
-  if (ctx.triangles.empty()) return;
+  w.chunkCount = (primitives + kPrimitiveChunk - 1) / kPrimitiveChunk;
+  if (w.chunks.size() < w.chunkCount) w.chunks.resize(w.chunkCount);
+  for (uint32_t i = 0; i < w.chunkCount; ++i) {
+    w.chunks[i].firstPrimitive = i * kPrimitiveChunk;
+    w.chunks[i].primitiveCount = std::min(kPrimitiveChunk, primitives - i * kPrimitiveChunk);
+  }
+  runTileJobs(w.chunkCount, setupJob, &w);
+  clipDeferred(w);
   w.tilesX = (ctx.clipX2 + kTileSize - 1) >> kTileShift;
   const int tilesY = (ctx.clipY2 + kTileSize - 1) >> kTileShift;
-  const size_t tiles = static_cast<size_t>(w.tilesX) * static_cast<size_t>(tilesY);
-  if (w.bins.size() < tiles) w.bins.resize(tiles);
-  for (size_t i = 0; i < tiles; ++i) w.bins[i].clear();
-  w.busyTiles.clear();
+  w.tiles = static_cast<size_t>(w.tilesX) * static_cast<size_t>(tilesY);
+  runTileJobs(w.chunkCount, binJob, &w);
   int64_t pixels = 0;
-  for (uint32_t i = 0; i < ctx.triangles.size(); ++i) {
-    const SetupTriangle& t = ctx.triangles[i];
-    pixels += static_cast<int64_t>(t.maxX - t.minX + 1) * (t.maxY - t.minY + 1);
-    for (int ty = t.minY >> kTileShift; ty <= t.maxY >> kTileShift; ++ty) {
-      for (int tx = t.minX >> kTileShift; tx <= t.maxX >> kTileShift; ++tx) {
-        std::vector<uint32_t>& bin = w.bins[static_cast<size_t>(ty) * w.tilesX + tx];
-        if (bin.empty()) w.busyTiles.push_back(static_cast<uint32_t>(ty * w.tilesX + tx));
-        bin.push_back(i);
+  for (uint32_t i = 0; i < w.chunkCount; ++i) pixels += w.chunks[i].pixels;
+  w.busyTiles.clear();
+  for (size_t tile = 0; tile < w.tiles; ++tile) {
+    for (uint32_t i = 0; i < w.chunkCount; ++i) {
+      if (!w.chunks[i].bins[tile].empty()) {
+        w.busyTiles.push_back(static_cast<uint32_t>(tile));
+        break;
       }
     }
   }
@@ -252,15 +348,17 @@ bool rasterDraw(const DrawSnapshot& d) {
   }
   ctx.attrCount = kAttrTexture + 4 * ctx.textureSets;
   gatherVertices(w, count);
-  runVertexStage(ctx, w.layout, w.sourceVertices.data(), w.sourceVertices.size());
   prepareClipPlanes(ctx);
-  projectVertices(ctx, 0);
-  ctx.triangles.clear();
+  const size_t vertices = w.sourceVertices.size();
+  prepareVertexStage(ctx, vertices);
+  ctx.screen.resize(vertices);
+  ctx.outcodes.resize(vertices);
+  runTileJobs((vertices + kVertexChunk - 1) / kVertexChunk, transformJob, &w);
+  w.primitiveType = type;
   if (type == D3DPT_LINELIST || type == D3DPT_LINESTRIP) {
     drawLines(w, type, primitives);
   } else {
-    assembleTriangles(w, type, primitives);
-    renderTriangles(w);
+    drawTriangles(w, primitives);
   }
   return true;
 }

@@ -34,25 +34,32 @@ uint32_t stencilOp(uint32_t op, uint32_t value, uint32_t ref, uint32_t max) {
   }
 }
 
-void blendFactor(uint32_t factor, const float src[4], const float dst[4], float out[4]) {
+void blendFactor(uint32_t factor, const QuadColor& src, const QuadColor& dst, Lanes out[4]) {
+  const Lanes one = splat(1.0f);
   switch (factor) {
-    case D3DBLEND_ZERO: out[0] = out[1] = out[2] = out[3] = 0.0f; return;
-    case D3DBLEND_SRCCOLOR: std::memcpy(out, src, 16); return;
-    case D3DBLEND_INVSRCCOLOR: for (int i = 0; i < 4; ++i) out[i] = 1.0f - src[i]; return;
-    case D3DBLEND_SRCALPHA: out[0] = out[1] = out[2] = out[3] = src[3]; return;
-    case D3DBLEND_INVSRCALPHA: out[0] = out[1] = out[2] = out[3] = 1.0f - src[3]; return;
-    case D3DBLEND_DESTALPHA: out[0] = out[1] = out[2] = out[3] = dst[3]; return;
-    case D3DBLEND_INVDESTALPHA: out[0] = out[1] = out[2] = out[3] = 1.0f - dst[3]; return;
-    case D3DBLEND_DESTCOLOR: std::memcpy(out, dst, 16); return;
-    case D3DBLEND_INVDESTCOLOR: for (int i = 0; i < 4; ++i) out[i] = 1.0f - dst[i]; return;
-    case D3DBLEND_SRCALPHASAT: {
-      const float f = std::fmin(src[3], 1.0f - dst[3]);
-      out[0] = out[1] = out[2] = f;
-      out[3] = 1.0f;
+    case D3DBLEND_ZERO: out[0] = out[1] = out[2] = out[3] = _mm_setzero_ps(); return;
+    case D3DBLEND_SRCCOLOR: for (int i = 0; i < 4; ++i) out[i] = src.c[i]; return;
+    case D3DBLEND_INVSRCCOLOR: for (int i = 0; i < 4; ++i) out[i] = one - src.c[i]; return;
+    case D3DBLEND_SRCALPHA: out[0] = out[1] = out[2] = out[3] = src.c[3]; return;
+    case D3DBLEND_INVSRCALPHA: out[0] = out[1] = out[2] = out[3] = one - src.c[3]; return;
+    case D3DBLEND_DESTALPHA: out[0] = out[1] = out[2] = out[3] = dst.c[3]; return;
+    case D3DBLEND_INVDESTALPHA: out[0] = out[1] = out[2] = out[3] = one - dst.c[3]; return;
+    case D3DBLEND_DESTCOLOR: for (int i = 0; i < 4; ++i) out[i] = dst.c[i]; return;
+    case D3DBLEND_INVDESTCOLOR: for (int i = 0; i < 4; ++i) out[i] = one - dst.c[i]; return;
+    case D3DBLEND_SRCALPHASAT:
+      out[0] = out[1] = out[2] = _mm_min_ps(src.c[3], one - dst.c[3]);
+      out[3] = one;
       return;
-    }
-    default: out[0] = out[1] = out[2] = out[3] = 1.0f; return;
+    default: out[0] = out[1] = out[2] = out[3] = one; return;
   }
+}
+
+// Byte offsets of the quad's pixels in a surface.
+inline void quadOffsets(const SurfaceView& s, uint32_t bytes, int qx, int qy, size_t out[4]) {
+  out[0] = static_cast<size_t>(qy) * s.pitch + static_cast<size_t>(qx) * bytes;
+  out[1] = out[0] + bytes;
+  out[2] = out[0] + s.pitch;
+  out[3] = out[2] + bytes;
 }
 
 }  // namespace
@@ -106,9 +113,10 @@ bool alphaTestPasses(const DrawContext& ctx, float alpha) {
   return compare(m.alphaFunc, a8, m.alphaRef);
 }
 
-bool depthStencilTest(const DrawContext& ctx, bool counterClockwise, int x, int y, float z) {
+namespace {
+
+inline bool depthStencilPixel(const DrawContext& ctx, bool counterClockwise, int x, int y, float z) {
   const MergerSetup& m = ctx.merger;
-  if (!m.depthTest && !m.stencil) return true;
   const DepthFormat& f = ctx.depthFormat;
   uint8_t* p = ctx.depth.bits + static_cast<size_t>(y) * ctx.depth.pitch + static_cast<size_t>(x) * f.bytes;
   uint32_t q = 0;
@@ -131,34 +139,78 @@ bool depthStencilTest(const DrawContext& ctx, bool counterClockwise, int x, int 
   return true;
 }
 
-void writeColor(const DrawContext& ctx, int x, int y, const float color[4]) {
+}  // namespace
+
+uint32_t depthStencilQuad(const DrawContext& ctx, bool counterClockwise, int qx, int qy, uint32_t mask, Lanes z) {
   const MergerSetup& m = ctx.merger;
-  uint8_t* p = ctx.target.bits + static_cast<size_t>(y) * ctx.target.pitch + static_cast<size_t>(x) * ctx.targetBytes;
-  float out[4];
-  std::memcpy(out, color, 16);
-  float dst[4] = {0, 0, 0, 1};
-  if (m.readsTarget) decodeColor(ctx.target.format, p, dst);
+  if (!m.depthTest && !m.stencil) return mask;
+  alignas(16) float zs[4];
+  _mm_store_ps(zs, z);
+  for (int lane = 0; lane < 4; ++lane) {
+    if ((mask & (1u << lane)) && !depthStencilPixel(ctx, counterClockwise, qx + (lane & 1), qy + (lane >> 1), zs[lane])) {
+      mask &= ~(1u << lane);
+    }
+  }
+  return mask;
+}
+
+void writeQuadColor(const DrawContext& ctx, int qx, int qy, uint32_t mask, const QuadColor& color) {
+  const MergerSetup& m = ctx.merger;
+  size_t at[4];
+  quadOffsets(ctx.target, ctx.targetBytes, qx, qy, at);
+  const bool packed = ctx.targetBytes == 4;
+  const bool alpha = ctx.target.format == D3DFMT_A8R8G8B8;
+  QuadColor out = color;
+  QuadColor dst = {{_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), splat(1.0f)}};
+  if (m.readsTarget) {
+    if (packed) {
+      alignas(16) uint32_t old[4] = {0, 0, 0, 0xFF000000u};
+      for (int lane = 0; lane < 4; ++lane) {
+        if (mask & (1u << lane)) std::memcpy(&old[lane], ctx.target.bits + at[lane], 4);
+      }
+      unpackArgbLanes(_mm_load_si128(reinterpret_cast<const LaneInts*>(old)), alpha, dst);
+    } else {
+      alignas(16) float old[4][4] = {{0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}};
+      for (int lane = 0; lane < 4; ++lane) {
+        if (mask & (1u << lane)) decodeColor(ctx.target.format, ctx.target.bits + at[lane], old[lane]);
+      }
+      for (int c = 0; c < 4; ++c) dst.c[c] = lanes(old[0][c], old[1][c], old[2][c], old[3][c]);
+    }
+  }
   if (m.blend) {
-    float src[4];
-    for (int i = 0; i < 4; ++i) src[i] = color[i] > 0.0f ? (color[i] < 1.0f ? color[i] : 1.0f) : 0.0f;
-    float sf[4], df[4];
+    QuadColor src;
+    for (int i = 0; i < 4; ++i) src.c[i] = saturate(color.c[i]);
+    Lanes sf[4], df[4];
     blendFactor(m.srcBlend, src, dst, sf);
     blendFactor(m.dstBlend, src, dst, df);
     for (int i = 0; i < 4; ++i) {
-      const float s = src[i] * sf[i], d = dst[i] * df[i];
+      const Lanes s = src.c[i] * sf[i], d = dst.c[i] * df[i];
       switch (m.blendOp) {
-        case D3DBLENDOP_SUBTRACT: out[i] = s - d; break;
-        case D3DBLENDOP_REVSUBTRACT: out[i] = d - s; break;
-        case D3DBLENDOP_MIN: out[i] = std::fmin(src[i], dst[i]); break;
-        case D3DBLENDOP_MAX: out[i] = std::fmax(src[i], dst[i]); break;
-        default: out[i] = s + d; break;
+        case D3DBLENDOP_SUBTRACT: out.c[i] = s - d; break;
+        case D3DBLENDOP_REVSUBTRACT: out.c[i] = d - s; break;
+        case D3DBLENDOP_MIN: out.c[i] = _mm_min_ps(src.c[i], dst.c[i]); break;
+        case D3DBLENDOP_MAX: out.c[i] = _mm_max_ps(src.c[i], dst.c[i]); break;
+        default: out.c[i] = s + d; break;
       }
     }
   }
   for (int i = 0; i < 4; ++i) {
-    if (!(m.writeMask & (1u << i))) out[i] = dst[i];
+    if (!(m.writeMask & (1u << i))) out.c[i] = dst.c[i];
   }
-  encodeColor(ctx.target.format, out, p);
+  if (packed) {
+    alignas(16) uint32_t texels[4];
+    _mm_store_si128(reinterpret_cast<LaneInts*>(texels), packArgbLanes(out, alpha));
+    for (int lane = 0; lane < 4; ++lane) {
+      if (mask & (1u << lane)) std::memcpy(ctx.target.bits + at[lane], &texels[lane], 4);
+    }
+    return;
+  }
+  alignas(16) float texels[4][4];
+  _MM_TRANSPOSE4_PS(out.c[0], out.c[1], out.c[2], out.c[3]);
+  for (int lane = 0; lane < 4; ++lane) {
+    _mm_store_ps(texels[lane], out.c[lane]);
+    if (mask & (1u << lane)) encodeColor(ctx.target.format, texels[lane], ctx.target.bits + at[lane]);
+  }
 }
 
 }  // namespace kro

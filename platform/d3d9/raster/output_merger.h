@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/d3d9/raster/pipeline.h"
+#include "platform/d3d9/raster/simd.h"
 
 namespace kro {
 
@@ -13,11 +14,13 @@ void prepareOutputMerger(DrawContext& ctx);
 
 bool alphaTestPasses(const DrawContext& ctx, float alpha);
 
-// The depth and stencil tests of pixel (x, y) at depth z, with the stencil and
-// depth writes they cause. True when the pixel goes on to blending.
-bool depthStencilTest(const DrawContext& ctx, bool counterClockwise, int x, int y, float z);
+// The depth and stencil tests of the lanes in mask of the quad at even (qx, qy)
+// at depths z, with the stencil and depth writes they cause. Returns the lanes
+// that go on to blending.
+uint32_t depthStencilQuad(const DrawContext& ctx, bool counterClockwise, int qx, int qy, uint32_t mask, Lanes z);
 
-// Blends color (r, g, b, a) into the render target at (x, y) and writes it.
-void writeColor(const DrawContext& ctx, int x, int y, const float color[4]);
+// Blends the colours of the lanes in mask into the quad at even (qx, qy) of the
+// render target and writes them.
+void writeQuadColor(const DrawContext& ctx, int qx, int qy, uint32_t mask, const QuadColor& color);
 
 }  // namespace kro

@@ -57,6 +57,7 @@ struct StageSetup {
   uint32_t alphaOp, alphaArg0, alphaArg1, alphaArg2;
   uint32_t resultArg;
   float bump[4];  // 00, 01, 10, 11
+  bool readsTexture;  // an argument the operations use is the stage's texture
 };
 
 struct MergerSetup {
@@ -77,7 +78,6 @@ struct DrawContext {
   std::vector<float> attributes;
   std::vector<ScreenVertex> screen;
   std::vector<uint8_t> outcodes;
-  std::vector<SetupTriangle> triangles;
   uint32_t attrCount = kAttrTexture;
   uint32_t textureSets = 0;
   bool preTransformed = false;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/d3d9/raster/output_merger.h"
+#include "platform/d3d9/raster/simd.h"
 #include "platform/d3d9/raster/texture_stages.h"
 #include "platform/d3d9/shader/pixel_machine.h"
 
@@ -20,50 +21,41 @@ inline float clampValue(float x, float limit) {
   return x < limit ? x : limit;
 }
 
-void interpolate(const DrawContext& ctx, const SetupTriangle& t, const float l1[4], const float l2[4],
-                 float (*attr)[kMaxAttributes]) {
-  const uint32_t n = ctx.attrCount;
-  const float* a0 = &ctx.attributes[static_cast<size_t>(t.vertex[0]) * n];
-  const float* a1 = &ctx.attributes[static_cast<size_t>(t.vertex[1]) * n];
-  const float* a2 = &ctx.attributes[static_cast<size_t>(t.vertex[2]) * n];
-  for (int lane = 0; lane < 4; ++lane) {
-    // Perspective-correct weights: interpolate 1/w linearly and divide.
-    const float iw = t.invW[0] + l1[lane] * (t.invW[1] - t.invW[0]) + l2[lane] * (t.invW[2] - t.invW[0]);
-    float p1 = l1[lane], p2 = l2[lane];
-    if (iw > 0.0f && std::isfinite(iw)) {
-      p1 = l1[lane] * t.invW[1] / iw;
-      p2 = l2[lane] * t.invW[2] / iw;
-    }
-    float* out = attr[lane];
-    for (uint32_t k = 0; k < n; ++k) out[k] = a0[k] + p1 * (a1[k] - a0[k]) + p2 * (a2[k] - a0[k]);
-    if (ctx.flatShading) {
-      std::memcpy(out, &ctx.attributes[static_cast<size_t>(t.flatVertex) * n], sizeof(float) * kAttrTexture);
-    }
-  }
+// Perspective-correct attributes of the quad's lanes at barycentric weights l1, l2.
+void interpolate(const DrawContext& ctx, const TrianglePlanes& p, Lanes l1, Lanes l2, Lanes* attr) {
+  const SetupTriangle& t = *p.t;
+  // Interpolate 1/w linearly and divide by it.
+  const Lanes iw = splat(t.invW[0]) + l1 * splat(t.invW[1] - t.invW[0]) + l2 * splat(t.invW[2] - t.invW[0]);
+  const Lanes valid = _mm_and_ps(_mm_cmpgt_ps(iw, _mm_setzero_ps()), _mm_cmplt_ps(iw, splat(INFINITY)));
+  const Lanes p1 = select(valid, l1 * splat(t.invW[1]) / iw, l1);
+  const Lanes p2 = select(valid, l2 * splat(t.invW[2]) / iw, l2);
+  for (uint32_t k = 0; k < p.first; ++k) attr[k] = splat(p.base[k]);
+  for (uint32_t k = p.first; k < ctx.attrCount; ++k) attr[k] = splat(p.base[k]) + p1 * splat(p.d1[k]) + p2 * splat(p.d2[k]);
 }
 
-void runShader(const DrawContext& ctx, const float (*attr)[kMaxAttributes], float color[4][4], uint8_t& killed,
-               float z[4]) {
+void runShader(const DrawContext& ctx, const Lanes* attr, QuadColor& color, uint8_t& killed, Lanes& z) {
   const DrawSnapshot& d = *ctx.draw;
+  alignas(16) float values[kMaxAttributes][4];
+  for (uint32_t k = 0; k < ctx.attrCount; ++k) _mm_store_ps(values[k], attr[k]);
   PixelShaderQuad q;
   for (int lane = 0; lane < 4; ++lane) {
     for (int r = 0; r < kPixelShaderTextureCount; ++r) {
-      if (static_cast<uint32_t>(r) < ctx.textureSets) {
-        std::memcpy(q.texture[r][lane], attr[lane] + kAttrTexture + 4 * r, 16);
-      } else {
-        std::memset(q.texture[r][lane], 0, 16);
+      for (int c = 0; c < 4; ++c) {
+        q.texture[r][lane][c] = static_cast<uint32_t>(r) < ctx.textureSets ? values[kAttrTexture + 4 * r + c][lane] : 0.0f;
       }
     }
-    std::memcpy(q.color[0][lane], attr[lane] + kAttrDiffuse, 16);
-    std::memcpy(q.color[1][lane], attr[lane] + kAttrSpecular, 16);
+    for (int c = 0; c < 4; ++c) {
+      q.color[0][lane][c] = values[kAttrDiffuse + c][lane];
+      q.color[1][lane][c] = values[kAttrSpecular + c][lane];
+    }
   }
   float bump[kRasterStageCount][4];
   for (int s = 0; s < kRasterStageCount; ++s) std::memcpy(bump[s], &d.stageStates[s][D3DTSS_BUMPENVMAT00], 16);
   const PixelShaderEnvironment env = {ctx.pixelConstants, ctx.samplers, bump, kPixelShaderMaxValue};
   runPixelShader(*d.pixelShader, env, q);
-  std::memcpy(color, q.result, sizeof(q.result));
+  for (int c = 0; c < 4; ++c) color.c[c] = lanes(q.result[0][c], q.result[1][c], q.result[2][c], q.result[3][c]);
   killed = q.killed;
-  if (q.depthWritten) std::memcpy(z, q.depth, sizeof(q.depth));
+  if (q.depthWritten) z = _mm_loadu_ps(q.depth);
 }
 
 }  // namespace
@@ -98,57 +90,89 @@ void preparePixelStage(DrawContext& ctx) {
   ctx.lateDepth = ctx.shaderWritesDepth || (drops && (m.depthWrite || m.stencil));
 }
 
-void shadeQuad(const DrawContext& ctx, const SetupTriangle& t, int qx, int qy, uint32_t mask) {
-  float l1[4], l2[4], z[4];
-  for (int lane = 0; lane < 4; ++lane) {
-    const float dx = static_cast<float>(qx + (lane & 1)) - t.x0;
-    const float dy = static_cast<float>(qy + (lane >> 1)) - t.y0;
-    l1[lane] = t.l1dx * dx + t.l1dy * dy;
-    l2[lane] = t.l2dx * dx + t.l2dy * dy;
-    z[lane] = t.z0 + l1[lane] * t.dz1 + l2[lane] * t.dz2;
+void prepareTrianglePlanes(const DrawContext& ctx, const SetupTriangle& t, TrianglePlanes& p) {
+  const uint32_t n = ctx.attrCount;
+  const float* a0 = &ctx.attributes[static_cast<size_t>(t.vertex[0]) * n];
+  const float* a1 = &ctx.attributes[static_cast<size_t>(t.vertex[1]) * n];
+  const float* a2 = &ctx.attributes[static_cast<size_t>(t.vertex[2]) * n];
+  p.t = &t;
+  p.first = 0;
+  if (ctx.flatShading) {
+    std::memcpy(p.base, &ctx.attributes[static_cast<size_t>(t.flatVertex) * n], sizeof(float) * kAttrTexture);
+    p.first = kAttrTexture;
   }
+  for (uint32_t k = p.first; k < n; ++k) {
+    p.base[k] = a0[k];
+    p.d1[k] = a1[k] - a0[k];
+    p.d2[k] = a2[k] - a0[k];
+  }
+}
+
+void shadeQuad(const DrawContext& ctx, const TrianglePlanes& p, int qx, int qy, uint32_t mask) {
+  const SetupTriangle& t = *p.t;
+  const Lanes px = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(qx), _mm_setr_epi32(0, 1, 0, 1)));
+  const Lanes py = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(qy), _mm_setr_epi32(0, 0, 1, 1)));
+  const Lanes dx = px - splat(t.x0), dy = py - splat(t.y0);
+  const Lanes l1 = splat(t.l1dx) * dx + splat(t.l1dy) * dy;
+  const Lanes l2 = splat(t.l2dx) * dx + splat(t.l2dy) * dy;
+  Lanes z = splat(t.z0) + l1 * splat(t.dz1) + l2 * splat(t.dz2);
   if (!ctx.lateDepth) {
-    for (int lane = 0; lane < 4; ++lane) {
-      if ((mask & (1u << lane)) && !depthStencilTest(ctx, t.counterClockwise, qx + (lane & 1), qy + (lane >> 1), z[lane])) {
-        mask &= ~(1u << lane);
-      }
-    }
+    mask = depthStencilQuad(ctx, t.counterClockwise, qx, qy, mask, z);
     if (mask == 0 || !ctx.colorWrites) return;
   }
-  float attr[4][kMaxAttributes];
-  interpolate(ctx, t, l1, l2, attr);
-  float color[4][4];
+  Lanes attr[kMaxAttributes];
+  interpolate(ctx, p, l1, l2, attr);
+  QuadColor color;
   uint8_t killed = 0;
   if (ctx.draw->pixelShader) {
     runShader(ctx, attr, color, killed, z);
   } else {
     runTextureStages(ctx, attr, color);
   }
-  for (int lane = 0; lane < 4; ++lane) {
-    if (!(mask & (1u << lane)) || (killed & (1u << lane))) continue;
-    const int x = qx + (lane & 1), y = qy + (lane >> 1);
-    if (!alphaTestPasses(ctx, color[lane][3])) continue;
-    if (ctx.lateDepth && !depthStencilTest(ctx, t.counterClockwise, x, y, z[lane])) continue;
-    if (ctx.colorWrites) writeColor(ctx, x, y, color[lane]);
+  mask &= ~static_cast<uint32_t>(killed);
+  if (ctx.merger.alphaTest) {
+    alignas(16) float alpha[4];
+    _mm_store_ps(alpha, color.c[3]);
+    for (int lane = 0; lane < 4; ++lane) {
+      if (!alphaTestPasses(ctx, alpha[lane])) mask &= ~(1u << lane);
+    }
   }
+  if (ctx.lateDepth) mask = depthStencilQuad(ctx, t.counterClockwise, qx, qy, mask, z);
+  if (mask && ctx.colorWrites) writeQuadColor(ctx, qx, qy, mask, color);
 }
 
 void rasterizeTriangle(const DrawContext& ctx, const SetupTriangle& t, int x1, int y1, int x2, int y2) {
   const int minX = std::max(t.minX, x1), maxX = std::min(t.maxX, x2 - 1);
   const int minY = std::max(t.minY, y1), maxY = std::min(t.maxY, y2 - 1);
   if (minX > maxX || minY > maxY) return;
+  TrianglePlanes planes;
+  prepareTrianglePlanes(ctx, t, planes);
+  const int startX = minX & ~1;
+  // Edge values at the first quad of a row, stepped along the row and down the rows.
+  int64_t row[3];
+  for (int e = 0; e < 3; ++e) row[e] = t.edgeA[e] * startX + t.edgeB[e] * (minY & ~1) + t.edgeC[e];
   for (int qy = minY & ~1; qy <= maxY; qy += 2) {
-    for (int qx = minX & ~1; qx <= maxX; qx += 2) {
-      uint32_t mask = 0;
-      for (int lane = 0; lane < 4; ++lane) {
-        const int px = qx + (lane & 1), py = qy + (lane >> 1);
-        if (px < minX || px > maxX || py < minY || py > maxY) continue;
-        bool inside = true;
-        for (int e = 0; e < 3 && inside; ++e) inside = t.edgeA[e] * px + t.edgeB[e] * py + t.edgeC[e] >= 0;
-        if (inside) mask |= 1u << lane;
-      }
-      if (mask) shadeQuad(ctx, t, qx, qy, mask);
+    // Lanes outside the rectangle: the top row above minY, the bottom row below maxY.
+    uint32_t rowMask = 0xF;
+    if (qy < minY) rowMask &= 0xC;
+    if (qy + 1 > maxY) rowMask &= 0x3;
+    int64_t e0 = row[0], e1 = row[1], e2 = row[2];
+    for (int qx = startX; qx <= maxX; qx += 2) {
+      uint32_t mask = rowMask;
+      if (qx < minX) mask &= 0xA;
+      if (qx + 1 > maxX) mask &= 0x5;
+      // A pixel is inside when no edge value is negative: or the values and test the sign.
+      const int64_t in0 = e0 | e1 | e2;
+      const int64_t in1 = (e0 + t.edgeA[0]) | (e1 + t.edgeA[1]) | (e2 + t.edgeA[2]);
+      const int64_t in2 = (e0 + t.edgeB[0]) | (e1 + t.edgeB[1]) | (e2 + t.edgeB[2]);
+      const int64_t in3 = (e0 + t.edgeA[0] + t.edgeB[0]) | (e1 + t.edgeA[1] + t.edgeB[1]) | (e2 + t.edgeA[2] + t.edgeB[2]);
+      mask &= (in0 >= 0 ? 1u : 0u) | (in1 >= 0 ? 2u : 0u) | (in2 >= 0 ? 4u : 0u) | (in3 >= 0 ? 8u : 0u);
+      if (mask) shadeQuad(ctx, planes, qx, qy, mask);
+      e0 += 2 * t.edgeA[0];
+      e1 += 2 * t.edgeA[1];
+      e2 += 2 * t.edgeA[2];
     }
+    for (int e = 0; e < 3; ++e) row[e] += 2 * t.edgeB[e];
   }
 }
 

@@ -12,9 +12,21 @@ namespace kro {
 // Resolves samplers, texture stages, shader constants and the merger for the draw.
 void preparePixelStage(DrawContext& ctx);
 
+// A triangle's attributes as planes: the value at vertex 0 and the differences
+// to vertices 1 and 2. Attributes below `first` are constant (flat shading).
+struct TrianglePlanes {
+  const SetupTriangle* t;
+  uint32_t first;
+  float base[kMaxAttributes];
+  float d1[kMaxAttributes];
+  float d2[kMaxAttributes];
+};
+
+void prepareTrianglePlanes(const DrawContext& ctx, const SetupTriangle& t, TrianglePlanes& p);
+
 // Shades the lanes in mask (bit 0 (qx, qy), 1 (qx + 1, qy), 2 (qx, qy + 1),
 // 3 (qx + 1, qy + 1)) of the quad at even coordinates (qx, qy).
-void shadeQuad(const DrawContext& ctx, const SetupTriangle& t, int qx, int qy, uint32_t mask);
+void shadeQuad(const DrawContext& ctx, const TrianglePlanes& p, int qx, int qy, uint32_t mask);
 
 // Rasterises t inside the pixel rectangle [x1, x2) x [y1, y2), whose corners are even.
 void rasterizeTriangle(const DrawContext& ctx, const SetupTriangle& t, int x1, int y1, int x2, int y2);

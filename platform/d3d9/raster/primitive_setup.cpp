@@ -28,7 +28,9 @@ uint32_t interpolateVertex(DrawContext& ctx, uint32_t a, uint32_t b, float t) {
     const float va = ctx.attributes[ctx.attrCount * a + i], vb = ctx.attributes[ctx.attrCount * b + i];
     ctx.attributes.push_back(va + (vb - va) * t);
   }
-  projectVertices(ctx, n);
+  ctx.screen.resize(n + 1);
+  ctx.outcodes.resize(n + 1);
+  projectVertices(ctx, n, n + 1);
   return n;
 }
 
@@ -64,7 +66,8 @@ inline int64_t snap(float v) {
 inline int64_t floorShift(int64_t v) { return v >> kSubpixelBits; }
 inline int64_t ceilShift(int64_t v) { return -((-v) >> kSubpixelBits); }
 
-void setupTriangle(DrawContext& ctx, uint32_t i0, uint32_t i1, uint32_t i2, uint32_t flat) {
+void setupTriangle(const DrawContext& ctx, uint32_t i0, uint32_t i1, uint32_t i2, uint32_t flat,
+                   std::vector<SetupTriangle>& out) {
   const ScreenVertex* s[3] = {&ctx.screen[i0], &ctx.screen[i1], &ctx.screen[i2]};
   uint32_t ids[3] = {i0, i1, i2};
   int64_t x[3], y[3];
@@ -134,7 +137,7 @@ void setupTriangle(DrawContext& ctx, uint32_t i0, uint32_t i1, uint32_t i2, uint
   }
   t.flatVertex = flat;
   t.counterClockwise = ccw;
-  ctx.triangles.push_back(t);
+  out.push_back(t);
 }
 
 }  // namespace
@@ -161,13 +164,10 @@ void prepareClipPlanes(DrawContext& ctx) {
   ctx.planeCount = 6;
 }
 
-void projectVertices(DrawContext& ctx, size_t first) {
-  const size_t count = ctx.clipPositions.size() / 4;
-  ctx.screen.resize(count);
-  ctx.outcodes.resize(count);
+void projectVertices(DrawContext& ctx, size_t first, size_t last) {
   const D3DVIEWPORT9& vp = ctx.draw->viewport;
   const float halfW = static_cast<float>(vp.Width) * 0.5f, halfH = static_cast<float>(vp.Height) * 0.5f;
-  for (size_t i = first; i < count; ++i) {
+  for (size_t i = first; i < last; ++i) {
     const float* p = &ctx.clipPositions[4 * i];
     uint8_t code = 0;
     for (int k = 0; k < 4; ++k) {
@@ -194,23 +194,27 @@ void projectVertices(DrawContext& ctx, size_t first) {
   }
 }
 
-void addTriangle(DrawContext& ctx, uint32_t a, uint32_t b, uint32_t c, uint32_t flat) {
+bool addUnclippedTriangle(const DrawContext& ctx, uint32_t a, uint32_t b, uint32_t c, uint32_t flat,
+                          std::vector<SetupTriangle>& out) {
   const uint8_t oa = ctx.outcodes[a], ob = ctx.outcodes[b], oc = ctx.outcodes[c];
-  if ((oa | ob | oc) & kOutcodeInvalid) return;
-  if (oa & ob & oc) return;
-  if ((oa | ob | oc) == 0) {
-    setupTriangle(ctx, a, b, c, flat);
-    return;
-  }
+  if ((oa | ob | oc) & kOutcodeInvalid) return true;
+  if (oa & ob & oc) return true;
+  if ((oa | ob | oc) != 0) return false;
+  setupTriangle(ctx, a, b, c, flat, out);
+  return true;
+}
+
+void addTriangle(DrawContext& ctx, uint32_t a, uint32_t b, uint32_t c, uint32_t flat, std::vector<SetupTriangle>& out) {
+  if (addUnclippedTriangle(ctx, a, b, c, flat, out)) return;
   uint32_t poly[kMaxClipVertices] = {a, b, c};
-  const uint32_t n = clipPolygon(ctx, poly, 3, static_cast<uint8_t>(oa | ob | oc));
+  const uint32_t n = clipPolygon(ctx, poly, 3, static_cast<uint8_t>(ctx.outcodes[a] | ctx.outcodes[b] | ctx.outcodes[c]));
   for (uint32_t k = 1; k + 1 < n; ++k) {
     const uint32_t p0 = poly[0], p1 = poly[k], p2 = poly[k + 1];
     // Vertices made by clipping lie on a plane; a w at or below zero cannot be mapped.
     if (ctx.clipPositions[4 * p0 + 3] <= 0.0f && !ctx.preTransformed) continue;
     if (ctx.clipPositions[4 * p1 + 3] <= 0.0f && !ctx.preTransformed) continue;
     if (ctx.clipPositions[4 * p2 + 3] <= 0.0f && !ctx.preTransformed) continue;
-    setupTriangle(ctx, p0, p1, p2, flat);
+    setupTriangle(ctx, p0, p1, p2, flat, out);
   }
 }
 

@@ -137,42 +137,4 @@ DepthFormat depthFormatOf(uint32_t format) {
   }
 }
 
-uint32_t quantizeDepth(const DepthFormat& f, float z) {
-  if (!(z > 0.0f)) return 0;
-  const double max = f.depthBits >= 32 ? 4294967295.0 : static_cast<double>((1u << f.depthBits) - 1u);
-  if (z >= 1.0f) return static_cast<uint32_t>(max);
-  return static_cast<uint32_t>(static_cast<double>(z) * max + 0.5);
-}
-
-uint32_t readDepth(const DepthFormat& f, const uint8_t* p) {
-  const uint32_t v = f.bytes == 4 ? load32(p) : load16(p);
-  return f.depthBits >= 32 ? v : (v >> f.depthShift) & ((1u << f.depthBits) - 1u);
-}
-
-uint32_t readStencil(const DepthFormat& f, const uint8_t* p) {
-  if (f.stencilBits == 0) return 0;
-  const uint32_t v = f.bytes == 4 ? load32(p) : load16(p);
-  return v & ((1u << f.stencilBits) - 1u);
-}
-
-void writeDepth(const DepthFormat& f, uint8_t* p, uint32_t depth) {
-  if (f.bytes == 4) {
-    const uint32_t low = f.depthShift ? load32(p) & ((1u << f.depthShift) - 1u) : 0u;
-    store32(p, f.depthBits >= 32 ? depth : (depth << f.depthShift) | low);
-  } else {
-    const uint32_t low = load16(p) & ((1u << f.depthShift) - 1u);
-    store16(p, (depth << f.depthShift) | low);
-  }
-}
-
-void writeStencil(const DepthFormat& f, uint8_t* p, uint32_t stencil) {
-  if (f.stencilBits == 0) return;
-  const uint32_t mask = (1u << f.stencilBits) - 1u;
-  if (f.bytes == 4) {
-    store32(p, (load32(p) & ~mask) | (stencil & mask));
-  } else {
-    store16(p, (load16(p) & ~mask) | (stencil & mask));
-  }
-}
-
 }  // namespace kro

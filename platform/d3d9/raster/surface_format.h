@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace kro {
 
@@ -27,11 +28,56 @@ struct DepthFormat {
 };
 DepthFormat depthFormatOf(uint32_t format);
 
+// Depth-stencil pixels are read and written once or more per pixel drawn:
+// these stay inline.
+inline uint32_t loadDepthPixel(const DepthFormat& f, const uint8_t* p) {
+  if (f.bytes == 4) {
+    uint32_t v = 0;
+    std::memcpy(&v, p, 4);
+    return v;
+  }
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8);
+}
+inline void storeDepthPixel(const DepthFormat& f, uint8_t* p, uint32_t v) {
+  if (f.bytes == 4) {
+    std::memcpy(p, &v, 4);
+  } else {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+  }
+}
+
 // A depth 0..1 as the format's integer, rounded to nearest; NaN reads 0.
-uint32_t quantizeDepth(const DepthFormat& f, float z);
-uint32_t readDepth(const DepthFormat& f, const uint8_t* p);
-uint32_t readStencil(const DepthFormat& f, const uint8_t* p);
-void writeDepth(const DepthFormat& f, uint8_t* p, uint32_t depth);
-void writeStencil(const DepthFormat& f, uint8_t* p, uint32_t stencil);
+inline uint32_t quantizeDepth(const DepthFormat& f, float z) {
+  if (!(z > 0.0f)) return 0;
+  const double max = f.depthBits >= 32 ? 4294967295.0 : static_cast<double>((1u << f.depthBits) - 1u);
+  if (z >= 1.0f) return static_cast<uint32_t>(max);
+  return static_cast<uint32_t>(static_cast<double>(z) * max + 0.5);
+}
+
+inline uint32_t readDepth(const DepthFormat& f, const uint8_t* p) {
+  const uint32_t v = loadDepthPixel(f, p);
+  return f.depthBits >= 32 ? v : (v >> f.depthShift) & ((1u << f.depthBits) - 1u);
+}
+
+inline uint32_t readStencil(const DepthFormat& f, const uint8_t* p) {
+  if (f.stencilBits == 0) return 0;
+  return loadDepthPixel(f, p) & ((1u << f.stencilBits) - 1u);
+}
+
+inline void writeDepth(const DepthFormat& f, uint8_t* p, uint32_t depth) {
+  if (f.depthBits >= 32) {
+    storeDepthPixel(f, p, depth);
+    return;
+  }
+  const uint32_t low = f.depthShift ? loadDepthPixel(f, p) & ((1u << f.depthShift) - 1u) : 0u;
+  storeDepthPixel(f, p, (depth << f.depthShift) | low);
+}
+
+inline void writeStencil(const DepthFormat& f, uint8_t* p, uint32_t stencil) {
+  if (f.stencilBits == 0) return;
+  const uint32_t mask = (1u << f.stencilBits) - 1u;
+  storeDepthPixel(f, p, (loadDepthPixel(f, p) & ~mask) | (stencil & mask));
+}
 
 }  // namespace kro

@@ -14,23 +14,9 @@ namespace {
 // so NaN or huge coordinates never reach an unclamped float-to-int conversion.
 constexpr float kCoordLimit = 16777216.0f;
 
-struct ByteTable {
-  float v[256];
-  ByteTable() {
-    for (int i = 0; i < 256; ++i) v[i] = static_cast<float>(i) / 255.0f;
-  }
-};
-const ByteTable kByte;
-
-// floor for values clamped to kCoordLimit, without a library call.
-inline int floorToInt(float t) {
-  const int i = static_cast<int>(t);
-  return t < static_cast<float>(i) ? i - 1 : i;
-}
-
-inline float clampCoord(float t) {
-  if (!(t >= -kCoordLimit)) return -kCoordLimit;  // NaN lands here too
-  return t > kCoordLimit ? kCoordLimit : t;
+inline Lanes clampCoords(Lanes t) {
+  // NaN lands on the lower limit: max returns its second operand then.
+  return _mm_min_ps(_mm_max_ps(t, splat(-kCoordLimit)), splat(kCoordLimit));
 }
 
 // Texel index i of a row of n texels under an addressing mode; -1 for border.
@@ -56,6 +42,24 @@ inline int addressTexel(int i, int n, uint32_t mode) {
   }
 }
 
+// addressTexel over the lanes; wrapping power-of-two rows and clamping stay in vectors.
+inline LaneInts addressTexels(LaneInts i, int n, uint32_t mode) {
+  if (mode == D3DTADDRESS_WRAP && (n & (n - 1)) == 0) return _mm_and_si128(i, _mm_set1_epi32(n - 1));
+  if (mode == D3DTADDRESS_CLAMP) return minInts(maxInts(i, _mm_setzero_si128()), _mm_set1_epi32(n - 1));
+  const LaneInts inside = _mm_and_si128(_mm_cmpgt_epi32(i, _mm_set1_epi32(-1)), _mm_cmplt_epi32(i, _mm_set1_epi32(n)));
+  if (_mm_movemask_epi8(inside) == 0xFFFF) return i;
+  alignas(16) int32_t v[4];
+  _mm_store_si128(reinterpret_cast<LaneInts*>(v), i);
+  for (int& x : v) x = addressTexel(x, n, mode);
+  return _mm_load_si128(reinterpret_cast<const LaneInts*>(v));
+}
+
+// Channel `shift` of four packed 32-bit texels as floats 0..1.
+inline Lanes texelChannel(LaneInts c, int shift) {
+  return _mm_cvtepi32_ps(_mm_and_si128(_mm_srl_epi32(c, _mm_cvtsi32_si128(shift)), _mm_set1_epi32(0xFF))) /
+         splat(255.0f);
+}
+
 struct Level {
   const SurfaceView* surface;
   uint32_t format;
@@ -64,71 +68,94 @@ struct Level {
   int height;
 };
 
-inline void readTexel(const Level& l, const SamplerSetup& s, int tx, int ty, float out[4]) {
-  if (tx < 0 || ty < 0) {
-    std::memcpy(out, s.border, sizeof(s.border));
+// The texels at (x, y) of each lane; a negative index reads the border colour.
+void readTexels(const Level& l, const SamplerSetup& s, LaneInts x, LaneInts y, QuadColor& out) {
+  alignas(16) int32_t xs[4], ys[4];
+  _mm_store_si128(reinterpret_cast<LaneInts*>(xs), x);
+  _mm_store_si128(reinterpret_cast<LaneInts*>(ys), y);
+  const bool border = _mm_movemask_epi8(_mm_or_si128(x, y)) != 0;
+  if (l.bytes == 4 && !border) {
+    uint32_t t[4];
+    for (int lane = 0; lane < 4; ++lane) {
+      std::memcpy(&t[lane], l.surface->bits + static_cast<size_t>(ys[lane]) * l.surface->pitch + 4 * static_cast<size_t>(xs[lane]), 4);
+    }
+    // Built from registers: a wide load of four narrow stores would stall.
+    const LaneInts texels = _mm_setr_epi32(static_cast<int>(t[0]), static_cast<int>(t[1]), static_cast<int>(t[2]), static_cast<int>(t[3]));
+    unpackArgbLanes(texels, l.format == D3DFMT_A8R8G8B8, out);
     return;
   }
-  const uint8_t* p = l.surface->bits + static_cast<size_t>(ty) * l.surface->pitch + static_cast<size_t>(tx) * l.bytes;
-  if (l.bytes == 4) {
-    uint32_t c = 0;
-    std::memcpy(&c, p, 4);
-    out[0] = kByte.v[(c >> 16) & 0xFF];
-    out[1] = kByte.v[(c >> 8) & 0xFF];
-    out[2] = kByte.v[c & 0xFF];
-    out[3] = l.format == D3DFMT_A8R8G8B8 ? kByte.v[c >> 24] : 1.0f;
-    return;
+  alignas(16) float texels[4][4];
+  for (int lane = 0; lane < 4; ++lane) {
+    if (xs[lane] < 0 || ys[lane] < 0) {
+      std::memcpy(texels[lane], s.border, sizeof(s.border));
+    } else {
+      decodeColor(l.format, l.surface->bits + static_cast<size_t>(ys[lane]) * l.surface->pitch +
+                                static_cast<size_t>(xs[lane]) * l.bytes, texels[lane]);
+    }
   }
-  decodeColor(l.format, p, out);
+  for (int c = 0; c < 4; ++c) out.c[c] = lanes(texels[0][c], texels[1][c], texels[2][c], texels[3][c]);
 }
 
-void sampleLevel(const Level& l, const SamplerSetup& s, bool linear, float u, float v, float out[4]) {
-  const float tu = clampCoord(u * static_cast<float>(l.width));
-  const float tv = clampCoord(v * static_cast<float>(l.height));
+void sampleLevel(const Level& l, const SamplerSetup& s, bool linear, Lanes u, Lanes v, QuadColor& out) {
+  const Lanes tu = clampCoords(u * splat(static_cast<float>(l.width)));
+  const Lanes tv = clampCoords(v * splat(static_cast<float>(l.height)));
   if (!linear) {
-    const int x = addressTexel(floorToInt(tu), l.width, s.addressU);
-    const int y = addressTexel(floorToInt(tv), l.height, s.addressV);
-    readTexel(l, s, x, y, out);
+    readTexels(l, s, addressTexels(floorToInts(tu), l.width, s.addressU),
+               addressTexels(floorToInts(tv), l.height, s.addressV), out);
     return;
   }
-  const int x = floorToInt(tu - 0.5f);
-  const int y = floorToInt(tv - 0.5f);
-  const float au = (tu - 0.5f) - static_cast<float>(x);
-  const float av = (tv - 0.5f) - static_cast<float>(y);
+  const Lanes cu = tu - splat(0.5f), cv = tv - splat(0.5f);
+  const LaneInts x = floorToInts(cu), y = floorToInts(cv);
+  const Lanes au = cu - _mm_cvtepi32_ps(x);
+  const Lanes av = cv - _mm_cvtepi32_ps(y);
+  const LaneInts one = _mm_set1_epi32(1);
   // The 2 x 2 footprint's rows and columns, each addressed once.
-  const int x0 = addressTexel(x, l.width, s.addressU), x1 = addressTexel(x + 1, l.width, s.addressU);
-  const int y0 = addressTexel(y, l.height, s.addressV), y1 = addressTexel(y + 1, l.height, s.addressV);
-  if (l.bytes == 4 && x0 >= 0 && x1 >= 0 && y0 >= 0 && y1 >= 0) {
+  const LaneInts x0 = addressTexels(x, l.width, s.addressU);
+  const LaneInts x1 = addressTexels(_mm_add_epi32(x, one), l.width, s.addressU);
+  const LaneInts y0 = addressTexels(y, l.height, s.addressV);
+  const LaneInts y1 = addressTexels(_mm_add_epi32(y, one), l.height, s.addressV);
+  if (l.bytes == 4 && s.addressU != D3DTADDRESS_BORDER && s.addressV != D3DTADDRESS_BORDER) {
     // The 32-bit formats, channel by channel straight from the texels.
-    const uint8_t* row0 = l.surface->bits + static_cast<size_t>(y0) * l.surface->pitch;
-    const uint8_t* row1 = l.surface->bits + static_cast<size_t>(y1) * l.surface->pitch;
-    uint32_t c00 = 0, c10 = 0, c01 = 0, c11 = 0;
-    std::memcpy(&c00, row0 + 4 * x0, 4);
-    std::memcpy(&c10, row0 + 4 * x1, 4);
-    std::memcpy(&c01, row1 + 4 * x0, 4);
-    std::memcpy(&c11, row1 + 4 * x1, 4);
+    alignas(16) int32_t xs0[4], xs1[4], ys0[4], ys1[4];
+    _mm_store_si128(reinterpret_cast<LaneInts*>(xs0), x0);
+    _mm_store_si128(reinterpret_cast<LaneInts*>(xs1), x1);
+    _mm_store_si128(reinterpret_cast<LaneInts*>(ys0), y0);
+    _mm_store_si128(reinterpret_cast<LaneInts*>(ys1), y1);
+    uint32_t t[4][4];  // [corner][lane]: (x0, y0), (x1, y0), (x0, y1), (x1, y1)
+    for (int lane = 0; lane < 4; ++lane) {
+      const uint8_t* row0 = l.surface->bits + static_cast<size_t>(ys0[lane]) * l.surface->pitch;
+      const uint8_t* row1 = l.surface->bits + static_cast<size_t>(ys1[lane]) * l.surface->pitch;
+      std::memcpy(&t[0][lane], row0 + 4 * static_cast<size_t>(xs0[lane]), 4);
+      std::memcpy(&t[1][lane], row0 + 4 * static_cast<size_t>(xs1[lane]), 4);
+      std::memcpy(&t[2][lane], row1 + 4 * static_cast<size_t>(xs0[lane]), 4);
+      std::memcpy(&t[3][lane], row1 + 4 * static_cast<size_t>(xs1[lane]), 4);
+    }
+    LaneInts c[4];
+    for (int k = 0; k < 4; ++k) {
+      c[k] = _mm_setr_epi32(static_cast<int>(t[k][0]), static_cast<int>(t[k][1]), static_cast<int>(t[k][2]),
+                            static_cast<int>(t[k][3]));
+    }
     const int shifts[4] = {16, 8, 0, 24};
     const int channels = l.format == D3DFMT_A8R8G8B8 ? 4 : 3;
-    for (int c = 0; c < channels; ++c) {
-      const int sh = shifts[c];
-      const float v00 = kByte.v[(c00 >> sh) & 0xFF], v10 = kByte.v[(c10 >> sh) & 0xFF];
-      const float v01 = kByte.v[(c01 >> sh) & 0xFF], v11 = kByte.v[(c11 >> sh) & 0xFF];
-      const float top = v00 + (v10 - v00) * au;
-      const float bottom = v01 + (v11 - v01) * au;
-      out[c] = top + (bottom - top) * av;
+    for (int ch = 0; ch < channels; ++ch) {
+      const Lanes v00 = texelChannel(c[0], shifts[ch]), v10 = texelChannel(c[1], shifts[ch]);
+      const Lanes v01 = texelChannel(c[2], shifts[ch]), v11 = texelChannel(c[3], shifts[ch]);
+      const Lanes top = v00 + (v10 - v00) * au;
+      const Lanes bottom = v01 + (v11 - v01) * au;
+      out.c[ch] = top + (bottom - top) * av;
     }
-    if (channels == 3) out[3] = 1.0f;
+    if (channels == 3) out.c[3] = splat(1.0f);
     return;
   }
-  float t00[4], t10[4], t01[4], t11[4];
-  readTexel(l, s, x0, y0, t00);
-  readTexel(l, s, x1, y0, t10);
-  readTexel(l, s, x0, y1, t01);
-  readTexel(l, s, x1, y1, t11);
+  QuadColor t00, t10, t01, t11;
+  readTexels(l, s, x0, y0, t00);
+  readTexels(l, s, x1, y0, t10);
+  readTexels(l, s, x0, y1, t01);
+  readTexels(l, s, x1, y1, t11);
   for (int c = 0; c < 4; ++c) {
-    const float top = t00[c] + (t10[c] - t00[c]) * au;
-    const float bottom = t01[c] + (t11[c] - t01[c]) * au;
-    out[c] = top + (bottom - top) * av;
+    const Lanes top = t00.c[c] + (t10.c[c] - t00.c[c]) * au;
+    const Lanes bottom = t01.c[c] + (t11.c[c] - t01.c[c]) * au;
+    out.c[c] = top + (bottom - top) * av;
   }
 }
 
@@ -168,19 +195,20 @@ SamplerSetup makeSamplerSetup(const DrawSnapshot& draw, int stage) {
   return s;
 }
 
-void sampleQuad(const SamplerSetup& s, const float u[4], const float v[4], float out[4][4]) {
+void sampleQuad(const SamplerSetup& s, Lanes u, Lanes v, QuadColor& out) {
   if (!s.texture) {
-    for (int i = 0; i < 4; ++i) {
-      out[i][0] = out[i][1] = out[i][2] = 0.0f;
-      out[i][3] = 1.0f;
-    }
+    out.c[0] = out.c[1] = out.c[2] = _mm_setzero_ps();
+    out.c[3] = splat(1.0f);
     return;
   }
   const TextureView& t = *s.texture;
   const float w = static_cast<float>(t.levels[0].width);
   const float h = static_cast<float>(t.levels[0].height);
-  const float dudx = (u[1] - u[0]) * w, dvdx = (v[1] - v[0]) * h;
-  const float dudy = (u[2] - u[0]) * w, dvdy = (v[2] - v[0]) * h;
+  alignas(16) float us[4], vs[4];
+  _mm_store_ps(us, u);
+  _mm_store_ps(vs, v);
+  const float dudx = (us[1] - us[0]) * w, dvdx = (vs[1] - vs[0]) * h;
+  const float dudy = (us[2] - us[0]) * w, dvdy = (vs[2] - vs[0]) * h;
   const float rho2 = std::fmax(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
   float lod = rho2 > 0.0f ? 0.5f * std::log2(rho2) + s.lodBias : -1.0f;
   if (!std::isfinite(lod)) lod = 0.0f;
@@ -206,16 +234,22 @@ void sampleQuad(const SamplerSetup& s, const float u[4], const float v[4], float
   const uint32_t bytes = colorFormatBytes(t.format);
   const Level a = {&t.levels[level0], t.format, bytes, static_cast<int>(t.levels[level0].width),
                    static_cast<int>(t.levels[level0].height)};
-  const Level b = {&t.levels[level1], t.format, bytes, static_cast<int>(t.levels[level1].width),
-                   static_cast<int>(t.levels[level1].height)};
-  for (int i = 0; i < 4; ++i) {
-    sampleLevel(a, s, linear, u[i], v[i], out[i]);
-    if (level1 != level0 && mipBlend > 0.0f) {
-      float other[4];
-      sampleLevel(b, s, linear, u[i], v[i], other);
-      for (int c = 0; c < 4; ++c) out[i][c] += (other[c] - out[i][c]) * mipBlend;
-    }
+  sampleLevel(a, s, linear, u, v, out);
+  if (level1 != level0 && mipBlend > 0.0f) {
+    const Level b = {&t.levels[level1], t.format, bytes, static_cast<int>(t.levels[level1].width),
+                     static_cast<int>(t.levels[level1].height)};
+    QuadColor other;
+    sampleLevel(b, s, linear, u, v, other);
+    const Lanes blend = splat(mipBlend);
+    for (int c = 0; c < 4; ++c) out.c[c] = out.c[c] + (other.c[c] - out.c[c]) * blend;
   }
+}
+
+void sampleQuad(const SamplerSetup& s, const float u[4], const float v[4], float out[4][4]) {
+  QuadColor c;
+  sampleQuad(s, _mm_loadu_ps(u), _mm_loadu_ps(v), c);
+  _MM_TRANSPOSE4_PS(c.c[0], c.c[1], c.c[2], c.c[3]);
+  for (int lane = 0; lane < 4; ++lane) _mm_storeu_ps(out[lane], c.c[lane]);
 }
 
 }  // namespace kro

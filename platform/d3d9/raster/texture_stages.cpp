@@ -6,19 +6,19 @@
 namespace kro {
 namespace {
 
-inline float saturate(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
-
-struct LaneInputs {
-  const float* diffuse;
-  const float* specular;
-  const float* texture;
-  const float* current;
-  const float* temp;
-  const float* factor;
+struct QuadInputs {
+  const Lanes* diffuse;
+  const Lanes* specular;
+  const Lanes* texture;
+  const Lanes* current;
+  const Lanes* temp;
+  const Lanes* factor;
 };
 
-void argument(uint32_t arg, const LaneInputs& in, float out[4]) {
-  const float* src = in.current;
+// The argument's channels: its source itself, or `scratch` holding the source
+// with alpha replicated or complemented.
+inline const Lanes* argument(uint32_t arg, const QuadInputs& in, Lanes scratch[4]) {
+  const Lanes* src = in.current;
   switch (arg & D3DTA_SELECTMASK) {
     case D3DTA_DIFFUSE: src = in.diffuse; break;
     case D3DTA_TEXTURE: src = in.texture; break;
@@ -28,40 +28,42 @@ void argument(uint32_t arg, const LaneInputs& in, float out[4]) {
     case D3DTA_TEMP: src = in.temp; break;
     default: break;
   }
-  std::memcpy(out, src, 16);
-  if (arg & D3DTA_ALPHAREPLICATE) out[0] = out[1] = out[2] = out[3];
+  if (!(arg & (D3DTA_ALPHAREPLICATE | D3DTA_COMPLEMENT))) return src;
+  for (int i = 0; i < 4; ++i) scratch[i] = src[(arg & D3DTA_ALPHAREPLICATE) ? 3 : i];
   if (arg & D3DTA_COMPLEMENT) {
-    for (int i = 0; i < 4; ++i) out[i] = 1.0f - out[i];
+    for (int i = 0; i < 4; ++i) scratch[i] = splat(1.0f) - scratch[i];
   }
+  return scratch;
 }
 
-// One operation on channels [first, last) of the arguments, saturated.
-void operate(uint32_t op, const float a0[4], const float a1[4], const float a2[4], const LaneInputs& in, int first,
-             int last, float r[4]) {
-#define KRO_EACH(expr)                                 \
-  for (int i = first; i < last; ++i) r[i] = saturate(expr); \
+// One operation on channels [First, Last) of the arguments, saturated.
+template <int First, int Last>
+inline void operate(uint32_t op, const Lanes* a0, const Lanes* a1, const Lanes* a2, const QuadInputs& in, Lanes* r) {
+  const Lanes one = splat(1.0f), half = splat(0.5f);
+#define KRO_EACH(expr)                                       \
+  for (int i = First; i < Last; ++i) r[i] = saturate(expr); \
   return
   switch (op) {
     case D3DTOP_SELECTARG1: KRO_EACH(a1[i]);
     case D3DTOP_SELECTARG2: KRO_EACH(a2[i]);
     case D3DTOP_MODULATE: KRO_EACH(a1[i] * a2[i]);
-    case D3DTOP_MODULATE2X: KRO_EACH(a1[i] * a2[i] * 2.0f);
-    case D3DTOP_MODULATE4X: KRO_EACH(a1[i] * a2[i] * 4.0f);
+    case D3DTOP_MODULATE2X: KRO_EACH(a1[i] * a2[i] * splat(2.0f));
+    case D3DTOP_MODULATE4X: KRO_EACH(a1[i] * a2[i] * splat(4.0f));
     case D3DTOP_ADD: KRO_EACH(a1[i] + a2[i]);
-    case D3DTOP_ADDSIGNED: KRO_EACH(a1[i] + a2[i] - 0.5f);
-    case D3DTOP_ADDSIGNED2X: KRO_EACH((a1[i] + a2[i] - 0.5f) * 2.0f);
+    case D3DTOP_ADDSIGNED: KRO_EACH(a1[i] + a2[i] - half);
+    case D3DTOP_ADDSIGNED2X: KRO_EACH((a1[i] + a2[i] - half) * splat(2.0f));
     case D3DTOP_SUBTRACT: KRO_EACH(a1[i] - a2[i]);
     case D3DTOP_ADDSMOOTH: KRO_EACH(a1[i] + a2[i] - a1[i] * a2[i]);
-    case D3DTOP_BLENDDIFFUSEALPHA: KRO_EACH(a1[i] * in.diffuse[3] + a2[i] * (1.0f - in.diffuse[3]));
-    case D3DTOP_BLENDTEXTUREALPHA: KRO_EACH(a1[i] * in.texture[3] + a2[i] * (1.0f - in.texture[3]));
-    case D3DTOP_BLENDFACTORALPHA: KRO_EACH(a1[i] * in.factor[3] + a2[i] * (1.0f - in.factor[3]));
-    case D3DTOP_BLENDCURRENTALPHA: KRO_EACH(a1[i] * in.current[3] + a2[i] * (1.0f - in.current[3]));
-    case D3DTOP_BLENDTEXTUREALPHAPM: KRO_EACH(a1[i] + a2[i] * (1.0f - in.texture[3]));
+    case D3DTOP_BLENDDIFFUSEALPHA: KRO_EACH(a1[i] * in.diffuse[3] + a2[i] * (one - in.diffuse[3]));
+    case D3DTOP_BLENDTEXTUREALPHA: KRO_EACH(a1[i] * in.texture[3] + a2[i] * (one - in.texture[3]));
+    case D3DTOP_BLENDFACTORALPHA: KRO_EACH(a1[i] * in.factor[3] + a2[i] * (one - in.factor[3]));
+    case D3DTOP_BLENDCURRENTALPHA: KRO_EACH(a1[i] * in.current[3] + a2[i] * (one - in.current[3]));
+    case D3DTOP_BLENDTEXTUREALPHAPM: KRO_EACH(a1[i] + a2[i] * (one - in.texture[3]));
     case D3DTOP_DOTPRODUCT3:
-      KRO_EACH(4.0f * ((a1[0] - 0.5f) * (a2[0] - 0.5f) + (a1[1] - 0.5f) * (a2[1] - 0.5f) +
-                       (a1[2] - 0.5f) * (a2[2] - 0.5f)));
+      KRO_EACH(splat(4.0f) * ((a1[0] - half) * (a2[0] - half) + (a1[1] - half) * (a2[1] - half) +
+                              (a1[2] - half) * (a2[2] - half)));
     case D3DTOP_MULTIPLYADD: KRO_EACH(a0[i] + a1[i] * a2[i]);
-    case D3DTOP_LERP: KRO_EACH(a0[i] * a1[i] + (1.0f - a0[i]) * a2[i]);
+    case D3DTOP_LERP: KRO_EACH(a0[i] * a1[i] + (one - a0[i]) * a2[i]);
     default: KRO_EACH(in.current[i]);
   }
 #undef KRO_EACH
@@ -105,69 +107,54 @@ void prepareTextureStages(DrawContext& ctx) {
     g.alphaArg2 = st[D3DTSS_ALPHAARG2];
     g.resultArg = st[D3DTSS_RESULTARG];
     std::memcpy(g.bump, &st[D3DTSS_BUMPENVMAT00], sizeof(g.bump));
+    const uint32_t colorArgs[3] = {g.colorArg0, g.colorArg1, g.colorArg2};
+    const uint32_t alphaArgs[3] = {g.alphaArg0, g.alphaArg1, g.alphaArg2};
+    g.readsTexture = usesTexture(g.colorOp, colorArgs) || usesTexture(g.alphaOp, alphaArgs);
     ctx.stageCount = static_cast<uint32_t>(s + 1);
   }
   unpackArgb(d.renderStates[D3DRS_TEXTUREFACTOR], ctx.textureFactor);
   ctx.specularAdd = d.renderStates[D3DRS_SPECULARENABLE] != 0;
 }
 
-void runTextureStages(const DrawContext& ctx, const float (*attr)[kMaxAttributes], float out[4][4]) {
-  float current[4][4], temp[4][4] = {}, texel[4][4] = {};
-  for (int lane = 0; lane < 4; ++lane) std::memcpy(current[lane], attr[lane] + kAttrDiffuse, 16);
+void runTextureStages(const DrawContext& ctx, const Lanes* attr, QuadColor& out) {
+  QuadColor current, temp, texel, factor;
+  for (int c = 0; c < 4; ++c) {
+    current.c[c] = attr[kAttrDiffuse + c];
+    temp.c[c] = texel.c[c] = _mm_setzero_ps();
+    factor.c[c] = splat(ctx.textureFactor[c]);
+  }
   // Offsets a BUMPENVMAP stage adds to the next stage's coordinates.
-  float bumpU[4] = {0, 0, 0, 0}, bumpV[4] = {0, 0, 0, 0};
-  bool bumped = false;
+  Lanes bumpU = _mm_setzero_ps(), bumpV = _mm_setzero_ps();
   for (uint32_t s = 0; s < ctx.stageCount; ++s) {
     const StageSetup& g = ctx.stages[s];
-    const uint32_t colorArgs[3] = {g.colorArg0, g.colorArg1, g.colorArg2};
-    const uint32_t alphaArgs[3] = {g.alphaArg0, g.alphaArg1, g.alphaArg2};
-    if (usesTexture(g.colorOp, colorArgs) || usesTexture(g.alphaOp, alphaArgs)) {
-      float u[4], v[4];
-      for (int lane = 0; lane < 4; ++lane) {
-        u[lane] = attr[lane][kAttrTexture + 4 * s] + bumpU[lane];
-        v[lane] = attr[lane][kAttrTexture + 4 * s + 1] + bumpV[lane];
-      }
-      sampleQuad(ctx.samplers[s], u, v, texel);
+    if (g.readsTexture) {
+      sampleQuad(ctx.samplers[s], attr[kAttrTexture + 4 * s] + bumpU, attr[kAttrTexture + 4 * s + 1] + bumpV, texel);
     }
-    if (bumped) {
-      for (int lane = 0; lane < 4; ++lane) bumpU[lane] = bumpV[lane] = 0.0f;
-      bumped = false;
+    bumpU = bumpV = _mm_setzero_ps();
+    const QuadInputs in = {attr + kAttrDiffuse, attr + kAttrSpecular, texel.c, current.c, temp.c, factor.c};
+    QuadColor r = current;
+    if (g.colorOp == D3DTOP_BUMPENVMAP || g.colorOp == D3DTOP_BUMPENVMAPLUMINANCE) {
+      // The profile's textures are unsigned: red and green read as signed
+      // du, dv through 2c - 1, as _bx2 reads them in a pixel shader.
+      const Lanes du = splat(2.0f) * texel.c[0] - splat(1.0f), dv = splat(2.0f) * texel.c[1] - splat(1.0f);
+      bumpU = splat(g.bump[0]) * du + splat(g.bump[2]) * dv;
+      bumpV = splat(g.bump[1]) * du + splat(g.bump[3]) * dv;
+    } else {
+      Lanes s0[4], s1[4], s2[4];
+      operate<0, 3>(g.colorOp, argument(g.colorArg0, in, s0), argument(g.colorArg1, in, s1),
+                    argument(g.colorArg2, in, s2), in, r.c);
+      if (g.colorOp == D3DTOP_DOTPRODUCT3) r.c[3] = r.c[0];
     }
-    for (int lane = 0; lane < 4; ++lane) {
-      const LaneInputs in = {attr[lane] + kAttrDiffuse, attr[lane] + kAttrSpecular, texel[lane], current[lane],
-                             temp[lane], ctx.textureFactor};
-      float r[4];
-      std::memcpy(r, current[lane], 16);
-      if (g.colorOp == D3DTOP_BUMPENVMAP || g.colorOp == D3DTOP_BUMPENVMAPLUMINANCE) {
-        // The profile's textures are unsigned: red and green read as signed
-        // du, dv through 2c - 1, as _bx2 reads them in a pixel shader.
-        const float du = 2.0f * texel[lane][0] - 1.0f, dv = 2.0f * texel[lane][1] - 1.0f;
-        bumpU[lane] = g.bump[0] * du + g.bump[2] * dv;
-        bumpV[lane] = g.bump[1] * du + g.bump[3] * dv;
-        bumped = true;
-      } else {
-        float a0[4], a1[4], a2[4];
-        argument(g.colorArg0, in, a0);
-        argument(g.colorArg1, in, a1);
-        argument(g.colorArg2, in, a2);
-        operate(g.colorOp, a0, a1, a2, in, 0, 3, r);
-        if (g.colorOp == D3DTOP_DOTPRODUCT3) r[3] = r[0];
-      }
-      if (g.colorOp != D3DTOP_DOTPRODUCT3 && g.alphaOp != D3DTOP_DISABLE) {
-        float a0[4], a1[4], a2[4];
-        argument(g.alphaArg0, in, a0);
-        argument(g.alphaArg1, in, a1);
-        argument(g.alphaArg2, in, a2);
-        operate(g.alphaOp, a0, a1, a2, in, 3, 4, r);
-      }
-      std::memcpy(g.resultArg == D3DTA_TEMP ? temp[lane] : current[lane], r, 16);
+    if (g.colorOp != D3DTOP_DOTPRODUCT3 && g.alphaOp != D3DTOP_DISABLE) {
+      Lanes s0[4], s1[4], s2[4];
+      operate<3, 4>(g.alphaOp, argument(g.alphaArg0, in, s0), argument(g.alphaArg1, in, s1),
+                    argument(g.alphaArg2, in, s2), in, r.c);
     }
+    (g.resultArg == D3DTA_TEMP ? temp : current) = r;
   }
-  for (int lane = 0; lane < 4; ++lane) {
-    std::memcpy(out[lane], current[lane], 16);
-    if (ctx.specularAdd) {
-      for (int c = 0; c < 3; ++c) out[lane][c] = saturate(out[lane][c] + attr[lane][kAttrSpecular + c]);
-    }
+  out = current;
+  if (ctx.specularAdd) {
+    for (int c = 0; c < 3; ++c) out.c[c] = saturate(out.c[c] + attr[kAttrSpecular + c]);
   }
 }
 

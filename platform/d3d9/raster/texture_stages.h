@@ -10,7 +10,7 @@ namespace kro {
 // Resolves the stages of the draw into ctx.stages and ctx.stageCount.
 void prepareTextureStages(DrawContext& ctx);
 
-// attr[lane] holds the lane's interpolated attributes; out[lane] receives r, g, b, a.
-void runTextureStages(const DrawContext& ctx, const float (*attr)[kMaxAttributes], float out[4][4]);
+// attr[k] holds attribute k of the quad's four pixels; out receives their colours.
+void runTextureStages(const DrawContext& ctx, const Lanes* attr, QuadColor& out);
 
 }  // namespace kro

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -10,6 +11,10 @@
 namespace kro {
 namespace {
 
+// Jobs are claimed through one atomic ticket holding the batch number, the
+// job count and the next job index, so a worker that wakes late cannot take a
+// job of a batch that has ended. The caller waits for its jobs, not for every
+// worker to wake: on a busy machine a worker may not run for a while.
 class TilePool {
  public:
   ~TilePool() { stopWorkers(); }
@@ -28,51 +33,59 @@ class TilePool {
   void run(size_t count, TileJob job, void* arg) {
     std::lock_guard<std::mutex> run(runMutex_);
     const int n = threads();
-    if (n <= 1 || count <= 1) {
+    if (n <= 1 || count <= 1 || count > kFieldMask) {
       for (size_t i = 0; i < count; ++i) job(arg, i);
       return;
     }
     startWorkers(n - 1);
+    job_ = job;
+    arg_ = arg;
+    completed_.store(0);
+    const uint64_t batch = (batch_ + 1) & kBatchMask;
+    batch_ = batch;
+    ticket_.store(batch << 44 | static_cast<uint64_t>(count) << 22, std::memory_order_release);
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      job_ = job;
-      arg_ = arg;
-      count_ = count;
-      next_.store(0);
-      finished_ = 0;
-      ++generation_;
+      generation_ = batch;
     }
     wake_.notify_all();
-    work();
+    work(batch);
     std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [&] { return finished_ == workers_.size(); });
-    job_ = nullptr;
+    done_.wait(lock, [&] { return completed_.load() == count; });
   }
 
  private:
-  void work() {
+  static constexpr uint64_t kFieldMask = (1u << 22) - 1;  // count and index fields
+  static constexpr uint64_t kBatchMask = (1u << 20) - 1;
+
+  // Runs jobs of `batch` until none is left to claim.
+  void work(uint64_t batch) {
+    uint64_t t = ticket_.load(std::memory_order_acquire);
     for (;;) {
-      const size_t i = next_.fetch_add(1);
-      if (i >= count_) return;
-      job_(arg_, i);
+      const uint64_t index = t & kFieldMask, count = (t >> 22) & kFieldMask;
+      if ((t >> 44) != batch || index >= count) return;
+      if (!ticket_.compare_exchange_weak(t, t + 1, std::memory_order_acq_rel)) continue;
+      // The batch cannot end before this job does, so job_ and arg_ are its own.
+      job_(arg_, static_cast<size_t>(index));
+      if (completed_.fetch_add(1) + 1 == count) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        done_.notify_one();
+      }
+      t = ticket_.load(std::memory_order_acquire);
     }
   }
 
   void workerLoop() {
     uint64_t seen = 0;
     for (;;) {
+      uint64_t batch = 0;
       {
         std::unique_lock<std::mutex> lock(mutex_);
         wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
         if (stop_) return;
-        seen = generation_;
+        seen = batch = generation_;
       }
-      work();
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ++finished_;
-      }
-      done_.notify_one();
+      work(batch);
     }
   }
 
@@ -100,12 +113,12 @@ class TilePool {
   std::vector<std::thread> workers_;
   int requested_ = 0;
   bool stop_ = false;
-  uint64_t generation_ = 0;
-  size_t finished_ = 0;
+  uint64_t generation_ = 0;  // the batch workers should join, under mutex_
+  uint64_t batch_ = 0;       // the caller's count of batches
   TileJob job_ = nullptr;
   void* arg_ = nullptr;
-  size_t count_ = 0;
-  std::atomic<size_t> next_{0};
+  std::atomic<uint64_t> ticket_{0};     // batch << 44 | count << 22 | next index
+  std::atomic<size_t> completed_{0};    // jobs of the batch finished
 };
 
 TilePool& pool() {

@@ -258,22 +258,11 @@ void multiplyMatrix(const float a[16], const float b[16], float out[16]) {
   }
 }
 
-void runVertexStage(DrawContext& ctx, const VertexInputLayout& layout, const uint32_t* sourceVertices, size_t count) {
+void prepareVertexStage(DrawContext& ctx, size_t count) {
   ctx.clipPositions.resize(count * 4);
   ctx.attributes.resize(count * ctx.attrCount);
   const DrawSnapshot& d = *ctx.draw;
-  const int64_t base = d.indices ? d.baseVertexIndex : 0;
-  if (!d.vertexShader) {
-    FixedFunction ff;
-    setupFixedFunction(ctx, layout, ff);
-    for (size_t i = 0; i < count; ++i) {
-      const int64_t v = base + sourceVertices[i];
-      fixedFunctionVertex(ctx, ff, v < 0 ? UINT64_MAX / 2 : static_cast<uint64_t>(v), &ctx.clipPositions[4 * i],
-                          &ctx.attributes[ctx.attrCount * i]);
-    }
-    return;
-  }
-  const ShaderProgram& p = *d.vertexShader;
+  if (!d.vertexShader) return;
   // The constant file for this draw: the device's values under the program's defs.
   float (*constants)[4] = ctx.vertexConstants;
   if (d.vertexConstants) {
@@ -281,11 +270,28 @@ void runVertexStage(DrawContext& ctx, const VertexInputLayout& layout, const uin
   } else {
     std::memset(constants, 0, sizeof(ctx.vertexConstants));
   }
-  for (const ShaderConstantDefinition& def : p.definitions) std::memcpy(constants[def.reg], def.value, 16);
+  for (const ShaderConstantDefinition& def : d.vertexShader->definitions) std::memcpy(constants[def.reg], def.value, 16);
+}
+
+void transformVertices(DrawContext& ctx, const VertexInputLayout& layout, const uint32_t* sourceVertices, size_t first,
+                       size_t last) {
+  const DrawSnapshot& d = *ctx.draw;
+  const int64_t base = d.indices ? d.baseVertexIndex : 0;
+  if (!d.vertexShader) {
+    FixedFunction ff;
+    setupFixedFunction(ctx, layout, ff);
+    for (size_t i = first; i < last; ++i) {
+      const int64_t v = base + sourceVertices[i];
+      fixedFunctionVertex(ctx, ff, v < 0 ? UINT64_MAX / 2 : static_cast<uint64_t>(v), &ctx.clipPositions[4 * i],
+                          &ctx.attributes[ctx.attrCount * i]);
+    }
+    return;
+  }
+  const ShaderProgram& p = *d.vertexShader;
   const VertexInputElement* inputs[kVertexShaderInputCount] = {};
   for (const ShaderInputDeclaration& in : p.inputs) inputs[in.reg] = layout.find(in.usage, in.usageIndex);
   VertexShaderRegisters regs;
-  for (size_t i = 0; i < count; ++i) {
+  for (size_t i = first; i < last; ++i) {
     const int64_t sv = base + sourceVertices[i];
     const uint64_t v = sv < 0 ? UINT64_MAX / 2 : static_cast<uint64_t>(sv);
     for (int r = 0; r < kVertexShaderInputCount; ++r) {
@@ -294,7 +300,7 @@ void runVertexStage(DrawContext& ctx, const VertexInputLayout& layout, const uin
       in[3] = 1.0f;
       if (inputs[r]) fetchVertexElement(d, *inputs[r], v, in);
     }
-    runVertexShader(p, constants, regs);
+    runVertexShader(p, ctx.vertexConstants, regs);
     std::memcpy(&ctx.clipPositions[4 * i], regs.position, 16);
     float* attr = &ctx.attributes[ctx.attrCount * i];
     for (int c = 0; c < 4; ++c) {

@@ -15,9 +15,14 @@ namespace kro {
 // way, so a vs.1.1 pass given the same product reaches the same positions.
 void multiplyMatrix(const float a[16], const float b[16], float out[16]);
 
-// Transforms the vertices numbered sourceVertices[0..count) into
-// ctx.clipPositions (4 floats each) and ctx.attributes (ctx.attrCount each).
-void runVertexStage(DrawContext& ctx, const VertexInputLayout& layout, const uint32_t* sourceVertices,
-                    size_t count);
+// Sizes ctx.clipPositions (4 floats a vertex) and ctx.attributes (ctx.attrCount
+// a vertex) for `count` vertices and loads the draw's vertex shader constants.
+void prepareVertexStage(DrawContext& ctx, size_t count);
+
+// Transforms the vertices numbered sourceVertices[first..last) into their
+// places in ctx.clipPositions and ctx.attributes. Ranges that do not overlap
+// may run on different threads.
+void transformVertices(DrawContext& ctx, const VertexInputLayout& layout, const uint32_t* sourceVertices, size_t first,
+                       size_t last);
 
 }  // namespace kro

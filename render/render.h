@@ -1,6 +1,8 @@
 // The Direct3D renderer: settings, state categories, textures, containers, 2D batch, pictures by name.
 #pragma once
 
+#include "render/colour_pack.h"
+#include "render/container_registry.h"
 #include "render/diagnostic_log.h"
 #include "render/draw_group.h"
 #include "render/environment_maps.h"

@@ -9,7 +9,7 @@
 
 #include "render/container_registry.h"
 #include "render/renderer.h"
-#include "tests/platform/d3d9/device_fixture.h"
+#include "tests/render/renderer_on_device.h"
 
 namespace kro {
 namespace {
@@ -19,22 +19,8 @@ const char kTwoTechniques[] =
     "TECHNIQUE T0\n{\nPASS P0\n{\nZEnable = True;\n}\n}\n"
     "TECHNIQUE T1\n{\nPASS P0\n{\nZEnable = False;\n}\n}\n";
 
-class RegistryTest : public DeviceTest {
+class RegistryTest : public RendererOnDevice {
  protected:
-  void SetUp() override {
-    DeviceTest::SetUp();
-    r = std::make_unique<Renderer>();
-    r->device = device;
-    hardwareVertexProcessing = 0;
-    ASSERT_EQ(containerRegistry.list.count, 0);
-  }
-  void TearDown() override {
-    hardwareVertexProcessing = 0;
-    logEnabled = 0;
-    r.reset();
-    DeviceTest::TearDown();
-  }
-
   void fill(VertexBufferContainer& c, uint32_t flags, int32_t vertices, int32_t indices, int32_t extra = 0) {
     c.flags = flags;
     c.bindRenderer(r.get());
@@ -49,8 +35,6 @@ class RegistryTest : public DeviceTest {
               D3D_OK);
     return effect;
   }
-
-  std::unique_ptr<Renderer> r;
 };
 
 TEST(ContainerRegistryList, OneNodePerContainerAndEveryUnlinkCase) {

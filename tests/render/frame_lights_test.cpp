@@ -6,19 +6,13 @@
 #include <vector>
 
 #include "render/renderer.h"
-#include "tests/platform/d3d9/device_fixture.h"
+#include "tests/render/renderer_on_device.h"
 
 namespace kro {
 namespace {
 
-class LightTest : public DeviceTest {
- protected:
-  void SetUp() override {
-    DeviceTest::SetUp();
-    r = std::make_unique<Renderer>();
-    r->device = device;
-  }
-  D3DLIGHT9 deviceLightAt(DWORD index) {
+class LightTest : public RendererOnDevice {
+ protected:  D3DLIGHT9 deviceLightAt(DWORD index) {
     D3DLIGHT9 light{};
     EXPECT_EQ(device->GetLight(index, &light), D3D_OK);
     return light;
@@ -28,8 +22,6 @@ class LightTest : public DeviceTest {
     device->GetLightEnable(index, &on);
     return on;
   }
-
-  std::unique_ptr<Renderer> r;
 };
 
 TEST_F(LightTest, PointLightRecordAndDeviceLight) {

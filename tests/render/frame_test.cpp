@@ -6,19 +6,13 @@
 #include <memory>
 
 #include "render/renderer.h"
-#include "tests/platform/d3d9/device_fixture.h"
+#include "tests/render/renderer_on_device.h"
 
 namespace kro {
 namespace {
 
-class FrameTest : public DeviceTest {
+class FrameTest : public RendererOnDevice {
  protected:
-  void SetUp() override {
-    DeviceTest::SetUp();
-    r = std::make_unique<Renderer>();
-    r->device = device;
-  }
-
   DWORD renderState(D3DRENDERSTATETYPE state) {
     DWORD value = 0;
     device->GetRenderState(state, &value);
@@ -35,7 +29,6 @@ class FrameTest : public DeviceTest {
     return m;
   }
 
-  std::unique_ptr<Renderer> r;
 };
 
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};

@@ -8,7 +8,7 @@
 
 #include "render/container_registry.h"
 #include "render/renderer.h"
-#include "tests/platform/d3d9/device_fixture.h"
+#include "tests/render/renderer_on_device.h"
 
 namespace kro {
 namespace {
@@ -46,20 +46,8 @@ TEST(VertexBufferContainerRecord, ConstructedEmpty) {
   EXPECT_EQ(c.textureSlotNames[7], nullptr);
 }
 
-class ContainerTest : public DeviceTest {
+class ContainerTest : public RendererOnDevice {
  protected:
-  void SetUp() override {
-    DeviceTest::SetUp();
-    r = std::make_unique<Renderer>();
-    r->device = device;
-    hardwareVertexProcessing = 0;
-  }
-  void TearDown() override {
-    hardwareVertexProcessing = 0;
-    r.reset();
-    DeviceTest::TearDown();
-  }
-
   // A copy of the main vertex buffer's bytes.
   std::vector<uint8_t> vertexBytes(VertexBufferContainer& c) {
     std::vector<uint8_t> bytes(static_cast<size_t>(c.vertexCount) * c.stride);
@@ -75,8 +63,6 @@ class ContainerTest : public DeviceTest {
     std::memcpy(&word, bytes.data() + at, sizeof(word));
     return word;
   }
-
-  std::unique_ptr<Renderer> r;
 };
 
 TEST_F(ContainerTest, SoftwareProcessingMakesManagedBuffersWithoutCopies) {

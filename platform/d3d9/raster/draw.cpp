@@ -347,6 +347,7 @@ bool rasterDraw(const DrawSnapshot& d) {
     ctx.textureSets = std::min<uint32_t>(ctx.textureSets, static_cast<uint32_t>(vertexShaderTextureOutputs(*d.vertexShader)));
   }
   ctx.attrCount = kAttrTexture + 4 * ctx.textureSets;
+  prepareShadedAttributes(ctx);
   gatherVertices(w, count);
   prepareClipPlanes(ctx);
   const size_t vertices = w.sourceVertices.size();

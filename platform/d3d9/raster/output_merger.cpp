@@ -139,6 +139,28 @@ inline bool depthStencilPixel(const DrawContext& ctx, bool counterClockwise, int
   return true;
 }
 
+// The common case: a 24-bit depth in the upper bits of 32, no stencil test.
+template <uint32_t Func>
+uint32_t depth24Quad(const DrawContext& ctx, int qx, int qy, uint32_t mask, const float z[4]) {
+  const DepthFormat& f = ctx.depthFormat;
+  const bool write = ctx.merger.depthWrite;
+  for (int lane = 0; lane < 4; ++lane) {
+    if (!(mask & (1u << lane))) continue;
+    uint8_t* p = ctx.depth.bits + static_cast<size_t>(qy + (lane >> 1)) * ctx.depth.pitch +
+                 4 * static_cast<size_t>(qx + (lane & 1));
+    const uint32_t q = quantizeDepth(f, z[lane]);
+    uint32_t old = 0;
+    std::memcpy(&old, p, 4);
+    if (!compare(Func, q, old >> 8)) {
+      mask &= ~(1u << lane);
+    } else if (write) {
+      const uint32_t v = q << 8 | (old & 0xFFu);
+      std::memcpy(p, &v, 4);
+    }
+  }
+  return mask;
+}
+
 }  // namespace
 
 uint32_t depthStencilQuad(const DrawContext& ctx, bool counterClockwise, int qx, int qy, uint32_t mask, Lanes z) {
@@ -146,6 +168,11 @@ uint32_t depthStencilQuad(const DrawContext& ctx, bool counterClockwise, int qx,
   if (!m.depthTest && !m.stencil) return mask;
   alignas(16) float zs[4];
   _mm_store_ps(zs, z);
+  const DepthFormat& f = ctx.depthFormat;
+  if (!m.stencil && f.bytes == 4 && f.depthBits == 24 && f.depthShift == 8) {
+    if (m.depthFunc == D3DCMP_LESSEQUAL) return depth24Quad<D3DCMP_LESSEQUAL>(ctx, qx, qy, mask, zs);
+    if (m.depthFunc == D3DCMP_LESS) return depth24Quad<D3DCMP_LESS>(ctx, qx, qy, mask, zs);
+  }
   for (int lane = 0; lane < 4; ++lane) {
     if ((mask & (1u << lane)) && !depthStencilPixel(ctx, counterClockwise, qx + (lane & 1), qy + (lane >> 1), zs[lane])) {
       mask &= ~(1u << lane);

@@ -79,6 +79,9 @@ struct DrawContext {
   std::vector<ScreenVertex> screen;
   std::vector<uint8_t> outcodes;
   uint32_t attrCount = kAttrTexture;
+  // The attributes the pixel stage reads, in increasing order.
+  uint8_t shadedAttributes[kMaxAttributes];
+  uint32_t shadedAttributeCount = 0;
   uint32_t textureSets = 0;
   bool preTransformed = false;
   float vertexConstants[kVertexShaderConstantCount][4];

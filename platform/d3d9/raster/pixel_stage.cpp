@@ -29,14 +29,16 @@ void interpolate(const DrawContext& ctx, const TrianglePlanes& p, Lanes l1, Lane
   const Lanes valid = _mm_and_ps(_mm_cmpgt_ps(iw, _mm_setzero_ps()), _mm_cmplt_ps(iw, splat(INFINITY)));
   const Lanes p1 = select(valid, l1 * splat(t.invW[1]) / iw, l1);
   const Lanes p2 = select(valid, l2 * splat(t.invW[2]) / iw, l2);
-  for (uint32_t k = 0; k < p.first; ++k) attr[k] = splat(p.base[k]);
-  for (uint32_t k = p.first; k < ctx.attrCount; ++k) attr[k] = splat(p.base[k]) + p1 * splat(p.d1[k]) + p2 * splat(p.d2[k]);
+  for (uint32_t i = 0; i < ctx.shadedAttributeCount; ++i) {
+    const uint32_t k = ctx.shadedAttributes[i];
+    attr[k] = k < p.first ? splat(p.base[k]) : splat(p.base[k]) + p1 * splat(p.d1[k]) + p2 * splat(p.d2[k]);
+  }
 }
 
 void runShader(const DrawContext& ctx, const Lanes* attr, QuadColor& color, uint8_t& killed, Lanes& z) {
   const DrawSnapshot& d = *ctx.draw;
   alignas(16) float values[kMaxAttributes][4];
-  for (uint32_t k = 0; k < ctx.attrCount; ++k) _mm_store_ps(values[k], attr[k]);
+  for (uint32_t k = 0; k < ctx.attrCount; ++k) _mm_store_ps(values[k], attr[k]);  // the shader reads them all
   PixelShaderQuad q;
   for (int lane = 0; lane < 4; ++lane) {
     for (int r = 0; r < kPixelShaderTextureCount; ++r) {
@@ -101,10 +103,35 @@ void prepareTrianglePlanes(const DrawContext& ctx, const SetupTriangle& t, Trian
     std::memcpy(p.base, &ctx.attributes[static_cast<size_t>(t.flatVertex) * n], sizeof(float) * kAttrTexture);
     p.first = kAttrTexture;
   }
-  for (uint32_t k = p.first; k < n; ++k) {
+  for (uint32_t i = 0; i < ctx.shadedAttributeCount; ++i) {
+    const uint32_t k = ctx.shadedAttributes[i];
+    if (k < p.first) continue;
     p.base[k] = a0[k];
     p.d1[k] = a1[k] - a0[k];
     p.d2[k] = a2[k] - a0[k];
+  }
+}
+
+void prepareShadedAttributes(DrawContext& ctx) {
+  bool used[kMaxAttributes] = {};
+  if (ctx.draw->pixelShader) {
+    for (uint32_t k = 0; k < ctx.attrCount; ++k) used[k] = true;
+  } else {
+    for (int c = 0; c < 4; ++c) used[kAttrDiffuse + c] = true;
+    bool specular = ctx.specularAdd;
+    for (uint32_t s = 0; s < ctx.stageCount; ++s) {
+      const StageSetup& g = ctx.stages[s];
+      for (const uint32_t arg : {g.colorArg0, g.colorArg1, g.colorArg2, g.alphaArg0, g.alphaArg1, g.alphaArg2}) {
+        if ((arg & D3DTA_SELECTMASK) == D3DTA_SPECULAR) specular = true;
+      }
+      // Texture stages read u and v of their own coordinate set.
+      if (g.readsTexture) used[kAttrTexture + 4 * s] = used[kAttrTexture + 4 * s + 1] = true;
+    }
+    for (int c = 0; c < 4; ++c) used[kAttrSpecular + c] = specular;
+  }
+  ctx.shadedAttributeCount = 0;
+  for (uint32_t k = 0; k < ctx.attrCount; ++k) {
+    if (used[k]) ctx.shadedAttributes[ctx.shadedAttributeCount++] = static_cast<uint8_t>(k);
   }
 }
 

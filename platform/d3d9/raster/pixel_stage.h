@@ -12,8 +12,12 @@ namespace kro {
 // Resolves samplers, texture stages, shader constants and the merger for the draw.
 void preparePixelStage(DrawContext& ctx);
 
-// A triangle's attributes as planes: the value at vertex 0 and the differences
-// to vertices 1 and 2. Attributes below `first` are constant (flat shading).
+// Lists the attributes the pixel stage reads; call once ctx.attrCount is known.
+void prepareShadedAttributes(DrawContext& ctx);
+
+// A triangle's shaded attributes as planes: the value at vertex 0 and the
+// differences to vertices 1 and 2. Attributes below `first` are constant (flat
+// shading).
 struct TrianglePlanes {
   const SetupTriangle* t;
   uint32_t first;

@@ -54,12 +54,6 @@ inline LaneInts addressTexels(LaneInts i, int n, uint32_t mode) {
   return _mm_load_si128(reinterpret_cast<const LaneInts*>(v));
 }
 
-// Channel `shift` of four packed 32-bit texels as floats 0..1.
-inline Lanes texelChannel(LaneInts c, int shift) {
-  return _mm_cvtepi32_ps(_mm_and_si128(_mm_srl_epi32(c, _mm_cvtsi32_si128(shift)), _mm_set1_epi32(0xFF))) /
-         splat(255.0f);
-}
-
 struct Level {
   const SurfaceView* surface;
   uint32_t format;
@@ -96,6 +90,55 @@ void readTexels(const Level& l, const SamplerSetup& s, LaneInts x, LaneInts y, Q
   for (int c = 0; c < 4; ++c) out.c[c] = lanes(texels[0][c], texels[1][c], texels[2][c], texels[3][c]);
 }
 
+// Bytes of a packed 32-bit texel as floats 0..1, i / 255 as the scalar decoders give.
+inline Lanes byteChannel(LaneInts c) { return _mm_cvtepi32_ps(_mm_and_si128(c, _mm_set1_epi32(0xFF))) / splat(255.0f); }
+
+inline Lanes bilinear(Lanes v00, Lanes v10, Lanes v01, Lanes v11, Lanes au, Lanes av) {
+  const Lanes top = v00 + (v10 - v00) * au;
+  const Lanes bottom = v01 + (v11 - v01) * au;
+  return top + (bottom - top) * av;
+}
+
+// Bilinear filtering of the 32-bit formats straight from the texels; the
+// footprint's rows and columns are addressed already and hold no border.
+template <bool Alpha>
+void filterPacked(const Level& l, LaneInts x0, LaneInts x1, LaneInts y0, LaneInts y1, Lanes au, Lanes av,
+                  QuadColor& out) {
+  alignas(16) int32_t xs0[4], xs1[4], ys0[4], ys1[4];
+  _mm_store_si128(reinterpret_cast<LaneInts*>(xs0), x0);
+  _mm_store_si128(reinterpret_cast<LaneInts*>(xs1), x1);
+  _mm_store_si128(reinterpret_cast<LaneInts*>(ys0), y0);
+  _mm_store_si128(reinterpret_cast<LaneInts*>(ys1), y1);
+  uint32_t t[4][4];  // [corner][lane]: (x0, y0), (x1, y0), (x0, y1), (x1, y1)
+  const uint8_t* bits = l.surface->bits;
+  const size_t pitch = l.surface->pitch;
+  for (int lane = 0; lane < 4; ++lane) {
+    const uint8_t* row0 = bits + static_cast<size_t>(ys0[lane]) * pitch;
+    const uint8_t* row1 = bits + static_cast<size_t>(ys1[lane]) * pitch;
+    std::memcpy(&t[0][lane], row0 + 4 * static_cast<size_t>(xs0[lane]), 4);
+    std::memcpy(&t[1][lane], row0 + 4 * static_cast<size_t>(xs1[lane]), 4);
+    std::memcpy(&t[2][lane], row1 + 4 * static_cast<size_t>(xs0[lane]), 4);
+    std::memcpy(&t[3][lane], row1 + 4 * static_cast<size_t>(xs1[lane]), 4);
+  }
+  // Built from registers: a wide load of four narrow stores would stall.
+  LaneInts c[4];
+  for (int k = 0; k < 4; ++k) {
+    c[k] = _mm_setr_epi32(static_cast<int>(t[k][0]), static_cast<int>(t[k][1]), static_cast<int>(t[k][2]),
+                          static_cast<int>(t[k][3]));
+  }
+  out.c[0] = bilinear(byteChannel(_mm_srli_epi32(c[0], 16)), byteChannel(_mm_srli_epi32(c[1], 16)),
+                      byteChannel(_mm_srli_epi32(c[2], 16)), byteChannel(_mm_srli_epi32(c[3], 16)), au, av);
+  out.c[1] = bilinear(byteChannel(_mm_srli_epi32(c[0], 8)), byteChannel(_mm_srli_epi32(c[1], 8)),
+                      byteChannel(_mm_srli_epi32(c[2], 8)), byteChannel(_mm_srli_epi32(c[3], 8)), au, av);
+  out.c[2] = bilinear(byteChannel(c[0]), byteChannel(c[1]), byteChannel(c[2]), byteChannel(c[3]), au, av);
+  if (Alpha) {
+    out.c[3] = bilinear(byteChannel(_mm_srli_epi32(c[0], 24)), byteChannel(_mm_srli_epi32(c[1], 24)),
+                        byteChannel(_mm_srli_epi32(c[2], 24)), byteChannel(_mm_srli_epi32(c[3], 24)), au, av);
+  } else {
+    out.c[3] = splat(1.0f);  // the filter of four ones
+  }
+}
+
 void sampleLevel(const Level& l, const SamplerSetup& s, bool linear, Lanes u, Lanes v, QuadColor& out) {
   const Lanes tu = clampCoords(u * splat(static_cast<float>(l.width)));
   const Lanes tv = clampCoords(v * splat(static_cast<float>(l.height)));
@@ -115,36 +158,11 @@ void sampleLevel(const Level& l, const SamplerSetup& s, bool linear, Lanes u, La
   const LaneInts y0 = addressTexels(y, l.height, s.addressV);
   const LaneInts y1 = addressTexels(_mm_add_epi32(y, one), l.height, s.addressV);
   if (l.bytes == 4 && s.addressU != D3DTADDRESS_BORDER && s.addressV != D3DTADDRESS_BORDER) {
-    // The 32-bit formats, channel by channel straight from the texels.
-    alignas(16) int32_t xs0[4], xs1[4], ys0[4], ys1[4];
-    _mm_store_si128(reinterpret_cast<LaneInts*>(xs0), x0);
-    _mm_store_si128(reinterpret_cast<LaneInts*>(xs1), x1);
-    _mm_store_si128(reinterpret_cast<LaneInts*>(ys0), y0);
-    _mm_store_si128(reinterpret_cast<LaneInts*>(ys1), y1);
-    uint32_t t[4][4];  // [corner][lane]: (x0, y0), (x1, y0), (x0, y1), (x1, y1)
-    for (int lane = 0; lane < 4; ++lane) {
-      const uint8_t* row0 = l.surface->bits + static_cast<size_t>(ys0[lane]) * l.surface->pitch;
-      const uint8_t* row1 = l.surface->bits + static_cast<size_t>(ys1[lane]) * l.surface->pitch;
-      std::memcpy(&t[0][lane], row0 + 4 * static_cast<size_t>(xs0[lane]), 4);
-      std::memcpy(&t[1][lane], row0 + 4 * static_cast<size_t>(xs1[lane]), 4);
-      std::memcpy(&t[2][lane], row1 + 4 * static_cast<size_t>(xs0[lane]), 4);
-      std::memcpy(&t[3][lane], row1 + 4 * static_cast<size_t>(xs1[lane]), 4);
+    if (l.format == D3DFMT_A8R8G8B8) {
+      filterPacked<true>(l, x0, x1, y0, y1, au, av, out);
+    } else {
+      filterPacked<false>(l, x0, x1, y0, y1, au, av, out);
     }
-    LaneInts c[4];
-    for (int k = 0; k < 4; ++k) {
-      c[k] = _mm_setr_epi32(static_cast<int>(t[k][0]), static_cast<int>(t[k][1]), static_cast<int>(t[k][2]),
-                            static_cast<int>(t[k][3]));
-    }
-    const int shifts[4] = {16, 8, 0, 24};
-    const int channels = l.format == D3DFMT_A8R8G8B8 ? 4 : 3;
-    for (int ch = 0; ch < channels; ++ch) {
-      const Lanes v00 = texelChannel(c[0], shifts[ch]), v10 = texelChannel(c[1], shifts[ch]);
-      const Lanes v01 = texelChannel(c[2], shifts[ch]), v11 = texelChannel(c[3], shifts[ch]);
-      const Lanes top = v00 + (v10 - v00) * au;
-      const Lanes bottom = v01 + (v11 - v01) * au;
-      out.c[ch] = top + (bottom - top) * av;
-    }
-    if (channels == 3) out.c[3] = splat(1.0f);
     return;
   }
   QuadColor t00, t10, t01, t11;
@@ -152,11 +170,7 @@ void sampleLevel(const Level& l, const SamplerSetup& s, bool linear, Lanes u, La
   readTexels(l, s, x1, y0, t10);
   readTexels(l, s, x0, y1, t01);
   readTexels(l, s, x1, y1, t11);
-  for (int c = 0; c < 4; ++c) {
-    const Lanes top = t00.c[c] + (t10.c[c] - t00.c[c]) * au;
-    const Lanes bottom = t01.c[c] + (t11.c[c] - t01.c[c]) * au;
-    out.c[c] = top + (bottom - top) * av;
-  }
+  for (int c = 0; c < 4; ++c) out.c[c] = bilinear(t00.c[c], t10.c[c], t01.c[c], t11.c[c], au, av);
 }
 
 // Levels of a texture that can be read, from the largest down.

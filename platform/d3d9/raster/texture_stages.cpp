@@ -6,28 +6,19 @@
 namespace kro {
 namespace {
 
+// The arguments' sources, indexed by the value under D3DTA_SELECTMASK.
 struct QuadInputs {
-  const Lanes* diffuse;
-  const Lanes* specular;
-  const Lanes* texture;
-  const Lanes* current;
-  const Lanes* temp;
-  const Lanes* factor;
+  const Lanes* source[D3DTA_SELECTMASK + 1];
+  const Lanes* diffuse() const { return source[D3DTA_DIFFUSE]; }
+  const Lanes* current() const { return source[D3DTA_CURRENT]; }
+  const Lanes* texture() const { return source[D3DTA_TEXTURE]; }
+  const Lanes* factor() const { return source[D3DTA_TFACTOR]; }
 };
 
 // The argument's channels: its source itself, or `scratch` holding the source
 // with alpha replicated or complemented.
 inline const Lanes* argument(uint32_t arg, const QuadInputs& in, Lanes scratch[4]) {
-  const Lanes* src = in.current;
-  switch (arg & D3DTA_SELECTMASK) {
-    case D3DTA_DIFFUSE: src = in.diffuse; break;
-    case D3DTA_TEXTURE: src = in.texture; break;
-    case D3DTA_TFACTOR:
-    case D3DTA_CONSTANT: src = in.factor; break;
-    case D3DTA_SPECULAR: src = in.specular; break;
-    case D3DTA_TEMP: src = in.temp; break;
-    default: break;
-  }
+  const Lanes* src = in.source[arg & D3DTA_SELECTMASK];
   if (!(arg & (D3DTA_ALPHAREPLICATE | D3DTA_COMPLEMENT))) return src;
   for (int i = 0; i < 4; ++i) scratch[i] = src[(arg & D3DTA_ALPHAREPLICATE) ? 3 : i];
   if (arg & D3DTA_COMPLEMENT) {
@@ -54,17 +45,17 @@ inline void operate(uint32_t op, const Lanes* a0, const Lanes* a1, const Lanes* 
     case D3DTOP_ADDSIGNED2X: KRO_EACH((a1[i] + a2[i] - half) * splat(2.0f));
     case D3DTOP_SUBTRACT: KRO_EACH(a1[i] - a2[i]);
     case D3DTOP_ADDSMOOTH: KRO_EACH(a1[i] + a2[i] - a1[i] * a2[i]);
-    case D3DTOP_BLENDDIFFUSEALPHA: KRO_EACH(a1[i] * in.diffuse[3] + a2[i] * (one - in.diffuse[3]));
-    case D3DTOP_BLENDTEXTUREALPHA: KRO_EACH(a1[i] * in.texture[3] + a2[i] * (one - in.texture[3]));
-    case D3DTOP_BLENDFACTORALPHA: KRO_EACH(a1[i] * in.factor[3] + a2[i] * (one - in.factor[3]));
-    case D3DTOP_BLENDCURRENTALPHA: KRO_EACH(a1[i] * in.current[3] + a2[i] * (one - in.current[3]));
-    case D3DTOP_BLENDTEXTUREALPHAPM: KRO_EACH(a1[i] + a2[i] * (one - in.texture[3]));
+    case D3DTOP_BLENDDIFFUSEALPHA: KRO_EACH(a1[i] * in.diffuse()[3] + a2[i] * (one - in.diffuse()[3]));
+    case D3DTOP_BLENDTEXTUREALPHA: KRO_EACH(a1[i] * in.texture()[3] + a2[i] * (one - in.texture()[3]));
+    case D3DTOP_BLENDFACTORALPHA: KRO_EACH(a1[i] * in.factor()[3] + a2[i] * (one - in.factor()[3]));
+    case D3DTOP_BLENDCURRENTALPHA: KRO_EACH(a1[i] * in.current()[3] + a2[i] * (one - in.current()[3]));
+    case D3DTOP_BLENDTEXTUREALPHAPM: KRO_EACH(a1[i] + a2[i] * (one - in.texture()[3]));
     case D3DTOP_DOTPRODUCT3:
       KRO_EACH(splat(4.0f) * ((a1[0] - half) * (a2[0] - half) + (a1[1] - half) * (a2[1] - half) +
                               (a1[2] - half) * (a2[2] - half)));
     case D3DTOP_MULTIPLYADD: KRO_EACH(a0[i] + a1[i] * a2[i]);
     case D3DTOP_LERP: KRO_EACH(a0[i] * a1[i] + (one - a0[i]) * a2[i]);
-    default: KRO_EACH(in.current[i]);
+    default: KRO_EACH(in.current()[i]);
   }
 #undef KRO_EACH
 }
@@ -123,6 +114,13 @@ void runTextureStages(const DrawContext& ctx, const Lanes* attr, QuadColor& out)
     temp.c[c] = texel.c[c] = _mm_setzero_ps();
     factor.c[c] = splat(ctx.textureFactor[c]);
   }
+  QuadInputs in;
+  for (const Lanes*& source : in.source) source = current.c;  // values no argument names
+  in.source[D3DTA_DIFFUSE] = attr + kAttrDiffuse;
+  in.source[D3DTA_TEXTURE] = texel.c;
+  in.source[D3DTA_TFACTOR] = in.source[D3DTA_CONSTANT] = factor.c;
+  in.source[D3DTA_SPECULAR] = attr + kAttrSpecular;
+  in.source[D3DTA_TEMP] = temp.c;
   // Offsets a BUMPENVMAP stage adds to the next stage's coordinates.
   Lanes bumpU = _mm_setzero_ps(), bumpV = _mm_setzero_ps();
   for (uint32_t s = 0; s < ctx.stageCount; ++s) {
@@ -131,7 +129,6 @@ void runTextureStages(const DrawContext& ctx, const Lanes* attr, QuadColor& out)
       sampleQuad(ctx.samplers[s], attr[kAttrTexture + 4 * s] + bumpU, attr[kAttrTexture + 4 * s + 1] + bumpV, texel);
     }
     bumpU = bumpV = _mm_setzero_ps();
-    const QuadInputs in = {attr + kAttrDiffuse, attr + kAttrSpecular, texel.c, current.c, temp.c, factor.c};
     QuadColor r = current;
     if (g.colorOp == D3DTOP_BUMPENVMAP || g.colorOp == D3DTOP_BUMPENVMAPLUMINANCE) {
       // The profile's textures are unsigned: red and green read as signed

@@ -105,6 +105,7 @@ struct DrawContext {
   bool specularAdd = false;
   bool shaderKills = false;    // texkill, alpha test or texdepth may drop or move a pixel
   bool shaderWritesDepth = false;
+  uint32_t shaderInputs = 0;   // pixelShaderInputs of the pixel shader
   bool colorWrites = true;
   bool lateDepth = false;      // depth and stencil after shading
   MergerSetup merger = {};

@@ -37,27 +37,24 @@ void interpolate(const DrawContext& ctx, const TrianglePlanes& p, Lanes l1, Lane
 
 void runShader(const DrawContext& ctx, const Lanes* attr, QuadColor& color, uint8_t& killed, Lanes& z) {
   const DrawSnapshot& d = *ctx.draw;
-  alignas(16) float values[kMaxAttributes][4];
-  for (uint32_t k = 0; k < ctx.attrCount; ++k) _mm_store_ps(values[k], attr[k]);  // the shader reads them all
   PixelShaderQuad q;
-  for (int lane = 0; lane < 4; ++lane) {
-    for (int r = 0; r < kPixelShaderTextureCount; ++r) {
-      for (int c = 0; c < 4; ++c) {
-        q.texture[r][lane][c] = static_cast<uint32_t>(r) < ctx.textureSets ? values[kAttrTexture + 4 * r + c][lane] : 0.0f;
-      }
-    }
-    for (int c = 0; c < 4; ++c) {
-      q.color[0][lane][c] = values[kAttrDiffuse + c][lane];
-      q.color[1][lane][c] = values[kAttrSpecular + c][lane];
-    }
+  // Registers the shader does not read stay zero.
+  const auto load = [&](uint32_t bit, bool available, const Lanes* from, QuadColor& to) {
+    const bool read = available && ((ctx.shaderInputs >> bit) & 1u);
+    for (int c = 0; c < 4; ++c) to.c[c] = read ? from[c] : _mm_setzero_ps();
+  };
+  for (uint32_t r = 0; r < kPixelShaderTextureCount; ++r) {
+    load(r, r < ctx.textureSets, attr + kAttrTexture + 4 * r, q.texture[r]);
   }
+  load(kPixelShaderTextureCount, true, attr + kAttrDiffuse, q.color[0]);
+  load(kPixelShaderTextureCount + 1, true, attr + kAttrSpecular, q.color[1]);
   float bump[kRasterStageCount][4];
   for (int s = 0; s < kRasterStageCount; ++s) std::memcpy(bump[s], &d.stageStates[s][D3DTSS_BUMPENVMAT00], 16);
   const PixelShaderEnvironment env = {ctx.pixelConstants, ctx.samplers, bump, kPixelShaderMaxValue};
   runPixelShader(*d.pixelShader, env, q);
-  for (int c = 0; c < 4; ++c) color.c[c] = lanes(q.result[0][c], q.result[1][c], q.result[2][c], q.result[3][c]);
+  color = q.result;
   killed = q.killed;
-  if (q.depthWritten) z = _mm_loadu_ps(q.depth);
+  if (q.depthWritten) z = q.depth;
 }
 
 }  // namespace
@@ -83,6 +80,7 @@ void preparePixelStage(DrawContext& ctx) {
     }
     ctx.shaderKills = pixelShaderKills(*d.pixelShader);
     ctx.shaderWritesDepth = pixelShaderWritesDepth(*d.pixelShader);
+    ctx.shaderInputs = pixelShaderInputs(*d.pixelShader);
   }
   prepareOutputMerger(ctx);
   const MergerSetup& m = ctx.merger;
@@ -115,7 +113,12 @@ void prepareTrianglePlanes(const DrawContext& ctx, const SetupTriangle& t, Trian
 void prepareShadedAttributes(DrawContext& ctx) {
   bool used[kMaxAttributes] = {};
   if (ctx.draw->pixelShader) {
-    for (uint32_t k = 0; k < ctx.attrCount; ++k) used[k] = true;
+    // The registers the shader reads: v0, v1 and its texture coordinate sets.
+    for (int c = 0; c < 4; ++c) {
+      used[kAttrDiffuse + c] = (ctx.shaderInputs >> kPixelShaderTextureCount) & 1u;
+      used[kAttrSpecular + c] = (ctx.shaderInputs >> (kPixelShaderTextureCount + 1)) & 1u;
+      for (uint32_t r = 0; r < ctx.textureSets; ++r) used[kAttrTexture + 4 * r + c] = (ctx.shaderInputs >> r) & 1u;
+    }
   } else {
     for (int c = 0; c < 4; ++c) used[kAttrDiffuse + c] = true;
     bool specular = ctx.specularAdd;

@@ -259,11 +259,4 @@ void sampleQuad(const SamplerSetup& s, Lanes u, Lanes v, QuadColor& out) {
   }
 }
 
-void sampleQuad(const SamplerSetup& s, const float u[4], const float v[4], float out[4][4]) {
-  QuadColor c;
-  sampleQuad(s, _mm_loadu_ps(u), _mm_loadu_ps(v), c);
-  _MM_TRANSPOSE4_PS(c.c[0], c.c[1], c.c[2], c.c[3]);
-  for (int lane = 0; lane < 4; ++lane) _mm_storeu_ps(out[lane], c.c[lane]);
-}
-
 }  // namespace kro

@@ -29,8 +29,4 @@ SamplerSetup makeSamplerSetup(const DrawSnapshot& draw, int stage);
 // Samples the four pixels of a quad at texture coordinates u, v (one lane each).
 void sampleQuad(const SamplerSetup& s, Lanes u, Lanes v, QuadColor& out);
 
-// The same for lanes held as arrays (lanes: (x, y), (x + 1, y), (x, y + 1),
-// (x + 1, y + 1)); out[lane] is r, g, b, a.
-void sampleQuad(const SamplerSetup& s, const float u[4], const float v[4], float out[4][4]);
-
 }  // namespace kro

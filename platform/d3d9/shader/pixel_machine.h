@@ -1,5 +1,6 @@
 // The ps.1.4 machine: runs a decoded pixel shader over the four pixels of a
-// 2 x 2 quad at once, so texld finds its mip level from the quad's derivatives.
+// 2 x 2 quad at once, each instruction over all four lanes, so texld finds its
+// mip level from the quad's derivatives.
 #pragma once
 
 #include <cstdint>
@@ -9,15 +10,15 @@
 
 namespace kro {
 
-// Registers are [register][lane][component]; lanes are (x, y), (x + 1, y),
-// (x, y + 1), (x + 1, y + 1).
+// Registers hold four components (x, y, z, w), each over the quad's lanes
+// (x, y), (x + 1, y), (x, y + 1), (x + 1, y + 1).
 struct PixelShaderQuad {
-  float texture[kPixelShaderTextureCount][4][4];  // t0..t5: interpolated coordinates
-  float color[2][4][4];                           // v0, v1: diffuse and specular
-  float result[4][4];                             // r0 at the end
-  float depth[4];                                 // written by texdepth
+  QuadColor texture[kPixelShaderTextureCount];  // t0..t5: interpolated coordinates
+  QuadColor color[2];                           // v0, v1: diffuse and specular
+  QuadColor result;                             // r0 at the end
+  Lanes depth;                                  // written by texdepth
   bool depthWritten;
-  uint8_t killed;                                 // lane bits dropped by texkill
+  uint8_t killed;                               // lane bits dropped by texkill
 };
 
 struct PixelShaderEnvironment {
@@ -32,5 +33,8 @@ void runPixelShader(const ShaderProgram& p, const PixelShaderEnvironment& env, P
 // True when the program can drop pixels (texkill) or move their depth (texdepth).
 bool pixelShaderKills(const ShaderProgram& p);
 bool pixelShaderWritesDepth(const ShaderProgram& p);
+
+// The input registers the program reads: bit n for tn, bits 6 and 7 for v0 and v1.
+uint32_t pixelShaderInputs(const ShaderProgram& p);
 
 }  // namespace kro

@@ -1,6 +1,5 @@
 // The Renderer's named settings: a list of integer settings looked up by name,
 // with the byte-sum hash compared before the text, and the table of defaults.
-#include <cstdio>
 #include <cstring>
 
 #include "render/renderer.h"
@@ -25,9 +24,16 @@ constexpr SettingDefault kDefaultSettings[] = {
 
 // The record of a new setting: a name cut to the 63 characters the record
 // holds, its hash, value 0.
+// Copies name into a record-sized buffer, cut to the 63 characters it holds.
+void copyName(char (&out)[kSettingNameSize], const char* name) {
+  const size_t length = strnlen(name, kSettingNameSize - 1);
+  std::memcpy(out, name, length);
+  out[length] = '\0';
+}
+
 RenderSetting makeSetting(const char* name) {
   RenderSetting record{};
-  std::snprintf(record.name, sizeof(record.name), "%s", name);
+  copyName(record.name, name);
   record.hash = hashName(record.name);
   record.value = 0;
   record.spare = 0;
@@ -56,7 +62,7 @@ void Renderer::clearSettings() { settings.clear(); }
 
 RenderSetting* Renderer::findSetting(const char* name) {
   char key[kSettingNameSize];
-  std::snprintf(key, sizeof(key), "%s", name);
+  copyName(key, name);
   const uint32_t hash = hashName(key);
   for (settings.current = settings.head; settings.current != nullptr;
        settings.current = settings.current->next) {

@@ -3,7 +3,8 @@
 // the fixed-function stages; the same room with a ps.1.4 dot3 bump effect;
 // 2,000 alpha-blended screen quads; and the room followed by a two-sided
 // stencil shadow-volume pass. Each runs with one thread per core and with one
-// thread; prints frames per second and the speed-up of all threads over one.
+// thread; prints frames per second, the speed-up of all threads over one, and
+// one thread's processor time per frame and per screen pixel.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -371,11 +372,14 @@ std::string key(int scene, int width, int threads) {
 class Collector : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> seconds;
+  std::map<std::string, double> cpuSeconds;  // of the calling thread
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       // Keyed by name and arguments, without the timing options the name carries.
       const std::string name = run.benchmark_name();
-      seconds[name.substr(0, name.find("/min_time"))] = run.GetAdjustedRealTime() / 1e3;  // reported in ms
+      const std::string k = name.substr(0, name.find("/min_time"));
+      seconds[k] = run.GetAdjustedRealTime() / 1e3;  // reported in ms
+      cpuSeconds[k] = run.GetAdjustedCPUTime() / 1e3;
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -408,6 +412,11 @@ int main(int argc, char** argv) {
       std::printf("%s_%dx%d_fps_%d_threads: %.1f fps\n", kSceneNames[scene], width, height, cores, 1.0 / all);
       std::printf("%s_%dx%d_fps_1_thread: %.1f fps\n", kSceneNames[scene], width, height, 1.0 / one);
       std::printf("%s_%dx%d_speedup: %.2f x over %d threads\n", kSceneNames[scene], width, height, one / all, cores);
+      // One thread's processor time is what a busy machine disturbs least.
+      const double cpu = collector.cpuSeconds[key(scene, width, 1)];
+      std::printf("%s_%dx%d_cpu_1_thread: %.1f ms per frame\n", kSceneNames[scene], width, height, cpu * 1e3);
+      std::printf("%s_%dx%d_cpu_1_thread_per_pixel: %.1f ns\n", kSceneNames[scene], width, height,
+                  cpu * 1e9 / (static_cast<double>(width) * height));
     }
   }
   return 0;

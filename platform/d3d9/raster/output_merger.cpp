@@ -139,26 +139,97 @@ inline bool depthStencilPixel(const DrawContext& ctx, bool counterClockwise, int
   return true;
 }
 
-// The common case: a 24-bit depth in the upper bits of 32, no stencil test.
-template <uint32_t Func>
-uint32_t depth24Quad(const DrawContext& ctx, int qx, int qy, uint32_t mask, const float z[4]) {
-  const DepthFormat& f = ctx.depthFormat;
-  const bool write = ctx.merger.depthWrite;
-  for (int lane = 0; lane < 4; ++lane) {
-    if (!(mask & (1u << lane))) continue;
-    uint8_t* p = ctx.depth.bits + static_cast<size_t>(qy + (lane >> 1)) * ctx.depth.pitch +
-                 4 * static_cast<size_t>(qx + (lane & 1));
-    const uint32_t q = quantizeDepth(f, z[lane]);
-    uint32_t old = 0;
-    std::memcpy(&old, p, 4);
-    if (!compare(Func, q, old >> 8)) {
-      mask &= ~(1u << lane);
-    } else if (write) {
-      const uint32_t v = q << 8 | (old & 0xFFu);
-      std::memcpy(p, &v, 4);
+// compare() over the lanes, for values below 2^31.
+inline LaneInts compareLanes(uint32_t func, LaneInts a, LaneInts b) {
+  const LaneInts all = _mm_set1_epi32(-1);
+  switch (func) {
+    case D3DCMP_NEVER: return _mm_setzero_si128();
+    case D3DCMP_LESS: return _mm_cmplt_epi32(a, b);
+    case D3DCMP_EQUAL: return _mm_cmpeq_epi32(a, b);
+    case D3DCMP_LESSEQUAL: return _mm_xor_si128(_mm_cmpgt_epi32(a, b), all);
+    case D3DCMP_GREATER: return _mm_cmpgt_epi32(a, b);
+    case D3DCMP_NOTEQUAL: return _mm_xor_si128(_mm_cmpeq_epi32(a, b), all);
+    case D3DCMP_GREATEREQUAL: return _mm_xor_si128(_mm_cmplt_epi32(a, b), all);
+    default: return all;
+  }
+}
+
+// stencilOp() over the lanes.
+inline LaneInts stencilOpLanes(uint32_t op, LaneInts value, uint32_t ref, uint32_t max) {
+  const LaneInts m = _mm_set1_epi32(static_cast<int>(max)), one = _mm_set1_epi32(1);
+  switch (op) {
+    case D3DSTENCILOP_ZERO: return _mm_setzero_si128();
+    case D3DSTENCILOP_REPLACE: return _mm_set1_epi32(static_cast<int>(ref & max));
+    case D3DSTENCILOP_INCRSAT: return minInts(_mm_add_epi32(value, one), m);
+    case D3DSTENCILOP_DECRSAT: return maxInts(_mm_sub_epi32(value, one), _mm_setzero_si128());
+    case D3DSTENCILOP_INVERT: return _mm_andnot_si128(value, m);
+    case D3DSTENCILOP_INCR: return _mm_and_si128(_mm_add_epi32(value, one), m);
+    case D3DSTENCILOP_DECR: return _mm_and_si128(_mm_sub_epi32(value, one), m);
+    default: return value;
+  }
+}
+
+// depthStencilPixel over the lanes for a 24-bit depth above 8 bits of stencil
+// (or 8 unused bits): the same tests, operations and writes.
+uint32_t depth24Quad(const DrawContext& ctx, bool counterClockwise, int qx, int qy, uint32_t mask, Lanes z) {
+  const MergerSetup& m = ctx.merger;
+  size_t at[4];
+  quadOffsets(ctx.depth, 4, qx, qy, at);
+  uint8_t* bits = ctx.depth.bits;
+  LaneInts old;
+  if (mask == 0xF) {
+    // A whole quad lies inside the surface: two rows of two pixels.
+    old = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const LaneInts*>(bits + at[0])),
+                             _mm_loadl_epi64(reinterpret_cast<const LaneInts*>(bits + at[2])));
+  } else {
+    uint32_t w[4] = {0, 0, 0, 0};
+    for (int lane = 0; lane < 4; ++lane) {
+      if (mask & (1u << lane)) std::memcpy(&w[lane], bits + at[lane], 4);
+    }
+    old = _mm_setr_epi32(static_cast<int>(w[0]), static_cast<int>(w[1]), static_cast<int>(w[2]), static_cast<int>(w[3]));
+  }
+  // quantizeDepth in double precision, two lanes at a time.
+  const __m128d maxDepth = _mm_set1_pd(16777215.0), half = _mm_set1_pd(0.5);
+  const LaneInts low = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(z), maxDepth), half));
+  const LaneInts high = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(z, z)), maxDepth), half));
+  LaneInts q = _mm_unpacklo_epi64(low, high);
+  q = selectInts(_mm_castps_si128(_mm_cmpge_ps(z, splat(1.0f))), _mm_set1_epi32(0xFFFFFF), q);
+  q = _mm_and_si128(q, _mm_castps_si128(_mm_cmpgt_ps(z, _mm_setzero_ps())));  // NaN and z <= 0 give 0
+  const LaneInts all = _mm_set1_epi32(-1);
+  const LaneInts depthPass = m.depthTest ? compareLanes(m.depthFunc, q, _mm_srli_epi32(old, 8)) : all;
+  LaneInts pass = depthPass;
+  LaneInts next = old;
+  if (m.stencil) {
+    const uint32_t* ops = m.stencilOps[counterClockwise ? 1 : 0];
+    const LaneInts value = _mm_and_si128(old, _mm_set1_epi32(0xFF));
+    const LaneInts stencilPass =
+        compareLanes(ops[0], _mm_set1_epi32(static_cast<int>(m.stencilRef & m.stencilMask)),
+                     _mm_and_si128(value, _mm_set1_epi32(static_cast<int>(m.stencilMask))));
+    const LaneInts result = selectInts(stencilPass,
+                                       selectInts(depthPass, stencilOpLanes(ops[3], value, m.stencilRef, m.stencilMax),
+                                                  stencilOpLanes(ops[2], value, m.stencilRef, m.stencilMax)),
+                                       stencilOpLanes(ops[1], value, m.stencilRef, m.stencilMax));
+    const LaneInts writeMask = _mm_set1_epi32(static_cast<int>(m.stencilWriteMask));
+    const LaneInts stencil = _mm_or_si128(_mm_andnot_si128(writeMask, value), _mm_and_si128(result, writeMask));
+    next = _mm_or_si128(_mm_andnot_si128(_mm_set1_epi32(0xFF), old), stencil);
+    pass = _mm_and_si128(pass, stencilPass);
+  }
+  if (m.depthWrite) {
+    next = selectInts(pass, _mm_or_si128(_mm_slli_epi32(q, 8), _mm_and_si128(next, _mm_set1_epi32(0xFF))), next);
+  }
+  if (m.stencil || m.depthWrite) {
+    if (mask == 0xF) {
+      _mm_storel_epi64(reinterpret_cast<LaneInts*>(bits + at[0]), next);
+      _mm_storel_epi64(reinterpret_cast<LaneInts*>(bits + at[2]), _mm_unpackhi_epi64(next, next));
+    } else {
+      alignas(16) uint32_t w[4];
+      _mm_store_si128(reinterpret_cast<LaneInts*>(w), next);
+      for (int lane = 0; lane < 4; ++lane) {
+        if (mask & (1u << lane)) std::memcpy(bits + at[lane], &w[lane], 4);
+      }
     }
   }
-  return mask;
+  return mask & static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(pass)));
 }
 
 }  // namespace
@@ -166,13 +237,10 @@ uint32_t depth24Quad(const DrawContext& ctx, int qx, int qy, uint32_t mask, cons
 uint32_t depthStencilQuad(const DrawContext& ctx, bool counterClockwise, int qx, int qy, uint32_t mask, Lanes z) {
   const MergerSetup& m = ctx.merger;
   if (!m.depthTest && !m.stencil) return mask;
+  const DepthFormat& f = ctx.depthFormat;
+  if (f.bytes == 4 && f.depthBits == 24 && f.depthShift == 8) return depth24Quad(ctx, counterClockwise, qx, qy, mask, z);
   alignas(16) float zs[4];
   _mm_store_ps(zs, z);
-  const DepthFormat& f = ctx.depthFormat;
-  if (!m.stencil && f.bytes == 4 && f.depthBits == 24 && f.depthShift == 8) {
-    if (m.depthFunc == D3DCMP_LESSEQUAL) return depth24Quad<D3DCMP_LESSEQUAL>(ctx, qx, qy, mask, zs);
-    if (m.depthFunc == D3DCMP_LESS) return depth24Quad<D3DCMP_LESS>(ctx, qx, qy, mask, zs);
-  }
   for (int lane = 0; lane < 4; ++lane) {
     if ((mask & (1u << lane)) && !depthStencilPixel(ctx, counterClockwise, qx + (lane & 1), qy + (lane >> 1), zs[lane])) {
       mask &= ~(1u << lane);

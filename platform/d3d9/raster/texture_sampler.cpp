@@ -223,7 +223,9 @@ void sampleQuad(const SamplerSetup& s, Lanes u, Lanes v, QuadColor& out) {
   _mm_store_ps(vs, v);
   const float dudx = (us[1] - us[0]) * w, dvdx = (vs[1] - vs[0]) * h;
   const float dudy = (us[2] - us[0]) * w, dvdy = (vs[2] - vs[0]) * h;
-  const float rho2 = std::fmax(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
+  // The larger footprint, a number if either is (as fmax, without the library call).
+  const float rx = dudx * dudx + dvdx * dvdx, ry = dudy * dudy + dvdy * dvdy;
+  const float rho2 = (rx >= ry || ry != ry) ? rx : ry;
   float lod = rho2 > 0.0f ? 0.5f * std::log2(rho2) + s.lodBias : -1.0f;
   if (!std::isfinite(lod)) lod = 0.0f;
   const bool magnify = lod <= 0.0f;
@@ -234,7 +236,7 @@ void sampleQuad(const SamplerSetup& s, Lanes u, Lanes v, QuadColor& out) {
   uint32_t level1 = baseLevel;
   float mipBlend = 0.0f;
   if (!magnify && s.mipFilter != D3DTEXF_NONE) {
-    const float clamped = std::fmin(lod, 32.0f);
+    const float clamped = lod < 32.0f ? lod : 32.0f;  // lod is finite here
     const float chosen = s.mipFilter == D3DTEXF_POINT ? std::floor(clamped + 0.5f) : std::floor(clamped);
     const uint32_t l = baseLevel + static_cast<uint32_t>(chosen);
     level0 = l < lastLevel ? l : lastLevel;

@@ -62,6 +62,34 @@ inline void quadOffsets(const SurfaceView& s, uint32_t bytes, int qx, int qy, si
   out[3] = out[2] + bytes;
 }
 
+// The 32-bit pixels of the quad's lanes in mask (others read 0). A whole quad
+// lies inside the surface, so its two rows are read with one load each.
+inline LaneInts loadQuad(const uint8_t* bits, const size_t at[4], uint32_t mask) {
+  if (mask == 0xF) {
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const LaneInts*>(bits + at[0])),
+                              _mm_loadl_epi64(reinterpret_cast<const LaneInts*>(bits + at[2])));
+  }
+  uint32_t w[4] = {0, 0, 0, 0};
+  for (int lane = 0; lane < 4; ++lane) {
+    if (mask & (1u << lane)) std::memcpy(&w[lane], bits + at[lane], 4);
+  }
+  return _mm_setr_epi32(static_cast<int>(w[0]), static_cast<int>(w[1]), static_cast<int>(w[2]), static_cast<int>(w[3]));
+}
+
+// Writes the lanes in mask of v as 32-bit pixels.
+inline void storeQuad(uint8_t* bits, const size_t at[4], uint32_t mask, LaneInts v) {
+  if (mask == 0xF) {
+    _mm_storel_epi64(reinterpret_cast<LaneInts*>(bits + at[0]), v);
+    _mm_storel_epi64(reinterpret_cast<LaneInts*>(bits + at[2]), _mm_unpackhi_epi64(v, v));
+    return;
+  }
+  alignas(16) uint32_t w[4];
+  _mm_store_si128(reinterpret_cast<LaneInts*>(w), v);
+  for (int lane = 0; lane < 4; ++lane) {
+    if (mask & (1u << lane)) std::memcpy(bits + at[lane], &w[lane], 4);
+  }
+}
+
 }  // namespace
 
 void prepareOutputMerger(DrawContext& ctx) {
@@ -176,18 +204,7 @@ uint32_t depth24Quad(const DrawContext& ctx, bool counterClockwise, int qx, int 
   size_t at[4];
   quadOffsets(ctx.depth, 4, qx, qy, at);
   uint8_t* bits = ctx.depth.bits;
-  LaneInts old;
-  if (mask == 0xF) {
-    // A whole quad lies inside the surface: two rows of two pixels.
-    old = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const LaneInts*>(bits + at[0])),
-                             _mm_loadl_epi64(reinterpret_cast<const LaneInts*>(bits + at[2])));
-  } else {
-    uint32_t w[4] = {0, 0, 0, 0};
-    for (int lane = 0; lane < 4; ++lane) {
-      if (mask & (1u << lane)) std::memcpy(&w[lane], bits + at[lane], 4);
-    }
-    old = _mm_setr_epi32(static_cast<int>(w[0]), static_cast<int>(w[1]), static_cast<int>(w[2]), static_cast<int>(w[3]));
-  }
+  const LaneInts old = loadQuad(bits, at, mask);
   // quantizeDepth in double precision, two lanes at a time.
   const __m128d maxDepth = _mm_set1_pd(16777215.0), half = _mm_set1_pd(0.5);
   const LaneInts low = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(z), maxDepth), half));
@@ -217,18 +234,7 @@ uint32_t depth24Quad(const DrawContext& ctx, bool counterClockwise, int qx, int 
   if (m.depthWrite) {
     next = selectInts(pass, _mm_or_si128(_mm_slli_epi32(q, 8), _mm_and_si128(next, _mm_set1_epi32(0xFF))), next);
   }
-  if (m.stencil || m.depthWrite) {
-    if (mask == 0xF) {
-      _mm_storel_epi64(reinterpret_cast<LaneInts*>(bits + at[0]), next);
-      _mm_storel_epi64(reinterpret_cast<LaneInts*>(bits + at[2]), _mm_unpackhi_epi64(next, next));
-    } else {
-      alignas(16) uint32_t w[4];
-      _mm_store_si128(reinterpret_cast<LaneInts*>(w), next);
-      for (int lane = 0; lane < 4; ++lane) {
-        if (mask & (1u << lane)) std::memcpy(bits + at[lane], &w[lane], 4);
-      }
-    }
-  }
+  if (m.stencil || m.depthWrite) storeQuad(bits, at, mask, next);
   return mask & static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(pass)));
 }
 
@@ -259,11 +265,7 @@ void writeQuadColor(const DrawContext& ctx, int qx, int qy, uint32_t mask, const
   QuadColor dst = {{_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), splat(1.0f)}};
   if (m.readsTarget) {
     if (packed) {
-      alignas(16) uint32_t old[4] = {0, 0, 0, 0xFF000000u};
-      for (int lane = 0; lane < 4; ++lane) {
-        if (mask & (1u << lane)) std::memcpy(&old[lane], ctx.target.bits + at[lane], 4);
-      }
-      unpackArgbLanes(_mm_load_si128(reinterpret_cast<const LaneInts*>(old)), alpha, dst);
+      unpackArgbLanes(loadQuad(ctx.target.bits, at, mask), alpha, dst);
     } else {
       alignas(16) float old[4][4] = {{0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}};
       for (int lane = 0; lane < 4; ++lane) {
@@ -293,11 +295,7 @@ void writeQuadColor(const DrawContext& ctx, int qx, int qy, uint32_t mask, const
     if (!(m.writeMask & (1u << i))) out.c[i] = dst.c[i];
   }
   if (packed) {
-    alignas(16) uint32_t texels[4];
-    _mm_store_si128(reinterpret_cast<LaneInts*>(texels), packArgbLanes(out, alpha));
-    for (int lane = 0; lane < 4; ++lane) {
-      if (mask & (1u << lane)) std::memcpy(ctx.target.bits + at[lane], &texels[lane], 4);
-    }
+    storeQuad(ctx.target.bits, at, mask, packArgbLanes(out, alpha));
     return;
   }
   alignas(16) float texels[4][4];

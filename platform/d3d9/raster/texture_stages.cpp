@@ -6,19 +6,25 @@
 namespace kro {
 namespace {
 
-// The arguments' sources, indexed by the value under D3DTA_SELECTMASK.
+// The registers stage arguments read, and which one each value under
+// D3DTA_SELECTMASK names (values no argument uses read current).
+enum StageRegister { kRegDiffuse, kRegSpecular, kRegTexture, kRegCurrent, kRegTemp, kRegFactor, kStageRegisters };
+constexpr uint8_t kSourceRegister[D3DTA_SELECTMASK + 1] = {
+    kRegDiffuse, kRegCurrent, kRegTexture, kRegFactor, kRegSpecular, kRegTemp, kRegFactor, kRegCurrent,
+    kRegCurrent, kRegCurrent, kRegCurrent, kRegCurrent, kRegCurrent, kRegCurrent, kRegCurrent, kRegCurrent};
+
 struct QuadInputs {
-  const Lanes* source[D3DTA_SELECTMASK + 1];
-  const Lanes* diffuse() const { return source[D3DTA_DIFFUSE]; }
-  const Lanes* current() const { return source[D3DTA_CURRENT]; }
-  const Lanes* texture() const { return source[D3DTA_TEXTURE]; }
-  const Lanes* factor() const { return source[D3DTA_TFACTOR]; }
+  const Lanes* source[kStageRegisters];
+  const Lanes* diffuse() const { return source[kRegDiffuse]; }
+  const Lanes* current() const { return source[kRegCurrent]; }
+  const Lanes* texture() const { return source[kRegTexture]; }
+  const Lanes* factor() const { return source[kRegFactor]; }
 };
 
 // The argument's channels: its source itself, or `scratch` holding the source
 // with alpha replicated or complemented.
 inline const Lanes* argument(uint32_t arg, const QuadInputs& in, Lanes scratch[4]) {
-  const Lanes* src = in.source[arg & D3DTA_SELECTMASK];
+  const Lanes* src = in.source[kSourceRegister[arg & D3DTA_SELECTMASK]];
   if (!(arg & (D3DTA_ALPHAREPLICATE | D3DTA_COMPLEMENT))) return src;
   for (int i = 0; i < 4; ++i) scratch[i] = src[(arg & D3DTA_ALPHAREPLICATE) ? 3 : i];
   if (arg & D3DTA_COMPLEMENT) {
@@ -115,12 +121,12 @@ void runTextureStages(const DrawContext& ctx, const Lanes* attr, QuadColor& out)
     factor.c[c] = splat(ctx.textureFactor[c]);
   }
   QuadInputs in;
-  for (const Lanes*& source : in.source) source = current.c;  // values no argument names
-  in.source[D3DTA_DIFFUSE] = attr + kAttrDiffuse;
-  in.source[D3DTA_TEXTURE] = texel.c;
-  in.source[D3DTA_TFACTOR] = in.source[D3DTA_CONSTANT] = factor.c;
-  in.source[D3DTA_SPECULAR] = attr + kAttrSpecular;
-  in.source[D3DTA_TEMP] = temp.c;
+  in.source[kRegDiffuse] = attr + kAttrDiffuse;
+  in.source[kRegSpecular] = attr + kAttrSpecular;
+  in.source[kRegTexture] = texel.c;
+  in.source[kRegCurrent] = current.c;
+  in.source[kRegTemp] = temp.c;
+  in.source[kRegFactor] = factor.c;
   // Offsets a BUMPENVMAP stage adds to the next stage's coordinates.
   Lanes bumpU = _mm_setzero_ps(), bumpV = _mm_setzero_ps();
   for (uint32_t s = 0; s < ctx.stageCount; ++s) {

@@ -117,33 +117,4 @@ float scriptMathFunction(char letter, float x) {
 
 bool isScriptMathLetter(char c) { return c != '\0' && strchr("zZYwWU", c) != nullptr; }
 
-int32_t truncateToInt(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= 2147483647.0) return INT_MAX;
-  if (value <= -2147483648.0) return INT_MIN;
-  return static_cast<int32_t>(value);
-}
-
-int32_t wrapAdd(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
-int32_t wrapSubtract(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-
-int32_t wrapMultiply(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
-
-int32_t safeDivide(int32_t a, int32_t b) {
-  if (b == -1) return wrapSubtract(0, a);
-  return a / b;
-}
-
-int32_t safeRemainder(int32_t a, int32_t b) {
-  if (b == -1) return 0;
-  return a % b;
-}
-
 }  // namespace kro

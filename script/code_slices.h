@@ -2,6 +2,8 @@
 // every position they report is an absolute index into text.
 #pragma once
 
+#include <climits>
+#include <cmath>
 #include <cstdint>
 
 namespace kro {
@@ -55,14 +57,28 @@ float scriptMathFunction(char letter, float x);
 bool isScriptMathLetter(char c);
 
 // Float-to-int truncation toward zero used everywhere in the interpreter: NaN
-// gives 0, values beyond the int range give the limit of their sign.
-int32_t truncateToInt(double value);
+// gives 0, values beyond the int range give the limit of their sign. These
+// helpers sit on every tree node the interpreter visits, so they are inline.
+inline int32_t truncateToInt(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483647.0) return INT_MAX;
+  if (value <= -2147483648.0) return INT_MIN;
+  return static_cast<int32_t>(value);
+}
+
 // Two's-complement int arithmetic of the interpreter.
-int32_t wrapAdd(int32_t a, int32_t b);
-int32_t wrapSubtract(int32_t a, int32_t b);
-int32_t wrapMultiply(int32_t a, int32_t b);
+inline int32_t wrapAdd(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+inline int32_t wrapSubtract(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+inline int32_t wrapMultiply(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+
 // a / b and a % b for b != 0: INT_MIN / -1 gives INT_MIN, INT_MIN % -1 gives 0.
-int32_t safeDivide(int32_t a, int32_t b);
-int32_t safeRemainder(int32_t a, int32_t b);
+inline int32_t safeDivide(int32_t a, int32_t b) { return b == -1 ? wrapSubtract(0, a) : a / b; }
+inline int32_t safeRemainder(int32_t a, int32_t b) { return b == -1 ? 0 : a % b; }
 
 }  // namespace kro

@@ -132,9 +132,12 @@ void runStructMethod(ScriptFunction* f, const char* code) {
   if (colon == nullptr || static_cast<uint8_t>(work[1]) < 128) return;
   float members[16];
   const int count = methodMembers(work[0], static_cast<uint8_t>(work[1]) - 128, arguments, members);
+  // The path "object~m": built once, its last byte set for each member.
+  char path[sizeof(work) + 4];
+  const int length = snprintf(path, sizeof(path), "%s~%c", colon + 1, static_cast<char>(128));
+  if (length < 2 || length >= static_cast<int>(sizeof(path))) return;
   for (int k = 0; k < count; ++k) {
-    char path[sizeof(work) + 4];
-    snprintf(path, sizeof(path), "%s~%c", colon + 1, static_cast<char>(k + 128));
+    path[length - 1] = static_cast<char>(k + 128);
     f->storeFloat(path, members[k]);
   }
 }

@@ -40,13 +40,19 @@ void Renderer::resetViewport() {
   device->SetViewport(&whole);
   // Keep what the device accepted.
   device->GetViewport(&viewport);
-  screenMatrix.setIdentity();
-  screenMatrix.m[0][0] = static_cast<float>(viewport.Width / 2);
-  screenMatrix.m[1][1] = static_cast<float>(viewport.Height / 2);
-  screenMatrix.m[2][2] = viewport.MaxZ - viewport.MinZ;
-  screenMatrix.m[3][0] = static_cast<float>(viewport.X + viewport.Width / 2);
-  screenMatrix.m[3][1] = static_cast<float>(viewport.Y + viewport.Height / 2);
-  screenMatrix.m[3][2] = viewport.MinZ;
+  screenMatrix = screenMatrixFor(viewport);
+}
+
+Matrix4 screenMatrixFor(const D3DVIEWPORT9& v) {
+  Matrix4 m{};
+  m.setIdentity();
+  m.m[0][0] = static_cast<float>(v.Width / 2);
+  m.m[1][1] = static_cast<float>(v.Height / 2);
+  m.m[2][2] = v.MaxZ - v.MinZ;
+  m.m[3][0] = static_cast<float>(v.X + v.Width / 2);
+  m.m[3][1] = static_cast<float>(v.Y + v.Height / 2);
+  m.m[3][2] = v.MinZ;
+  return m;
 }
 
 void Renderer::beginFrame() {

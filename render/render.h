@@ -8,4 +8,5 @@
 #include "render/environment_maps.h"
 #include "render/picture_files.h"
 #include "render/renderer.h"
+#include "render/texture_manager.h"
 #include "render/vertex_buffer_container.h"

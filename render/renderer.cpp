@@ -1,6 +1,8 @@
 // Construction of the Renderer and the renderer's globals.
 #include "render/renderer.h"
 
+#include "render/texture_manager.h"
+
 namespace kro {
 
 uint8_t capMultiTexture = 0;
@@ -23,6 +25,20 @@ Renderer::Renderer() {
   screenMatrix.setIdentity();
   worldBaseMatrix.setIdentity();
   setDefaultSettings();
+  lightmapTextures = new TextureManager;
+  lightmapTextures->bindRenderer(this);
+  textures = new TextureManager;
+  textures->bindRenderer(this);
+  for (int i = 0; i < 3; ++i) {
+    textureSources[i].manager = textures;
+    lightmapSources[i].manager = lightmapTextures;
+  }
+}
+
+// Only the two managers go; the device stays until the process ends.
+Renderer::~Renderer() {
+  delete textures;
+  delete lightmapTextures;
 }
 
 }  // namespace kro

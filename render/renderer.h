@@ -3,6 +3,7 @@
 // lights, matrices, the 2D batch) and the named settings that switch features.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "foundation/linked_list.h"
@@ -22,6 +23,10 @@ struct RenderCallbackSet;
 // The answer for a setting that does not exist; readers that test "not 0"
 // therefore treat a missing setting as on.
 constexpr int32_t kMissingSetting = -666;
+// The 2D batch: 512 pre-transformed triangles of 28-byte screen vertices.
+constexpr int32_t kBatchTriangleLimit = 512;
+constexpr size_t kScreenVertexStride = 28;
+constexpr size_t kBatchBytes = kBatchTriangleLimit * 3 * kScreenVertexStride;
 // No texture bound on a stage.
 constexpr int32_t kNoTexture = -555;
 constexpr int32_t kBackBufferTarget = 13;
@@ -173,6 +178,7 @@ class Renderer {
 
   // Settings, then the defaults; the texture managers are made last.
   Renderer();
+  ~Renderer();
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
@@ -216,10 +222,51 @@ class Renderer {
   int32_t textureHeight(int32_t id);
   void setTextureGroup(const char* group);
   const char* textureGroup();
+
+  // Textures, render targets and camera
+  // Creates the texture of id (0..2047) in the main manager: "X" adds a mip
+  // chain, "Y" clamped addressing, sizes are lowered to "D". sourceBytes, when
+  // known, refuses a picture shorter than its stated size.
+  void createTexture(int32_t id, int32_t width, int32_t height, const uint8_t* pixels, int32_t sourceWidth,
+                     int32_t sourceHeight, int32_t flags, size_t sourceBytes = SIZE_MAX);
+  void createSquareTexture(int32_t id, int32_t size, const uint8_t* pixels, int32_t sourceSize, int32_t flags,
+                           size_t sourceBytes = SIZE_MAX);
+  // Binds id on stage 0 (flushing the 2D batch when the id changes) or stage 1;
+  // -1 to -10 bind the off-screen targets.
+  void setTexture(int32_t id);
+  void setTexture2(int32_t id);
+  void bindTexture(DWORD stage, int32_t id);
+  // World and view to identity, the projection from focalLength, the aspect and the planes.
+  void resetCamera();
+  // A normal map for id from width x height 8-bit heights, neighbours wrapping.
+  void createNormalMap(int32_t id, const uint8_t* heights, int32_t width, int32_t height, float strength);
+
+  // 2D batch and screen quads
+  void drawQuad2D(float x, float y, float w, float h, float tu0, float tv0, float tu1, float tv1, float r, float g,
+                  float b);
+  void drawQuadColor2D(float x, float y, float w, float h, float tu0, float tv0, float tu1, float tv1, float r,
+                       float g, float b, float a);
+  void addDepthQuad(float z, float rhw, float x, float y, float w, float h, float tu0, float tv0, float tu1,
+                    float tv1, float r, float g, float b, float a);
+  void addDepthQuadOpaque(float z, float rhw, float x, float y, float w, float h, float tu0, float tv0, float tu1,
+                          float tv1, float r, float g, float b);
+  // Queued in the batch when it exists, else drawn at once.
+  void addQuad(float z, float rhw, float x, float y, float w, float h, float tu0, float tv0, float tu1, float tv1,
+               uint32_t colour);
+  void drawBackgroundQuad(int32_t x, int32_t y, float w, float h, float tu0, float tv0, float tu1, float tv1, float r,
+                          float g, float b);
+  void drawLine2D(float x1, float y1, float x2, float y2, float r, float g, float b);
+  void flush2D();
+  // Flushes the batch, returns to the back buffer, uploads the frame's dirty
+  // rectangles of both texture managers and ends the scene.
+  void endFrame();
 };
 
 // Byte sum of the text, each byte taken as 0 to 255.
 uint32_t hashName(const char* text);
+
+// The viewport mapping of screenMatrix: integer half sizes, depth range, origin.
+Matrix4 screenMatrixFor(const D3DVIEWPORT9& viewport);
 
 // The device light of a record, as setting and resetting a light send it:
 // colours with alpha 0, black ambient.

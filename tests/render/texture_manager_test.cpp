@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 #include "tests/render/texture_fixture.h"
@@ -14,6 +15,10 @@ namespace {
 using TextureManagerTest = RendererTest;
 
 constexpr uint32_t kRed = 0xFF000080;  // RGBA words of rgbaPicture
+
+std::tuple<int32_t, int32_t, int32_t, int32_t> asTuple(const DirtyRect& d) {
+  return std::make_tuple(d.left, d.top, d.right, d.bottom);
+}
 
 TEST_F(TextureManagerTest, RefusesBadIdsSizesAndSourcesAndKeepsTheOldTexture) {
   const std::vector<uint8_t> picture = rgbaPicture(4, 4, [](int32_t, int32_t) { return kRed; });
@@ -253,11 +258,7 @@ TEST_F(TextureManagerTest, UpdateRectWritesRgbRecordsAndClips) {
   const uint8_t rgb[2 * 3] = {1, 2, 3, 4, 5, 6};
   m.updateTextureRect(2, 3, 4, 2, 1, rgb);
   ASSERT_EQ(e->dirtyRects.count, 1);
-  const DirtyRect& d = e->dirtyRects.head->payload;
-  EXPECT_EQ(d.left, 3);
-  EXPECT_EQ(d.top, 4);
-  EXPECT_EQ(d.right, 5);
-  EXPECT_EQ(d.bottom, 5);
+  EXPECT_EQ(asTuple(e->dirtyRects.head->payload), std::make_tuple(3, 4, 5, 5));
   EXPECT_EQ(texel(e->texture, 0, 3, 4), 0x00010203u);  // alpha 0 on the 32-bit formats
   EXPECT_EQ(texel(e->texture, 0, 4, 4), 0x00040506u);
 
@@ -266,11 +267,7 @@ TEST_F(TextureManagerTest, UpdateRectWritesRgbRecordsAndClips) {
   for (size_t i = 0; i < block.size(); ++i) block[i] = uint8_t(10 + i);
   e->updateRect(6, -1, 3, 3, block.data());
   ASSERT_EQ(e->dirtyRects.count, 2);
-  const DirtyRect& c = e->dirtyRects.tail->payload;
-  EXPECT_EQ(c.left, 6);
-  EXPECT_EQ(c.top, 0);
-  EXPECT_EQ(c.right, 8);
-  EXPECT_EQ(c.bottom, 2);
+  EXPECT_EQ(asTuple(e->dirtyRects.tail->payload), std::make_tuple(6, 0, 8, 2));
   // Texel (6, 0) is block texel (0, 1), (7, 1) is block texel (1, 2).
   EXPECT_EQ(texel(e->texture, 0, 6, 0), uint32_t(block[9]) << 16 | uint32_t(block[10]) << 8 | block[11]);
   EXPECT_EQ(texel(e->texture, 0, 7, 1), uint32_t(block[21]) << 16 | uint32_t(block[22]) << 8 | block[23]);

@@ -109,22 +109,38 @@ void filterPacked(const Level& l, LaneInts x0, LaneInts x1, LaneInts y0, LaneInt
   _mm_store_si128(reinterpret_cast<LaneInts*>(xs1), x1);
   _mm_store_si128(reinterpret_cast<LaneInts*>(ys0), y0);
   _mm_store_si128(reinterpret_cast<LaneInts*>(ys1), y1);
-  uint32_t t[4][4];  // [corner][lane]: (x0, y0), (x1, y0), (x0, y1), (x1, y1)
   const uint8_t* bits = l.surface->bits;
   const size_t pitch = l.surface->pitch;
-  for (int lane = 0; lane < 4; ++lane) {
-    const uint8_t* row0 = bits + static_cast<size_t>(ys0[lane]) * pitch;
-    const uint8_t* row1 = bits + static_cast<size_t>(ys1[lane]) * pitch;
-    std::memcpy(&t[0][lane], row0 + 4 * static_cast<size_t>(xs0[lane]), 4);
-    std::memcpy(&t[1][lane], row0 + 4 * static_cast<size_t>(xs1[lane]), 4);
-    std::memcpy(&t[2][lane], row1 + 4 * static_cast<size_t>(xs0[lane]), 4);
-    std::memcpy(&t[3][lane], row1 + 4 * static_cast<size_t>(xs1[lane]), 4);
-  }
-  // Built from registers: a wide load of four narrow stores would stall.
-  LaneInts c[4];
-  for (int k = 0; k < 4; ++k) {
-    c[k] = _mm_setr_epi32(static_cast<int>(t[k][0]), static_cast<int>(t[k][1]), static_cast<int>(t[k][2]),
-                          static_cast<int>(t[k][3]));
+  LaneInts c[4];  // corners (x0, y0), (x1, y0), (x0, y1), (x1, y1) over the lanes
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(x1, _mm_add_epi32(x0, _mm_set1_epi32(1)))) == 0xFFFF) {
+    // No lane wraps between its columns: each row's pair of texels is one load.
+    LaneInts rows[2][4];
+    for (int lane = 0; lane < 4; ++lane) {
+      const size_t x = 4 * static_cast<size_t>(xs0[lane]);
+      rows[0][lane] = _mm_loadl_epi64(reinterpret_cast<const LaneInts*>(bits + static_cast<size_t>(ys0[lane]) * pitch + x));
+      rows[1][lane] = _mm_loadl_epi64(reinterpret_cast<const LaneInts*>(bits + static_cast<size_t>(ys1[lane]) * pitch + x));
+    }
+    for (int r = 0; r < 2; ++r) {
+      const Lanes a = _mm_castsi128_ps(_mm_unpacklo_epi64(rows[r][0], rows[r][1]));
+      const Lanes b = _mm_castsi128_ps(_mm_unpacklo_epi64(rows[r][2], rows[r][3]));
+      c[2 * r] = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+      c[2 * r + 1] = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+  } else {
+    uint32_t t[4][4];  // [corner][lane]
+    for (int lane = 0; lane < 4; ++lane) {
+      const uint8_t* row0 = bits + static_cast<size_t>(ys0[lane]) * pitch;
+      const uint8_t* row1 = bits + static_cast<size_t>(ys1[lane]) * pitch;
+      std::memcpy(&t[0][lane], row0 + 4 * static_cast<size_t>(xs0[lane]), 4);
+      std::memcpy(&t[1][lane], row0 + 4 * static_cast<size_t>(xs1[lane]), 4);
+      std::memcpy(&t[2][lane], row1 + 4 * static_cast<size_t>(xs0[lane]), 4);
+      std::memcpy(&t[3][lane], row1 + 4 * static_cast<size_t>(xs1[lane]), 4);
+    }
+    // Built from registers: a wide load of four narrow stores would stall.
+    for (int k = 0; k < 4; ++k) {
+      c[k] = _mm_setr_epi32(static_cast<int>(t[k][0]), static_cast<int>(t[k][1]), static_cast<int>(t[k][2]),
+                            static_cast<int>(t[k][3]));
+    }
   }
   out.c[0] = bilinear(byteChannel(_mm_srli_epi32(c[0], 16)), byteChannel(_mm_srli_epi32(c[1], 16)),
                       byteChannel(_mm_srli_epi32(c[2], 16)), byteChannel(_mm_srli_epi32(c[3], 16)), au, av);

@@ -260,6 +260,13 @@ class Renderer {
   // Flushes the batch, returns to the back buffer, uploads the frame's dirty
   // rectangles of both texture managers and ends the scene.
   void endFrame();
+
+  // Render-state categories
+  // The one switch of device state and of the settings that mirror it.
+  void setState(int32_t category, int32_t value);
+  // Back to the back buffer saved when rendering left it for an off-screen
+  // target; the saved surfaces' references are given back.
+  void restoreBackBuffer();
 };
 
 // Byte sum of the text, each byte taken as 0 to 255.

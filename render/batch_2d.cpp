@@ -127,20 +127,8 @@ void Renderer::flush2D() {
 
 void Renderer::endFrame() {
   flush2D();
-  if (currentTarget != kBackBufferTarget) {
-    // Back from an off-screen target without touching "J" or reading the viewport back.
-    currentTarget = kBackBufferTarget;
-    if (device != nullptr) {
-      device->SetRenderTarget(0, savedRenderTarget);
-      device->SetDepthStencilSurface(savedDepthSurface);
-      device->SetViewport(&backBufferViewport);
-    }
-    screenMatrix = screenMatrixFor(backBufferViewport);
-    if (savedRenderTarget != nullptr) savedRenderTarget->Release();
-    if (savedDepthSurface != nullptr) savedDepthSurface->Release();
-    savedRenderTarget = nullptr;
-    savedDepthSurface = nullptr;
-  }
+  // Back from an off-screen target without touching "J" or reading the viewport back.
+  if (currentTarget != kBackBufferTarget) restoreBackBuffer();
   textures->addDirtyRects();
   lightmapTextures->addDirtyRects();
   if (device != nullptr) device->EndScene();

@@ -1,22 +1,24 @@
 #!/usr/bin/env bash
-# Fails when a find_package or pkg_check_modules of the CMake files names
-# something that no package of tools/packages.txt provides.
+# Fails when a find_package, pkg_check_modules or find_program of the CMake
+# files names something that no package of tools/packages.txt provides.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-# CMake package or pkg-config module -> Debian package providing it.
+# CMake package, pkg-config module or program -> Debian package providing it.
 declare -A provider=(
   [PkgConfig]=pkg-config [Threads]=g++ [GTest]=libgtest-dev [benchmark]=libbenchmark-dev
   [sdl2]=libsdl2-dev [libopenjp2]=libopenjp2-7-dev [vorbisfile]=libvorbis-dev [ogg]=libogg-dev
   [libpng]=libpng-dev [zlib]=zlib1g-dev [libdeflate]=libdeflate-dev [spng]=libspng-dev
   [lua5.4]=liblua5.4-dev [libopenmpt]=libopenmpt-dev
+  [xvfb-run]=xvfb [xwininfo]=x11-utils [xdotool]=xdotool
 )
 
 needed=$(
   find . -path ./build -prune -o \( -name CMakeLists.txt -o -name '*.cmake' \) -print |
-  xargs grep -hoE '(find_package|pkg_check_modules)\([^)]*\)' |
-  sed -E 's/find_package\(([A-Za-z0-9_.+-]+).*/\1/; s/pkg_check_modules\([A-Za-z0-9_]+ +(REQUIRED +)?(IMPORTED_TARGET +)?([A-Za-z0-9_.+-]+).*/\3/' |
+  xargs grep -hoE '(find_package|pkg_check_modules|find_program)\([^)]*\)' |
+  sed -E 's/find_package\(([A-Za-z0-9_.+-]+).*/\1/; s/pkg_check_modules\([A-Za-z0-9_]+ +(REQUIRED +)?(IMPORTED_TARGET +)?([A-Za-z0-9_.+-]+).*/\3/;
+          s/find_program\([A-Za-z0-9_]+ +([A-Za-z0-9_.+-]+).*/\1/' |
   sort -u
 )
 status=0

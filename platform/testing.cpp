@@ -2,6 +2,7 @@
 #include "platform/testing.h"
 
 #include "platform/backend/clock.h"
+#include "platform/backend/environment.h"
 #include "platform/backend/input_events.h"
 #include "platform/win32/message_queue.h"
 #include "platform/win32/messages.h"
@@ -53,6 +54,7 @@ void testStepVirtualClock(int milliseconds) {
   if (!clockIsVirtual()) clockSetVirtual(clockTicks());
   clockAdvance(int64_t{milliseconds} * (kClockFrequency / 1000));
 }
+void testReadEnvironment() { rereadPlatformSettings(); }
 
 bool testWaitForThreadsAsleep() { return waitForThreadsAsleep(); }
 

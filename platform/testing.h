@@ -29,6 +29,9 @@ void testCloseRequest(int64_t atMs = 0);        // the close box, or SDL's quit 
 void testSetPerformanceCounter(int64_t ticks);
 // Moves the virtual clock forward.
 void testStepVirtualClock(int milliseconds);
+// Reads the environment controls again (KRO_CAPTURE, KRO_CAPTURE_FRAMES,
+// KRO_CLOCK's step...); the video backend and the clock's kind stay as chosen.
+void testReadEnvironment();
 // Waits until every thread made with CreateThread sleeps on the virtual clock
 // towards a time not yet reached (see waitForThreadsAsleep); false after a few seconds.
 bool testWaitForThreadsAsleep();

@@ -117,10 +117,18 @@ bool parseCaptureFrames(const char* text, CaptureFrames* frames) {
   return true;
 }
 
-const PlatformSettings& platformSettings() {
-  static const PlatformSettings settings = readSettings();
+namespace {
+
+PlatformSettings& storedSettings() {
+  static PlatformSettings settings = readSettings();
   return settings;
 }
+
+}  // namespace
+
+const PlatformSettings& platformSettings() { return storedSettings(); }
+
+void rereadPlatformSettings() { storedSettings() = readSettings(); }
 
 void platformNotice(const char* text) { std::fprintf(stderr, "orvimanta: %s\n", text); }
 

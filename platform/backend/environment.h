@@ -39,6 +39,9 @@ bool parseCaptureFrames(const char* text, CaptureFrames* frames);
 // The settings from the environment; a refused value gets one notice line on
 // stderr and is ignored.
 const PlatformSettings& platformSettings();
+// Reads the environment again, for the test controls; whatever was already
+// chosen from the first reading (video backend, clock kind, input script) stays.
+void rereadPlatformSettings();
 
 // Prints "orvimanta: <text>" as one line on stderr.
 void platformNotice(const char* text);

@@ -1,0 +1,102 @@
+#include "platform/backend/present.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/testing.h"
+#include "platform/win32/threads.h"
+
+namespace kro {
+namespace {
+
+std::string captureName(const std::string& dir, int64_t frame) {
+  char name[32];
+  std::snprintf(name, sizeof name, "/frame-%06" PRId64 ".png", frame);
+  return dir + name;
+}
+
+bool captured(const std::string& dir, int64_t frame) { return access(captureName(dir, frame).c_str(), R_OK) == 0; }
+
+int64_t counterNow() {
+  LARGE_INTEGER now{};
+  QueryPerformanceCounter(&now);
+  return now.QuadPart;
+}
+
+// Sets the controls, reads them again and starts the virtual clock at 0.
+class PresentTest : public ::testing::Test {
+ protected:
+  void use(const char* captureDir, const char* frames, const char* clock) {
+    setenv("KRO_VIDEO", "headless", 1);
+    setenv("KRO_CAPTURE", captureDir, 1);
+    setenv("KRO_CAPTURE_FRAMES", frames, 1);
+    setenv("KRO_CLOCK", clock, 1);
+    testReadEnvironment();
+    testSetPerformanceCounter(0);
+  }
+  void TearDown() override {
+    unsetenv("KRO_CAPTURE");
+    unsetenv("KRO_CAPTURE_FRAMES");
+    unsetenv("KRO_CLOCK");
+    testReadEnvironment();
+  }
+};
+
+TEST_F(PresentTest, WritesTheChosenFramesAndStepsTheVirtualClock) {
+  ASSERT_EQ(mkdir("shots", 0755), 0);
+  const int64_t first = presentedFrameCount() + 1;
+  const std::string chosen = std::to_string(first + 1) + "," + std::to_string(first + 3);
+  use("shots", chosen.c_str(), "virtual:17");
+
+  const uint32_t pixels[2][3] = {{0x00FF0000, 0x0000FF00, 0xDEADBEEF}, {0x000000FF, 0x00FFFFFF, 0xDEADBEEF}};
+  for (int frame = 0; frame < 4; ++frame) presentFrame(&pixels[0][0], 2, 2, 12);
+  EXPECT_EQ(presentedFrameCount(), first + 3);
+  EXPECT_FALSE(captured("shots", first));
+  EXPECT_TRUE(captured("shots", first + 1));
+  EXPECT_FALSE(captured("shots", first + 2));
+  EXPECT_TRUE(captured("shots", first + 3));
+  EXPECT_EQ(counterNow(), 4 * 17000);  // 17 ms a frame at 1 MHz
+
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_NE(png_image_begin_read_from_file(&image, captureName("shots", first + 1).c_str()), 0);
+  EXPECT_EQ(image.width, 2u);
+  EXPECT_EQ(image.height, 2u);
+  png_image_free(&image);
+
+  // Nothing to show (the window is gone): only the clock moves on.
+  presentFrame(nullptr, 0, 0, 0);
+  EXPECT_EQ(counterNow(), 5 * 17000);
+}
+
+TEST_F(PresentTest, EveryNthFrameAndAZeroStep) {
+  ASSERT_EQ(mkdir("every", 0755), 0);
+  use("every", "every:2", "virtual:0");
+  const int64_t first = presentedFrameCount() + 1;
+  const uint32_t pixel = 0x00123456;
+  for (int frame = 0; frame < 4; ++frame) presentFrame(&pixel, 1, 1, 4);
+  for (int64_t frame = first; frame < first + 4; ++frame) {
+    EXPECT_EQ(captured("every", frame), frame % 2 == 0) << frame;
+  }
+  EXPECT_EQ(counterNow(), 0);
+}
+
+TEST_F(PresentTest, UnwritableCaptureFolderGivesANoticeAndTheFrameGoesOn) {
+  use("no_such_folder", "every:1", "virtual:17");
+  const uint32_t pixel = 0;
+  ::testing::internal::CaptureStderr();
+  presentFrame(&pixel, 1, 1, 4);
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(errors.find("orvimanta: cannot write no_such_folder/frame-"), std::string::npos) << errors;
+  EXPECT_EQ(counterNow(), 17000);
+}
+
+}  // namespace
+}  // namespace kro

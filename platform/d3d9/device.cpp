@@ -248,9 +248,7 @@ HRESULT IDirect3DDevice9::SetRenderTarget(DWORD index, IDirect3DSurface9* surfac
   if (index != 0 || surface == nullptr || (surface->desc.Usage & D3DUSAGE_RENDERTARGET) == 0) {
     return D3DERR_INVALIDCALL;
   }
-  bindResource(surface);
-  unbindResource(state.renderTarget);
-  state.renderTarget = surface;
+  rebind(state.renderTarget, surface);
   state.viewport = {0, 0, surface->desc.Width, surface->desc.Height, 0.0f, 1.0f};
   return D3D_OK;
 }
@@ -264,9 +262,7 @@ HRESULT IDirect3DDevice9::GetRenderTarget(DWORD index, IDirect3DSurface9** surfa
 
 HRESULT IDirect3DDevice9::SetDepthStencilSurface(IDirect3DSurface9* surface) {
   if (surface != nullptr && !isDepthFormat(surface->desc.Format)) return D3DERR_INVALIDCALL;
-  bindResource(surface);
-  unbindResource(state.depthStencil);
-  state.depthStencil = surface;
+  rebind(state.depthStencil, surface);
   return D3D_OK;
 }
 

@@ -51,10 +51,6 @@ bool indicesWithin(const uint8_t* data, UINT indexSize, UINT count, UINT low, UI
   return true;
 }
 
-}  // namespace
-
-namespace {
-
 void fillRecord(const IDirect3DDevice9& device, DrawRecord& r) {
   const DeviceState& s = device.state;
   r.fvf = s.fvf;
@@ -109,41 +105,66 @@ void fillSnapshot(const DeviceState& s, DrawSnapshot& d) {
   d.pixelConstants = &s.pixelConstants[0][0];
 }
 
-}  // namespace
+// The vertices (or indices) a draw call reads, or 0 when the call ends before
+// drawing with `answer`: D3D_OK for no primitives, else an invalid call.
+struct DrawSize {
+  UINT elements;
+  HRESULT answer;
+};
 
-HRESULT IDirect3DDevice9::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
-  if (!inScene) return D3DERR_INVALIDCALL;
-  const UINT vertexCount = verticesForPrimitives(type, primitiveCount);
-  if (primitiveCount == 0 || vertexCount == 0) return primitiveCount == 0 ? D3D_OK : D3DERR_INVALIDCALL;
-  StreamNeeds needs;
-  if (!layoutNeeds(state, needs) || !streamsCover(state, needs, startVertex, vertexCount)) return D3DERR_INVALIDCALL;
-  if (cooperation != Cooperation::kUsable) return D3D_OK;
+DrawSize drawSize(bool inScene, D3DPRIMITIVETYPE type, UINT primitiveCount) {
+  if (!inScene) return {0, D3DERR_INVALIDCALL};
+  if (primitiveCount == 0) return {0, D3D_OK};
+  const UINT elements = verticesForPrimitives(type, primitiveCount);
+  return {elements, elements == 0 ? D3DERR_INVALIDCALL : D3D_OK};
+}
+
+DrawRecord drawRecord(DrawRecord::Kind kind, D3DPRIMITIVETYPE type, UINT primitiveCount, UINT stride) {
   DrawRecord r;
-  r.kind = DrawRecord::kPrimitive;
+  r.kind = kind;
   r.primitiveType = type;
   r.primitiveCount = primitiveCount;
-  r.startVertex = startVertex;
-  r.stride = state.streams[0].stride;
-  appendRecord(*this, std::move(r));
+  r.stride = stride;
+  return r;
+}
+
+// Logs a validated draw and rasterises it with everything in force; `geometry`
+// adds what the call itself names (first vertex, indices, user memory). A lost
+// device draws nothing and answers success.
+template <class Geometry>
+HRESULT drawNow(IDirect3DDevice9& device, DrawRecord&& record, const Geometry& geometry) {
+  if (device.cooperation != IDirect3DDevice9::Cooperation::kUsable) return D3D_OK;
   DrawSnapshot draw;
-  fillSnapshot(state, draw);
-  draw.primitiveType = type;
-  draw.primitiveCount = primitiveCount;
-  draw.startVertex = startVertex;
+  fillSnapshot(device.state, draw);
+  draw.primitiveType = record.primitiveType;
+  draw.primitiveCount = record.primitiveCount;
+  geometry(draw);
+  appendRecord(device, std::move(record));
   rasterDraw(draw);
   return D3D_OK;
 }
 
+}  // namespace
+
+HRESULT IDirect3DDevice9::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
+  const DrawSize size = drawSize(inScene, type, primitiveCount);
+  if (size.elements == 0) return size.answer;
+  StreamNeeds needs;
+  if (!layoutNeeds(state, needs) || !streamsCover(state, needs, startVertex, size.elements)) return D3DERR_INVALIDCALL;
+  DrawRecord r = drawRecord(DrawRecord::kPrimitive, type, primitiveCount, state.streams[0].stride);
+  r.startVertex = startVertex;
+  return drawNow(*this, std::move(r), [&](DrawSnapshot& draw) { draw.startVertex = startVertex; });
+}
+
 HRESULT IDirect3DDevice9::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIndex, UINT minVertexIndex,
                                                UINT numVertices, UINT startIndex, UINT primitiveCount) {
-  if (!inScene) return D3DERR_INVALIDCALL;
-  const UINT indexCount = verticesForPrimitives(type, primitiveCount);
-  if (primitiveCount == 0 || indexCount == 0) return primitiveCount == 0 ? D3D_OK : D3DERR_INVALIDCALL;
+  const DrawSize size = drawSize(inScene, type, primitiveCount);
+  if (size.elements == 0) return size.answer;
   if (state.indices == nullptr || numVertices == 0) return D3DERR_INVALIDCALL;
   const UINT indexSize = state.indices->format == D3DFMT_INDEX32 ? 4 : 2;
   const std::vector<uint8_t>& indexBytes = state.indices->storage.bytes;
-  if ((static_cast<uint64_t>(startIndex) + indexCount) * indexSize > indexBytes.size()) return D3DERR_INVALIDCALL;
-  if (!indicesWithin(indexBytes.data() + static_cast<size_t>(startIndex) * indexSize, indexSize, indexCount,
+  if ((static_cast<uint64_t>(startIndex) + size.elements) * indexSize > indexBytes.size()) return D3DERR_INVALIDCALL;
+  if (!indicesWithin(indexBytes.data() + static_cast<size_t>(startIndex) * indexSize, indexSize, size.elements,
                      minVertexIndex, numVertices)) {
     return D3DERR_INVALIDCALL;
   }
@@ -153,35 +174,25 @@ HRESULT IDirect3DDevice9::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVe
       !streamsCover(state, needs, static_cast<uint64_t>(first), numVertices)) {
     return D3DERR_INVALIDCALL;
   }
-  if (cooperation != Cooperation::kUsable) return D3D_OK;
-  DrawRecord r;
-  r.kind = DrawRecord::kIndexed;
-  r.primitiveType = type;
-  r.primitiveCount = primitiveCount;
+  DrawRecord r = drawRecord(DrawRecord::kIndexed, type, primitiveCount, state.streams[0].stride);
   r.baseVertexIndex = baseVertexIndex;
   r.minVertexIndex = minVertexIndex;
   r.numVertices = numVertices;
   r.startIndex = startIndex;
-  r.stride = state.streams[0].stride;
-  appendRecord(*this, std::move(r));
-  DrawSnapshot draw;
-  fillSnapshot(state, draw);
-  draw.primitiveType = type;
-  draw.primitiveCount = primitiveCount;
-  draw.indices = indexBytes.data();
-  draw.indexSize = indexSize;
-  draw.indexCount = static_cast<uint32_t>(indexBytes.size() / indexSize);
-  draw.startIndex = startIndex;
-  draw.baseVertexIndex = baseVertexIndex;
-  rasterDraw(draw);
-  return D3D_OK;
+  return drawNow(*this, std::move(r), [&](DrawSnapshot& draw) {
+    draw.indices = indexBytes.data();
+    draw.indexSize = indexSize;
+    draw.indexCount = static_cast<uint32_t>(indexBytes.size() / indexSize);
+    draw.startIndex = startIndex;
+    draw.baseVertexIndex = baseVertexIndex;
+  });
 }
 
 HRESULT IDirect3DDevice9::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices,
                                           UINT stride) {
-  if (!inScene || vertices == nullptr) return D3DERR_INVALIDCALL;
-  const UINT vertexCount = verticesForPrimitives(type, primitiveCount);
-  if (primitiveCount == 0 || vertexCount == 0) return primitiveCount == 0 ? D3D_OK : D3DERR_INVALIDCALL;
+  if (vertices == nullptr) return D3DERR_INVALIDCALL;
+  const DrawSize size = drawSize(inScene, type, primitiveCount);
+  if (size.elements == 0) return size.answer;
   StreamNeeds needs;
   if (!layoutNeeds(state, needs) || stride < needs.bytes[0]) return D3DERR_INVALIDCALL;
   for (int s = 1; s < kMaxStreams; ++s) {
@@ -189,57 +200,36 @@ HRESULT IDirect3DDevice9::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveC
   }
   // As in Direct3D 9, stream 0 is unbound by a user-pointer draw.
   SetStreamSource(0, nullptr, 0, 0);
-  if (cooperation != Cooperation::kUsable) return D3D_OK;
-  DrawRecord r;
-  r.kind = DrawRecord::kPrimitiveUP;
-  r.primitiveType = type;
-  r.primitiveCount = primitiveCount;
-  r.stride = stride;
-  appendRecord(*this, std::move(r));
-  DrawSnapshot draw;
-  fillSnapshot(state, draw);
-  draw.streams[0] = {static_cast<const uint8_t*>(vertices), static_cast<size_t>(vertexCount) * stride, stride};
-  draw.primitiveType = type;
-  draw.primitiveCount = primitiveCount;
-  rasterDraw(draw);
-  return D3D_OK;
+  return drawNow(*this, drawRecord(DrawRecord::kPrimitiveUP, type, primitiveCount, stride), [&](DrawSnapshot& draw) {
+    draw.streams[0] = {static_cast<const uint8_t*>(vertices), static_cast<size_t>(size.elements) * stride, stride};
+  });
 }
 
 HRESULT IDirect3DDevice9::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexIndex, UINT numVertices,
                                                  UINT primitiveCount, const void* indices, D3DFORMAT indexFormat,
                                                  const void* vertices, UINT stride) {
-  if (!inScene || vertices == nullptr || indices == nullptr || numVertices == 0) return D3DERR_INVALIDCALL;
+  if (vertices == nullptr || indices == nullptr || numVertices == 0) return D3DERR_INVALIDCALL;
   if (indexFormat != D3DFMT_INDEX16 && indexFormat != D3DFMT_INDEX32) return D3DERR_INVALIDCALL;
-  const UINT indexCount = verticesForPrimitives(type, primitiveCount);
-  if (primitiveCount == 0 || indexCount == 0) return primitiveCount == 0 ? D3D_OK : D3DERR_INVALIDCALL;
+  const DrawSize size = drawSize(inScene, type, primitiveCount);
+  if (size.elements == 0) return size.answer;
   StreamNeeds needs;
   if (!layoutNeeds(state, needs) || stride < needs.bytes[0]) return D3DERR_INVALIDCALL;
   const UINT indexSize = indexFormat == D3DFMT_INDEX32 ? 4 : 2;
-  if (!indicesWithin(static_cast<const uint8_t*>(indices), indexSize, indexCount, minVertexIndex, numVertices)) {
+  if (!indicesWithin(static_cast<const uint8_t*>(indices), indexSize, size.elements, minVertexIndex, numVertices)) {
     return D3DERR_INVALIDCALL;
   }
   SetStreamSource(0, nullptr, 0, 0);
   SetIndices(nullptr);
-  if (cooperation != Cooperation::kUsable) return D3D_OK;
-  DrawRecord r;
-  r.kind = DrawRecord::kIndexedUP;
-  r.primitiveType = type;
-  r.primitiveCount = primitiveCount;
+  DrawRecord r = drawRecord(DrawRecord::kIndexedUP, type, primitiveCount, stride);
   r.minVertexIndex = minVertexIndex;
   r.numVertices = numVertices;
-  r.stride = stride;
-  appendRecord(*this, std::move(r));
-  DrawSnapshot draw;
-  fillSnapshot(state, draw);
-  draw.streams[0] = {static_cast<const uint8_t*>(vertices),
-                     (static_cast<size_t>(minVertexIndex) + numVertices) * stride, stride};
-  draw.primitiveType = type;
-  draw.primitiveCount = primitiveCount;
-  draw.indices = indices;
-  draw.indexSize = indexSize;
-  draw.indexCount = indexCount;
-  rasterDraw(draw);
-  return D3D_OK;
+  return drawNow(*this, std::move(r), [&](DrawSnapshot& draw) {
+    draw.streams[0] = {static_cast<const uint8_t*>(vertices),
+                       (static_cast<size_t>(minVertexIndex) + numVertices) * stride, stride};
+    draw.indices = indices;
+    draw.indexSize = indexSize;
+    draw.indexCount = size.elements;
+  });
 }
 
 }  // namespace kro

@@ -161,6 +161,11 @@ HRESULT IDirect3DDevice9::GetViewport(D3DVIEWPORT9* viewport) {
 
 namespace {
 
+// Registers start .. start + count - 1 of a shader constant file of fileSize registers.
+bool constantRangeValid(const float* data, UINT start, UINT count, UINT fileSize) {
+  return data != nullptr && start <= fileSize && count <= fileSize - start;
+}
+
 D3DMATRIX* transformSlot(DeviceState& state, D3DTRANSFORMSTATETYPE type) {
   switch (type) {
     case D3DTS_WORLD: return &state.world;
@@ -230,17 +235,13 @@ HRESULT IDirect3DDevice9::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE typ
 
 HRESULT IDirect3DDevice9::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
   if (stage >= kMaxSamplers) return D3DERR_INVALIDCALL;
-  bindResource(texture);
-  unbindResource(state.textures[stage]);
-  state.textures[stage] = texture;
+  rebind(state.textures[stage], texture);
   return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) {
-  if (stage >= kMaxSamplers || texture == nullptr) return D3DERR_INVALIDCALL;
-  *texture = state.textures[stage];
-  if (*texture != nullptr) (*texture)->AddRef();
-  return D3D_OK;
+  if (stage >= kMaxSamplers) return D3DERR_INVALIDCALL;
+  return handOut(state.textures[stage], texture);
 }
 
 HRESULT IDirect3DDevice9::SetMaterial(const D3DMATERIAL9* material) {
@@ -306,26 +307,21 @@ HRESULT IDirect3DDevice9::GetFVF(DWORD* fvf) {
 }
 
 HRESULT IDirect3DDevice9::SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) {
-  bindResource(declaration);
-  unbindResource(state.declaration);
-  state.declaration = declaration;
+  rebind(state.declaration, declaration);
   if (declaration != nullptr) state.fvf = 0;
   return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9::GetVertexDeclaration(IDirect3DVertexDeclaration9** declaration) {
-  if (declaration == nullptr) return D3DERR_INVALIDCALL;
-  *declaration = state.declaration;
-  if (*declaration != nullptr) (*declaration)->AddRef();
-  return D3D_OK;
+  return handOut(state.declaration, declaration);
 }
 
 HRESULT IDirect3DDevice9::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) {
   if (stream >= kMaxStreams) return D3DERR_INVALIDCALL;
   if (buffer != nullptr && offset > buffer->storage.bytes.size()) return D3DERR_INVALIDCALL;
-  bindResource(buffer);
-  unbindResource(state.streams[stream].buffer);
-  state.streams[stream] = {buffer, offset, stride};
+  rebind(state.streams[stream].buffer, buffer);
+  state.streams[stream].offset = offset;
+  state.streams[stream].stride = stride;
   return D3D_OK;
 }
 
@@ -340,75 +336,52 @@ HRESULT IDirect3DDevice9::GetStreamSource(UINT stream, IDirect3DVertexBuffer9** 
 }
 
 HRESULT IDirect3DDevice9::SetIndices(IDirect3DIndexBuffer9* indices) {
-  bindResource(indices);
-  unbindResource(state.indices);
-  state.indices = indices;
+  rebind(state.indices, indices);
   return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9::GetIndices(IDirect3DIndexBuffer9** indices) {
-  if (indices == nullptr) return D3DERR_INVALIDCALL;
-  *indices = state.indices;
-  if (*indices != nullptr) (*indices)->AddRef();
-  return D3D_OK;
+  return handOut(state.indices, indices);
 }
 
 HRESULT IDirect3DDevice9::SetVertexShader(IDirect3DVertexShader9* shader) {
-  bindResource(shader);
-  unbindResource(state.vertexShader);
-  state.vertexShader = shader;
+  rebind(state.vertexShader, shader);
   return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9::GetVertexShader(IDirect3DVertexShader9** shader) {
-  if (shader == nullptr) return D3DERR_INVALIDCALL;
-  *shader = state.vertexShader;
-  if (*shader != nullptr) (*shader)->AddRef();
-  return D3D_OK;
+  return handOut(state.vertexShader, shader);
 }
 
 HRESULT IDirect3DDevice9::SetPixelShader(IDirect3DPixelShader9* shader) {
-  bindResource(shader);
-  unbindResource(state.pixelShader);
-  state.pixelShader = shader;
+  rebind(state.pixelShader, shader);
   return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9::GetPixelShader(IDirect3DPixelShader9** shader) {
-  if (shader == nullptr) return D3DERR_INVALIDCALL;
-  *shader = state.pixelShader;
-  if (*shader != nullptr) (*shader)->AddRef();
-  return D3D_OK;
+  return handOut(state.pixelShader, shader);
 }
 
 HRESULT IDirect3DDevice9::SetVertexShaderConstantF(UINT start, const float* data, UINT count) {
-  if (data == nullptr || start > kMaxVertexShaderConstants || count > kMaxVertexShaderConstants - start) {
-    return D3DERR_INVALIDCALL;
-  }
+  if (!constantRangeValid(data, start, count, kMaxVertexShaderConstants)) return D3DERR_INVALIDCALL;
   std::memcpy(state.vertexConstants[start], data, count * 4 * sizeof(float));
   return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9::GetVertexShaderConstantF(UINT start, float* data, UINT count) {
-  if (data == nullptr || start > kMaxVertexShaderConstants || count > kMaxVertexShaderConstants - start) {
-    return D3DERR_INVALIDCALL;
-  }
+  if (!constantRangeValid(data, start, count, kMaxVertexShaderConstants)) return D3DERR_INVALIDCALL;
   std::memcpy(data, state.vertexConstants[start], count * 4 * sizeof(float));
   return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9::SetPixelShaderConstantF(UINT start, const float* data, UINT count) {
-  if (data == nullptr || start > kMaxPixelShaderConstants || count > kMaxPixelShaderConstants - start) {
-    return D3DERR_INVALIDCALL;
-  }
+  if (!constantRangeValid(data, start, count, kMaxPixelShaderConstants)) return D3DERR_INVALIDCALL;
   std::memcpy(state.pixelConstants[start], data, count * 4 * sizeof(float));
   return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9::GetPixelShaderConstantF(UINT start, float* data, UINT count) {
-  if (data == nullptr || start > kMaxPixelShaderConstants || count > kMaxPixelShaderConstants - start) {
-    return D3DERR_INVALIDCALL;
-  }
+  if (!constantRangeValid(data, start, count, kMaxPixelShaderConstants)) return D3DERR_INVALIDCALL;
   std::memcpy(data, state.pixelConstants[start], count * 4 * sizeof(float));
   return D3D_OK;
 }

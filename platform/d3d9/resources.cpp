@@ -154,11 +154,6 @@ IDirect3DTexture9::IDirect3DTexture9(IDirect3DDevice9* device, UINT width, UINT 
   link.attach(device, pool);
 }
 
-IDirect3DTexture9::~IDirect3DTexture9() = default;
-
-ULONG IDirect3DTexture9::AddRef() { return refs.add(); }
-ULONG IDirect3DTexture9::Release() { return releaseResource(this); }
-HRESULT IDirect3DTexture9::GetDevice(IDirect3DDevice9** device) { return link.getDevice(device); }
 DWORD IDirect3DTexture9::GetLevelCount() { return static_cast<DWORD>(levels.size()); }
 
 HRESULT IDirect3DTexture9::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
@@ -224,20 +219,7 @@ HRESULT BufferStorage::unlock() {
 
 IDirect3DVertexBuffer9::IDirect3DVertexBuffer9(IDirect3DDevice9* device, UINT length, DWORD usage, DWORD fvf_,
                                                D3DPOOL pool)
-    : fvf(fvf_) {
-  storage.bytes.assign(length, 0);
-  storage.usage = usage;
-  link.attach(device, pool);
-}
-
-IDirect3DVertexBuffer9::~IDirect3DVertexBuffer9() = default;
-ULONG IDirect3DVertexBuffer9::AddRef() { return refs.add(); }
-ULONG IDirect3DVertexBuffer9::Release() { return releaseResource(this); }
-HRESULT IDirect3DVertexBuffer9::GetDevice(IDirect3DDevice9** device) { return link.getDevice(device); }
-HRESULT IDirect3DVertexBuffer9::Lock(UINT offset, UINT size, void** data, DWORD flags) {
-  return storage.lock(offset, size, data, flags);
-}
-HRESULT IDirect3DVertexBuffer9::Unlock() { return storage.unlock(); }
+    : BufferResource(device, length, usage, pool), fvf(fvf_) {}
 
 HRESULT IDirect3DVertexBuffer9::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
   if (desc == nullptr) return D3DERR_INVALIDCALL;
@@ -248,20 +230,7 @@ HRESULT IDirect3DVertexBuffer9::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
 
 IDirect3DIndexBuffer9::IDirect3DIndexBuffer9(IDirect3DDevice9* device, UINT length, DWORD usage, D3DFORMAT format_,
                                              D3DPOOL pool)
-    : format(format_) {
-  storage.bytes.assign(length, 0);
-  storage.usage = usage;
-  link.attach(device, pool);
-}
-
-IDirect3DIndexBuffer9::~IDirect3DIndexBuffer9() = default;
-ULONG IDirect3DIndexBuffer9::AddRef() { return refs.add(); }
-ULONG IDirect3DIndexBuffer9::Release() { return releaseResource(this); }
-HRESULT IDirect3DIndexBuffer9::GetDevice(IDirect3DDevice9** device) { return link.getDevice(device); }
-HRESULT IDirect3DIndexBuffer9::Lock(UINT offset, UINT size, void** data, DWORD flags) {
-  return storage.lock(offset, size, data, flags);
-}
-HRESULT IDirect3DIndexBuffer9::Unlock() { return storage.unlock(); }
+    : BufferResource(device, length, usage, pool), format(format_) {}
 
 HRESULT IDirect3DIndexBuffer9::GetDesc(D3DINDEXBUFFER_DESC* desc) {
   if (desc == nullptr) return D3DERR_INVALIDCALL;
@@ -277,11 +246,6 @@ IDirect3DVertexDeclaration9::IDirect3DVertexDeclaration9(IDirect3DDevice9* devic
   link.attach(device, D3DPOOL_MANAGED);
 }
 
-IDirect3DVertexDeclaration9::~IDirect3DVertexDeclaration9() = default;
-ULONG IDirect3DVertexDeclaration9::AddRef() { return refs.add(); }
-ULONG IDirect3DVertexDeclaration9::Release() { return releaseResource(this); }
-HRESULT IDirect3DVertexDeclaration9::GetDevice(IDirect3DDevice9** device) { return link.getDevice(device); }
-
 HRESULT IDirect3DVertexDeclaration9::GetDeclaration(D3DVERTEXELEMENT9* out, UINT* count) {
   if (count == nullptr) return D3DERR_INVALIDCALL;
   const UINT total = static_cast<UINT>(elements.size()) + 1;
@@ -293,9 +257,7 @@ HRESULT IDirect3DVertexDeclaration9::GetDeclaration(D3DVERTEXELEMENT9* out, UINT
   return D3D_OK;
 }
 
-namespace {
-
-HRESULT copyFunction(const ShaderCode& code, void* data, UINT* size) {
+HRESULT copyShaderFunction(const ShaderCode& code, void* data, UINT* size) {
   if (size == nullptr) return D3DERR_INVALIDCALL;
   const UINT bytes = static_cast<UINT>(code.tokens.size() * sizeof(DWORD));
   if (data != nullptr) {
@@ -305,27 +267,5 @@ HRESULT copyFunction(const ShaderCode& code, void* data, UINT* size) {
   *size = bytes;
   return D3D_OK;
 }
-
-}  // namespace
-
-IDirect3DVertexShader9::IDirect3DVertexShader9(IDirect3DDevice9* device, ShaderCode shaderCode)
-    : code(std::move(shaderCode)) {
-  link.attach(device, D3DPOOL_MANAGED);
-}
-IDirect3DVertexShader9::~IDirect3DVertexShader9() = default;
-ULONG IDirect3DVertexShader9::AddRef() { return refs.add(); }
-ULONG IDirect3DVertexShader9::Release() { return releaseResource(this); }
-HRESULT IDirect3DVertexShader9::GetDevice(IDirect3DDevice9** device) { return link.getDevice(device); }
-HRESULT IDirect3DVertexShader9::GetFunction(void* data, UINT* size) { return copyFunction(code, data, size); }
-
-IDirect3DPixelShader9::IDirect3DPixelShader9(IDirect3DDevice9* device, ShaderCode shaderCode)
-    : code(std::move(shaderCode)) {
-  link.attach(device, D3DPOOL_MANAGED);
-}
-IDirect3DPixelShader9::~IDirect3DPixelShader9() = default;
-ULONG IDirect3DPixelShader9::AddRef() { return refs.add(); }
-ULONG IDirect3DPixelShader9::Release() { return releaseResource(this); }
-HRESULT IDirect3DPixelShader9::GetDevice(IDirect3DDevice9** device) { return link.getDevice(device); }
-HRESULT IDirect3DPixelShader9::GetFunction(void* data, UINT* size) { return copyFunction(code, data, size); }
 
 }  // namespace kro

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/d3d9/d3d9_types.h"
@@ -31,6 +32,32 @@ struct ResourceLink {
   // The application's last reference went: gives back the device reference.
   void released();
   HRESULT getDevice(IDirect3DDevice9** out) const;
+};
+
+// Release shared by every resource: the last application reference gives back
+// the device reference and deletes the object unless the device still binds it.
+template <class T>
+ULONG releaseResource(T* object) {
+  if (object->refs.count == 0) return 0;
+  const ULONG count = object->refs.drop();
+  if (count == 0) {
+    object->link.released();
+    if (object->link.binds == 0) delete object;
+  }
+  return count;
+}
+
+// AddRef, Release and GetDevice of every resource but the surface (a texture
+// level counts on its texture): a reference count and a device link.
+template <class Self>
+class DeviceResource {
+ public:
+  ULONG AddRef() { return refs.add(); }
+  ULONG Release() { return releaseResource(static_cast<Self*>(this)); }
+  HRESULT GetDevice(IDirect3DDevice9** device) { return link.getDevice(device); }
+
+  RefCount refs;
+  ResourceLink link;
 };
 
 class IDirect3DSurface9 {
@@ -61,11 +88,8 @@ class IDirect3DSurface9 {
   ResourceLink link;
 };
 
-class IDirect3DTexture9 {
+class IDirect3DTexture9 : public DeviceResource<IDirect3DTexture9> {
  public:
-  ULONG AddRef();
-  ULONG Release();
-  HRESULT GetDevice(IDirect3DDevice9** device);
   DWORD GetLevelCount();
   HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc);
   HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** surface);
@@ -77,7 +101,6 @@ class IDirect3DTexture9 {
   // Platform side.
   IDirect3DTexture9(IDirect3DDevice9* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                     D3DPOOL pool);
-  ~IDirect3DTexture9();
 
   std::vector<std::unique_ptr<IDirect3DSurface9>> levels;
   DWORD usage = 0;
@@ -85,11 +108,9 @@ class IDirect3DTexture9 {
   // The dirty region since creation, as a union rectangle; inspected by tests.
   RECT dirty{0, 0, 0, 0};
   UINT dirtyRectCount = 0;
-  RefCount refs;
-  ResourceLink link;
 };
 
-// Vertex and index buffers share their storage and lock rules.
+// The memory of a vertex or index buffer and its lock rules.
 struct BufferStorage {
   std::vector<uint8_t> bytes;
   DWORD usage = 0;
@@ -99,57 +120,49 @@ struct BufferStorage {
   HRESULT unlock();
 };
 
-class IDirect3DVertexBuffer9 {
+// What vertex and index buffers share: everything but their description.
+template <class Self>
+class BufferResource : public DeviceResource<Self> {
  public:
-  ULONG AddRef();
-  ULONG Release();
-  HRESULT GetDevice(IDirect3DDevice9** device);
-  HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc);
   // size 0 locks from offset to the end.
-  HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags);
-  HRESULT Unlock();
+  HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) { return storage.lock(offset, size, data, flags); }
+  HRESULT Unlock() { return storage.unlock(); }
+
+  BufferResource(IDirect3DDevice9* device, UINT length, DWORD usage, D3DPOOL pool) {
+    storage.bytes.assign(length, 0);
+    storage.usage = usage;
+    this->link.attach(device, pool);
+  }
+
+  BufferStorage storage;
+};
+
+class IDirect3DVertexBuffer9 : public BufferResource<IDirect3DVertexBuffer9> {
+ public:
+  HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc);
 
   IDirect3DVertexBuffer9(IDirect3DDevice9* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
-  ~IDirect3DVertexBuffer9();
 
-  BufferStorage storage;
   DWORD fvf = 0;
-  RefCount refs;
-  ResourceLink link;
 };
 
-class IDirect3DIndexBuffer9 {
+class IDirect3DIndexBuffer9 : public BufferResource<IDirect3DIndexBuffer9> {
  public:
-  ULONG AddRef();
-  ULONG Release();
-  HRESULT GetDevice(IDirect3DDevice9** device);
   HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc);
-  HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags);
-  HRESULT Unlock();
 
   IDirect3DIndexBuffer9(IDirect3DDevice9* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool);
-  ~IDirect3DIndexBuffer9();
 
-  BufferStorage storage;
   D3DFORMAT format = D3DFMT_INDEX16;
-  RefCount refs;
-  ResourceLink link;
 };
 
-class IDirect3DVertexDeclaration9 {
+class IDirect3DVertexDeclaration9 : public DeviceResource<IDirect3DVertexDeclaration9> {
  public:
-  ULONG AddRef();
-  ULONG Release();
-  HRESULT GetDevice(IDirect3DDevice9** device);
   // elements null: count receives the number of elements including the end element.
   HRESULT GetDeclaration(D3DVERTEXELEMENT9* elements, UINT* count);
 
   IDirect3DVertexDeclaration9(IDirect3DDevice9* device, const D3DVERTEXELEMENT9* elements, UINT count);
-  ~IDirect3DVertexDeclaration9();
 
   std::vector<D3DVERTEXELEMENT9> elements;  // without the end element
-  RefCount refs;
-  ResourceLink link;
 };
 
 struct ShaderProgram;
@@ -161,34 +174,30 @@ struct ShaderCode {
   std::shared_ptr<ShaderProgram> program;
 };
 
-class IDirect3DVertexShader9 {
- public:
-  ULONG AddRef();
-  ULONG Release();
-  HRESULT GetDevice(IDirect3DDevice9** device);
-  HRESULT GetFunction(void* data, UINT* size);
+// data null: size receives the byte count of the token stream.
+HRESULT copyShaderFunction(const ShaderCode& code, void* data, UINT* size);
 
-  IDirect3DVertexShader9(IDirect3DDevice9* device, ShaderCode shaderCode);
-  ~IDirect3DVertexShader9();
+// What vertex and pixel shaders share: everything.
+template <class Self>
+class ShaderResource : public DeviceResource<Self> {
+ public:
+  HRESULT GetFunction(void* data, UINT* size) { return copyShaderFunction(code, data, size); }
+
+  ShaderResource(IDirect3DDevice9* device, ShaderCode shaderCode) : code(std::move(shaderCode)) {
+    this->link.attach(device, D3DPOOL_MANAGED);
+  }
 
   ShaderCode code;
-  RefCount refs;
-  ResourceLink link;
 };
 
-class IDirect3DPixelShader9 {
+class IDirect3DVertexShader9 : public ShaderResource<IDirect3DVertexShader9> {
  public:
-  ULONG AddRef();
-  ULONG Release();
-  HRESULT GetDevice(IDirect3DDevice9** device);
-  HRESULT GetFunction(void* data, UINT* size);
+  using ShaderResource::ShaderResource;
+};
 
-  IDirect3DPixelShader9(IDirect3DDevice9* device, ShaderCode shaderCode);
-  ~IDirect3DPixelShader9();
-
-  ShaderCode code;
-  RefCount refs;
-  ResourceLink link;
+class IDirect3DPixelShader9 : public ShaderResource<IDirect3DPixelShader9> {
+ public:
+  using ShaderResource::ShaderResource;
 };
 
 // Device bindings: bindResource when a Set* call takes an object, unbindResource
@@ -207,17 +216,21 @@ void bindResource(IDirect3DSurface9* surface);
 template <>
 void unbindResource(IDirect3DSurface9* surface);
 
-// Release shared by every resource: the last application reference gives back
-// the device reference and deletes the object unless the device still binds it.
+// A Set* call: the slot binds the new object and lets go of the old one.
 template <class T>
-ULONG releaseResource(T* object) {
-  if (object->refs.count == 0) return 0;
-  const ULONG count = object->refs.drop();
-  if (count == 0) {
-    object->link.released();
-    if (object->link.binds == 0) delete object;
-  }
-  return count;
+void rebind(T*& slot, T* object) {
+  bindResource(object);
+  unbindResource(slot);
+  slot = object;
+}
+
+// A Get* call: hands out the bound object (or null) with a reference added.
+template <class T>
+HRESULT handOut(T* object, T** out) {
+  if (out == nullptr) return D3DERR_INVALIDCALL;
+  *out = object;
+  if (object != nullptr) object->AddRef();
+  return D3D_OK;
 }
 
 using LPDIRECT3DSURFACE9 = IDirect3DSurface9*;

@@ -13,10 +13,8 @@ namespace kro {
 
 struct ShaderProgram;
 
-constexpr int kRasterRenderStateCount = 256;      // indexed by render-state id
-constexpr int kRasterStageStateCount = 33;        // indexed by texture-stage-state id
-constexpr int kRasterSamplerStateCount = 14;      // indexed by sampler-state id
-constexpr int kRasterStageCount = 8;
+constexpr int kRasterRenderStateCount = 256;  // indexed by render-state id
+constexpr int kRasterStageCount = kMaxTextureStages;
 constexpr int kRasterMaxMipLevels = 16;
 constexpr int kRasterMaxLights = 8;  // lights enabled at once
 constexpr int kRasterMaxStreams = 4;  // of which the engine uses two
@@ -48,8 +46,8 @@ struct RasterStream {
 
 struct DrawSnapshot {
   uint32_t renderStates[kRasterRenderStateCount] = {};
-  uint32_t stageStates[kRasterStageCount][kRasterStageStateCount] = {};
-  uint32_t samplerStates[kRasterStageCount][kRasterSamplerStateCount] = {};
+  uint32_t stageStates[kRasterStageCount][kTextureStageStateCount] = {};  // by texture-stage-state id
+  uint32_t samplerStates[kRasterStageCount][kSamplerStateCount] = {};     // by sampler-state id
   TextureView textures[kRasterStageCount];
   SurfaceView renderTarget;
   SurfaceView depthStencil;

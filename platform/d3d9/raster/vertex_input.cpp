@@ -3,26 +3,15 @@
 
 #include <cstring>
 
+#include "platform/d3d9/pixel_format.h"
+
 namespace kro {
 namespace {
 
+// Bytes of the element types decoded here (FLOAT1 .. USHORT4N); 0 refuses the
+// packed and half-float types.
 uint32_t elementBytes(uint32_t type) {
-  switch (type) {
-    case D3DDECLTYPE_FLOAT1:
-    case D3DDECLTYPE_D3DCOLOR:
-    case D3DDECLTYPE_UBYTE4:
-    case D3DDECLTYPE_SHORT2:
-    case D3DDECLTYPE_UBYTE4N:
-    case D3DDECLTYPE_SHORT2N:
-    case D3DDECLTYPE_USHORT2N: return 4;
-    case D3DDECLTYPE_FLOAT2:
-    case D3DDECLTYPE_SHORT4:
-    case D3DDECLTYPE_SHORT4N:
-    case D3DDECLTYPE_USHORT4N: return 8;
-    case D3DDECLTYPE_FLOAT3: return 12;
-    case D3DDECLTYPE_FLOAT4: return 16;
-    default: return 0;
-  }
+  return type <= D3DDECLTYPE_USHORT4N ? declTypeSize(static_cast<BYTE>(type)) : 0;
 }
 
 void add(VertexInputLayout& l, uint32_t& offset, uint32_t type, uint32_t usage, uint32_t index) {

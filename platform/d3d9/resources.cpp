@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "platform/d3d9/device.h"
 #include "platform/d3d9/pixel_format.h"
@@ -31,7 +32,10 @@ void ResourceLink::released() {
   IDirect3DDevice9* const owner = device;
   device = nullptr;
   if (owner != nullptr) {
-    if (pool == D3DPOOL_DEFAULT) --owner->defaultPoolObjects;
+    if (pool == D3DPOOL_DEFAULT) {
+      --owner->defaultPoolObjects;
+      owner->callLog.push_back("Release default #" + std::to_string(serial));
+    }
     owner->Release();
   }
 }

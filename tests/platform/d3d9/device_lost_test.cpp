@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "tests/platform/d3d9/device_fixture.h"
 
 namespace kro {
@@ -46,9 +49,15 @@ TEST_F(DeviceLostTest, LostThenNotResetThenResetAfterDefaultPoolIsReleased) {
   EXPECT_EQ(target->Release(), 0u);
   EXPECT_EQ(device->Reset(&params), D3DERR_INVALIDCALL);  // the buffer
   EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+  const std::string targetRelease = "Release default #" + std::to_string(target->link.serial);
+  const std::string bufferRelease = "Release default #" + std::to_string(dynamic->link.serial);
   EXPECT_EQ(dynamic->Release(), 0u);
   ASSERT_EQ(device->Reset(&params), D3D_OK);
   EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
+  // The call log: each Reset attempt and each default-pool object let go, in order.
+  const std::vector<std::string> calls = {"Reset", "Reset", "Reset", targetRelease, "Reset", bufferRelease,
+                                          "Reset"};
+  EXPECT_EQ(device->callLog, calls);
 
   // Reset restores defaults and the back buffer as target; managed textures keep their pixels.
   IDirect3DSurface9* current = nullptr;

@@ -267,6 +267,24 @@ class Renderer {
   // Back to the back buffer saved when rendering left it for an off-screen
   // target; the saved surfaces' references are given back.
   void restoreBackBuffer();
+
+  // Device creation and capabilities
+  // 1 when the full-screen device exists, 0 when it cannot be made; a second
+  // call resets the existing device to the new size.
+  int32_t createFullscreenDevice(int32_t width, int32_t height, int32_t mode);
+  // The windowed variant: 1, 0, or E_FAIL when the desktop mode cannot be read.
+  int32_t createWindowedDevice(int32_t width, int32_t height, int32_t mode);
+  // Target sizes, the four built-in containers and the two 16 x 16 textures.
+  void createDeviceResources();
+  // What the device offers (1 to 8), 0 or 1; 0 without a device.
+  uint8_t capability(int32_t n);
+  // Techniques of worldEffectA, worldEffectB and worldEffectC from the settings.
+  void chooseTechniques();
+
+  // Device loss and reset
+  // The per-frame guard: true when the scene has begun and the frame may be
+  // drawn; false while lost, on errors and on the frame of a reset.
+  bool checkLostDevice();
 };
 
 // Byte sum of the text, each byte taken as 0 to 255.

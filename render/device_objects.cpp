@@ -121,14 +121,14 @@ void restoreLights(Renderer& r) {
 }
 
 void resetDeviceInPlace(Renderer& r) {
-  ContainerRegistry::onLostDevice(r.device);
-  if (hardwareVertexProcessing) ContainerRegistry::releaseBuffers(r.device);
+  containerRegistry.onLostDevice(r.device);
+  if (hardwareVertexProcessing) containerRegistry.releaseBuffers(r.device);
   releaseAndClear(r.backBuffer);
   if (r.offscreenTargetsEnabled) releaseOffscreenTargets(r);
   loseOwnEffects(r);
   r.device->Reset(&r.presentParams);
-  if (hardwareVertexProcessing) ContainerRegistry::recreateBuffers(r.device);
-  ContainerRegistry::onResetDevice(r.device);
+  if (hardwareVertexProcessing) containerRegistry.recreateBuffers(r.device);
+  containerRegistry.onResetDevice(r.device);
   resetOwnEffects(r);
   restoreLights(r);
 }

@@ -35,9 +35,9 @@ bool Renderer::checkLostDevice() {
 
   deviceLog("on lost device");
   loseOwnEffects(*this);
-  ContainerRegistry::onLostDevice(device);
+  containerRegistry.onLostDevice(device);
   deviceLog("container release");
-  if (hardwareVertexProcessing) ContainerRegistry::releaseBuffers(device);
+  if (hardwareVertexProcessing) containerRegistry.releaseBuffers(device);
   deviceLog("surface back release");
   if (backBuffer != nullptr) backBuffer->Release();
   backBuffer = nullptr;
@@ -58,9 +58,9 @@ bool Renderer::checkLostDevice() {
   device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
 
   deviceLog("container restore");
-  if (hardwareVertexProcessing) ContainerRegistry::recreateBuffers(device);
+  if (hardwareVertexProcessing) containerRegistry.recreateBuffers(device);
   deviceLog("container on reset");
-  ContainerRegistry::onResetDevice(device);
+  containerRegistry.onResetDevice(device);
 
   deviceLog("secondary");
   if (offscreenTargetsEnabled) {

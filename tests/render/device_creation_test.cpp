@@ -172,12 +172,12 @@ TEST_F(DeviceCreationTest, SmallTextureLimitClampsTheTargets) {
 }
 
 TEST_F(DeviceCreationTest, TargetsGivenUpWhenTheyCannotBeMade) {
-  // No render-target format, then no depth-stencil format for the targets.
+  // No render-target format; then a texture limit of 0, which leaves no edge to make.
   for (int variant = 0; variant < 2; ++variant) {
     releaseDeviceObjects();
     r = std::make_unique<Renderer>();
     if (variant == 0) adapterProfile().renderTargetFormats.clear();
-    if (variant == 1) adapterProfile().depthFormats = {};
+    if (variant == 1) adapterProfile().caps.MaxTextureWidth = 0;
     ASSERT_TRUE(createDevice()) << variant;
     EXPECT_EQ(r->offscreenTargetsEnabled, 0) << variant;
     EXPECT_EQ(r->capability(3), 0) << variant;

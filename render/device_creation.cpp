@@ -236,15 +236,37 @@ void fetchBackBuffer(Renderer& r) {
   }
 }
 
-int32_t Renderer::createFullscreenDevice(int32_t width, int32_t height, int32_t mode) {
-  if (firstRenderer == nullptr) firstRenderer = this;
-  for (LightRecord& light : lights) light.enabled = 0;
+bool startCreation(Renderer& r, bool* fresh) {
+  if (firstRenderer == nullptr) firstRenderer = &r;
+  for (LightRecord& light : r.lights) light.enabled = 0;
+  *fresh = r.adapter == -1;
+  if (*fresh) r.direct3d = Direct3DCreate9(D3D_SDK_VERSION);
+  return r.direct3d != nullptr;
+}
 
-  const bool fresh = adapter == -1;
-  if (fresh) {
-    direct3d = Direct3DCreate9(D3D_SDK_VERSION);
-    if (direct3d == nullptr) return 0;
-  }
+void fillPresentParams(Renderer& r, D3DFORMAT format, D3DFORMAT depth, BOOL windowed, UINT interval) {
+  D3DPRESENT_PARAMETERS& p = r.presentParams;
+  p = D3DPRESENT_PARAMETERS{};
+  p.BackBufferWidth = static_cast<UINT>(r.displayWidth);
+  p.BackBufferHeight = static_cast<UINT>(r.displayHeight);
+  p.BackBufferFormat = format;
+  p.BackBufferCount = 1;
+  p.MultiSampleType = D3DMULTISAMPLE_NONE;
+  p.SwapEffect = D3DSWAPEFFECT_FLIP;
+  p.hDeviceWindow = r.window;
+  p.Windowed = windowed;
+  p.EnableAutoDepthStencil = TRUE;
+  p.AutoDepthStencilFormat = depth;
+  p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+  p.FullScreen_RefreshRateInHz = 0;
+  p.PresentationInterval = interval;
+  r.backBufferFormat = format;
+  r.viewport = D3DVIEWPORT9{0, 0, p.BackBufferWidth, p.BackBufferHeight, 0.0f, 1.0f};
+}
+
+int32_t Renderer::createFullscreenDevice(int32_t width, int32_t height, int32_t mode) {
+  bool fresh = false;
+  if (!startCreation(*this, &fresh)) return 0;
   chooseDisplaySize(direct3d, width, height, &displayWidth, &displayHeight);
   if (fresh) adapter = chooseAdapter(direct3d, mode);
 
@@ -263,23 +285,8 @@ int32_t Renderer::createFullscreenDevice(int32_t width, int32_t height, int32_t 
   modeFormats[slot][0] = display;
   if (depth != D3DFMT_UNKNOWN) modeFormats[slot][1] = depth;
 
-  presentParams = D3DPRESENT_PARAMETERS{};
-  presentParams.BackBufferWidth = static_cast<UINT>(displayWidth);
-  presentParams.BackBufferHeight = static_cast<UINT>(displayHeight);
-  presentParams.BackBufferFormat = display;
-  presentParams.BackBufferCount = 1;
-  presentParams.MultiSampleType = D3DMULTISAMPLE_NONE;
-  presentParams.SwapEffect = D3DSWAPEFFECT_FLIP;
-  presentParams.hDeviceWindow = window;
-  presentParams.Windowed = FALSE;
-  presentParams.EnableAutoDepthStencil = TRUE;
-  presentParams.AutoDepthStencilFormat = modeFormats[slot][1];
-  presentParams.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-  presentParams.FullScreen_RefreshRateInHz = 0;
-  presentParams.PresentationInterval = presentationInterval(getSetting("L"));
+  fillPresentParams(*this, display, modeFormats[slot][1], FALSE, presentationInterval(getSetting("L")));
   displayMode = mode;
-  backBufferFormat = display;
-  viewport = D3DVIEWPORT9{0, 0, static_cast<DWORD>(displayWidth), static_cast<DWORD>(displayHeight), 0.0f, 1.0f};
 
   if (fresh) {
     textures->destroy();

@@ -19,14 +19,8 @@ constexpr D3DFORMAT kTargetFormats[] = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT
 
 int32_t Renderer::createWindowedDevice(int32_t width, int32_t height, int32_t mode) {
   deviceLog("settings");
-  if (firstRenderer == nullptr) firstRenderer = this;
-  for (LightRecord& light : lights) light.enabled = 0;
-
-  const bool fresh = adapter == -1;
-  if (fresh) {
-    direct3d = Direct3DCreate9(D3D_SDK_VERSION);
-    if (direct3d == nullptr) return 0;
-  }
+  bool fresh = false;
+  if (!startCreation(*this, &fresh)) return 0;
   deviceLog("check");
   deviceLog("display mode");
   D3DDISPLAYMODE desktop{};
@@ -43,23 +37,9 @@ int32_t Renderer::createWindowedDevice(int32_t width, int32_t height, int32_t mo
 
   deviceLog("stencil buffer");
   const D3DFORMAT depth = chooseDepthFormat(*this, desktop.Format, kStencilFormats, 1, kDepthFormats, 3);
-  presentParams = D3DPRESENT_PARAMETERS{};
-  presentParams.BackBufferWidth = static_cast<UINT>(width);
-  presentParams.BackBufferHeight = static_cast<UINT>(height);
-  presentParams.BackBufferFormat = desktop.Format;
-  presentParams.BackBufferCount = 1;
-  presentParams.MultiSampleType = D3DMULTISAMPLE_NONE;
-  presentParams.SwapEffect = D3DSWAPEFFECT_FLIP;
-  presentParams.hDeviceWindow = window;
-  presentParams.Windowed = TRUE;
-  presentParams.EnableAutoDepthStencil = TRUE;
-  presentParams.AutoDepthStencilFormat = depth;
-  presentParams.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
   // A window follows the desktop's refresh: one retrace, whatever "L" asks.
-  presentParams.PresentationInterval = D3DPRESENT_INTERVAL_ONE;
+  fillPresentParams(*this, desktop.Format, depth, TRUE, D3DPRESENT_INTERVAL_ONE);
   displayMode = mode;
-  backBufferFormat = desktop.Format;
-  viewport = D3DVIEWPORT9{0, 0, static_cast<DWORD>(width), static_cast<DWORD>(height), 0.0f, 1.0f};
   const UINT ordinal = static_cast<UINT>(adapter);
 
   if (fresh) {

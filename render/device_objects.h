@@ -15,6 +15,16 @@ class Renderer;
 // The diagnostic line, written only while logEnabled is set.
 void deviceLog(const char* text);
 
+// The start of both creations: the first Renderer is marked, every light's
+// enabled word cleared, and the Direct3D object made when none exists (`fresh`
+// then set). False when Direct3DCreate9 fails.
+bool startCreation(Renderer& r, bool* fresh);
+
+// presentParams for a back buffer of displayWidth x displayHeight: one flip
+// back buffer, lockable, automatic depth-stencil; backBufferFormat and the
+// whole-screen viewport follow.
+void fillPresentParams(Renderer& r, D3DFORMAT format, D3DFORMAT depth, BOOL windowed, UINT interval);
+
 // The adapter of a new Direct3D object: 0 with fewer than two adapters, else
 // the first that takes a full-screen HAL device in the mode's display format
 // (mode 1: R5G6B5 or X1R5G5B5, other modes X8R8G8B8); 0 when none does.

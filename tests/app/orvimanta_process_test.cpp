@@ -8,18 +8,10 @@
 #include <sstream>
 #include <string>
 
+#include "tests/program_path.h"
+
 namespace kro {
 namespace {
-
-// The program sits in the build folder, one level above the test programs.
-std::string programPath() {
-  char self[4096] = {};
-  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) return "";
-  std::string path(self, static_cast<size_t>(length));
-  path = path.substr(0, path.rfind('/'));
-  return path.substr(0, path.rfind('/')) + "/orvimanta";
-}
 
 struct ProgramRun {
   int exitCode;

@@ -1,7 +1,5 @@
 // The windowed device: the size as asked, one retrace, mixed vertex
 // processing, and its steps in the diagnostic log.
-#include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,23 +8,11 @@
 namespace kro {
 namespace {
 
-std::vector<std::string> logLines() {
-  std::vector<std::string> lines;
-  std::ifstream file("lib3d_log.txt");
-  for (std::string line; std::getline(file, line);) lines.push_back(line);
-  return lines;
-}
-
-class WindowedDeviceTest : public RenderTest {
+class WindowedDeviceTest : public LoggedRenderTest {
  protected:
   void SetUp() override {
-    RenderTest::SetUp();
-    std::remove("lib3d_log.txt");
+    LoggedRenderTest::SetUp();
     prepareLikeTheShow();
-  }
-  void TearDown() override {
-    logEnabled = 0;
-    RenderTest::TearDown();
   }
 };
 

@@ -2,8 +2,6 @@
 // one is left alone; a resettable one is released, reset and rebuilt in a
 // fixed order, which the diagnostic log and the device's call log show.
 #include <algorithm>
-#include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,24 +10,8 @@
 namespace kro {
 namespace {
 
-std::vector<std::string> logLines() {
-  std::vector<std::string> lines;
-  std::ifstream file("lib3d_log.txt");
-  for (std::string line; std::getline(file, line);) lines.push_back(line);
-  return lines;
-}
-
-class DeviceResetTest : public RenderTest {
+class DeviceResetTest : public LoggedRenderTest {
  protected:
-  void SetUp() override {
-    RenderTest::SetUp();
-    std::remove("lib3d_log.txt");
-  }
-  void TearDown() override {
-    logEnabled = 0;
-    RenderTest::TearDown();
-  }
-
   // Lost, then resettable: the next guard call resets.
   void loseDevice() {
     d3d9LoseDevices();

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/testing.h"
 #include "render/render.h"
@@ -91,6 +95,27 @@ class RenderTest : public ::testing::Test {
   }
 
   std::unique_ptr<Renderer> r;
+};
+
+// A RenderTest that starts without a diagnostic log and switches the log
+// off again at the end.
+class LoggedRenderTest : public RenderTest {
+ protected:
+  void SetUp() override {
+    RenderTest::SetUp();
+    std::remove("lib3d_log.txt");
+  }
+  void TearDown() override {
+    logEnabled = 0;
+    RenderTest::TearDown();
+  }
+
+  static std::vector<std::string> logLines() {
+    std::vector<std::string> lines;
+    std::ifstream file("lib3d_log.txt");
+    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    return lines;
+  }
 };
 
 }  // namespace kro

@@ -10,6 +10,16 @@ namespace kro {
 
 namespace {
 
+// The edge of the off-screen target in use, or -1 on the back buffer. Code 14
+// is recorded for off-screen target 0; any other code outside the target range
+// answers as the back buffer rather than reading past the size table.
+int32_t offscreenEdge(const Renderer& r) {
+  if (r.currentTarget == kOffscreenTargetAlias) return r.targetSize[0];
+  const int32_t index = r.currentTarget - kFirstOffscreenTarget;
+  if (index < 0 || index >= kOffscreenTargetCount) return -1;
+  return r.targetSize[index];
+}
+
 Matrix4 matrixFrom(const float m[16]) {
   Matrix4 result{};
   std::memcpy(result.m, m, sizeof(result.m));
@@ -117,13 +127,13 @@ void Renderer::setGroupCallback(int32_t slot, GroupCallback function) {
 void Renderer::setGroupCallback8(RenderCallbackSet* set) { groupCallback8 = set; }
 
 int32_t Renderer::targetWidth() const {
-  if (currentTarget == kBackBufferTarget) return displayWidth;
-  return targetSize[currentTarget - kFirstOffscreenTarget];
+  const int32_t edge = offscreenEdge(*this);
+  return edge < 0 ? displayWidth : edge;
 }
 
 int32_t Renderer::targetHeight() const {
-  if (currentTarget == kBackBufferTarget) return displayHeight;
-  return targetSize[currentTarget - kFirstOffscreenTarget];
+  const int32_t edge = offscreenEdge(*this);
+  return edge < 0 ? displayHeight : edge;
 }
 
 }  // namespace kro

@@ -11,8 +11,6 @@ namespace {
 
 constexpr StateWrite::Kind kRS = StateWrite::kRender;
 constexpr DWORD kAllBits = 0xFFFFFFFF;
-// Code 14 selects off-screen target 0 like code 38 but stays recorded as 14.
-constexpr int32_t kOffscreenTargetAlias = 14;
 
 // The stencil-only pass: colour kept by ZERO/ONE blending, depth tested but
 // not written, flat shading.

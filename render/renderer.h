@@ -31,6 +31,8 @@ constexpr size_t kBatchBytes = kBatchTriangleLimit * 3 * kScreenVertexStride;
 constexpr int32_t kNoTexture = -555;
 constexpr int32_t kBackBufferTarget = 13;
 constexpr int32_t kFirstOffscreenTarget = 38;
+// Code 14 selects off-screen target 0 like code 38 but stays recorded as 14.
+constexpr int32_t kOffscreenTargetAlias = 14;
 constexpr int kOffscreenTargetCount = 10;
 constexpr int kLightCount = 1024;
 // nearestLight looks at the first 64 lights only.

@@ -163,6 +163,10 @@ TEST_F(FrameTest, TargetSizeFollowsTheCurrentTarget) {
   r->currentTarget = 47;
   EXPECT_EQ(r->targetWidth(), 64);
   EXPECT_EQ(r->targetHeight(), 64);
+  // Code 14 stays recorded for off-screen target 0.
+  r->currentTarget = 14;
+  EXPECT_EQ(r->targetWidth(), 512);
+  EXPECT_EQ(r->targetHeight(), 512);
 }
 
 int32_t callbackA(int32_t, int32_t, int32_t, int32_t, int32_t) { return 1; }

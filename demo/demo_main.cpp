@@ -1,5 +1,5 @@
 // The demo main: sets up the Renderer and creates the full-screen device at
-// the size chosen in the dialog. Until the scene sequence exists it runs one
+// the size chosen in the dialog, and starts the music. Until the scene sequence exists it runs one
 // frame loop (begin, clear, end, present) until Escape is down or the quit
 // message was taken.
 #include "demo/demo_main.h"
@@ -8,6 +8,8 @@
 #include "platform/win32/threads.h"
 #include "platform/win32/virtual_keys.h"
 #include "render/render.h"
+#include "sound/ogg_player.h"
+#include "sound/sound_device.h"
 
 namespace kro {
 
@@ -55,6 +57,10 @@ void setUpRenderer() {
 
 void runDemo() {
   setUpRenderer();
+  // The music starts once and plays to its end; neither result is looked at.
+  initSoundDevice(mainWindow);
+  setOggVolume(1.0f);
+  playOgg("data/music.ogg", 0);
   while (inputState.keyDown[VK_ESCAPE] == 0) {
     if (!pumpMessage()) break;
     if (renderer.checkLostDevice()) {

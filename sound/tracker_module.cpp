@@ -40,7 +40,10 @@ int32_t xmPeriod(int32_t note, int32_t finetune) {
   const int32_t f = finetune < -128 ? -128 : finetune > 127 ? 127 : finetune;
   const int32_t semitone = n % 12;
   const int32_t octave = n / 12;
-  const int32_t i = 8 * semitone + f / 16;
+  // Floor, so that the fraction below always counts upward from index i: with
+  // division toward zero a negative finetune between multiples of 16 would
+  // land an eighth of a semitone too high.
+  const int32_t i = 8 * semitone + (f >= 0 ? f / 16 : -((15 - f) / 16));
   const float q = static_cast<float>((f + 128) % 16) / 16.0f;
   int32_t a = 0;
   int32_t b = 0;

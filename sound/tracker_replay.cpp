@@ -247,6 +247,7 @@ void xmNoteStart(const TrackerModule& module, TrackerChannel& ch, const TrackerC
 }
 
 // The effects that run on every tick; returns the tremolo's volume change.
+// A slide is heard on the tick that moves the period.
 int32_t tickEffects(TrackerModule& module, const Format& format, TrackerChannel& ch, const TrackerCell& cell) {
   const TrackerReplay& r = trackerReplay;
   const int32_t x = cell.parameter >> 4;
@@ -285,11 +286,13 @@ int32_t tickEffects(TrackerModule& module, const Format& format, TrackerChannel&
       if (r.tick > 0)
         ch.period = clampInt(ch.period - format.slideScale * ch.portamentoUpSpeed, format.smallestPeriod,
                              format.largestPeriod);
+      ch.outputPeriod = ch.period;
       break;
     case 0x2:
       if (r.tick > 0)
         ch.period = clampInt(ch.period + format.slideScale * ch.portamentoDownSpeed, format.smallestPeriod,
                              format.largestPeriod);
+      ch.outputPeriod = ch.period;
       break;
     case 0x3:
     case 0x5:
@@ -298,6 +301,7 @@ int32_t tickEffects(TrackerModule& module, const Format& format, TrackerChannel&
         if (ch.period > ch.targetPeriod) ch.period = std::max(ch.targetPeriod, ch.period - by);
         else ch.period = std::min(ch.targetPeriod, ch.period + by);
       }
+      ch.outputPeriod = ch.period;
       break;
     case 0x7:
       tremolo = wave(ch.tremoloPosition) * ch.tremoloDepth / 64;

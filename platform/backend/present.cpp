@@ -5,6 +5,7 @@
 #include "platform/backend/clock.h"
 #include "platform/backend/environment.h"
 #include "platform/backend/video.h"
+#include "platform/win32/threads.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -34,6 +35,7 @@ void presentFrame(const uint32_t* pixelsX8R8G8B8, int width, int height, int pit
     }
   }
   clockAdvance(int64_t{settings.presentStepMs} * (kClockFrequency / 1000));
+  settleVirtualClock();
 }
 
 int64_t presentedFrameCount() { return framesPresented; }

@@ -2,6 +2,7 @@
 #include "platform/win32/threads.h"
 
 #include "platform/backend/clock.h"
+#include "platform/dsound/mixer.h"
 
 #include <pthread.h>
 
@@ -120,7 +121,7 @@ void Sleep(DWORD milliseconds) {
   const int64_t ticks = int64_t{milliseconds} * (kClockFrequency / 1000);
   if (clockIsVirtual() && mainThread) {
     clockAdvance(ticks);
-    std::this_thread::yield();  // let the threads it woke run first
+    settleVirtualClock();
   } else {
     const int64_t target = clockTicks() + ticks;
     if (!mainThread) currentThread->sleepingUntil = target;
@@ -132,6 +133,7 @@ void Sleep(DWORD milliseconds) {
 
 bool waitForThreadsAsleep() {
   ThreadTable& threads = table();
+  if (threads.exiting) return true;  // parked threads sleep no more
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (std::chrono::steady_clock::now() < giveUp) {
     bool asleep = true;
@@ -145,6 +147,12 @@ bool waitForThreadsAsleep() {
     std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
   return false;
+}
+
+void settleVirtualClock() {
+  if (!clockIsVirtual()) return;
+  soundMixer().waitUntilCaughtUp();
+  waitForThreadsAsleep();
 }
 
 BOOL TerminateThread(HANDLE thread, DWORD) {

@@ -34,6 +34,11 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER* counter);
 // clock in a test is repeatable. False when some thread stayed busy.
 bool waitForThreadsAsleep();
 
+// Virtual clock, after the main thread moved it: lets the audio mixer read up
+// to the new time and every thread run until it sleeps again, so that a run
+// steps exactly as fast as its threads keep up. Nothing on the real clock.
+void settleVirtualClock();
+
 // Process exit: threads still running are stopped at their next Sleep (they
 // never come back from it), so that none runs while static objects are
 // destroyed. False when some thread did not stop within two seconds.

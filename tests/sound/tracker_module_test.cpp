@@ -46,8 +46,9 @@ TEST(PeriodTable, FinetuneRowsFollowTheFinePeriods) {
   const Case cases[] = {{0, 0, 4 * 14494}, {12, 0, 2 * 14494}, {37, 0, 2 * 13680 / 4},
                         {1, 0, 4 * 13680}, {0, -128, 4 * 15356}, {95, 0, 2 * finePeriod(88) / 64}};
   for (const Case& c : cases) EXPECT_EQ(xmPeriod(c.note, c.finetune), c.period) << c.note << " " << c.finetune;
-  // Finetune 8 lies halfway between two fine periods.
+  // Finetune 8 lies halfway between two fine periods, and -24 halfway between -32 and -16.
   EXPECT_EQ(xmPeriod(0, 8), static_cast<int32_t>(0.5f * 4 * 14494 + 0.5f * 4 * 14390));
+  EXPECT_EQ(xmPeriod(0, -24), static_cast<int32_t>(0.5f * 4 * finePeriod(-2) + 0.5f * 4 * finePeriod(-1)));
   EXPECT_EQ(notePeriodTable[8][37], 1710);
   EXPECT_EQ(notePeriodTable[0][0], xmPeriod(0, -64) / 4);
   EXPECT_EQ(notePeriodTable[15][107], xmPeriod(107, 56) / 4);

@@ -1,0 +1,85 @@
+// The built program run headless on the virtual clock with its mix written to
+// a WAV file: the show's music, a 440 Hz tone here, must come out whole.
+#include "tests/platform/dsound/wav_recording.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace kro {
+namespace {
+
+// The program sits in the build folder, one level above the test programs.
+std::string programPath() {
+  char self[4096] = {};
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return "";
+  std::string path(self, static_cast<size_t>(length));
+  path = path.substr(0, path.rfind('/'));
+  return path.substr(0, path.rfind('/')) + "/orvimanta";
+}
+
+// Magnitude of one frequency over the mono sum of frames [from, from + count).
+double magnitudeAt(const std::vector<int16_t>& samples, size_t from, size_t count, double hertz) {
+  double re = 0.0;
+  double im = 0.0;
+  for (size_t i = 0; i < count; ++i) {
+    const double v = samples[2 * (from + i)] + samples[2 * (from + i) + 1];
+    const double phase = 2.0 * M_PI * hertz * static_cast<double>(i) / 44100.0;
+    re += v * std::cos(phase);
+    im += v * std::sin(phase);
+  }
+  return std::hypot(re, im);
+}
+
+TEST(MusicHeadless, TheShowsMusicPlaysThroughTheWavOutput) {
+  if (access(programPath().c_str(), X_OK) != 0) GTEST_SKIP() << "no program at " << programPath();
+  mkdir("data", 0755);
+  ASSERT_EQ(std::system("sox -q -n -r 44100 -c 2 -b 16 tone.wav synth 8 sine 440 gain -6 && "
+                        "oggenc -Q -o data/music.ogg tone.wav"),
+            0);
+  std::ofstream("escape.input") << "5000 keydown 27\n";
+  const int status = std::system(("env -u DISPLAY -u WAYLAND_DISPLAY KRO_AUDIO=wav:music.wav KRO_CLOCK=virtual:17 "
+                                  "KRO_INPUT=escape.input timeout 120 " + programPath() + " 2> /dev/null")
+                                     .c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+
+  const WavRecording wav = readWavRecording("music.wav");
+  ASSERT_TRUE(wav.headerMatches);
+  const size_t frames = wav.samples.size() / 2;
+  size_t first = 0;
+  while (first < frames && wav.samples[2 * first] == 0 && wav.samples[2 * first + 1] == 0) ++first;
+  ASSERT_LT(first, frames);
+  size_t last = frames;
+  while (last > first && wav.samples[2 * (last - 1)] == 0 && wav.samples[2 * (last - 1) + 1] == 0) --last;
+  const size_t span = 3 * 44100;
+  ASSERT_GE(last - first, span);
+
+  // The strongest frequency of the first three seconds, to a quarter hertz.
+  double peakHertz = 0.0;
+  double peak = 0.0;
+  for (double hertz = 400.0; hertz <= 480.0; hertz += 0.25) {
+    const double m = magnitudeAt(wav.samples, first, span, hertz);
+    if (m > peak) peak = m, peakHertz = hertz;
+  }
+  EXPECT_NEAR(peakHertz, 440.0, 2.0);
+
+  // No silence longer than 100 ms while the music plays.
+  size_t silentRun = 0;
+  size_t longest = 0;
+  for (size_t i = first; i < last; ++i) {
+    silentRun = wav.samples[2 * i] == 0 && wav.samples[2 * i + 1] == 0 ? silentRun + 1 : 0;
+    longest = std::max(longest, silentRun);
+  }
+  EXPECT_LE(longest, 4410u);
+}
+
+}  // namespace
+}  // namespace kro

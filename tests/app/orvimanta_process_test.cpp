@@ -40,7 +40,9 @@ class ProgramTest : public ::testing::Test {
 };
 
 TEST_F(ProgramTest, EscapeEndsAHeadlessRunWithZero) {
-  const ProgramRun run = runHeadless("0 keydown 27\n", "");
+  // The program opens the sound device; on a machine without a sound card the
+  // audio library would add its own messages, so the mix goes nowhere.
+  const ProgramRun run = runHeadless("0 keydown 27\n", "KRO_AUDIO=null");
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.errors, "orvimanta: no display; running headless\n");
 }

@@ -1,5 +1,6 @@
 // The built program run headless on the virtual clock with its mix written to
 // a WAV file: the show's music, a 440 Hz tone here, must come out whole.
+#include "tests/app/program_path.h"
 #include "tests/platform/dsound/wav_recording.h"
 
 #include <gtest/gtest.h>
@@ -14,16 +15,6 @@
 
 namespace kro {
 namespace {
-
-// The program sits in the build folder, one level above the test programs.
-std::string programPath() {
-  char self[4096] = {};
-  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) return "";
-  std::string path(self, static_cast<size_t>(length));
-  path = path.substr(0, path.rfind('/'));
-  return path.substr(0, path.rfind('/')) + "/orvimanta";
-}
 
 // Magnitude of one frequency over the mono sum of frames [from, from + count).
 double magnitudeAt(const std::vector<int16_t>& samples, size_t from, size_t count, double hertz) {

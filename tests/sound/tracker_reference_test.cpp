@@ -158,6 +158,15 @@ Sample sineSample(int32_t length, int32_t amplitude, bool sixteenBit) {
   return sample;
 }
 
+// Silences every channel on the row before and sets the tempo on the row, so
+// that the tempo changes while nothing sounds.
+void tempoOnSilentRow(Song& song, int32_t pattern, int32_t row, int32_t tempo) {
+  Cell* cells = &song.patterns[static_cast<size_t>(pattern)].cells[static_cast<size_t>(row * song.channels)];
+  for (int32_t c = 0; c < song.channels; ++c) cells[c - song.channels] = cells[c] = {0, 0, 0, 0xC, 0};
+  cells[0].effect = 0xF;
+  cells[0].parameter = tempo;
+}
+
 // Row by row: every sounding channel starts its note afresh on every row (or
 // the row before a tone portamento), so that small differences of pitch
 // between the two players never add up to more than the allowed lag.
@@ -190,12 +199,7 @@ Song modSong() {
   song.patterns[0].cells[0].parameter = 0x04;  // speed 4
   // Tempo changes on silent rows: 150, 105, 175, then 125.
   const int32_t tempoRows[][3] = {{0, 30, 0x96}, {1, 10, 0x69}, {1, 30, 0xAF}, {1, 50, 0x7D}};
-  for (const auto& [pattern, row, tempo] : tempoRows) {
-    Cell* cells = &song.patterns[static_cast<size_t>(pattern)].cells[static_cast<size_t>(row * 4)];
-    for (int32_t c = 0; c < 4; ++c) cells[c - 4] = cells[c] = {0, 0, 0, 0xC, 0};
-    cells[0].effect = 0xF;
-    cells[0].parameter = tempo;
-  }
+  for (const auto& [pattern, row, tempo] : tempoRows) tempoOnSilentRow(song, pattern, row, tempo);
   return song;
 }
 
@@ -225,12 +229,7 @@ Song xmSong() {
   song.patterns[0].cells[24 * 4 + 3] = {0, 0, 0, 0xF, 0x03};  // speed 3
   song.patterns[1].cells[30 * 4 + 3] = {0, 0, 0, 0xF, 0x06};  // speed 6
   const int32_t tempoRows[][3] = {{0, 15, 0x96}, {1, 1, 0xAF}, {1, 16, 0x69}};
-  for (const auto& [pattern, row, tempo] : tempoRows) {
-    Cell* cells = &song.patterns[static_cast<size_t>(pattern)].cells[static_cast<size_t>(row * 4)];
-    for (int32_t c = 0; c < 4; ++c) cells[c - 4] = cells[c] = {0, 0, 0, 0xC, 0};
-    cells[0].effect = 0xF;
-    cells[0].parameter = tempo;
-  }
+  for (const auto& [pattern, row, tempo] : tempoRows) tempoOnSilentRow(song, pattern, row, tempo);
   return song;
 }
 

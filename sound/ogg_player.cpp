@@ -2,9 +2,8 @@
 #include "sound/ogg_player.h"
 
 #include "platform/backend/exit_hooks.h"
-#include "platform/win32/threads.h"
 #include "sound/sample_slots.h"
-#include "sound/stream_output.h"
+#include "sound/stream_threads.h"
 
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
@@ -21,7 +20,6 @@ namespace {
 constexpr int32_t kBlockBytes = 4 * kOggBlockFrames;  // 14,112
 constexpr int32_t kDecodeBufferBytes = 4 * kBlockBytes;  // 56,448
 constexpr int32_t kReadBytes = 16384;
-constexpr DWORD kSilentLeadBytes = STREAM_RING_BYTES / 2;  // the first half ring plays silence
 
 struct OggPlayer {
   OggVorbis_File stream{};
@@ -35,15 +33,7 @@ struct OggPlayer {
   uint8_t workBuffer[kReadBytes] = {};
   uint8_t outputBlock[kBlockBytes] = {};
   std::atomic<float> oggVolume{1.0f};
-  // The decoder fills outputBlock and sets blockReady (release); the feeder
-  // writes it out and sets decodeWanted (release). One writer each way.
-  std::atomic<int32_t> blockReady{0};
-  std::atomic<int32_t> decodeWanted{0};
-  std::atomic<int32_t> stopRequest{0};
-  std::atomic<int32_t> exitCounter{0};
-  HANDLE feederThread = nullptr;
-  HANDLE decoderThread = nullptr;
-  StreamRing ring;
+  StreamThreads threads;  // the decoder produces the blocks
 };
 
 OggPlayer player;
@@ -75,44 +65,6 @@ void closeStream() {
   player.streamLive = false;
 }
 
-bool stopping() { return player.stopRequest.load() != 0; }
-
-DWORD oggFeederThread(LPVOID) {
-  decodeOgg(kOggBlockFrames);
-  if (!stopping()) player.ring.buffer->Play(0, 0, DSBPLAY_LOOPING);
-  player.ring.writePosition = 0;
-  // Wait for the silent first half ring to play (sleeping: the ring may never play).
-  while (!stopping()) {
-    DWORD play = 0;
-    if (FAILED(player.ring.buffer->GetCurrentPosition(&play, nullptr)) || play >= kSilentLeadBytes) break;
-    Sleep(1);
-  }
-  player.blockReady.store(1, std::memory_order_release);
-  while (!stopping()) {
-    while (player.blockReady.load(std::memory_order_acquire) != 1 && !stopping()) Sleep(1);
-    if (stopping()) break;
-    streamWrite(player.ring, player.outputBlock, kBlockBytes);
-    player.blockReady.store(0);
-    player.decodeWanted.store(1, std::memory_order_release);
-    Sleep(70);
-  }
-  ++player.exitCounter;
-  return 0;
-}
-
-DWORD oggDecodeThread(LPVOID) {
-  while (!stopping()) {
-    if (player.decodeWanted.load(std::memory_order_acquire) == 1) {
-      decodeOgg(kOggBlockFrames);
-      player.decodeWanted.store(0);
-      player.blockReady.store(1, std::memory_order_release);
-    }
-    Sleep(1);
-  }
-  ++player.exitCounter;
-  return 0;
-}
-
 }  // namespace
 
 bool oggFileExists(const char* path) {
@@ -136,24 +88,17 @@ const char* playOgg(const char* path, int32_t loop) {
   ov_comment(&player.stream, -1);
   ov_info(&player.stream, -1);
   player.fillCount = 0;
-  player.stopRequest = 0;
-  player.exitCounter = 0;
-  player.blockReady = 0;
-  player.decodeWanted = 0;
-  player.ring.stopRequest = &player.stopRequest;
+  player.threads.produce = decodeOgg;
+  player.threads.blockFrames = kOggBlockFrames;
   // Without a ring (no sound device) nothing is started.
-  if (FAILED(createStreamBuffer(player.ring, kStreamRingFrames))) {
-    releaseStreamBuffer(player.ring);
+  if (!openStreamRing(player.threads)) {
     closeStream();
     player.playing = 0;
     return nullptr;
   }
   player.opened = true;
   atPlatformExit(stopOggPlayer);
-  player.feederThread = CreateThread(nullptr, 0, oggFeederThread, nullptr, 0, nullptr);
-  SetThreadPriority(player.feederThread, THREAD_PRIORITY_HIGHEST);
-  player.decoderThread = CreateThread(nullptr, 0, oggDecodeThread, nullptr, 0, nullptr);
-  SetThreadPriority(player.decoderThread, THREAD_PRIORITY_HIGHEST);
+  startStreamThreads(player.threads);
   return nullptr;
 }
 
@@ -218,21 +163,8 @@ void applyOggVolume(int32_t frames) {
 }
 
 void stopOggPlayer() {
-  // The ring stops first: while the threads wind down (the main thread's
-  // sleeps move a virtual clock on) it must not replay what it held.
-  if (player.ring.buffer != nullptr) player.ring.buffer->Stop();
-  if (player.feederThread != nullptr || player.decoderThread != nullptr) {
-    player.stopRequest = 1;
-    const int32_t threads = (player.feederThread != nullptr) + (player.decoderThread != nullptr);
-    // Each thread ends within one of its sleeps; give up after a few seconds.
-    for (int waited = 0; player.exitCounter.load() < threads && waited < 5000; ++waited) Sleep(1);
-    if (player.feederThread != nullptr) TerminateThread(player.feederThread, 0);
-    if (player.decoderThread != nullptr) TerminateThread(player.decoderThread, 0);
-    player.feederThread = nullptr;
-    player.decoderThread = nullptr;
-  }
+  stopStreamThreads(player.threads);
   closeStream();
-  releaseStreamBuffer(player.ring);  // a feeder that started it just before the stop is gone now
   player.opened = false;
   player.playing = 0;
   player.fillCount = 0;

@@ -5,6 +5,7 @@
 #include "sound/sample_slots.h"
 #include "sound/sound_device.h"
 #include "sound/stream_output.h"
+#include "sound/stream_threads.h"
 #include "sound/tracker_module.h"
 #include "sound/tracker_player.h"
 #include "sound/tracker_replay.h"

@@ -3,8 +3,7 @@
 #include "sound/tracker_player.h"
 
 #include "platform/backend/exit_hooks.h"
-#include "platform/win32/threads.h"
-#include "sound/stream_output.h"
+#include "sound/stream_threads.h"
 #include "sound/tracker_replay.h"
 
 #include <algorithm>
@@ -16,8 +15,6 @@ namespace kro {
 
 namespace {
 
-constexpr int32_t kBlockBytes = 4 * kMusicBlockFrames;  // 14,112
-constexpr DWORD kSilentLeadBytes = STREAM_RING_BYTES / 2;
 constexpr float kFadeStep = 0.1f;
 
 struct MusicPlayer {
@@ -33,21 +30,11 @@ struct MusicPlayer {
   std::atomic<float> volumeLimit{1.0f};
   std::atomic<int32_t> selectedModule{-1};
   std::atomic<int32_t> stayFlag{0};
-  // The render thread fills outputBlock and sets blockReady (release); the
-  // feeder writes it out and sets renderWanted (release).
   std::atomic<int32_t> running{0};
-  std::atomic<int32_t> blockReady{0};
-  std::atomic<int32_t> renderWanted{0};
-  std::atomic<int32_t> stopRequest{0};
-  std::atomic<int32_t> exitCounter{0};
-  HANDLE feederThread = nullptr;
-  HANDLE renderThread = nullptr;
-  StreamRing ring;
+  StreamThreads threads;  // the render thread produces the blocks
 };
 
 MusicPlayer player;
-
-bool stopping() { return player.stopRequest.load() != 0; }
 
 void applyFade() {
   int32_t mode = player.fadeMode.load();
@@ -105,45 +92,7 @@ void silenceChannels(int32_t from, int32_t to) {
     fillStereoFrames(buffer.data() + 2 * from, 0, 4 * (to - from));
 }
 
-DWORD musicFeederThread(LPVOID) {
-  if (player.running.load() == 1) renderMusic(kMusicBlockFrames);
-  if (!stopping()) player.ring.buffer->Play(0, 0, DSBPLAY_LOOPING);
-  player.ring.writePosition = 0;
-  // The first half ring plays silence; wait for it (sleeping: the ring may never play).
-  while (!stopping()) {
-    DWORD play = 0;
-    if (FAILED(player.ring.buffer->GetCurrentPosition(&play, nullptr)) || play >= kSilentLeadBytes) break;
-    Sleep(1);
-  }
-  player.blockReady.store(1, std::memory_order_release);
-  while (!stopping()) {
-    if (player.running.load() != 1) {
-      Sleep(10);
-      continue;
-    }
-    while (player.blockReady.load(std::memory_order_acquire) != 1 && !stopping()) Sleep(1);
-    if (stopping()) break;
-    streamWrite(player.ring, reinterpret_cast<const uint8_t*>(player.outputBlock), kBlockBytes);
-    player.blockReady.store(0);
-    player.renderWanted.store(1, std::memory_order_release);
-    Sleep(70);
-  }
-  ++player.exitCounter;
-  return 0;
-}
-
-DWORD musicRenderThread(LPVOID) {
-  while (!stopping()) {
-    if (player.renderWanted.load(std::memory_order_acquire) == 1) {
-      renderMusic(kMusicBlockFrames);
-      player.renderWanted.store(0);
-      player.blockReady.store(1, std::memory_order_release);
-    }
-    Sleep(1);
-  }
-  ++player.exitCounter;
-  return 0;
-}
+const uint8_t* renderBlock(int32_t frames) { return reinterpret_cast<const uint8_t*>(renderMusic(frames)); }
 
 }  // namespace
 
@@ -219,37 +168,18 @@ const int16_t* renderMusic(int32_t frames) {
 
 void startMusicPlayer() {
   if (player.running.load() != 0) return;
-  player.ring.stopRequest = &player.stopRequest;
+  player.threads.produce = renderBlock;
+  player.threads.blockFrames = kMusicBlockFrames;
   // Without a ring (no sound device) nothing is started.
-  if (FAILED(createStreamBuffer(player.ring, kStreamRingFrames))) {
-    releaseStreamBuffer(player.ring);
-    return;
-  }
+  if (!openStreamRing(player.threads)) return;
   prepareMusicRender();
-  player.stopRequest = 0;
-  player.exitCounter = 0;
-  player.blockReady = 0;
-  player.renderWanted = 0;
   player.running = 1;
   atPlatformExit(stopMusicPlayer);
-  player.feederThread = CreateThread(nullptr, 0, musicFeederThread, nullptr, 0, nullptr);
-  SetThreadPriority(player.feederThread, THREAD_PRIORITY_HIGHEST);
-  player.renderThread = CreateThread(nullptr, 0, musicRenderThread, nullptr, 0, nullptr);
-  SetThreadPriority(player.renderThread, THREAD_PRIORITY_HIGHEST);
+  startStreamThreads(player.threads);
 }
 
 void stopMusicPlayer() {
-  // The ring stops first so that it does not replay what it holds while the threads wind down.
-  if (player.ring.buffer != nullptr) player.ring.buffer->Stop();
-  if (player.feederThread != nullptr || player.renderThread != nullptr) {
-    player.stopRequest = 1;
-    const int32_t threads = (player.feederThread != nullptr) + (player.renderThread != nullptr);
-    for (int waited = 0; player.exitCounter.load() < threads && waited < 5000; ++waited) Sleep(1);
-    if (player.feederThread != nullptr) TerminateThread(player.feederThread, 0);
-    if (player.renderThread != nullptr) TerminateThread(player.renderThread, 0);
-    player.feederThread = nullptr;
-    player.renderThread = nullptr;
-  }
+  stopStreamThreads(player.threads);
   // The freed modules leave the table, so no later start or selection reaches them.
   currentModule = nullptr;
   const int32_t count = moduleCount.exchange(0);
@@ -259,7 +189,6 @@ void stopMusicPlayer() {
   }
   moduleLoaded = 0;
   freeSaturationTable();
-  releaseStreamBuffer(player.ring);
   for (std::vector<int16_t>& buffer : trackerReplay.channelBuffers) std::vector<int16_t>().swap(buffer);
   player.prepared = false;
   player.running = 0;

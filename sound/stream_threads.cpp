@@ -1,0 +1,89 @@
+// The producer and feeder threads of the music players.
+#include "sound/stream_threads.h"
+
+#include "platform/win32/threads.h"
+
+namespace kro {
+
+namespace {
+
+constexpr DWORD kSilentLeadBytes = STREAM_RING_BYTES / 2;  // the first half ring plays silence
+
+bool stopping(const StreamThreads& threads) { return threads.stopRequest.load() != 0; }
+
+DWORD feederThread(LPVOID parameter) {
+  StreamThreads& threads = *static_cast<StreamThreads*>(parameter);
+  threads.block = threads.produce(threads.blockFrames);
+  if (!stopping(threads)) threads.ring.buffer->Play(0, 0, DSBPLAY_LOOPING);
+  threads.ring.writePosition = 0;
+  // Wait for the silent first half ring to play (sleeping: the ring may never play).
+  while (!stopping(threads)) {
+    DWORD play = 0;
+    if (FAILED(threads.ring.buffer->GetCurrentPosition(&play, nullptr)) || play >= kSilentLeadBytes) break;
+    Sleep(1);
+  }
+  threads.blockReady.store(1, std::memory_order_release);
+  while (!stopping(threads)) {
+    while (threads.blockReady.load(std::memory_order_acquire) != 1 && !stopping(threads)) Sleep(1);
+    if (stopping(threads)) break;
+    streamWrite(threads.ring, threads.block, 4 * threads.blockFrames);
+    threads.blockReady.store(0);
+    threads.produceWanted.store(1, std::memory_order_release);
+    Sleep(70);
+  }
+  ++threads.exitCounter;
+  return 0;
+}
+
+DWORD producerThread(LPVOID parameter) {
+  StreamThreads& threads = *static_cast<StreamThreads*>(parameter);
+  while (!stopping(threads)) {
+    if (threads.produceWanted.load(std::memory_order_acquire) == 1) {
+      threads.block = threads.produce(threads.blockFrames);
+      threads.produceWanted.store(0);
+      threads.blockReady.store(1, std::memory_order_release);
+    }
+    Sleep(1);
+  }
+  ++threads.exitCounter;
+  return 0;
+}
+
+}  // namespace
+
+bool openStreamRing(StreamThreads& threads) {
+  threads.ring.stopRequest = &threads.stopRequest;
+  if (SUCCEEDED(createStreamBuffer(threads.ring, kStreamRingFrames))) return true;
+  releaseStreamBuffer(threads.ring);
+  return false;
+}
+
+void startStreamThreads(StreamThreads& threads) {
+  threads.stopRequest = 0;
+  threads.exitCounter = 0;
+  threads.blockReady = 0;
+  threads.produceWanted = 0;
+  threads.feederThread = CreateThread(nullptr, 0, feederThread, &threads, 0, nullptr);
+  SetThreadPriority(threads.feederThread, THREAD_PRIORITY_HIGHEST);
+  threads.producerThread = CreateThread(nullptr, 0, producerThread, &threads, 0, nullptr);
+  SetThreadPriority(threads.producerThread, THREAD_PRIORITY_HIGHEST);
+}
+
+void stopStreamThreads(StreamThreads& threads) {
+  // The ring stops first: while the threads wind down (the main thread's
+  // sleeps move a virtual clock on) it must not replay what it held.
+  if (threads.ring.buffer != nullptr) threads.ring.buffer->Stop();
+  if (threads.feederThread != nullptr || threads.producerThread != nullptr) {
+    threads.stopRequest = 1;
+    const int32_t running = (threads.feederThread != nullptr) + (threads.producerThread != nullptr);
+    // Each thread ends within one of its sleeps; give up after a few seconds.
+    for (int waited = 0; threads.exitCounter.load() < running && waited < 5000; ++waited) Sleep(1);
+    if (threads.feederThread != nullptr) TerminateThread(threads.feederThread, 0);
+    if (threads.producerThread != nullptr) TerminateThread(threads.producerThread, 0);
+    threads.feederThread = nullptr;
+    threads.producerThread = nullptr;
+  }
+  releaseStreamBuffer(threads.ring);  // a feeder that started it just before the stop is gone now
+}
+
+}  // namespace kro

@@ -108,7 +108,7 @@ class Collector : public benchmark::ConsoleReporter {
   std::map<std::string, double> secondsPerRun;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs)
-      if (run.iterations > 0) secondsPerRun[run.benchmark_name()] = run.real_accumulated_time / run.iterations;
+      if (run.iterations > 0) secondsPerRun[run.run_name.function_name] = run.real_accumulated_time / run.iterations;
     ConsoleReporter::ReportRuns(runs);
   }
 };

@@ -78,6 +78,8 @@ void setTechniqueOptions(Renderer& r, int32_t value) {
       if ((value & 0x4000) != 0) *r.settingRef("c") = 3;
       break;
   }
+  // Every code of the category chooses the world effects' techniques again.
+  r.chooseTechniques();
 }
 
 void setBatchState(Renderer& r, int32_t code) {

@@ -1,5 +1,4 @@
 // The built program, run headless as a machine without a display would.
-#include "tests/app/program_path.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

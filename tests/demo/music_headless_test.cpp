@@ -1,6 +1,6 @@
 // The built program run headless on the virtual clock with its mix written to
 // a WAV file: the show's music, a 440 Hz tone here, must come out whole.
-#include "tests/app/program_path.h"
+#include "tests/program_path.h"
 #include "tests/platform/dsound/wav_recording.h"
 
 #include <gtest/gtest.h>

@@ -80,6 +80,18 @@ TEST_F(TechniqueChoiceTest, SettingsAndCapabilitiesPickTheTechniques) {
   }
 }
 
+TEST_F(TechniqueChoiceTest, TheTechniqueCategoryChoosesAgain) {
+  installEffects();
+  *r->settingRef("J") = 20;
+  r->setState(23, 59);  // "b" := 1 selects effect B
+  EXPECT_EQ(r->activeWorldEffect, r->worldEffectB);
+  r->setState(23, 0x3C00);  // "c" := 0, "a" := 0; "b" stays 1
+  EXPECT_EQ(r->activeWorldEffect, r->worldEffectB);
+  EXPECT_EQ(current(r->worldEffectC), "T0");
+  r->setState(23, 62);  // "b" := 0 back to effect A
+  EXPECT_EQ(r->activeWorldEffect, r->worldEffectA);
+}
+
 TEST_F(TechniqueChoiceTest, EffectsMissingAreLeftAlone) {
   installEffects();
   release(r->worldEffectB);

@@ -213,8 +213,15 @@ int32_t musicFadeMode() { return player.fadeMode.load(); }
 
 void musicModuleLoaded() {
   trackerReplay.endOfSong = 0;
-  if (player.running.load() == 0) currentModule = moduleTable[0];
-  else if (currentModule.load() != moduleTable[0]) player.selectedModule = 0;
+  if (player.running.load() == 0) {
+    currentModule = moduleTable[0];
+    return;
+  }
+  // While no module plays, the render thread picks module 0 up by itself at
+  // its next block; a selection posted as well could restart the song one
+  // tick after it began.
+  TrackerModule* playing = currentModule.load();
+  if (playing != nullptr && playing != moduleTable[0]) player.selectedModule = 0;
 }
 
 }  // namespace kro

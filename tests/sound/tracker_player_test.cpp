@@ -189,7 +189,9 @@ TEST_F(TrackerPlayerThreads, StreamsTheRenderedBlocksIntoTheRing) {
   startMusicPlayer();
   ASSERT_TRUE(musicPlayerRunning());
   ASSERT_EQ(loadTrackerModuleData(bytes.data(), bytes.size()), 0);  // picked up at a tick boundary
-  playFor(1300);
+  // The ring may already hold up to ~0.75 s of silence rendered before the
+  // module came: play long enough that 0.6 s of song follows it before the stop.
+  playFor(2000);
   stopMusicPlayer();
   EXPECT_FALSE(musicPlayerRunning());
   EXPECT_EQ(moduleCount.load(), 0);

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/d3d9/default_states.h"
 #include "platform/d3d9/raster/raster.h"
 #include "platform/d3d9/shader/bytecode.h"
 #include "platform/d3d9/shader/program.h"
@@ -194,37 +195,17 @@ struct Frame {
 
   Frame(uint32_t w, uint32_t h) : color(w * h), depth(w * h), width(w), height(h) {}
 
-  // The device's defaults, then the room's camera and two texture stages.
+  // The device's defaults (unlit, linear filtering), then the room's camera.
   void reset() {
     DrawSnapshot& d = draw;
     d = DrawSnapshot{};
-    uint32_t* rs = d.renderStates;
-    rs[D3DRS_ZENABLE] = 1;
-    rs[D3DRS_ZWRITEENABLE] = 1;
-    rs[D3DRS_ZFUNC] = D3DCMP_LESSEQUAL;
-    rs[D3DRS_SHADEMODE] = D3DSHADE_GOURAUD;
-    rs[D3DRS_CULLMODE] = D3DCULL_CCW;
-    rs[D3DRS_SRCBLEND] = D3DBLEND_ONE;
-    rs[D3DRS_DESTBLEND] = D3DBLEND_ZERO;
-    rs[D3DRS_ALPHAFUNC] = rs[D3DRS_STENCILFUNC] = rs[D3DRS_CCW_STENCILFUNC] = D3DCMP_ALWAYS;
-    rs[D3DRS_STENCILFAIL] = rs[D3DRS_STENCILZFAIL] = rs[D3DRS_STENCILPASS] = D3DSTENCILOP_KEEP;
-    rs[D3DRS_CCW_STENCILFAIL] = rs[D3DRS_CCW_STENCILZFAIL] = rs[D3DRS_CCW_STENCILPASS] = D3DSTENCILOP_KEEP;
-    rs[D3DRS_STENCILMASK] = rs[D3DRS_STENCILWRITEMASK] = 0xFFFFFFFFu;
-    rs[D3DRS_COLORWRITEENABLE] = 0xF;
-    rs[D3DRS_BLENDOP] = D3DBLENDOP_ADD;
-    rs[D3DRS_COLORVERTEX] = 1;
-    rs[D3DRS_DIFFUSEMATERIALSOURCE] = D3DMCS_COLOR1;
+    writeDefaultRenderStates(d.renderStates, true);
+    d.renderStates[D3DRS_LIGHTING] = 0;  // the room's vertices carry their own colour
     for (int s = 0; s < kRasterStageCount; ++s) {
-      uint32_t* st = d.stageStates[s];
-      st[D3DTSS_COLOROP] = st[D3DTSS_ALPHAOP] = D3DTOP_DISABLE;
-      st[D3DTSS_COLORARG1] = st[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
-      st[D3DTSS_COLORARG2] = st[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
-      st[D3DTSS_RESULTARG] = D3DTA_CURRENT;
-      st[D3DTSS_TEXCOORDINDEX] = static_cast<uint32_t>(s);
+      writeDefaultStageStates(d.stageStates[s], s);
       uint32_t* ss = d.samplerStates[s];
-      ss[D3DSAMP_ADDRESSU] = ss[D3DSAMP_ADDRESSV] = D3DTADDRESS_WRAP;
-      ss[D3DSAMP_MAGFILTER] = ss[D3DSAMP_MINFILTER] = D3DTEXF_LINEAR;
-      ss[D3DSAMP_MIPFILTER] = D3DTEXF_LINEAR;
+      writeDefaultSamplerStates(ss);
+      ss[D3DSAMP_MAGFILTER] = ss[D3DSAMP_MINFILTER] = ss[D3DSAMP_MIPFILTER] = D3DTEXF_LINEAR;
     }
     d.renderTarget = SurfaceView{D3DFMT_X8R8G8B8, width, height, width * 4, reinterpret_cast<uint8_t*>(color.data())};
     d.depthStencil = SurfaceView{D3DFMT_D24S8, width, height, width * 4, reinterpret_cast<uint8_t*>(depth.data())};

@@ -5,6 +5,7 @@
 #include "platform/crt/crt_time.h"
 #include "platform/crt/random.h"
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/default_states.h"
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/d3d9/raster/raster.h"
 #include "platform/d3d9/shader/bytecode.h"

@@ -1,6 +1,7 @@
 // The device's states and bindings: defaults, setters and getters.
 #include <cstring>
 
+#include "platform/d3d9/default_states.h"
 #include "platform/d3d9/device.h"
 #include "platform/d3d9/device_registry.h"
 #include "platform/d3d9/pixel_format.h"
@@ -20,63 +21,6 @@ D3DMATRIX identity() {
   return m;
 }
 
-// The documented Direct3D 9 defaults of the render states that have a non-zero one.
-struct StateDefault {
-  D3DRENDERSTATETYPE state;
-  DWORD value;
-};
-
-const StateDefault kRenderStateDefaults[] = {
-    {D3DRS_FILLMODE, D3DFILL_SOLID},
-    {D3DRS_SHADEMODE, D3DSHADE_GOURAUD},
-    {D3DRS_ZWRITEENABLE, TRUE},
-    {D3DRS_LASTPIXEL, TRUE},
-    {D3DRS_SRCBLEND, D3DBLEND_ONE},
-    {D3DRS_DESTBLEND, D3DBLEND_ZERO},
-    {D3DRS_CULLMODE, D3DCULL_CCW},
-    {D3DRS_ZFUNC, D3DCMP_LESSEQUAL},
-    {D3DRS_ALPHAFUNC, D3DCMP_ALWAYS},
-    {D3DRS_FOGEND, 0x3F800000u},      // 1.0f
-    {D3DRS_FOGDENSITY, 0x3F800000u},  // 1.0f
-    {D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP},
-    {D3DRS_STENCILZFAIL, D3DSTENCILOP_KEEP},
-    {D3DRS_STENCILPASS, D3DSTENCILOP_KEEP},
-    {D3DRS_STENCILFUNC, D3DCMP_ALWAYS},
-    {D3DRS_STENCILMASK, 0xFFFFFFFFu},
-    {D3DRS_STENCILWRITEMASK, 0xFFFFFFFFu},
-    {D3DRS_TEXTUREFACTOR, 0xFFFFFFFFu},
-    {D3DRS_CLIPPING, TRUE},
-    {D3DRS_LIGHTING, TRUE},
-    {D3DRS_COLORVERTEX, TRUE},
-    {D3DRS_LOCALVIEWER, TRUE},
-    {D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1},
-    {D3DRS_SPECULARMATERIALSOURCE, D3DMCS_COLOR2},
-    {D3DRS_POINTSIZE, 0x3F800000u},
-    {D3DRS_POINTSIZE_MIN, 0x3F800000u},
-    {D3DRS_POINTSCALE_A, 0x3F800000u},
-    {D3DRS_MULTISAMPLEANTIALIAS, TRUE},
-    {D3DRS_MULTISAMPLEMASK, 0xFFFFFFFFu},
-    {D3DRS_POINTSIZE_MAX, 0x42800000u},  // 64.0f
-    {D3DRS_COLORWRITEENABLE, 0xF},
-    {D3DRS_BLENDOP, D3DBLENDOP_ADD},
-    {D3DRS_POSITIONDEGREE, 3},
-    {D3DRS_NORMALDEGREE, 1},
-    {D3DRS_MINTESSELLATIONLEVEL, 0x3F800000u},
-    {D3DRS_MAXTESSELLATIONLEVEL, 0x3F800000u},
-    {D3DRS_ADAPTIVETESS_Z, 0x3F800000u},
-    {D3DRS_CCW_STENCILFAIL, D3DSTENCILOP_KEEP},
-    {D3DRS_CCW_STENCILZFAIL, D3DSTENCILOP_KEEP},
-    {D3DRS_CCW_STENCILPASS, D3DSTENCILOP_KEEP},
-    {D3DRS_CCW_STENCILFUNC, D3DCMP_ALWAYS},
-    {D3DRS_COLORWRITEENABLE1, 0xF},
-    {D3DRS_COLORWRITEENABLE2, 0xF},
-    {D3DRS_COLORWRITEENABLE3, 0xF},
-    {D3DRS_BLENDFACTOR, 0xFFFFFFFFu},
-    {D3DRS_SRCBLENDALPHA, D3DBLEND_ONE},
-    {D3DRS_DESTBLENDALPHA, D3DBLEND_ZERO},
-    {D3DRS_BLENDOPALPHA, D3DBLENDOP_ADD},
-};
-
 // A light enabled before it was set gets the default light: white, directional, down +z.
 D3DLIGHT9 defaultLight() {
   D3DLIGHT9 light{};
@@ -90,28 +34,12 @@ D3DLIGHT9 defaultLight() {
 
 void IDirect3DDevice9::setDefaultStates() {
   state = DeviceState{};
-  for (const StateDefault& d : kRenderStateDefaults) state.renderStates[d.state] = d.value;
-  state.renderStates[D3DRS_ZENABLE] = presentParams.EnableAutoDepthStencil ? D3DZB_TRUE : D3DZB_FALSE;
+  writeDefaultRenderStates(state.renderStates, presentParams.EnableAutoDepthStencil != 0);
   for (int stage = 0; stage < kMaxTextureStages; ++stage) {
-    DWORD* s = state.stageStates[stage];
-    s[D3DTSS_COLOROP] = stage == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
-    s[D3DTSS_COLORARG1] = D3DTA_TEXTURE;
-    s[D3DTSS_COLORARG2] = D3DTA_CURRENT;
-    s[D3DTSS_ALPHAOP] = stage == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
-    s[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
-    s[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
-    s[D3DTSS_TEXCOORDINDEX] = static_cast<DWORD>(stage);
-    s[D3DTSS_COLORARG0] = D3DTA_CURRENT;
-    s[D3DTSS_ALPHAARG0] = D3DTA_CURRENT;
-    s[D3DTSS_RESULTARG] = D3DTA_CURRENT;
+    writeDefaultStageStates(state.stageStates[stage], stage);
     state.textureTransforms[stage] = identity();
   }
-  for (DWORD* s : state.samplerStates) {
-    s[D3DSAMP_ADDRESSU] = s[D3DSAMP_ADDRESSV] = s[D3DSAMP_ADDRESSW] = D3DTADDRESS_WRAP;
-    s[D3DSAMP_MAGFILTER] = s[D3DSAMP_MINFILTER] = D3DTEXF_POINT;
-    s[D3DSAMP_MIPFILTER] = D3DTEXF_NONE;
-    s[D3DSAMP_MAXANISOTROPY] = 1;
-  }
+  for (DWORD* s : state.samplerStates) writeDefaultSamplerStates(s);
   state.world = state.view = state.projection = identity();
   state.renderTarget = backBuffer;
   state.depthStencil = autoDepthStencil;

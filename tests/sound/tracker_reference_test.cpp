@@ -7,6 +7,9 @@
 // starts it on the next tick. The songs change tempo only on silent rows, and the two
 // renders are laid side by side tick by tick, each tick cut to the shorter of
 // the two, so that the rest of the song lines up.
+//
+// Arpeggio, and XM slides in linear-frequency mode, step by other amounts
+// here than in other trackers; they are checked in tracker_replay_test.cpp.
 #include "tests/sound/tracker_test_support.h"
 
 #include <libopenmpt/libopenmpt.h>
@@ -126,6 +129,7 @@ double worstWindow(const std::vector<int32_t>& ours, const std::vector<int32_t>&
 struct Comparison {
   bool timingMatches = false;
   double worst = 0.0;
+  int32_t ourPeak = 0;  // of our sum, which the mixer would clip past 32,767
 };
 
 // Plays `ours` here and `reference` in libopenmpt for `ticks` ticks.
@@ -143,6 +147,7 @@ Comparison compare(const std::vector<uint8_t>& ours, const std::vector<uint8_t>&
   std::vector<int32_t> a;
   std::vector<int32_t> b;
   lineUp(mine, theirs, a, b);
+  for (int32_t v : a) result.ourPeak = std::max(result.ourPeak, std::abs(v));
   size_t where = 0;
   result.worst = worstWindow(a, b, &where);
   std::printf("worst window %.4f at %.2f s\n", result.worst, where / 44100.0);
@@ -203,32 +208,52 @@ Song modSong() {
   return song;
 }
 
+// As in the MOD song, every channel starts its notes afresh at least every
+// second row. In Amiga-frequency mode our XM periods are twice the
+// reference's (C-4 is 3,420 here and 1,712 there) and the slides move them by
+// 8 per unit of 1xx, 2xx and 3xx where the reference moves by 4, so a slide
+// bends the pitch alike in both.
 Song xmSong() {
   Song song;
-  song.channels = 4;
+  song.channels = 6;
   song.tempo = 5;
-  song.patterns.emplace_back(32, 4);
-  song.patterns.emplace_back(48, 4);
+  song.patterns.emplace_back(32, song.channels);
+  song.patterns.emplace_back(48, song.channels);
   song.orders = {0, 1};
-  song.samples.push_back(sineSample(32, 12000, true));
-  song.samples.push_back(sineSample(64, 70, false));
-  song.samples.back().volume = 48;
+  song.samples.push_back(sineSample(32, 8000, true));
+  song.samples.push_back(sineSample(64, 50, false));
+  song.samples.back().volume = 32;
+  song.samples.push_back(sineSample(32, 8000, true));
+  song.samples.back().volume = 40;
   const int32_t notes[] = {49, 53, 56, 61, 44, 58};
   const Cell effects[] = {{0, 0, 0, 0, 0},      {0, 0, 0, 0xA, 0x02}, {0, 0, 0, 0xC, 0x28},
                           {0, 0, 0, 0xA, 0x10}, {0, 0, 0, 0xC, 0x38}, {0, 0, 0, 0xA, 0x03}};
+  const Cell slides[] = {{0, 0, 0, 0x1, 0x08}, {0, 0, 0, 0x2, 0x06}, {0, 0, 0, 0x1, 0x10}, {0, 0, 0, 0x2, 0x0C}};
   for (int32_t p = 0; p < 2; ++p)
     for (int32_t row = 0; row < song.patterns[static_cast<size_t>(p)].rows; ++row) {
-      Cell* cells = &song.patterns[static_cast<size_t>(p)].cells[static_cast<size_t>(row * 4)];
+      Cell* cells = &song.patterns[static_cast<size_t>(p)].cells[static_cast<size_t>(row * song.channels)];
       const int32_t k = (row + p) % 6;
       cells[0] = effects[k];
       cells[0].note = notes[k];
       cells[0].instrument = 1;
       if (row % 2 == 0) cells[1] = {notes[(k + 1) % 6] - 12, 2, 0, 0, 0};
       if (row % 3 == 0) cells[2] = {notes[(k + 4) % 6], 2, 0, 0xC, 0x20};
+      // Channel 4: a note on every row, sliding up (1xx) or down (2xx).
+      cells[4] = slides[row % 4];
+      cells[4].note = notes[(k + 2) % 6];
+      cells[4].instrument = 3;
+      // Channel 5: a note, then a tone portamento towards another (3xx, or
+      // 5xy at the last speed under a volume slide), then a cut.
+      const Cell glides[] = {{0, 0, 0, 0x3, 0x0C}, {0, 0, 0, 0x5, 0x02}, {0, 0, 0, 0x3, 0x28}};
+      if (row % 4 == 0) cells[5] = {notes[(k + 3) % 6], 3, 0, 0, 0};
+      if (row % 4 == 1) cells[5] = glides[row / 4 % 3];
+      if (row % 4 == 1) cells[5].note = notes[(k + 1) % 6];
+      if (row % 4 == 2) cells[5] = {0, 0, 0, 0xC, 0};
     }
-  song.patterns[0].cells[24 * 4 + 3] = {0, 0, 0, 0xF, 0x03};  // speed 3
-  song.patterns[1].cells[30 * 4 + 3] = {0, 0, 0, 0xF, 0x06};  // speed 6
-  const int32_t tempoRows[][3] = {{0, 15, 0x96}, {1, 1, 0xAF}, {1, 16, 0x69}};
+  song.patterns[0].cells[static_cast<size_t>(24 * song.channels + 3)] = {0, 0, 0, 0xF, 0x03};  // speed 3
+  song.patterns[1].cells[static_cast<size_t>(30 * song.channels + 3)] = {0, 0, 0, 0xF, 0x06};  // speed 6
+  // Tempo changes on silent rows: 150, 175, 105, then 125.
+  const int32_t tempoRows[][3] = {{0, 15, 0x96}, {1, 1, 0xAF}, {1, 16, 0x69}, {1, 38, 0x7D}};
   for (const auto& [pattern, row, tempo] : tempoRows) tempoOnSilentRow(song, pattern, row, tempo);
   return song;
 }
@@ -254,6 +279,7 @@ TEST_F(TrackerReference, ModPlaysInTimeAndInTune) {
       compare(modwriter::writeMod(onOurClock(modSong())), modwriter::writeMod(modSong()), kModTicks);
   EXPECT_TRUE(result.timingMatches);
   EXPECT_GE(result.worst, 0.95);
+  EXPECT_LT(result.ourPeak, 32768);
 }
 
 TEST_F(TrackerReference, XmPlaysInTimeAndInTune) {
@@ -261,37 +287,63 @@ TEST_F(TrackerReference, XmPlaysInTimeAndInTune) {
   const Comparison result = compare(bytes, bytes, kXmTicks);
   EXPECT_TRUE(result.timingMatches);
   EXPECT_GE(result.worst, 0.95);
+  EXPECT_LT(result.ourPeak, 32768);
 }
 
+// Each format's song played against the reference from a copy spoilt one way.
 TEST_F(TrackerReference, TheHarnessCatchesWrongRenders) {
-  const std::vector<uint8_t> reference = modwriter::writeMod(modSong());
+  struct Format {
+    const char* name;
+    Song ours;
+    Song reference;
+    std::vector<uint8_t> (*write)(const Song&);
+    int32_t ticks;
+    bool xm;
+  };
+  const Format formats[] = {{"MOD", onOurClock(modSong()), modSong(), modwriter::writeMod, kModTicks, false},
+                            {"XM", xmSong(), xmSong(), modwriter::writeXm, kXmTicks, true}};
   struct Case {
     const char* what;
-    std::function<void(Song&)> spoil;
+    std::function<void(Song&, bool xm)> spoil;
     bool timingWrong;
   };
   const Case cases[] = {
       {"a semitone sharp",
-       [](Song& s) {
+       [](Song& s, bool xm) {
          for (modwriter::Pattern& p : s.patterns)
            for (Cell& c : p.cells)
-             if (c.note != 0) c.note = static_cast<int32_t>(std::lround(c.note / 1.0594630943592953));
+             if (c.note != 0) c.note = xm ? c.note + 1 : static_cast<int32_t>(std::lround(c.note / 1.0594630943592953));
        },
        false},
-      {"a tick per row lost", [](Song& s) { s.patterns[0].cells[0].parameter = 0x03; }, true},
+      {"a tick per row lost",
+       [](Song& s, bool xm) {
+         if (xm) s.tempo -= 1;
+         else s.patterns[0].cells[0].parameter = 0x03;
+       },
+       true},
       {"the loop wrapped early",
-       [](Song& s) {
-         s.samples[0].loopLength = 48;
-         s.samples[1].loopLength = 48;
+       [](Song& s, bool) {
+         for (Sample& sample : s.samples) sample.loopLength = sample.loopLength * 3 / 4;
+       },
+       false},
+      {"slides twice as fast",
+       [](Song& s, bool) {
+         for (modwriter::Pattern& p : s.patterns)
+           for (Cell& c : p.cells)
+             if (c.effect >= 1 && c.effect <= 3) c.parameter *= 2;
        },
        false},
   };
-  for (const Case& c : cases) {
-    Song wrong = onOurClock(modSong());
-    c.spoil(wrong);
-    const Comparison result = compare(modwriter::writeMod(wrong), reference, kModTicks);
-    if (c.timingWrong) EXPECT_FALSE(result.timingMatches) << c.what;
-    else EXPECT_LT(result.worst, 0.95) << c.what;
+  for (const Format& format : formats) {
+    const std::vector<uint8_t> reference = format.write(format.reference);
+    for (const Case& c : cases) {
+      Song wrong = format.ours;
+      c.spoil(wrong, format.xm);
+      std::printf("%s, %s: ", format.name, c.what);
+      const Comparison result = compare(format.write(wrong), reference, format.ticks);
+      if (c.timingWrong) EXPECT_FALSE(result.timingMatches) << format.name << ", " << c.what;
+      else EXPECT_LT(result.worst, 0.95) << format.name << ", " << c.what;
+    }
   }
 }
 

@@ -226,6 +226,66 @@ TEST_F(Replay, XmNotesStayInsideTheMapAndThePeriodRange) {
   EXPECT_GT(peak(tick()), 0);
 }
 
+// XM pitch commands move the period the way this player counts it. In
+// Amiga-frequency mode its periods are twice other trackers' and the slides
+// move by 8 per unit where they move by 4, which sounds the same (the reference
+// checks play these). In linear-frequency mode its periods have the usual 64
+// units a semitone, so the same 8 per unit slides twice as fast as elsewhere.
+// Arpeggio adds 16 a unit to the finetune, an eighth of a semitone, where
+// other trackers add whole semitones.
+TEST_F(Replay, XmSlidesAndArpeggioMoveThePeriodByTheirOwnSteps) {
+  struct Case {
+    const char* what;
+    bool linear;
+    Cell rows[3];  // the last row's ticks are watched
+    int32_t periods[4];
+  };
+  const Cell c4 = {49, 1, 0, 0, 0};  // period 3,420, or 4,544 in linear mode
+  const Cell none = {};
+  const Case cases[] = {
+      {"1xx", false, {c4, none, {0, 0, 0, 0x1, 0x10}}, {3420, 3292, 3164, 3036}},
+      {"2xx", false, {c4, none, {0, 0, 0, 0x2, 0x10}}, {3420, 3548, 3676, 3804}},
+      {"1xx linear", true, {c4, none, {0, 0, 0, 0x1, 0x10}}, {4544, 4416, 4288, 4160}},
+      {"2xx linear", true, {c4, none, {0, 0, 0, 0x2, 0x01}}, {4544, 4552, 4560, 4568}},
+      {"1xx stops at note 95", false, {{90, 1, 0, 0, 0}, none, {0, 0, 0, 0x1, 0xFF}}, {320, 239, 239, 239}},
+      {"2xx stops at note 0", false, {{1, 1, 0, 0, 0}, none, {0, 0, 0, 0x2, 0xFF}}, {54720, 56760, 57976, 57976}},
+      {"3xx", false, {c4, none, {53, 0, 0, 0x3, 0x10}}, {3420, 3292, 3164, 3036}},
+      {"3xx reaching its note", false, {c4, none, {50, 0, 0, 0x3, 0x10}}, {3420, 3292, 3228, 3228}},
+      {"5xy at the last speed", false, {c4, {49, 0, 0, 0x3, 0x08}, {44, 0, 0, 0x5, 0x02}}, {3420, 3484, 3548, 3612}},
+      {"E1x once", false, {c4, none, {0, 0, 0, 0xE, 0x14}}, {3388, 3388, 3388, 3388}},
+      {"E2x once", false, {c4, none, {0, 0, 0, 0xE, 0x24}}, {3452, 3452, 3452, 3452}},
+      {"0xy", false, {c4, none, {0, 0, 0, 0x0, 0x47}}, {3420, 3322, 3251, 3420}},
+  };
+  for (const Case& c : cases) {
+    stopMusicPlayer();
+    Song song = xmSong(4);
+    song.linear = c.linear;
+    for (int32_t row = 0; row < 3; ++row) cell(song, 0, row, 0) = c.rows[row];
+    play(modwriter::writeXm(song));
+    for (int32_t t = 0; t < 8; ++t) tick();
+    for (int32_t t = 0; t < 4; ++t) {
+      tick();
+      EXPECT_EQ(trackerReplay.channels[0].outputPeriod, c.periods[t]) << c.what << ", tick " << t;
+    }
+  }
+}
+
+// MOD arpeggio steps through the period table's finetune rows, a sixteenth of
+// a semitone each, and the last step stays as the channel's period.
+TEST_F(Replay, ModArpeggioStepsFinetuneRowsAndKeepsTheLast) {
+  Song song = modSong();
+  cell(song, 0, 0, 0) = {kC2, 1, 0, 0x0, 0x37};
+  play(modwriter::writeMod(song));
+  const int32_t note = 49;
+  const int32_t expected[] = {notePeriodTable[8][note], notePeriodTable[11][note], notePeriodTable[15][note]};
+  for (int32_t t = 0; t < 6; ++t) {
+    tick();
+    EXPECT_EQ(trackerReplay.channels[0].outputPeriod, expected[t % 3]) << "tick " << t;
+  }
+  tick();
+  EXPECT_EQ(trackerReplay.channels[0].period, notePeriodTable[15][note]);
+}
+
 TEST(XmEnvelope, FixedSustainAndLoopEvaluation) {
   XmInstrument instrument;
   TrackerEnvelope& volume = instrument.volumeEnvelope;

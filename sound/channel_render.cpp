@@ -1,4 +1,8 @@
-// One channel's frames for a tick.
+// One channel's frames for a tick. Most frames read two neighbouring values
+// well inside the sample; they go through a tight run with no loop or end
+// checks. The frames where a run stops (a loop end, a ping-pong turn or wrap,
+// the sample's end) take the full per-frame rules, which give the same values
+// a run would wherever both apply.
 #include "sound/channel_render.h"
 
 #include <algorithm>
@@ -9,56 +13,132 @@ namespace {
 
 enum class Loop { kModLooped, kModOnce, kXmForward, kXmPingPong, kXmOnce };
 
+// How a run reads the sample: straight on, or (on the way back through a
+// ping-pong loop) mirrored at the loop end.
+enum class Walk { kForward, kMirrored };
+
 // A channel that far into a sample has long passed its end.
 constexpr double kPositionLimit = 2.0e9;
 
+struct Run {
+  Walk walk = Walk::kForward;
+  double end = 0.0;  // the run holds while the position is below this
+};
+
+void writeFrame(float value, const ChannelVoice& voice, int16_t* out) {
+  const int32_t v = static_cast<int32_t>(value * voice.volume);
+  const int32_t left = static_cast<int32_t>(static_cast<float>(v) * voice.pan);
+  out[0] = static_cast<int16_t>(left);
+  out[1] = static_cast<int16_t>(v - left);
+}
+
+// Frames from `frame` on while the position stays below `end`; returns the
+// frame where the run stopped. `mirror` is twice the loop end.
+template <Walk kWalk>
+int32_t renderRun(const int16_t* data, const ChannelVoice& voice, double& position, double end, int64_t mirror,
+                  int16_t* out, int32_t frame, int32_t frames) {
+  const ChannelVoice v = voice;
+  double p = position;
+  for (; frame < frames && p < end; ++frame) {
+    const int32_t i = static_cast<int32_t>(p);
+    const float f = static_cast<float>(p - i);
+    p += v.step;
+    const int64_t at = kWalk == Walk::kMirrored ? mirror - i : i;
+    const float a = data[at];
+    const float b = data[at + 1];
+    writeFrame(a + (b - a) * f, v, out + 2 * frame);
+  }
+  position = p;
+  return frame;
+}
+
+// The run that starts at `position`, if any: a zero-length run when the next
+// frame needs the full rules.
 template <Loop kLoop>
-bool renderLoop(const TrackerSample& sample, const ChannelVoice& voice, double& position, int16_t* out,
-                int32_t frames) {
+Run runAt(const TrackerSample& sample, double position) {
+  const double length = sample.length;
+  const double loopStart = sample.loopStart;
+  const double loopEnd = loopStart + sample.loopLength;
+  if (kLoop == Loop::kModLooped || kLoop == Loop::kXmForward)
+    return {Walk::kForward, std::min({loopEnd, length, kPositionLimit}) - 1.0};
+  if (kLoop == Loop::kModOnce) return {Walk::kForward, std::min(length, kPositionLimit)};
+  if (kLoop == Loop::kXmOnce) return {Walk::kForward, std::min(length, kPositionLimit) - 1.0};
+  // Ping-pong: up to the loop end, then the backward half, each keeping both
+  // values read inside the sample.
+  if (position < loopEnd) return {Walk::kForward, std::min({loopEnd, length - 1.0, kPositionLimit})};
+  if (position >= std::max(loopEnd, 2.0 * loopEnd - length + 2.0))
+    return {Walk::kMirrored, std::min(loopEnd + sample.loopLength, kPositionLimit)};
+  return {};
+}
+
+// One frame by the full rules; false when an unlooped sample ran out.
+template <Loop kLoop>
+bool renderFrame(const TrackerSample& sample, const ChannelVoice& voice, double& position, int16_t* out) {
   const int16_t* data = sample.data.data();
   const int32_t length = sample.length;
   const int32_t loopStart = sample.loopStart;
   const int32_t loopLength = sample.loopLength;
   const int32_t loopEnd = loopStart + loopLength;
   const double step = voice.step;
-  for (int32_t frame = 0; frame < frames; ++frame) {
-    if (position >= kPositionLimit) position = kPositionLimit;
-    int32_t i = static_cast<int32_t>(position);
-    const float f = static_cast<float>(position - i);
-    position += step;
-    int32_t next = i + 1;
-    if (kLoop == Loop::kModLooped || kLoop == Loop::kXmForward) {
-      if (i >= loopEnd) {
-        i = (i - loopStart) % loopLength + loopStart;
-        position = i + f + step;
-        next = i + 1;
-      }
-      if (next == loopEnd) next = loopStart;
-      else if (next >= length) next = i;
-    } else if (kLoop == Loop::kXmPingPong) {
-      if (i > loopStart) {
-        const int32_t m = (i - loopStart) % (2 * loopLength);
-        position = loopStart + m + f + step;
-        // Turning at the loop end would read one past the sample (XM samples have no padding).
-        i = std::min(m < loopLength ? loopStart + m : loopStart + 2 * loopLength - m, length - 1);
-        next = i + 1;
-      }
-      if (next >= length) next = i;
-    } else {
-      // Once through: MOD samples carry 10 silent values past their end.
-      const int32_t last = kLoop == Loop::kModOnce ? length : length - 1;
-      if (i > last) {
-        std::fill(out + 2 * frame, out + 2 * frames, int16_t{0});
-        return false;
-      }
-      if (next > last) next = i;
+  if (position >= kPositionLimit) position = kPositionLimit;
+  int32_t i = static_cast<int32_t>(position);
+  const double fraction = position - i;
+  const float f = static_cast<float>(fraction);
+  position += step;
+  int32_t next = i + 1;
+  if (kLoop == Loop::kModLooped || kLoop == Loop::kXmForward) {
+    if (i >= loopEnd) {
+      i = (i - loopStart) % loopLength + loopStart;
+      position = i + f + step;
+      next = i + 1;
     }
-    const float a = data[i];
-    const float b = data[next];
-    const int32_t v = static_cast<int32_t>((a + (b - a) * f) * voice.volume);
-    const int32_t left = static_cast<int32_t>(static_cast<float>(v) * voice.pan);
-    out[2 * frame] = static_cast<int16_t>(left);
-    out[2 * frame + 1] = static_cast<int16_t>(v - left);
+    if (next == loopEnd) next = loopStart;
+    else if (next >= length) next = i;
+  } else if (kLoop == Loop::kXmPingPong) {
+    if (i > loopStart) {
+      const int32_t m = (i - loopStart) % (2 * loopLength);
+      // The exact fraction keeps the position's precision: away from a wrap
+      // this is position + step.
+      position = (loopStart + m) + fraction + step;
+      // Turning at the loop end would read one past the sample (XM samples have no padding).
+      i = std::min(m < loopLength ? loopStart + m : loopStart + 2 * loopLength - m, length - 1);
+      next = i + 1;
+    }
+    if (next >= length) next = i;
+  } else {
+    // Once through: MOD samples carry 10 silent values past their end.
+    const int32_t last = kLoop == Loop::kModOnce ? length : length - 1;
+    if (i > last) return false;
+    if (next > last) next = i;
+  }
+  const float a = data[i];
+  const float b = data[next];
+  writeFrame(a + (b - a) * f, voice, out);
+  return true;
+}
+
+template <Loop kLoop>
+bool renderLoop(const TrackerSample& sample, const ChannelVoice& voice, double& position, int16_t* out,
+                int32_t frames) {
+  const int16_t* data = sample.data.data();
+  const int64_t mirror = 2 * (int64_t{sample.loopStart} + sample.loopLength);
+  int32_t frame = 0;
+  while (frame < frames) {
+    const Run run = runAt<kLoop>(sample, position);
+    switch (run.walk) {
+      case Walk::kForward:
+        frame = renderRun<Walk::kForward>(data, voice, position, run.end, mirror, out, frame, frames);
+        break;
+      case Walk::kMirrored:
+        frame = renderRun<Walk::kMirrored>(data, voice, position, run.end, mirror, out, frame, frames);
+        break;
+    }
+    if (frame == frames) break;
+    if (!renderFrame<kLoop>(sample, voice, position, out + 2 * frame)) {
+      std::fill(out + 2 * frame, out + 2 * frames, int16_t{0});
+      return false;
+    }
+    ++frame;
   }
   return true;
 }

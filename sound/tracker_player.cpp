@@ -18,7 +18,6 @@ namespace {
 constexpr float kFadeStep = 0.1f;
 
 struct MusicPlayer {
-  std::vector<int16_t> saturationTable;
   int16_t outputBlock[2 * kMusicBlockFrames] = {};
   int32_t mixSum[2 * kMusicBlockFrames] = {};
   bool prepared = false;
@@ -92,23 +91,28 @@ void silenceChannels(int32_t from, int32_t to) {
     fillStereoFrames(buffer.data() + 2 * from, 0, 4 * (to - from));
 }
 
+// Groups of 8 values: the mix sums hold a whole number of them.
+constexpr int32_t roundUp8(int32_t values) { return (values + 7) & ~7; }
+static_assert(roundUp8(2 * kMusicBlockFrames) == 2 * kMusicBlockFrames, "mix sums");
+
+// Adds a channel to the mix, clamping the sum to +/-32767 after every
+// channel in channel order. Whole groups of 8 values let the compiler
+// vectorise the loop; the sums and the buffers hold the few values beyond.
+void mixChannel(const int16_t* buffer, int32_t values) {
+  int32_t* sum = player.mixSum;
+  for (int32_t i = 0; i < roundUp8(values); i += 8)
+    for (int32_t k = 0; k < 8; ++k) sum[i + k] = std::clamp(sum[i + k] + buffer[i + k], -32767, 32767);
+}
+
 const uint8_t* renderBlock(int32_t frames) { return reinterpret_cast<const uint8_t*>(renderMusic(frames)); }
 
 }  // namespace
 
-void buildSaturationTable() {
-  player.saturationTable.resize(131072);
-  for (int32_t j = 0; j < 131072; ++j)
-    player.saturationTable[static_cast<size_t>(j)] = static_cast<int16_t>(std::clamp(j - 65536, -32767, 32767));
-}
-
-void freeSaturationTable() { std::vector<int16_t>().swap(player.saturationTable); }
-
 void prepareMusicRender() {
   TrackerReplay& r = trackerReplay;
   buildPeriodTable();
-  buildSaturationTable();
   for (std::vector<int16_t>& buffer : r.channelBuffers) buffer.assign(2 * kChannelBufferFrames, 0);
+  r.writtenChannels = 0;
   TrackerModule* module = currentModule.load();
   setModuleTiming(module);
   resetTrackerChannels();
@@ -152,16 +156,14 @@ const int16_t* renderMusic(int32_t frames) {
     switchBetweenTicks();
   }
   const int32_t values = 2 * n;
-  const int16_t* table = player.saturationTable.data() + 65536;
-  std::fill(player.mixSum, player.mixSum + values, 0);
-  for (int32_t c = 0; c < mixChannels; ++c) {
-    const int16_t* buffer = r.channelBuffers[c].data();
-    for (int32_t i = 0; i < values; ++i) player.mixSum[i] = table[player.mixSum[i] + buffer[i]];
-  }
+  std::fill(player.mixSum, player.mixSum + roundUp8(values), 0);
+  for (int32_t c = 0; c < mixChannels; ++c) mixChannel(r.channelBuffers[c].data(), values);
   for (int32_t i = 0; i < values; ++i) player.outputBlock[i] = static_cast<int16_t>(player.mixSum[i]);
   const int32_t left = r.renderPosition - n;
-  for (std::vector<int16_t>& buffer : r.channelBuffers)
-    std::memmove(buffer.data(), buffer.data() + values, static_cast<size_t>(4 * left));
+  for (int32_t k = 0; k < r.writtenChannels; ++k) {
+    int16_t* buffer = r.channelBuffers[k].data();
+    std::memmove(buffer, buffer + values, static_cast<size_t>(4 * left));
+  }
   r.renderPosition = left;
   return player.outputBlock;
 }
@@ -188,7 +190,6 @@ void stopMusicPlayer() {
     moduleTable[i] = nullptr;
   }
   moduleLoaded = 0;
-  freeSaturationTable();
   for (std::vector<int16_t>& buffer : trackerReplay.channelBuffers) std::vector<int16_t>().swap(buffer);
   player.prepared = false;
   player.running = 0;

@@ -392,7 +392,10 @@ void playTick(TrackerModule& module) {
   }
   // A tempo command takes effect on its own tick.
   const int32_t frames = r.samplesPerTick;
-  for (int32_t c = 0; c < kMaxTrackerChannels; ++c) {
+  // Channels beyond this module's that an earlier, wider module wrote are
+  // silenced, since a block that holds frames of both mixes them.
+  r.writtenChannels = std::max(r.writtenChannels, module.channelCount);
+  for (int32_t c = 0; c < r.writtenChannels; ++c) {
     int16_t* out = r.channelBuffers[c].data() + 2 * r.renderPosition;
     if (c >= module.channelCount) {
       fillStereoFrames(out, 0, 4 * frames);

@@ -61,6 +61,9 @@ struct TrackerReplay {
   TrackerCell cells[kMaxTrackerChannels];  // the current row
   // Interleaved left/right frames per channel, kChannelBufferFrames each.
   std::vector<int16_t> channelBuffers[kMaxTrackerChannels];
+  // The buffers from this one on have held silence since they were zeroed:
+  // no tick needs to write them and no block to move them.
+  int32_t writtenChannels = 0;
 };
 
 extern TrackerReplay trackerReplay;

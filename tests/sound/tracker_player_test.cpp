@@ -135,6 +135,25 @@ TEST_F(TrackerMixer, SongEndsMoveToTheNextModuleAndWrap) {
   EXPECT_EQ(currentModule.load(), moduleTable[1]);
 }
 
+// A block that holds ticks of a wide module and then of a narrower one mixes
+// the wide module's channels throughout: the narrower module's ticks leave
+// them silent, in this block and the next.
+TEST_F(TrackerMixer, ANarrowerModuleSilencesTheWiderOnesChannels) {
+  ASSERT_EQ(load(modwriter::writeXm(constantSong(8, 1000))), 0);
+  ASSERT_EQ(load(modwriter::writeXm(constantSong(2, 1000))), 1);
+  prepareMusicRender();
+  // Each channel gives trunc(1000 x 63/64) = 984, 492 to each side; a whole
+  // block of the wide module fills every channel's buffer.
+  EXPECT_EQ(renderMusic(kMusicBlockFrames)[2 * (kMusicBlockFrames - 1)], 8 * 492);
+  selectModule(1);
+  for (int32_t b = 0; b < 2; ++b) {
+    const int16_t* block = renderMusic(kMusicBlockFrames);
+    const int32_t from = b == 0 ? trackerReplay.samplesPerTick : 0;  // the wide module's last tick first
+    for (int32_t i = 0; i < from; ++i) ASSERT_EQ(block[2 * i], 8 * 492) << i;
+    for (int32_t i = from; i < kMusicBlockFrames; ++i) ASSERT_EQ(block[2 * i], 2 * 492) << b << " " << i;
+  }
+}
+
 TEST_F(TrackerMixer, NothingToRenderGivesSilence) {
   const int16_t* block = renderMusic(kMusicBlockFrames);  // nothing prepared
   EXPECT_EQ(peak(std::vector<int16_t>(block, block + 2 * kMusicBlockFrames)), 0);

@@ -6,6 +6,8 @@
 #include "render/diagnostic_log.h"
 #include "render/draw_group.h"
 #include "render/environment_maps.h"
+#include "render/keyed_record_list.h"
+#include "render/lightmap_pages.h"
 #include "render/picture_files.h"
 #include "render/renderer.h"
 #include "render/texture_manager.h"

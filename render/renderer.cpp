@@ -35,8 +35,11 @@ Renderer::Renderer() {
   }
 }
 
-// Only the two managers go; the device stays until the process ends.
+// Only memory goes: the two managers, the lightmap blocks' copies and the
+// occupancy maps; the device stays until the process ends.
 Renderer::~Renderer() {
+  freeLightmapCopies();
+  freeLightmapOccupancy();
   delete textures;
   delete lightmapTextures;
 }

@@ -287,6 +287,31 @@ class Renderer {
   // The per-frame guard: true when the scene has begun and the frame may be
   // drawn; false while lost, on errors and on the frame of a reset.
   bool checkLostDevice();
+
+  // Lightmap pages and atlas
+  // An empty 128 x 128 page texture of id (0..2047) with a fresh occupancy map.
+  void createLightmapPage(int32_t id);
+  // A 16 x 16 page of one colour, without an occupancy map.
+  void fillLightmapSolid(int32_t id, float r, float g, float b);
+  // Solid page 0, empty pages 1 to "B" and the reserved block of page 1.
+  void resetLightmapAtlas(float r, float g, float b);
+  // Solid pages 0 to 7 from the three colours and white, empty pages from 8 and
+  // the reserved block of page 8.
+  void resetLayeredLightmapAtlas(float r1, float g1, float b1, float r2, float g2, float b2, float r3, float g3,
+                                 float b3);
+  // The index of a new block of n x n cells (n = 1, 2 or 4); a full page opens
+  // the next one. -1 when no page can hold the block.
+  int32_t allocLightmapBlock(int32_t n);
+  int32_t allocLightmapBlock4();
+  // Writes a block's texels from width x height RGBA or RGB texels, keeping a
+  // copy unless "V" is 0. Block indices outside the list write nothing.
+  void uploadLightmapBlock(int32_t block, const uint8_t* rgba);
+  void uploadLightmapBlockRGB(int32_t block, const uint8_t* rgb);
+  void freeLightmapCopies();
+  // Blocks, copies, page textures and occupancy maps all go.
+  void freeLightmapAtlas();
+  void freeLightmapOccupancy();
+
 };
 
 // Byte sum of the text, each byte taken as 0 to 255.

@@ -6,6 +6,7 @@
 #include "render/diagnostic_log.h"
 #include "render/draw_group.h"
 #include "render/environment_maps.h"
+#include "render/font.h"
 #include "render/keyed_record_list.h"
 #include "render/lightmap_pages.h"
 #include "render/picture_files.h"

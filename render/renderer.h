@@ -312,6 +312,11 @@ class Renderer {
   void freeLightmapAtlas();
   void freeLightmapOccupancy();
 
+  // Four-texture combine pass
+  // A screen quad of the stage-0 texture summed over four corner rectangles
+  // of side 1 - t, weighted by the colour: one ps.1.4 pass when the device has
+  // it, else four quads that the caller's blending adds up.
+  void drawFourTextureQuad(float x, float y, float w, float h, float t, float r, float g, float b, float a);
 };
 
 // Byte sum of the text, each byte taken as 0 to 255.

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "render/colour_pack.h"
 #include "render/container_registry.h"
 #include "render/renderer.h"
 #include "shader/shader_translator.h"
@@ -14,25 +13,29 @@ namespace kro {
 
 namespace {
 
-// Base codes 0 to 9 (8 is never produced): stride and fixed-function format.
+// Base codes 0 to 9 (8 is never produced): stride, fixed-function format and
+// the byte offset of each element (-1: absent), in VertexElement order.
 struct BaseFormat {
   int32_t stride;
   DWORD fvf;
+  int8_t offsets[6];
 };
 constexpr BaseFormat kBaseFormats[10] = {
-    {24, 0x142}, {24, 0x142}, {16, 0x42}, {24, 0x142}, {32, 0x242},
-    {32, 0x112}, {32, 0x242}, {40, 0x342}, {0, 0},     {60, 0x452},
+    {24, 0x142, {-1, 12, 16, -1, -1, -1}}, {24, 0x142, {-1, 12, 16, -1, -1, -1}},
+    {16, 0x42, {-1, 12, -1, -1, -1, -1}},  {24, 0x142, {-1, 12, 16, -1, -1, -1}},
+    {32, 0x242, {-1, 12, 16, 24, -1, -1}}, {32, 0x112, {12, -1, 24, -1, -1, -1}},
+    {32, 0x242, {-1, 12, 16, 24, -1, -1}}, {40, 0x342, {-1, 12, 16, 24, 32, -1}},
+    {0, 0, {-1, -1, -1, -1, -1, -1}},      {60, 0x452, {12, 24, 28, 36, 44, 52}},
 };
 
 // Skinned formats replace XYZ by XYZB5 (+0xC) and add LASTBETA_UBYTE4.
 constexpr DWORD kSkinnedFvfAdd = 0xC + 0x1000;
 
-bool hasColour(int32_t baseCode) { return baseCode != 5; }
-
-int32_t colourOffset(int32_t code) {
-  const int32_t base = code % 16;
-  const int32_t offset = base == 9 ? 24 : 12;
-  return code >= kSkinnedFormatOffset ? offset + kSkinningBlockBytes : offset;
+// The base format of a code, null for a code that is never produced.
+const BaseFormat* baseFormat(int32_t code) {
+  const int32_t base = code >= kSkinnedFormatOffset ? code - kSkinnedFormatOffset : code;
+  if (base < 0 || base > 9 || kBaseFormats[base].stride == 0) return nullptr;
+  return &kBaseFormats[base];
 }
 
 // Releases the buffers and frees the extra-buffer array and the system copies.
@@ -111,10 +114,15 @@ int32_t vertexFormatCode(uint32_t flags) {
 }
 
 int32_t vertexStride(int32_t code) {
-  const bool skinned = code >= kSkinnedFormatOffset;
-  const int32_t base = skinned ? code - kSkinnedFormatOffset : code;
-  if (base < 0 || base > 9 || kBaseFormats[base].stride == 0) return 0;
-  return kBaseFormats[base].stride + (skinned ? kSkinningBlockBytes : 0);
+  const BaseFormat* format = baseFormat(code);
+  if (format == nullptr) return 0;
+  return format->stride + (code >= kSkinnedFormatOffset ? kSkinningBlockBytes : 0);
+}
+
+int32_t vertexElementOffset(int32_t code, VertexElement element) {
+  const BaseFormat* format = baseFormat(code);
+  if (format == nullptr || format->offsets[element] < 0) return -1;
+  return format->offsets[element] + (code >= kSkinnedFormatOffset ? kSkinningBlockBytes : 0);
 }
 
 bool createVertexBuffer(int32_t vertexCount, IDirect3DDevice9* device, IDirect3DVertexBuffer9** out,
@@ -239,6 +247,28 @@ void VertexBufferContainer::unlockVertices() {
   lockedBufferIndex = -1;
 }
 
+void VertexBufferContainer::lockVertexBufferAt(int32_t n) {
+  if (n < 0 || n >= extraBufferCount || extraBuffers[n] == nullptr) return;
+  // Extra buffers have no system copy: a discarded one is rewritten whole.
+  const bool discard = hardwareVertexProcessing != 0 && dynamic != 0;
+  void* data = nullptr;
+  if (extraBuffers[n]->Lock(0, 0, &data, discard ? D3DLOCK_DISCARD | D3DLOCK_NO_DIRTY_UPDATE : 0) != D3D_OK) {
+    lockedVertices = nullptr;
+    lockedBufferIndex = -1;
+    return;
+  }
+  lockedVertices = static_cast<uint8_t*>(data);
+  lockedBufferIndex = n;
+}
+
+void VertexBufferContainer::unlockVertexBufferAt() {
+  if (lockedBufferIndex >= 0 && lockedBufferIndex < extraBufferCount && extraBuffers[lockedBufferIndex] != nullptr) {
+    extraBuffers[lockedBufferIndex]->Unlock();
+  }
+  lockedVertices = nullptr;
+  lockedBufferIndex = -1;
+}
+
 void VertexBufferContainer::lockIndices() {
   lockedIndices = nullptr;
   if (indexBuffer == nullptr) return;
@@ -249,14 +279,6 @@ void VertexBufferContainer::lockIndices() {
 void VertexBufferContainer::unlockIndices() {
   if (indexBuffer != nullptr && lockedIndices != nullptr) indexBuffer->Unlock();
   lockedIndices = nullptr;
-}
-
-void VertexBufferContainer::setColour(int32_t i, float r, float g, float b) {
-  if (lockedVertices == nullptr || !hasColour(formatCode % 16)) return;
-  const uint32_t packed = packColour(r, g, b, 255);
-  const size_t at = static_cast<size_t>(i) * stride + static_cast<size_t>(colourOffset(formatCode));
-  std::memcpy(lockedVertices + at, &packed, sizeof(packed));
-  if (systemVertices != nullptr) std::memcpy(systemVertices + at, &packed, sizeof(packed));
 }
 
 }  // namespace kro

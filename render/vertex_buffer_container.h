@@ -14,8 +14,10 @@
 
 namespace kro {
 
+class MeshObject;
 class Renderer;
 class ShaderTranslator;
+struct MeshVertex;
 
 // Flag bits of VertexBufferContainer::flags that the buffer code reads.
 constexpr uint32_t kContainerColour = 0x2;
@@ -24,16 +26,23 @@ constexpr uint32_t kContainerNormals = 0x8;
 constexpr uint32_t kContainerTwoTexCoords = 0x40;
 constexpr uint32_t kContainerLightmapCoords = 0x200;
 constexpr uint32_t kContainerThirdCoords = 0x400;
+constexpr uint32_t kContainerVertexTexCoords = 0x80;
+constexpr uint32_t kContainerWorldSpace = 0x100;
+constexpr uint32_t kContainerColourAlpha = 0x20;
 constexpr uint32_t kContainerOwnsEffect = 0x4000;
 constexpr uint32_t kContainerSkinned = 0x8000;
 constexpr uint32_t kContainerFourCoords = 0x40000;
 constexpr uint32_t kContainerExtraBuffers = 0x80000;
+constexpr uint32_t kContainerNoCaps = 0x100000;
 constexpr uint32_t kContainerStatic = 0x200000;
 
 // Skinned formats carry a 20-byte block (four weights, four bone bytes) after
 // the position and add this to the base code.
 constexpr int32_t kSkinnedFormatOffset = 32;
 constexpr int32_t kSkinningBlockBytes = 20;
+
+// The elements a vertex may carry besides its position.
+enum VertexElement { kElementNormal, kElementColour, kElementUv0, kElementUv1, kElementUv2, kElementUv3 };
 
 struct VertexBufferContainer {
   uint32_t flags;
@@ -91,17 +100,49 @@ struct VertexBufferContainer {
 
   void lockVertices();
   void unlockVertices();
+  // Locks extra buffer n into lockedVertices; nothing when there is no such buffer.
+  void lockVertexBufferAt(int32_t n);
+  void unlockVertexBufferAt();
   void lockIndices();
   void unlockIndices();
-  // Colour with alpha 255 at the vertex's colour offset; formats without colour
-  // are left unchanged. Channels wrap past 1.0 (x 255, low eight bits).
+
+  // Element writers: each writes into the locked memory and the same bytes of
+  // the system copy. A format without the element is left unchanged, and so
+  // is a vertex or triangle outside the buffer. While an extra buffer is
+  // locked the system copy (of the main buffer) is left alone.
+  void setPosition(int32_t i, float x, float y, float z);
+  void setNormal(int32_t i, float x, float y, float z);
+  // Colour with alpha 255; channels wrap past 1.0 (x 255, low eight bits).
   void setColour(int32_t i, float r, float g, float b);
+  void setColourAlpha(int32_t i, float r, float g, float b, float a);
+  void setUV(int32_t i, float u, float v);
+  void setUV2(int32_t i, float u, float v);
+  void setUV3(int32_t i, float u, float v);
+  void setUV4(int32_t i, float u, float v);
+  // Blend weight k (0..3) and bone index k of a skinned format; other formats
+  // have no skinning block and are left unchanged.
+  void setWord(int32_t i, int32_t k, uint32_t value);
+  void setByte(int32_t i, int32_t k, uint8_t value);
+  void setTriangle(int32_t t, uint16_t a, uint16_t b, uint16_t c);
+  // The blend weights and bone indices of a mesh vertex into vertex i.
+  void setSkinning(int32_t i, const MeshVertex& source);
+
+  // Sets flags and builds the buffers from the mesh's vertices and faces.
+  void fillFromMesh(MeshObject* mesh, uint32_t newFlags);
+  // An edge-1 cube centred on the origin, for containers that only need an effect.
+  void makeDefaultCube();
+  // The shadow volume of the mesh: a quad per edge, pinned or pushable per
+  // face, and a cap per face unless kContainerNoCaps is set.
+  void fillShadowVolume(MeshObject* mesh, uint32_t newFlags);
 };
 
 // The format code that create derives from a flag word (skinned codes included).
 int32_t vertexFormatCode(uint32_t flags);
 // Bytes per vertex of a format code; 0 for a code that is never produced.
 int32_t vertexStride(int32_t code);
+// Byte offset of an element within a vertex of the code; -1 when the format
+// has no such element or the code is never produced.
+int32_t vertexElementOffset(int32_t code, VertexElement element);
 // One CreateVertexBuffer of vertexCount vertices of the base code (plus the
 // skinning block when skinned); true when the device made it.
 bool createVertexBuffer(int32_t vertexCount, IDirect3DDevice9* device, IDirect3DVertexBuffer9** out,

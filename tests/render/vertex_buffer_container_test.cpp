@@ -8,7 +8,7 @@
 
 #include "render/container_registry.h"
 #include "render/renderer.h"
-#include "tests/render/renderer_on_device.h"
+#include "tests/render/container_fixture.h"
 
 namespace kro {
 namespace {
@@ -45,25 +45,6 @@ TEST(VertexBufferContainerRecord, ConstructedEmpty) {
   EXPECT_EQ(c.extraLightIndices[2], 0);
   EXPECT_EQ(c.textureSlotNames[7], nullptr);
 }
-
-class ContainerTest : public RendererOnDevice {
- protected:
-  // A copy of the main vertex buffer's bytes.
-  std::vector<uint8_t> vertexBytes(VertexBufferContainer& c) {
-    std::vector<uint8_t> bytes(static_cast<size_t>(c.vertexCount) * c.stride);
-    void* data = nullptr;
-    EXPECT_EQ(c.vertexBuffer->Lock(0, 0, &data, D3DLOCK_READONLY), D3D_OK);
-    std::memcpy(bytes.data(), data, bytes.size());
-    c.vertexBuffer->Unlock();
-    return bytes;
-  }
-
-  static uint32_t wordAt(const std::vector<uint8_t>& bytes, size_t at) {
-    uint32_t word = 0;
-    std::memcpy(&word, bytes.data() + at, sizeof(word));
-    return word;
-  }
-};
 
 TEST_F(ContainerTest, SoftwareProcessingMakesManagedBuffersWithoutCopies) {
   VertexBufferContainer c;

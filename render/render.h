@@ -10,6 +10,7 @@
 #include "render/keyed_record_list.h"
 #include "render/lightmap_pages.h"
 #include "render/picture_files.h"
+#include "render/render_callback_set.h"
 #include "render/renderer.h"
 #include "render/texture_manager.h"
 #include "render/vertex_buffer_container.h"

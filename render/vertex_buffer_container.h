@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "foundation/linked_list.h"
+#include "foundation/matrix4.h"
 #include "foundation/vec.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/effect.h"
@@ -134,6 +135,34 @@ struct VertexBufferContainer {
   // The shadow volume of the mesh: a quad per edge, pinned or pushable per
   // face, and a cap per face unless kContainerNoCaps is set.
   void fillShadowVolume(MeshObject* mesh, uint32_t newFlags);
+
+  // Container effects and texture binding
+  // Translates a shader description and compiles it into the container's own
+  // effect with technique "T0"; null on success, else "ERROR Create Effect" or
+  // "ERROR effect=NULL". A container that already has a translator compiles nothing.
+  const char* loadEffect(const char* description);
+  // Borrows other's effect and translator; the owner keeps and releases them.
+  void shareEffect(VertexBufferContainer* other);
+  // Effect parameters by name; without an effect every setter does nothing.
+  void setMatrix(const char* name, Matrix4 matrix);
+  // The parameter named name followed by index, as an element of a matrix palette.
+  void setMatrixAt(const char* name, int32_t index, Matrix4 matrix);
+  // View x projection as the device holds them.
+  void setViewProjMatrix(const char* name);
+  void setWorldMatrixParam(const char* name);
+  void setVector(const char* name, float x, float y, float z);
+  void setScalar(const char* name, float s);
+  // Hands a texture of the main manager (or, for ids -1 to -10, an off-screen
+  // target) to the effect through device stage 0; the reference taken is
+  // released by the next draw.
+  void bindTexture(const char* name, int32_t id);
+  // The same for a page of the lightmap manager.
+  void bindLightmap(const char* name, int32_t id);
+  // The name is kept, not copied; answers slot.
+  int32_t setTextureSlot(const char* name, int32_t slot);
+  void clearTextureSlots();
+  // Gives back the references bindTexture and bindLightmap took.
+  void releaseBoundTextures();
 };
 
 // The format code that create derives from a flag word (skinned codes included).

@@ -283,6 +283,12 @@ class Renderer {
   // Techniques of worldEffectA, worldEffectB and worldEffectC from the settings.
   void chooseTechniques();
 
+  // Drawing a container
+  // Draws currentContainer (nothing when it is null) by its draw groups, with
+  // its own or effectOverride's effect, or plainly; the texture stages are put
+  // back afterwards.
+  void renderWithMaterial();
+
   // Device loss and reset
   // The per-frame guard: true when the scene has begun and the frame may be
   // drawn; false while lost, on errors and on the frame of a reset.

@@ -46,9 +46,15 @@ struct DirtyRect {
   int32_t bottom;
 };
 
-// The material record the container draw may read for the current texture.
-// Nothing creates one yet; the draw gives it its fields.
-struct TextureMaterial {};
+// The material the container draw sets for formats with normals when this
+// entry's texture is bound on stage 0. Nothing in the show creates one, so
+// every draw falls back to the default material.
+struct TextureMaterial {
+  float ambient[4];   // r, g, b, a
+  float diffuse[4];
+  float specular[4];
+  int32_t power;      // specular power, converted to float by the draw
+};
 
 // The record of one texture id.
 struct TextureEntry {

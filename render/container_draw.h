@@ -1,0 +1,39 @@
+// What the whole-container draw and the draw-group draw share: the index range
+// of one draw call, the effect pass loop, the material of formats with
+// normals, and the group walk that Renderer::renderWithMaterial hands over to.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3dx9/effect.h"
+
+namespace kro {
+
+class Renderer;
+struct VertexBufferContainer;
+
+// The arguments of one DrawIndexedPrimitive of a triangle list from base vertex 0.
+struct IndexRange {
+  UINT minIndex;
+  UINT vertexCount;
+  UINT startIndex;
+  UINT triangleCount;
+};
+
+// The whole container: every declared vertex, drawIndexCount / 3 triangles.
+IndexRange wholeContainer(const VertexBufferContainer& c);
+void drawIndexed(IDirect3DDevice9* device, const IndexRange& range);
+
+// Begin, then per pass the stencil-pass state (when the switch is on: REPLACE
+// on the last pass, KEEP before it), Pass and the draw; End.
+void runEffectPasses(IDirect3DDevice9* device, ID3DXEffect* effect, bool stencilSwitch, const IndexRange& range);
+
+// The material of texture id's entry in the main manager when it has one, else
+// white with power 20.
+void setTextureMaterial(Renderer& r, int32_t textureId);
+
+// The container's draw groups, pass by pass (see container_draw_groups.cpp).
+void drawContainerGroups(Renderer& r, VertexBufferContainer& c, bool stencilSwitch);
+
+}  // namespace kro

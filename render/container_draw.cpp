@@ -14,8 +14,6 @@ namespace kro {
 
 namespace {
 
-constexpr uint32_t kContainerEnvironmentMap = 0x800;
-constexpr uint32_t kContainerShadowVolume = 0x1000;
 constexpr DWORD kNormalFormatFvf = 0x112;  // XYZ, NORMAL, TEX1
 constexpr UINT kNormalFormatStride = 32;
 
@@ -45,23 +43,16 @@ constexpr StreamFormat kStreamFormats[] = {
 };
 
 // Two keys of a format-5 vertex in streams 0 and 1, blended by the fixed
-// function; the effect variant leaves the second texture coordinates out.
-constexpr D3DVERTEXELEMENT9 kTweenElements[] = {
+// function. The effect variant is the same without the last element, the
+// second key's texture coordinates.
+constexpr int kTweenElementCount = 6;
+constexpr D3DVERTEXELEMENT9 kTweenElements[kTweenElementCount] = {
     {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
     {0, 12, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0},
     {0, 24, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
     {1, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 1},
     {1, 12, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 1},
     {1, 24, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 1},
-    D3DDECL_END(),
-};
-constexpr D3DVERTEXELEMENT9 kTweenEffectElements[] = {
-    {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
-    {0, 12, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0},
-    {0, 24, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
-    {1, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 1},
-    {1, 12, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 1},
-    D3DDECL_END(),
 };
 
 bool has(const VertexBufferContainer& c, uint32_t flag) { return (c.flags & flag) != 0; }
@@ -74,9 +65,14 @@ void bindTweenStreams(IDirect3DDevice9* device, const VertexBufferContainer& c) 
   device->SetStreamSource(1, c.extraBufferCount > 0 ? c.extraBuffers[0] : nullptr, 0, kNormalFormatStride);
 }
 
-void setTweenDeclaration(IDirect3DDevice9* device, IDirect3DVertexDeclaration9** declaration,
-                         const D3DVERTEXELEMENT9* elements) {
-  if (*declaration == nullptr) device->CreateVertexDeclaration(elements, declaration);
+// Made on first use from the first `used` tween elements.
+void setTweenDeclaration(IDirect3DDevice9* device, IDirect3DVertexDeclaration9** declaration, int used) {
+  if (*declaration == nullptr) {
+    D3DVERTEXELEMENT9 elements[kTweenElementCount + 1] = {};
+    for (int k = 0; k < used; ++k) elements[k] = kTweenElements[k];
+    elements[used] = D3DDECL_END();
+    device->CreateVertexDeclaration(elements, declaration);
+  }
   device->SetVertexDeclaration(*declaration);
 }
 
@@ -88,7 +84,7 @@ void setNormalFormatStream(Renderer& r, const VertexBufferContainer& c) {
     return;
   }
   if (has(c, kContainerExtraBuffers)) {
-    setTweenDeclaration(device, &r.tweenDeclaration, kTweenElements);
+    setTweenDeclaration(device, &r.tweenDeclaration, kTweenElementCount);
     device->SetRenderState(D3DRS_VERTEXBLEND, D3DVBF_TWEENING);
     DWORD factorBits = 0;
     std::memcpy(&factorBits, &c.tweenFactor, sizeof(factorBits));
@@ -137,7 +133,7 @@ void drawWithOwnEffect(Renderer& r, VertexBufferContainer& c, bool stencilSwitch
   if (has(c, kContainerExtraBuffers)) {
     // The effect's vertex shader blends the two keys itself.
     device->SetFVF(kNormalFormatFvf);
-    setTweenDeclaration(device, &r.tweenEffectDeclaration, kTweenEffectElements);
+    setTweenDeclaration(device, &r.tweenEffectDeclaration, kTweenElementCount - 1);
     bindTweenStreams(device, c);
   }
   device->SetIndices(c.indexBuffer);

@@ -13,6 +13,10 @@ namespace kro {
 class Renderer;
 struct VertexBufferContainer;
 
+// Flag bits of a container that choose how it is drawn.
+constexpr uint32_t kContainerEnvironmentMap = 0x800;
+constexpr uint32_t kContainerShadowVolume = 0x1000;
+
 // The arguments of one DrawIndexedPrimitive of a triangle list from base vertex 0.
 struct IndexRange {
   UINT minIndex;

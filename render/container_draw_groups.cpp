@@ -12,8 +12,6 @@ namespace kro {
 
 namespace {
 
-constexpr uint32_t kContainerEnvironmentMap = 0x800;
-
 // Texture slots of an effect draw and what fills them.
 enum EffectSlot {
   kSlotTexture = 1,       // textureId + textureIdBase

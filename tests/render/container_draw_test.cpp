@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "tests/render/container_draw_fixture.h"
 
@@ -161,6 +162,13 @@ TEST_F(ContainerDrawTest, TweenedNormalFormatBlendsTwoStreams) {
   c.tweenFactor = 0.25f;
   draw(c);
   ASSERT_NE(r->tweenDeclaration, nullptr);
+  const std::vector<D3DVERTEXELEMENT9>& elements = r->tweenDeclaration->elements;
+  ASSERT_EQ(elements.size(), 6u);
+  EXPECT_EQ(elements[3].Stream, 1);
+  EXPECT_EQ(elements[3].Usage, D3DDECLUSAGE_POSITION);
+  EXPECT_EQ(elements[3].UsageIndex, 1);
+  EXPECT_EQ(elements[5].Offset, 24);
+  EXPECT_EQ(elements[5].Usage, D3DDECLUSAGE_TEXCOORD);
   ASSERT_EQ(device->drawLog.size(), 1u);
   const DrawRecord& d = device->drawLog.back();
   EXPECT_NE(d.declaration, 0u);
@@ -232,6 +240,10 @@ TEST_F(ContainerDrawTest, TweenedContainerWithItsOwnEffect) {
   ASSERT_EQ(c.loadEffect("[TECHNIQUE]\n[POSITION]\noPos=iPos;\n"), nullptr);
   draw(c);
   ASSERT_NE(r->tweenEffectDeclaration, nullptr);
+  // The second key's texture coordinates are left to the effect.
+  ASSERT_EQ(r->tweenEffectDeclaration->elements.size(), 5u);
+  EXPECT_EQ(r->tweenEffectDeclaration->elements[4].Usage, D3DDECLUSAGE_NORMAL);
+  EXPECT_EQ(r->tweenEffectDeclaration->elements[4].Stream, 1);
   ASSERT_EQ(device->drawLog.size(), 1u);
   EXPECT_EQ(device->drawLog[0].renderStates[D3DRS_VERTEXBLEND], static_cast<DWORD>(D3DVBF_DISABLE));
   EXPECT_EQ(device->state.streams[1].buffer, c.extraBuffers[0]);

@@ -213,6 +213,26 @@ TEST_F(ContainerDrawTest, OwnEffectRunsEveryPassWithTheStencilSwitch) {
   EXPECT_EQ(device->drawLog[3].renderStates[D3DRS_STENCILPASS], static_cast<DWORD>(D3DSTENCILOP_ZERO));
 }
 
+TEST_F(ContainerDrawTest, OwnEffectDrawsWithItsParameters) {
+  VertexBufferContainer& c = makeContainer(0x87);
+  ASSERT_EQ(c.loadEffect("[VERTEXFORMAT]\nXYZ DIFFUSE TEX0\n[DEFINES]\nMATRIX WVP;\nVECTOR Color;\n[TECHNIQUE]\n[POSITION]\noPos=iPos*4WVP;\n"
+                         "[DIFFUSE]\noDiffuse=Color;\n"),
+            nullptr);
+  Matrix4 scale{};
+  scale.setIdentity();
+  scale.m[0][0] = 0.5f;  // the triangle narrowed to half its width
+  c.setMatrix("WVP", scale);
+  c.setVector("Color", 0.0f, 1.0f, 0.0f);
+  makeWhiteTexture(1);
+  r->setTexture(1);
+  draw(c);
+  ASSERT_EQ(device->drawLog.size(), 1u);
+  // Green from the effect's colour instead of the red vertices.
+  EXPECT_EQ(pixel(512, 384), 0x00FF00u);
+  EXPECT_EQ(pixel(512 - 200, 384 + 150), 0u);  // inside the full triangle, outside the narrowed one
+  EXPECT_EQ(pixel(512 - 50, 384 + 150), 0x00FF00u);
+}
+
 TEST_F(ContainerDrawTest, BorrowedEffectDrawsTheCurrentContainer) {
   VertexBufferContainer& owner = makeContainer(0x87);
   ASSERT_EQ(owner.loadEffect(kTwoPasses), nullptr);

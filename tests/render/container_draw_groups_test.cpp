@@ -118,6 +118,30 @@ TEST_F(GroupDrawTest, FixedFunctionGroupsBindTheirTexturePlusTheBase) {
   r->setGroupCallback(0, nullptr);
 }
 
+TEST_F(GroupDrawTest, TwoTextureAndEnvironmentMapGroupsBindBothStages) {
+  for (int32_t id : {3, 4, 9}) makeWhiteTexture(id);
+  DrawGroup g = group(0, 0, 3, 0, 1);
+  g.textureId2 = 4;
+  r->textureIdBase = 2;
+  draw(grouped(0x44, {g}));  // two coordinate sets
+  EXPECT_EQ(r->currentTexture[0], 3);
+  EXPECT_EQ(r->currentTexture[1], 4);
+
+  // The environment map takes the surface on stage 1; stage 0 gets the
+  // second texture only while "e" is 0.
+  r->setTexture(9);
+  r->setTexture2(9);
+  draw(grouped(0x887, {g}));
+  EXPECT_EQ(r->currentTexture[1], 3);
+  EXPECT_EQ(r->currentTexture[0], 9);
+  *r->settingRef("e") = 0;
+  r->textureIdBase2 = 5;
+  g.textureId2 = 4 - 5;
+  draw(grouped(0x887, {g}));
+  EXPECT_EQ(r->currentTexture[0], 4);
+  EXPECT_EQ(device->state.textures[0], mainTexture(4));
+}
+
 TEST_F(GroupDrawTest, LightmapFormatWithoutABaseTakesTheWhiteTexture) {
   const std::vector<uint8_t> pixels(16 * 16 * 4, 0x40);
   r->lightmapTextures->createTexture(2, 16, 16, pixels.data(), 16, 16, 0);

@@ -3,6 +3,7 @@
 // file C++ constructs in definition order, so this file fixes the order. No
 // constructor here reads a singleton defined after it, and none reads another
 // file's singleton.
+#include "geometry/metaball_field.h"
 #include "render/renderer.h"
 #include "script/script_records.h"
 
@@ -10,5 +11,6 @@ namespace kro {
 
 Renderer renderer;
 ScriptEngine scriptEngine;
+MetaballField metaballField;
 
 }  // namespace kro

@@ -6,4 +6,5 @@
 #include "geometry/mesh_accumulator.h"
 #include "geometry/mesh_object.h"
 #include "geometry/mesh_records.h"
+#include "geometry/metaball_field.h"
 #include "geometry/tolerances.h"

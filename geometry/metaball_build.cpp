@@ -122,9 +122,11 @@ int32_t MetaballField::polygoniseGrid() {
       }
     }
   }
-  for (int32_t k = kmin; k <= kmax; ++k) {
-    for (int32_t j = jmin; j <= jmax; ++j) {
-      for (int32_t i = imin; i <= imax; ++i) {
+  // Every point of the grid, the last on each axis too, so that no marked
+  // point is left holding the mark.
+  for (int32_t k = kmin; k <= kmax + 1; ++k) {
+    for (int32_t j = jmin; j <= jmax + 1; ++j) {
+      for (int32_t i = imin; i <= imax + 1; ++i) {
         float& value = grid[at(i, j, k)];
         if (value == kMarked) {
           value = fieldValue(Vec3(static_cast<float>(i) * cellSize, static_cast<float>(j) * cellSize,

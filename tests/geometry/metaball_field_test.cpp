@@ -269,6 +269,38 @@ TEST(MetaballFieldTest, NegativeBallShrinksTheSurface) {
   expectClosedAndWound(mesh);
 }
 
+// Fields the size of the scenes' own: many balls merging into blobs still give
+// a closed, consistently wound surface on the iso level.
+TEST(MetaballFieldTest, SceneSizedFields) {
+  struct Case {
+    int32_t balls;
+    float isoLevel;
+    float cellSize;
+    float spread;
+  };
+  const Case kCases[] = {
+      {40, 3.7500002f, 0.3f, 1.2f},
+      {36, 15.000001f, 0.15f, 0.8f},
+  };
+  for (const Case& c : kCases) {
+    auto field = makeField({}, c.cellSize);
+    field->setThreshold(c.isoLevel, 0.0001f);
+    for (int32_t n = 0; n < c.balls; ++n) {
+      const float t = static_cast<float>(n);
+      field->balls[n] = {c.spread * std::sin(0.7f * t), c.spread * std::cos(1.3f * t),
+                         c.spread * std::sin(2.1f * t + 0.5f), 0.3f, 0};
+    }
+    field->ballCount = c.balls;
+    EXPECT_GT(field->buildMesh(), 0);
+    const MeshObject& mesh = field->surfaceMesh;
+    ASSERT_GT(mesh.faceCount, 100) << c.balls;
+    expectClosedAndWound(mesh);
+    for (int32_t n = 0; n < mesh.vertexCount; ++n) {
+      ASSERT_NEAR(field->fieldValue(worldPosition(mesh, n)), c.isoLevel, 0.1f * c.isoLevel) << n;
+    }
+  }
+}
+
 TEST(MetaballFieldTest, NothingToBuild) {
   struct Case {
     const char* what;

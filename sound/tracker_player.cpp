@@ -18,8 +18,8 @@ namespace {
 constexpr float kFadeStep = 0.1f;
 
 struct MusicPlayer {
+  std::vector<int16_t> saturationTable;
   int16_t outputBlock[2 * kMusicBlockFrames] = {};
-  int32_t mixSum[2 * kMusicBlockFrames] = {};
   bool prepared = false;
   // Channels holding frames beyond the last block (the last tick's module).
   int32_t leftoverChannels = 0;
@@ -91,26 +91,61 @@ void silenceChannels(int32_t from, int32_t to) {
     fillStereoFrames(buffer.data() + 2 * from, 0, 4 * (to - from));
 }
 
-// Groups of 8 values: the mix sums hold a whole number of them.
+// Groups of 8 values: the buffers and the output block hold a whole number of
+// them, so the mix runs on whole groups and the compiler vectorises it.
 constexpr int32_t roundUp8(int32_t values) { return (values + 7) & ~7; }
-static_assert(roundUp8(2 * kMusicBlockFrames) == 2 * kMusicBlockFrames, "mix sums");
+static_assert(roundUp8(2 * kMusicBlockFrames) == 2 * kMusicBlockFrames, "output block");
+static_assert(roundUp8(2 * kMusicBlockFrames) <= 2 * kChannelBufferFrames, "channel buffers");
 
-// Adds a channel to the mix, clamping the sum to +/-32767 after every
-// channel in channel order. Whole groups of 8 values let the compiler
-// vectorise the loop; the sums and the buffers hold the few values beyond.
-void mixChannel(const int16_t* buffer, int32_t values) {
-  int32_t* sum = player.mixSum;
-  for (int32_t i = 0; i < roundUp8(values); i += 8)
-    for (int32_t k = 0; k < 8; ++k) sum[i + k] = std::clamp(sum[i + k] + buffer[i + k], -32767, 32767);
+// Value i summed channel by channel, clamped through the table after each.
+int16_t saturatedSum(const int16_t* const* buffers, int32_t channels, int32_t i) {
+  const int16_t* table = player.saturationTable.data() + 65536;
+  int32_t sum = 0;
+  for (int32_t c = 0; c < channels; ++c) sum = table[sum + buffers[c][i]];
+  return static_cast<int16_t>(sum);
+}
+
+// Sums the channels into the output block, clamping to +/-32767 after every
+// channel in channel order through the saturation table. Eight values at a
+// time are summed plainly while the lowest and highest partial sums are
+// tracked; only values whose partial sums left the range go through the
+// table, since for all others every table read gives back its index.
+void mixChannels(int32_t channels, int32_t values) {
+  const int16_t* buffers[kMaxTrackerChannels];
+  for (int32_t c = 0; c < channels; ++c) buffers[c] = trackerReplay.channelBuffers[c].data();
+  for (int32_t i = 0; i < roundUp8(values); i += 8) {
+    int32_t sum[8] = {}, low[8] = {}, high[8] = {};
+    for (int32_t c = 0; c < channels; ++c) {
+      const int16_t* b = buffers[c] + i;
+      for (int32_t k = 0; k < 8; ++k) {
+        sum[k] += b[k];
+        low[k] = std::min(low[k], sum[k]);
+        high[k] = std::max(high[k], sum[k]);
+      }
+    }
+    int16_t* out = player.outputBlock + i;
+    for (int32_t k = 0; k < 8; ++k)
+      out[k] = low[k] >= -32767 && high[k] <= 32767 ? static_cast<int16_t>(sum[k])
+                                                     : saturatedSum(buffers, channels, i + k);
+  }
 }
 
 const uint8_t* renderBlock(int32_t frames) { return reinterpret_cast<const uint8_t*>(renderMusic(frames)); }
 
 }  // namespace
 
+void buildSaturationTable() {
+  player.saturationTable.resize(131072);
+  for (int32_t j = 0; j < 131072; ++j)
+    player.saturationTable[static_cast<size_t>(j)] = static_cast<int16_t>(std::clamp(j - 65536, -32767, 32767));
+}
+
+void freeSaturationTable() { std::vector<int16_t>().swap(player.saturationTable); }
+
 void prepareMusicRender() {
   TrackerReplay& r = trackerReplay;
   buildPeriodTable();
+  buildSaturationTable();
   for (std::vector<int16_t>& buffer : r.channelBuffers) buffer.assign(2 * kChannelBufferFrames, 0);
   r.writtenChannels = 0;
   TrackerModule* module = currentModule.load();
@@ -137,7 +172,7 @@ const int16_t* renderMusic(int32_t frames) {
     return player.outputBlock;
   }
   TrackerReplay& r = trackerReplay;
-  int32_t mixChannels = player.leftoverChannels;
+  int32_t channels = player.leftoverChannels;
   while (r.renderPosition < n) {
     if (currentModule.load() == nullptr) switchBetweenTicks();
     TrackerModule* module = currentModule.load();
@@ -151,14 +186,12 @@ const int16_t* renderMusic(int32_t frames) {
     applyFade();
     if (module->type == kXmModule) xmTick(*module);
     else modTick(*module);
-    mixChannels = std::max(mixChannels, module->channelCount);
+    channels = std::max(channels, module->channelCount);
     player.leftoverChannels = module->channelCount;
     switchBetweenTicks();
   }
   const int32_t values = 2 * n;
-  std::fill(player.mixSum, player.mixSum + roundUp8(values), 0);
-  for (int32_t c = 0; c < mixChannels; ++c) mixChannel(r.channelBuffers[c].data(), values);
-  for (int32_t i = 0; i < values; ++i) player.outputBlock[i] = static_cast<int16_t>(player.mixSum[i]);
+  mixChannels(channels, values);
   const int32_t left = r.renderPosition - n;
   for (int32_t k = 0; k < r.writtenChannels; ++k) {
     int16_t* buffer = r.channelBuffers[k].data();
@@ -190,6 +223,7 @@ void stopMusicPlayer() {
     moduleTable[i] = nullptr;
   }
   moduleLoaded = 0;
+  freeSaturationTable();
   for (std::vector<int16_t>& buffer : trackerReplay.channelBuffers) std::vector<int16_t>().swap(buffer);
   player.prepared = false;
   player.running = 0;

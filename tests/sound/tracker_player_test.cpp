@@ -11,20 +11,26 @@ using modwriter::Cell;
 using modwriter::Sample;
 using modwriter::Song;
 
-// An XM whose channels all play a constant value (centre pan) from row 0.
-Song constantSong(int32_t channels, int16_t value) {
+// An XM whose channel c plays the constant values[c] (centre pan) from row 0.
+Song constantSong(const std::vector<int16_t>& values) {
   Song song;
-  song.channels = channels;
-  song.patterns.emplace_back(64, channels);
-  Sample sample;
-  sample.sixteenBit = true;
-  sample.data.assign(16, value);
-  sample.loopType = 1;
-  sample.loopLength = 16;
-  sample.panning = 255;  // with the channel's 0.5: centre
-  song.samples.push_back(sample);
-  for (int32_t c = 0; c < channels; ++c) song.patterns[0].cells[static_cast<size_t>(c)] = {49, 1, 0, 0, 0};
+  song.channels = static_cast<int32_t>(values.size());
+  song.patterns.emplace_back(64, song.channels);
+  for (int32_t c = 0; c < song.channels; ++c) {
+    Sample sample;
+    sample.sixteenBit = true;
+    sample.data.assign(16, values[static_cast<size_t>(c)]);
+    sample.loopType = 1;
+    sample.loopLength = 16;
+    sample.panning = 255;  // with the channel's 0.5: centre
+    song.samples.push_back(sample);
+    song.patterns[0].cells[static_cast<size_t>(c)] = {49, c + 1, 0, 0, 0};
+  }
   return song;
+}
+
+Song constantSong(int32_t channels, int16_t value) {
+  return constantSong(std::vector<int16_t>(static_cast<size_t>(channels), value));
 }
 
 // A MOD whose one row ends the song (D00 moves past the last order).
@@ -61,6 +67,18 @@ TEST_F(TrackerMixer, SumsSaturateAtPlusAndMinus32767) {
       ASSERT_EQ(block[i + 1], c.value > 0 ? std::min(32767, c.left + c.channels) : std::max(-32767, c.left - c.channels))
           << c.value;
     }
+  }
+}
+
+// The sum is clamped after every channel in channel order, so a channel after
+// the clamp pulls the level down from 32767, not from the plain sum.
+TEST_F(TrackerMixer, SumIsClampedAfterEveryChannelInOrder) {
+  play(modwriter::writeXm(constantSong({30000, 30000, 30000, -30000})));
+  const std::vector<int16_t> block = tick();
+  // Each channel gives trunc(value x 63/64) = +/-29531: 14765 to the left, 14766 to the right.
+  for (size_t i = 0; i < block.size(); i += 2) {
+    ASSERT_EQ(block[i], 32767 - 14765);
+    ASSERT_EQ(block[i + 1], 32767 - 14766);
   }
 }
 

@@ -19,6 +19,10 @@ constexpr int kLeadFrames = 2048;
 }  // namespace
 
 bool sdlAudioOpen() {
+  // SDL turns SIGINT and SIGTERM into a quit event, which only the window's
+  // event loop reads: without a window such a signal would be swallowed and
+  // the process would run on, so it keeps the signals' default action.
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   SDL_AudioSpec wanted{};
   wanted.freq = 44100;

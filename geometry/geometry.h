@@ -7,4 +7,5 @@
 #include "geometry/mesh_object.h"
 #include "geometry/mesh_records.h"
 #include "geometry/metaball_field.h"
+#include "geometry/polygon_loops.h"
 #include "geometry/tolerances.h"

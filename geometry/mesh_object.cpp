@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "geometry/mesh_copy_fields.h"
+
 namespace kro {
 
 MeshObject::MeshObject() {
@@ -37,7 +39,7 @@ void MeshObject::setFaceTexture(uint16_t id) {
 
 MeshObject* MeshObject::clone() const {
   MeshObject* const copy = new MeshObject;
-  std::memcpy(copy->name, name, sizeof(name));
+  copyName(*copy, *this);
   copy->allocateArrays(vertexCount, faceCount);
   std::copy(vertices, vertices + vertexCount, copy->vertices);
   std::copy(faces, faces + faceCount, copy->faces);
@@ -48,11 +50,7 @@ MeshObject* MeshObject::clone() const {
       std::copy(morphKeys[k], morphKeys[k] + vertexCount, copy->morphKeys[k]);
     }
   }
-  if (objectText != nullptr) {
-    const size_t length = std::strlen(objectText);
-    copy->objectText = static_cast<char*>(std::calloc(length + 1, 1));
-    std::memcpy(copy->objectText, objectText, length + 1);
-  }
+  copyObjectText(*copy, *this);
   // The copied corner pointers still point into this record's vertices.
   copy->resolveFaceVertexPointers();
 

@@ -142,6 +142,34 @@ class MeshObject {
   void computeNormalsPerGroup();
   void computeNormalsPerGroupAlt();
 
+  // --- welding and derived copies (mesh_weld.cpp, mesh_derived_copies.cpp) ---
+  // Each returns a new record owned by the caller; the source keeps its
+  // geometry but its vertex flag and newIndex words are used as work fields.
+  // Vertices closer than the tolerance merge into the last earlier vertex
+  // within it; faces whose three corners merge are dropped. Each face's group
+  // holds its source face index.
+  MeshObject* weldedCopy(float tolerance);
+  MeshObject* weldedCopyDefault();
+  // Merge vertices within pointTolerance * scale that also share both texture
+  // coordinate sets; faces with two merged corners are dropped, face uv cleared
+  // and normals recomputed.
+  MeshObject* weldByPositionAndUv(float scale);
+  // As weldByPositionAndUv on position alone; morph keys follow the kept vertices.
+  MeshObject* weldByPosition(float scale);
+  MeshObject* extractMarkedFaces(uint32_t mark);
+  // id >= 0: the faces of texture id; id < 0: every face not of texture -id - 1.
+  MeshObject* extractFacesByTexture(int32_t id);
+  // Every face reversed, every face and vertex normal negated.
+  MeshObject* invertedCopy() const;
+  // The inverted copy moved into the destination record, whose previous arrays
+  // are not released; returns the destination.
+  MeshObject* invertedCopyInto(MeshObject& destination) const;
+  void invertWithNormals();
+  // Every vertex moved onto the sphere of the bounding radius.
+  MeshObject* normalisedCopy() const;
+  // A reversed second face on its own vertices for every face.
+  MeshObject* doubleSidedCopy() const;
+
   // --- primitives (primitives.cpp, primitive_spheres.cpp) ---
   // Each fills an empty record and names it "OBJ". Counts below a primitive's
   // minimum, or so large that its arrays could not be indexed, leave it empty.

@@ -44,4 +44,24 @@ struct OwnedMesh {
   }
 };
 
+// Owns a mesh returned by an operation that builds a new record.
+struct OwnedResult {
+  MeshObject* mesh;
+  explicit OwnedResult(MeshObject* m) : mesh(m) {}
+  ~OwnedResult() {
+    mesh->freeMeshData();
+    delete mesh;
+  }
+  OwnedResult(const OwnedResult&) = delete;
+  OwnedResult& operator=(const OwnedResult&) = delete;
+  MeshObject* operator->() const { return mesh; }
+};
+
+// Every face's corner pointers point into the mesh's own vertex array.
+inline void expectPointersInto(const MeshObject& mesh) {
+  for (int32_t f = 0; f < mesh.faceCount; ++f) {
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(mesh.faces[f].vp[k], &mesh.vertices[mesh.faces[f].v[k]]);
+  }
+}
+
 }  // namespace kro

@@ -170,6 +170,19 @@ class MeshObject {
   // A reversed second face on its own vertices for every face.
   MeshObject* doubleSidedCopy() const;
 
+  // --- subdivision (mesh_subdivision.cpp) ---
+  // New records in which the chosen faces are split one-to-four through their
+  // edge midpoints, the children in place of the parent. Split edges share one
+  // midpoint; unsplit neighbours keep their edge (T-junctions stay). Every face
+  // mark and group of the result is 0; normals are not recomputed.
+  MeshObject* subdivide() const;
+  MeshObject* subdivideMarked(uint32_t mark) const;
+  // Splits the faces with an edge longer than maxLength; the source faces'
+  // group becomes 2 where split and 0 elsewhere.
+  MeshObject* subdivideLongEdges(float maxLength);
+  // A plain copy when the mesh has more than limit faces.
+  MeshObject* subdivideLongEdgesLimited(float maxLength, int limit);
+
   // --- primitives (primitives.cpp, primitive_spheres.cpp) ---
   // Each fills an empty record and names it "OBJ". Counts below a primitive's
   // minimum, or so large that its arrays could not be indexed, leave it empty.

@@ -10,6 +10,7 @@
 #include "foundation/plane.h"
 #include "foundation/vec.h"
 #include "geometry/collision_data.h"
+#include "geometry/lightmap_charts.h"
 #include "geometry/mesh_records.h"
 #include "physics/prop.h"
 
@@ -182,6 +183,13 @@ class MeshObject {
   MeshObject* subdivideLongEdges(float maxLength);
   // A plain copy when the mesh has more than limit faces.
   MeshObject* subdivideLongEdgesLimited(float maxLength, int limit);
+
+  // --- lightmap charts (lightmap_charts.cpp) ---
+  // Charts numbered 1..N into the face marks, uv1 set over each chart's frame
+  // (0..1 when fullRecords, else inset by half a lightmap texel). Returns N + 2
+  // zeroed records, record k written for chart k when it got a frame; the
+  // caller owns the array (delete[]).
+  LightmapChart* buildLightmapCharts(int fullRecords);
 
   // --- primitives (primitives.cpp, primitive_spheres.cpp) ---
   // Each fills an empty record and names it "OBJ". Counts below a primitive's

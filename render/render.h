@@ -9,6 +9,7 @@
 #include "render/font.h"
 #include "render/keyed_record_list.h"
 #include "render/lightmap_pages.h"
+#include "render/mesh_compiler.h"
 #include "render/picture_files.h"
 #include "render/render_callback_set.h"
 #include "render/renderer.h"

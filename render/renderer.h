@@ -17,6 +17,7 @@
 
 namespace kro {
 
+class MeshObject;
 class TextureManager;
 struct RenderCallbackSet;
 
@@ -317,6 +318,13 @@ class Renderer {
   // Blocks, copies, page textures and occupancy maps all go.
   void freeLightmapAtlas();
   void freeLightmapOccupancy();
+
+  // Mesh compiler
+  // A new container (the caller destroys and deletes it) with one draw group
+  // per key and face mark; null for a mesh without faces or that cannot be
+  // compiled. table, when given, holds the lightmap blocks by index.
+  VertexBufferContainer* compileMeshWith(MeshObject* mesh, uint32_t flags, LightmapBlock** table);
+  VertexBufferContainer* compileMesh(MeshObject* mesh, uint32_t flags);
 
   // Four-texture combine pass
   // A screen quad of the stage-0 texture summed over four corner rectangles

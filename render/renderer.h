@@ -336,6 +336,10 @@ class Renderer {
 // Byte sum of the text, each byte taken as 0 to 255.
 uint32_t hashName(const char* text);
 
+// Texture stage 1 off, its arguments back to texture over current: how a
+// frame starts and how a container draw leaves it.
+void disableStageOne(IDirect3DDevice9* device);
+
 // The viewport mapping of screenMatrix: integer half sizes, depth range, origin.
 Matrix4 screenMatrixFor(const D3DVIEWPORT9& viewport);
 

@@ -5,9 +5,8 @@
 
 #include <cstdio>
 #include <list>
-#include <map>
-#include <string>
 
+#include "bench/summary/summary_collector.h"
 #include "foundation/linked_list.h"
 
 namespace {
@@ -38,28 +37,16 @@ void stdListIterator(benchmark::State& state) {
 }
 BENCHMARK(stdListIterator);
 
-// Keeps the time per node of each benchmark for the summary lines.
-class Collector : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> nsPerNode;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      nsPerNode[run.benchmark_name()] = run.GetAdjustedRealTime() / kNodes;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  Collector collector;
+  kro::SummaryCollector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
-  const double ours = collector.nsPerNode["byIndexWithCursor"];
-  const double peer = collector.nsPerNode["stdListIterator"];
+  const double ours = collector.realSeconds("byIndexWithCursor") * 1e9 / kNodes;
+  const double peer = collector.realSeconds("stdListIterator") * 1e9 / kNodes;
   std::printf("linked_list_index_walk: %.3f ns/node\n", ours);
   std::printf("std_list_iterator_walk: %.3f ns/node\n", peer);
   if (peer > 0.0) std::printf("linked_list_index_walk_ratio: %.2f ours/peer\n", ours / peer);
-  return 0;
+  return collector.errorCount() == 0 ? 0 : 1;
 }

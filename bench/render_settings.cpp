@@ -6,11 +6,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
 
+#include "bench/summary/summary_collector.h"
 #include "render/renderer.h"
 
 namespace {
@@ -38,28 +38,19 @@ void mapLookup(benchmark::State& state) {
 }
 BENCHMARK(mapLookup)->Arg(0)->Arg(1);
 
-class Collector : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> ns;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) ns[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  Collector collector;
+  kro::SummaryCollector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   const char* const cases[] = {"present", "missing"};
   for (int k = 0; k < 2; ++k) {
-    const double ours = collector.ns["ourLookup/" + std::to_string(k)];
-    const double peer = collector.ns["mapLookup/" + std::to_string(k)];
+    const double ours = collector.realSeconds("ourLookup/" + std::to_string(k)) * 1e9;
+    const double peer = collector.realSeconds("mapLookup/" + std::to_string(k)) * 1e9;
     std::printf("setting_lookup_%s: %.2f ns\n", cases[k], ours);
     std::printf("map_lookup_%s: %.2f ns\n", cases[k], peer);
     if (peer > 0.0) std::printf("setting_lookup_%s_ratio: %.2f ours/peer\n", cases[k], ours / peer);
   }
-  return 0;
+  return collector.errorCount() == 0 ? 0 : 1;
 }

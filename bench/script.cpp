@@ -17,6 +17,7 @@
 #include <map>
 #include <string>
 
+#include "bench/summary/summary_collector.h"
 #include "script/builtins/binding_table.h"
 #include "script/script.h"
 
@@ -210,19 +211,6 @@ void peer(benchmark::State& state, const Workload* workload) {
   for (auto _ : state) benchmark::DoNotOptimize(runLua(workload->name));
 }
 
-class Collector : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> seconds;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.iterations > 0) {
-        seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -269,11 +257,11 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((std::string("lua/") + w.name).c_str(), peer, &w)
         ->Unit(benchmark::kMillisecond);
   }
-  Collector collector;
+  kro::SummaryCollector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   for (const Workload& w : kWorkloads) {
-    const double ourSeconds = collector.seconds[std::string("ours/") + w.name];
-    const double luaSeconds = collector.seconds[std::string("lua/") + w.name];
+    const double ourSeconds = collector.realSeconds(std::string("ours/") + w.name);
+    const double luaSeconds = collector.realSeconds(std::string("lua/") + w.name);
     if (ourSeconds <= 0.0 || luaSeconds <= 0.0) continue;
     std::printf("script_%s: %.1f Mstatements/s\n", w.name, w.statements / ourSeconds / 1e6);
     std::printf("script_%s_lua: %.1f Mstatements/s\n", w.name, w.statements / luaSeconds / 1e6);
@@ -281,8 +269,8 @@ int main(int argc, char** argv) {
     std::printf("script_%s_allocations: %.4f per statement\n", w.name,
                 static_cast<double>(allocations[w.name]) / w.statements);
   }
-  const double callSeconds = collector.seconds["ours/callLoop"];
+  const double callSeconds = collector.realSeconds("ours/callLoop");
   if (callSeconds > 0.0) std::printf("script_calls: %.2f Mcalls/s\n", 1.0 / callSeconds);
   lua_close(lua);
-  return 0;
+  return collector.errorCount() == 0 ? 0 : 1;
 }

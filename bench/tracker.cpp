@@ -8,10 +8,9 @@
 
 #include <cmath>
 #include <cstdio>
-#include <map>
-#include <string>
 #include <vector>
 
+#include "bench/summary/summary_collector.h"
 #include "sound/tracker_module.h"
 #include "sound/tracker_player.h"
 #include "tests/sound/tracker_module_writer.h"
@@ -102,29 +101,19 @@ void renderLibopenmpt(benchmark::State& state) {
   }
 }
 
-// Seconds of real time per 60 s rendered, for the summary lines.
-class Collector : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> secondsPerRun;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.iterations > 0) secondsPerRun[run.run_name.function_name] = run.real_accumulated_time / run.iterations;
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RegisterBenchmark("tracker_xm16_ours", renderOurs)->Unit(benchmark::kMillisecond)->MinTime(2.0);
   benchmark::RegisterBenchmark("tracker_xm16_libopenmpt", renderLibopenmpt)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-  Collector collector;
+  kro::SummaryCollector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
-  const double ours = collector.secondsPerRun["tracker_xm16_ours"];
-  const double peer = collector.secondsPerRun["tracker_xm16_libopenmpt"];
+  // Seconds of real time per 60 s rendered.
+  const double ours = collector.realSeconds("tracker_xm16_ours");
+  const double peer = collector.realSeconds("tracker_xm16_libopenmpt");
   if (ours > 0.0) std::printf("tracker_xm16_realtime_ours: %.0f x\n", kSeconds / ours);
   if (peer > 0.0) std::printf("tracker_xm16_realtime_libopenmpt: %.0f x\n", kSeconds / peer);
   if (ours > 0.0 && peer > 0.0) std::printf("tracker_xm16_ratio_libopenmpt: %.2f ours/peer\n", peer / ours);
-  return 0;
+  return collector.errorCount() == 0 ? 0 : 1;
 }

@@ -1,5 +1,9 @@
 #include "bench/summary/summary_collector.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+
 namespace kro {
 namespace {
 
@@ -15,6 +19,8 @@ std::string summaryName(const benchmark::BenchmarkReporter::Run& run) {
 }
 
 }  // namespace
+
+SummaryCollector::SummaryCollector() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
 
 void SummaryCollector::ReportRuns(const std::vector<Run>& runs) {
   for (const Run& run : runs) {

@@ -26,6 +26,9 @@ namespace kro {
 // real_time/manual_time parts.
 class SummaryCollector : public benchmark::ConsoleReporter {
  public:
+  // Colour only on a terminal: a reporter passed to the library does not follow
+  // --benchmark_color, and escape codes would litter saved output.
+  SummaryCollector();
   void ReportRuns(const std::vector<Run>& runs) override;
 
   // Real (wall) and processor seconds per iteration; 0 when no row was kept.

@@ -1,6 +1,6 @@
 // Codec speed against the peers, on the same data in one run:
-// - inflate: two corpora made here, the same on every machine and build: 8 MiB
-//   of English-like text (Zipf-distributed pseudo-words in wrapped sentences)
+// - inflate: two corpora generated here from fixed seeds, so they depend on
+//   neither the build nor the machine's files: 8 MiB of English-like text (Zipf-distributed pseudo-words in wrapped sentences)
 //   and the 6,292,480 bytes of a 2048 x 1024 photo-like RGB picture's rows as
 //   PNG stores them before deflate (a filter byte, then the row Paeth-filtered).
 //   Each is deflated by zlib at levels 1, 6 and 9 and decoded by ours, zlib and
@@ -8,7 +8,8 @@
 //   the zlib trailer's Adler-32, so the peers are not asked to check it either.
 // - PNG decode to RGBA: photo-like RGB and RGBA pictures of 1024 x 768 and
 //   2048 x 2048 written by libpng; ours against libpng and libspng.
-// Every decoder's output is compared with the source before its figure counts.
+// Every decoder's output is checked against the source: a run that gives other
+// bytes is reported as failed, gets no figure, and the program exits with 1.
 // Prints MB/s (10^6 bytes of output per second of processor time) for each and
 // the ratios ours/peer (above 1: ours is faster).
 #include <benchmark/benchmark.h>
@@ -18,9 +19,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 

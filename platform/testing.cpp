@@ -29,7 +29,7 @@ void testResetPlatform() {
   resetMessageQueue();
   clearInputEvents();
   resetCursor();
-  testSetDialogChoice(0);
+  resetDialogs();
   clockSetVirtual(0);
 }
 

@@ -3,9 +3,12 @@
 #pragma once
 
 #include "platform/d3d9/d3d9_testing.h"
+#include "platform/win32/dialog_input.h"
+#include "platform/win32/dialog_paint.h"
 #include "platform/win32/win32_types.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace kro {
 
@@ -38,6 +41,11 @@ bool testWaitForThreadsAsleep();
 
 // The dialog: the control the user will choose (a radio id, IDOK or IDCANCEL).
 void testSetDialogChoice(int controlId);
+// The dialog shown as to a person, in memory: the next dialog is painted and
+// takes these events in order; when they run out it is closed (IDCANCEL).
+void testShowDialog(std::vector<DialogEvent> events);
+// The picture of the last dialog shown, as it was last painted.
+const DialogPicture& testDialogPicture();
 // The check state a control of the last dialog had when it ended.
 WPARAM testDialogCheckState(int controlId);
 

@@ -1,14 +1,11 @@
-// The SDL2 window, its events, the dialog as a message box and frame display.
+// The SDL2 window, its events and frame display.
 #include "platform/backend/sdl_video.h"
 
 #include "platform/backend/clock.h"
 #include "platform/backend/input_events.h"
 #include "platform/backend/sdl_keymap.h"
-#include "platform/win32/messages.h"
 
 #include <SDL.h>
-
-#include <vector>
 
 namespace kro {
 
@@ -158,28 +155,6 @@ void sdlPollEvents() {
         break;
     }
   }
-}
-
-int sdlAskDialog(const DialogTemplate& dialog) {
-  // The radio buttons become buttons that choose and accept at once; the
-  // default push button accepts the preselected size with the Return key.
-  std::vector<SDL_MessageBoxButtonData> buttons;
-  for (int i = 0; i < dialog.itemCount; ++i) {
-    const DialogItemTemplate& item = dialog.items[i];
-    SDL_MessageBoxButtonData button{0, item.id, item.text};
-    if ((item.style & 0xF) == BS_DEFPUSHBUTTON) button.flags = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-    buttons.push_back(button);
-  }
-  const SDL_MessageBoxData box{SDL_MESSAGEBOX_INFORMATION | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT,
-                               nullptr,
-                               dialog.caption,
-                               "",
-                               static_cast<int>(buttons.size()),
-                               buttons.data(),
-                               nullptr};
-  int chosen = -1;
-  if (SDL_ShowMessageBox(&box, &chosen) != 0) return -1;
-  return chosen < 0 ? IDCANCEL : chosen;
 }
 
 void sdlPresent(const uint32_t* pixels, int width, int height, int pitchBytes) {

@@ -1,7 +1,7 @@
 // The SDL2 side of the video backend (only platform/backend includes this).
 #pragma once
 
-#include "platform/win32/resources.h"
+#include "platform/win32/dialog_input.h"
 
 #include <cstdint>
 
@@ -17,7 +17,10 @@ void sdlWindowPosition(int* x, int* y);
 void sdlShowCursor(bool visible);
 void sdlWarpCursor(int x, int y);
 void sdlPollEvents();
-int sdlAskDialog(const DialogTemplate& dialog);
+bool sdlOpenDialog(const char* caption, int width, int height);
+void sdlShowDialog(const uint32_t* pixels);
+DialogEvent sdlNextDialogEvent();
+void sdlCloseDialog();
 void sdlPresent(const uint32_t* pixels, int width, int height, int pitchBytes);
 void sdlShutdown();
 

@@ -86,8 +86,18 @@ void videoPollEvents() {
   if (usingSdl()) sdlPollEvents();
 }
 
-int videoAskDialog(const DialogTemplate& dialog) {
-  return usingSdl() ? sdlAskDialog(dialog) : -1;
+bool videoOpenDialog(const char* caption, int width, int height) {
+  return usingSdl() && sdlOpenDialog(caption, width, height);
+}
+
+void videoShowDialog(const uint32_t* pixels) {
+  if (usingSdl()) sdlShowDialog(pixels);
+}
+
+DialogEvent videoNextDialogEvent() { return usingSdl() ? sdlNextDialogEvent() : DialogEvent{}; }
+
+void videoCloseDialog() {
+  if (usingSdl()) sdlCloseDialog();
 }
 
 void videoPresent(const uint32_t* pixels, int width, int height, int pitchBytes) {

@@ -3,7 +3,7 @@
 // open one the choice falls back to headless with a one-line notice.
 #pragma once
 
-#include "platform/win32/resources.h"
+#include "platform/win32/dialog_input.h"
 
 #include <cstdint>
 
@@ -26,10 +26,16 @@ void videoWarpCursor(int x, int y);
 // Moves the window system's pending events into the input event queue.
 void videoPollEvents();
 
-// Asks the user to pick one control of a dialog: the message box with the
-// template's radio and push buttons. Returns the control id of the button
-// pressed, or IDCANCEL when the box was closed; -1 when it cannot be shown.
-int videoAskDialog(const DialogTemplate& dialog);
+// The dialog window: decorated, with the caption and a close box, centred on
+// the desktop, its client area the given size. One at a time; false when it
+// cannot be shown (headless, or the window system refuses).
+bool videoOpenDialog(const char* caption, int width, int height);
+// Shows the dialog's picture (X8R8G8B8, width x height as opened).
+void videoShowDialog(const uint32_t* pixels);
+// Waits a short while for the next thing the person does to the dialog;
+// DialogEventKind::None when nothing happened.
+DialogEvent videoNextDialogEvent();
+void videoCloseDialog();
 
 // Shows one frame in the window, scaled to it with the aspect kept.
 void videoPresent(const uint32_t* pixels, int width, int height, int pitchBytes);

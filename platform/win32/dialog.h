@@ -1,9 +1,10 @@
-// Modal dialogs from a module's templates. What the user does is decided
-// before the dialog procedure hears of it: the SDL message box with the
-// template's buttons, KRO_RESOLUTION, or, headless, the default button at once.
-// Either way the procedure gets the messages a user would cause:
-// WM_INITDIALOG, a radio's WM_COMMAND then WM_COMMAND IDOK, or IDOK alone, or
-// IDCANCEL when the box was closed.
+// Modal dialogs from a module's templates. With a display the dialog is shown
+// in a window of its own, drawn from its template, and the procedure hears what
+// the person does: a radio's WM_COMMAND, the default button's on Return,
+// IDCANCEL on Escape, the close box or SIGINT/SIGTERM. Otherwise the answer is
+// decided first (KRO_RESOLUTION, or headless the default button at once) and
+// the procedure gets the messages a user would cause: WM_INITDIALOG, a radio's
+// WM_COMMAND then WM_COMMAND IDOK, or IDOK alone.
 #pragma once
 
 #include "platform/win32/win32_types.h"

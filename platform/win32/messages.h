@@ -38,6 +38,7 @@ constexpr UINT BM_GETCHECK = 0x00F0;
 constexpr UINT BM_SETCHECK = 0x00F1;
 constexpr WPARAM BST_UNCHECKED = 0;
 constexpr WPARAM BST_CHECKED = 1;
+constexpr WORD BN_CLICKED = 0;  // the notification code in a button's WM_COMMAND
 
 // Dialog command ids of the standard buttons.
 constexpr int IDOK = 1;
@@ -79,6 +80,7 @@ constexpr DWORD DS_MODALFRAME = 0x0080u;
 constexpr DWORD DS_CENTER = 0x0800u;
 constexpr DWORD BS_DEFPUSHBUTTON = 0x0001u;
 constexpr DWORD BS_AUTORADIOBUTTON = 0x0009u;
+constexpr DWORD BS_TYPEMASK = 0x000Fu;  // the button kind in a control's style
 
 // ShowWindow commands.
 constexpr int SW_HIDE = 0;

@@ -44,5 +44,7 @@ POINT cursorPosition();
 bool cursorHidden();
 // Cursor back at 0, 0 and shown (test reset).
 void resetCursor();
+// No dialog choice or shown test dialog, no picture (dialog.cpp).
+void resetDialogs();
 
 }  // namespace kro

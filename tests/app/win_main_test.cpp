@@ -1,6 +1,9 @@
 #include "app/app.h"
 #include "platform/platform.h"
+#include "platform/win32/dialog_layout.h"
 #include "shell_fixture.h"
+
+#include <vector>
 
 namespace kro {
 namespace {
@@ -96,6 +99,87 @@ TEST_F(WinMainTest, ClosingTheWindowEndsTheDemoMain) {
   EXPECT_EQ(testInputWindow(), nullptr);
   // Presenting or posting into the closed window is harmless.
   EXPECT_FALSE(PostMessageA(mainWindow, WM_CLOSE, 0, 0));
+}
+
+// The resolution dialog as a person sees and uses it.
+class ShownDialogTest : public ShellTest {
+ protected:
+  static const DialogItemTemplate& item(int id) {
+    const DialogTemplate& dialog = *programModule.dialogs[0];
+    for (int i = 0; i < dialog.itemCount; ++i)
+      if (dialog.items[i].id == id) return dialog.items[i];
+    ADD_FAILURE() << "no control " << id;
+    return dialog.items[0];
+  }
+  static std::vector<DialogEvent> click(int id) {
+    const RECT r = dialogItemRect(item(id));
+    DialogEvent down;
+    down.kind = DialogEventKind::PointerDown;
+    down.x = (r.left + r.right) / 2;
+    down.y = (r.top + r.bottom) / 2;
+    DialogEvent up = down;
+    up.kind = DialogEventKind::PointerUp;
+    return {down, up};
+  }
+  static bool dotShown(int id) {
+    const RECT r = dialogItemRect(item(id));
+    const int top = r.top + (r.bottom - r.top - kDialogRadioSize) / 2;
+    return testDialogPicture().at(r.left + kDialogRadioSize / 2 - 1, top + kDialogRadioSize / 2 - 1) ==
+           kDialogDarkColour;
+  }
+};
+
+TEST_F(ShownDialogTest, StartsAt1024By768AndAClickChoosesAnotherSize) {
+  testShowDialog({});
+  EXPECT_EQ(runProgram(), 0);
+  EXPECT_EQ(testDialogPicture().width, 191);
+  EXPECT_EQ(testDialogPicture().height, 104);
+  EXPECT_FALSE(dotShown(kRadio640));
+  EXPECT_FALSE(dotShown(kRadio800));
+  EXPECT_TRUE(dotShown(kRadio1024));
+
+  for (const int radio : {kRadio640, kRadio800, kRadio1024}) {
+    SetUp();
+    std::vector<DialogEvent> events = click(radio);
+    DialogEvent escape;
+    escape.kind = DialogEventKind::KeyDown;
+    escape.virtualKey = VK_ESCAPE;
+    events.push_back(escape);
+    testShowDialog(events);
+    runProgram();
+    for (const int other : {kRadio640, kRadio800, kRadio1024}) {
+      EXPECT_EQ(dotShown(other), other == radio) << radio << " " << other;
+      EXPECT_EQ(testDialogCheckState(other), other == radio ? BST_CHECKED : BST_UNCHECKED);
+    }
+  }
+}
+
+TEST_F(ShownDialogTest, RunOpensTheWindowForTheChosenSize) {
+  std::vector<DialogEvent> events = click(kRadio800);
+  for (const DialogEvent& event : click(IDOK)) events.push_back(event);
+  testShowDialog(events);
+  testKeyDown(VK_ESCAPE);
+  EXPECT_EQ(runProgram(), 0);
+  EXPECT_EQ(dialogAccepted, 1);
+  EXPECT_EQ(chosenWidth, 800);
+  EXPECT_EQ(chosenHeight, 600);
+  EXPECT_NE(mainWindow, nullptr);
+}
+
+TEST_F(ShownDialogTest, EscapeAndTheCloseBoxEndTheProgramWithNoWindow) {
+  DialogEvent escape;
+  escape.kind = DialogEventKind::KeyDown;
+  escape.virtualKey = VK_ESCAPE;
+  DialogEvent close;
+  close.kind = DialogEventKind::Close;
+  for (const DialogEvent& event : {escape, close}) {
+    SetUp();
+    testShowDialog({click(kRadio640)[0], click(kRadio640)[1], event});
+    EXPECT_EQ(runProgram(), 0);
+    EXPECT_EQ(dialogAccepted, 0);
+    EXPECT_EQ(mainWindow, nullptr);
+    EXPECT_EQ(testInputWindow(), nullptr);
+  }
 }
 
 }  // namespace

@@ -42,6 +42,9 @@ DialogEvent dialogEvent(DialogEventKind kind, int x = 0, int y = 0) {
 
 bool sdlOpenDialog(const char* caption, int width, int height) {
   if (box.window != nullptr || width <= 0 || height <= 0) return false;
+  // A click that also gives the box the focus acts, as on any dialog; SDL
+  // would drop it.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   box.window = SDL_CreateWindow(caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, 0);
   // Software rendering, as for the main window: the picture is ours already.
   if (box.window != nullptr) box.renderer = SDL_CreateRenderer(box.window, -1, SDL_RENDERER_SOFTWARE);

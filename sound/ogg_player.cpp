@@ -2,13 +2,16 @@
 #include "sound/ogg_player.h"
 
 #include "platform/backend/exit_hooks.h"
+#include "platform/backend/notice.h"
 #include "sound/sample_slots.h"
 #include "sound/stream_threads.h"
 
 #define OV_EXCLUDE_STATIC_CALLBACKS
+#include <ogg/ogg.h>
 #include <vorbis/vorbisfile.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -65,6 +68,55 @@ void closeStream() {
   player.streamLive = false;
 }
 
+// Whether the last complete Ogg page of the file ends its stream. vorbisfile
+// plays a file that was cut short up to the cut without a word; such a file
+// ends inside a page or after one without the end-of-stream mark.
+bool endsWithStreamEnd(const char* path) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return false;
+  // Header, segment table and body of the largest page: two of them surely
+  // hold the start of the last complete page and whatever follows it.
+  constexpr long kMaxPageBytes = 27 + 255 + 255 * 255;
+  long size = -1;
+  if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
+  const long start = size > 2 * kMaxPageBytes ? size - 2 * kMaxPageBytes : 0;
+  bool lastEnds = false;
+  if (size >= 0 && std::fseek(file, start, SEEK_SET) == 0) {
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    constexpr long kChunk = 4096;
+    size_t got = 0;
+    do {
+      char* into = ogg_sync_buffer(&sync, kChunk);
+      got = into != nullptr ? std::fread(into, 1, kChunk, file) : 0;
+      ogg_sync_wrote(&sync, static_cast<long>(got));
+      ogg_page page;
+      int result = 0;
+      while ((result = ogg_sync_pageout(&sync, &page)) != 0) {
+        if (result == 1) lastEnds = ogg_page_eos(&page) != 0;
+      }
+    } while (got > 0);
+    ogg_sync_clear(&sync);
+  }
+  std::fclose(file);
+  return lastEnds;
+}
+
+// One notice naming the music file and what is wrong with it.
+void musicNotice(const char* path, const char* what) {
+  char line[1200];
+  std::snprintf(line, sizeof line, "%s %s", path, what);
+  platformNotice(line);
+}
+
+// "<what>; the music stops after S s", S the stream's time at the failure
+// (vorbisfile answers a negative code where it has none).
+void musicStopsNotice(const char* path, const char* what, double seconds) {
+  char text[128];
+  std::snprintf(text, sizeof text, "%s; the music stops after %.1f s", what, seconds > 0.0 ? seconds : 0.0);
+  musicNotice(path, text);
+}
+
 }  // namespace
 
 bool oggFileExists(const char* path) {
@@ -76,14 +128,24 @@ bool oggFileExists(const char* path) {
 
 const char* playOgg(const char* path, int32_t loop) {
   const bool exists = oggFileExists(path);
+  const int openError = errno;
   if (player.opened) return "Close OGG player before";
-  if (!exists) return "File doesn't exist";
+  if (!exists) {
+    char what[128];
+    std::snprintf(what, sizeof what, "cannot be opened (%s); no music", std::strerror(openError));
+    musicNotice(path, what);
+    return "File doesn't exist";
+  }
   player.playing = 1;
   std::snprintf(player.savedPath, sizeof player.savedPath, "%s", path);
   player.loop = loop == 1;
   if (!openStream()) {
+    musicNotice(path, "cannot be decoded (no Ogg Vorbis stream that can be read); no music");
     player.playing = 0;
     return nullptr;
+  }
+  if (!endsWithStreamEnd(path)) {
+    musicStopsNotice(path, "is cut short (its last page does not end the stream)", ov_time_total(&player.stream, -1));
   }
   ov_comment(&player.stream, -1);
   ov_info(&player.stream, -1);
@@ -122,6 +184,7 @@ const uint8_t* decodeOgg(int32_t frames) {
         closeStream();
         ended = true;
       } else if (got < 0) {
+        musicStopsNotice(player.savedPath, "is damaged", ov_time_tell(&player.stream));
         closeStream();
         player.playing = 0;
         ended = true;

@@ -130,6 +130,4 @@ const PlatformSettings& platformSettings() { return storedSettings(); }
 
 void rereadPlatformSettings() { storedSettings() = readSettings(); }
 
-void platformNotice(const char* text) { std::fprintf(stderr, "orvimanta: %s\n", text); }
-
 }  // namespace kro

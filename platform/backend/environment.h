@@ -3,6 +3,8 @@
 // display setting, they belong to the platform; the engine reads none of them.
 #pragma once
 
+#include "platform/backend/notice.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -42,8 +44,5 @@ const PlatformSettings& platformSettings();
 // Reads the environment again, for the test controls; whatever was already
 // chosen from the first reading (video backend, clock kind, input script) stays.
 void rereadPlatformSettings();
-
-// Prints "orvimanta: <text>" as one line on stderr.
-void platformNotice(const char* text);
 
 }  // namespace kro

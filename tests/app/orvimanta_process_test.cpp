@@ -1,37 +1,15 @@
 // The built program, run headless as a machine without a display would.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "tests/program_path.h"
+#include "tests/program_run.h"
 
 namespace kro {
 namespace {
-
-struct ProgramRun {
-  int exitCode;
-  std::string errors;
-};
-
-// Runs the program with the input script and settings, files named after the
-// test so that tests running side by side never share them.
-ProgramRun runHeadless(const std::string& script, const std::string& environment, int seconds = 60) {
-  const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  std::ofstream(name + ".input") << script;
-  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY KRO_INPUT=" + name + ".input " + environment +
-                              " timeout " + std::to_string(seconds) + " " + programPath() + " 2> " + name +
-                              ".errors";
-  const int status = std::system(command.c_str());
-  std::stringstream errors;
-  errors << std::ifstream(name + ".errors").rdbuf();
-  return ProgramRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, errors.str()};
-}
 
 class ProgramTest : public ::testing::Test {
  protected:
@@ -41,11 +19,12 @@ class ProgramTest : public ::testing::Test {
 };
 
 TEST_F(ProgramTest, EscapeEndsAHeadlessRunWithZero) {
-  // The program opens the sound device; on a machine without a sound card the
-  // audio library would add its own messages, so the mix goes nowhere.
+  // The mix goes nowhere, so that a machine with a sound card tells the same.
   const ProgramRun run = runHeadless("0 keydown 27\n", "KRO_AUDIO=null");
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.errors, "orvimanta: no display; running headless\n");
+  EXPECT_EQ(run.errors,
+            "orvimanta: no display; running headless\n"
+            "orvimanta: data/music.ogg cannot be opened (No such file or directory); no music\n");
 }
 
 TEST_F(ProgramTest, LateEscapeUnderTheVirtualClock) {

@@ -1,0 +1,10 @@
+// Notices on stderr.
+#include "platform/backend/notice.h"
+
+#include <cstdio>
+
+namespace kro {
+
+void platformNotice(const char* text) { std::fprintf(stderr, "orvimanta: %s\n", text); }
+
+}  // namespace kro

@@ -2,12 +2,31 @@
 #include "platform/backend/capture.h"
 
 #include <png.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace kro {
+
+bool prepareCaptureFolder(const std::string& folder, std::string* why) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) {
+    *why = error.message();
+    return false;
+  }
+  if (access(folder.c_str(), W_OK | X_OK) != 0) {
+    *why = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
 
 bool writeFramePng(const char* path, const uint32_t* pixels, int width, int height, int pitchBytes) {
   if (pixels == nullptr || width <= 0 || height <= 0 || pitchBytes < width * 4) return false;

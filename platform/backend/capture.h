@@ -3,7 +3,13 @@
 
 #include <cstdint>
 
+#include <string>
+
 namespace kro {
+
+// Makes the capture folder with its parents and checks that files can be
+// made in it; false with the reason in *why when not.
+bool prepareCaptureFolder(const std::string& folder, std::string* why);
 
 // Writes the X8R8G8B8 frame as an 8-bit RGB PNG; false when the file cannot be written.
 bool writeFramePng(const char* path, const uint32_t* pixels, int width, int height, int pitchBytes);

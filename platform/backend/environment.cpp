@@ -1,6 +1,8 @@
 // Reading and checking the environment controls.
 #include "platform/backend/environment.h"
 
+#include "platform/backend/capture.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -52,11 +54,21 @@ PlatformSettings readSettings() {
     }
   }
   if (const char* capture = std::getenv("KRO_CAPTURE")) settings.captureDir = capture;
+  // Asking for captures without naming frames means every frame.
+  settings.captureFrames.every = 1;
   if (const char* frames = std::getenv("KRO_CAPTURE_FRAMES")) {
     if (!parseCaptureFrames(frames, &settings.captureFrames)) {
-      std::snprintf(line, sizeof line, "KRO_CAPTURE_FRAMES=%s refused (N,M,... or every:N)", frames);
+      std::snprintf(line, sizeof line, "KRO_CAPTURE_FRAMES=%s refused (N,M,... or every:N); every frame is captured",
+                    frames);
       platformNotice(line);
     }
+  }
+  std::string why;
+  if (!settings.captureDir.empty() && !prepareCaptureFolder(settings.captureDir, &why)) {
+    std::snprintf(line, sizeof line, "KRO_CAPTURE=%s cannot be written (%s); no frames captured",
+                  settings.captureDir.c_str(), why.c_str());
+    platformNotice(line);
+    settings.captureDir.clear();
   }
   return settings;
 }

@@ -27,8 +27,8 @@ struct PlatformSettings {
   std::string inputPath;  // KRO_INPUT script, empty for none
   bool virtualClock = false;
   int presentStepMs = 0;  // virtual milliseconds each Present adds
-  std::string captureDir;  // empty: no captures
-  CaptureFrames captureFrames;
+  std::string captureDir;  // empty: no captures; otherwise made at the first reading
+  CaptureFrames captureFrames;  // every frame unless KRO_CAPTURE_FRAMES says otherwise
 };
 
 // "640x480" -> 640, 480. Any other form is refused.
@@ -39,7 +39,8 @@ bool parseClock(const char* text, int* presentStepMs);
 bool parseCaptureFrames(const char* text, CaptureFrames* frames);
 
 // The settings from the environment; a refused value gets one notice line on
-// stderr and is ignored.
+// stderr and is ignored. The capture folder is made here, with its parents; one
+// that cannot be written gets a notice and no frames are captured.
 const PlatformSettings& platformSettings();
 // Reads the environment again, for the test controls; whatever was already
 // chosen from the first reading (video backend, clock kind, input script) stays.

@@ -16,6 +16,8 @@ namespace kro {
 namespace {
 
 int64_t framesPresented = 0;
+// A frame that cannot be written is told once: one line, not one per frame.
+bool captureFailureTold = false;
 
 }  // namespace
 
@@ -28,9 +30,10 @@ void presentFrame(const uint32_t* pixelsX8R8G8B8, int width, int height, int pit
       char name[32];
       std::snprintf(name, sizeof name, "/frame-%06" PRId64 ".png", framesPresented);
       const std::string path = settings.captureDir + name;
-      if (!writeFramePng(path.c_str(), pixelsX8R8G8B8, width, height, pitchBytes)) {
-        const std::string notice = "cannot write " + path;
+      if (!writeFramePng(path.c_str(), pixelsX8R8G8B8, width, height, pitchBytes) && !captureFailureTold) {
+        const std::string notice = "cannot write " + path + "; later frames that cannot be written are not told";
         platformNotice(notice.c_str());
+        captureFailureTold = true;
       }
     }
   }

@@ -8,6 +8,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "platform/testing.h"
@@ -36,7 +37,10 @@ class PresentTest : public ::testing::Test {
   void use(const char* captureDir, const char* frames, const char* clock) {
     setenv("KRO_VIDEO", "headless", 1);
     setenv("KRO_CAPTURE", captureDir, 1);
-    setenv("KRO_CAPTURE_FRAMES", frames, 1);
+    if (frames != nullptr)
+      setenv("KRO_CAPTURE_FRAMES", frames, 1);
+    else
+      unsetenv("KRO_CAPTURE_FRAMES");
     setenv("KRO_CLOCK", clock, 1);
     testReadEnvironment();
     testSetPerformanceCounter(0);
@@ -88,14 +92,37 @@ TEST_F(PresentTest, EveryNthFrameAndAZeroStep) {
   EXPECT_EQ(counterNow(), 0);
 }
 
-TEST_F(PresentTest, UnwritableCaptureFolderGivesANoticeAndTheFrameGoesOn) {
-  use("no_such_folder", "every:1", "virtual:17");
+TEST_F(PresentTest, AMissingFolderIsMadeAndEveryFrameIsCapturedByDefault) {
+  use("made/with/parents", nullptr, "virtual:17");
+  const int64_t first = presentedFrameCount() + 1;
+  const uint32_t pixel = 0x00123456;
+  for (int frame = 0; frame < 3; ++frame) presentFrame(&pixel, 1, 1, 4);
+  for (int64_t frame = first; frame < first + 3; ++frame) EXPECT_TRUE(captured("made/with/parents", frame)) << frame;
+}
+
+TEST_F(PresentTest, AFolderThatCannotBeMadeIsToldOnceAndTheFramesGoOn) {
+  std::ofstream("plain_file") << "not a folder";
+  testReadEnvironment();  // the first reading, without the setting, is behind us
+  ::testing::internal::CaptureStderr();
+  use("plain_file/shots", "every:1", "virtual:17");
+  const uint32_t pixel = 0;
+  for (int frame = 0; frame < 3; ++frame) presentFrame(&pixel, 1, 1, 4);
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(errors,
+            "orvimanta: KRO_CAPTURE=plain_file/shots cannot be written (Not a directory); no frames captured\n");
+  EXPECT_EQ(counterNow(), 3 * 17000);
+}
+
+TEST_F(PresentTest, FramesThatCannotBeWrittenAreToldOnce) {
+  use("vanishing", "every:1", "virtual:17");
+  ASSERT_EQ(rmdir("vanishing"), 0);  // made when the settings were read
+  const int64_t first = presentedFrameCount() + 1;
   const uint32_t pixel = 0;
   ::testing::internal::CaptureStderr();
-  presentFrame(&pixel, 1, 1, 4);
+  for (int frame = 0; frame < 3; ++frame) presentFrame(&pixel, 1, 1, 4);
   const std::string errors = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(errors.find("orvimanta: cannot write no_such_folder/frame-"), std::string::npos) << errors;
-  EXPECT_EQ(counterNow(), 17000);
+  EXPECT_EQ(errors, "orvimanta: cannot write " + captureName("vanishing", first) +
+                        "; later frames that cannot be written are not told\n");
 }
 
 }  // namespace

@@ -1,0 +1,97 @@
+// The ending signals' handler, its pipe and the watcher thread.
+#include "platform/backend/ending_signals.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace kro {
+
+namespace {
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kSignalCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
+
+struct SignalWatch {
+  std::mutex mutex;
+  bool started = false;
+  std::vector<void (*)()> hooks;
+  struct sigaction previous[kSignalCount] = {};
+};
+
+SignalWatch& watch() {
+  static SignalWatch* const state = new SignalWatch;  // the watcher runs up to process end
+  return *state;
+}
+
+// Written by the handler, read by the watcher: one byte per signal, its index.
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int signal) {
+  const int savedErrno = errno;
+  for (int i = 0; i < kSignalCount; ++i) {
+    if (kEndingSignals[i] != signal) continue;
+    const char index = static_cast<char>(i);
+    // Nothing to do when the pipe is full: the watcher already has work.
+    if (write(signalPipe[1], &index, 1) < 0) break;
+  }
+  errno = savedErrno;
+}
+
+void watchSignals() {
+  char index = 0;
+  while (true) {
+    const ssize_t got = read(signalPipe[0], &index, 1);
+    if (got < 0 && errno == EINTR) continue;
+    if (got != 1 || index < 0 || index >= kSignalCount) return;
+    SignalWatch& state = watch();
+    std::vector<void (*)()> hooks;
+    struct sigaction previous {};
+    {
+      std::lock_guard<std::mutex> lock(state.mutex);
+      hooks.swap(state.hooks);
+      previous = state.previous[static_cast<int>(index)];
+    }
+    for (auto hook = hooks.rbegin(); hook != hooks.rend(); ++hook) (*hook)();
+    // Give the signal back to what was there before and deliver it again.
+    sigaction(kEndingSignals[static_cast<int>(index)], &previous, nullptr);
+    raise(kEndingSignals[static_cast<int>(index)]);
+  }
+}
+
+bool startWatching(SignalWatch& state) {
+  if (pipe2(signalPipe, O_CLOEXEC) != 0) return false;
+  std::thread(watchSignals).detach();
+  struct sigaction action {};
+  action.sa_handler = onSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int i = 0; i < kSignalCount; ++i) {
+    sigaction(kEndingSignals[i], nullptr, &state.previous[i]);
+    // A signal the program was started to ignore (nohup, a background job) stays ignored.
+    const bool ignored = (state.previous[i].sa_flags & SA_SIGINFO) == 0 && state.previous[i].sa_handler == SIG_IGN;
+    if (!ignored) sigaction(kEndingSignals[i], &action, nullptr);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool atEndingSignal(void (*hook)()) {
+  SignalWatch& state = watch();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  if (!state.started) {
+    if (!startWatching(state)) return false;
+    state.started = true;
+  }
+  if (std::find(state.hooks.begin(), state.hooks.end(), hook) == state.hooks.end()) state.hooks.push_back(hook);
+  return true;
+}
+
+}  // namespace kro

@@ -1,0 +1,14 @@
+// Work that must be done when SIGINT, SIGTERM or SIGHUP ends the program, such
+// as giving the WAV output its sizes. A signal handler may do almost nothing,
+// so the work runs on a watcher thread; then the signal takes its course as if
+// nothing had been watching (the program ends, or the handler that was there
+// before runs). Used by the audio output.
+#pragma once
+
+namespace kro {
+
+// Adds a hook run once when one of the signals arrives; the first call starts
+// watching. A hook added twice runs once. False when watching cannot start.
+bool atEndingSignal(void (*hook)());
+
+}  // namespace kro

@@ -1,0 +1,145 @@
+// The built program's outputs on a machine without a display: frame captures,
+// the WAV recording of its sound when a signal ends it, and the default audio
+// where there is no sound card.
+#include "tests/platform/dsound/wav_recording.h"
+#include "tests/program_path.h"
+#include "tests/program_run.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace kro {
+namespace {
+
+class HeadlessOutputs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (access(programPath().c_str(), X_OK) != 0) GTEST_SKIP() << "no program at " << programPath();
+  }
+};
+
+std::string frameName(const std::string& folder, int frame) {
+  char name[32];
+  std::snprintf(name, sizeof name, "/frame-%06d.png", frame);
+  return folder + name;
+}
+
+size_t countOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+TEST_F(HeadlessOutputs, CaptureMakesItsFolderAndTakesEveryFrameByDefault) {
+  // Escape at 200 ms on a 17 ms step: some ten frames.
+  const ProgramRun run = runHeadless("200 keydown 27\n", "KRO_AUDIO=null KRO_CLOCK=virtual:17 KRO_CAPTURE=shots/run");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(countOf(run.errors, "cannot write"), 0u) << run.errors;
+  for (int frame = 1; frame <= 5; ++frame) EXPECT_EQ(access(frameName("shots/run", frame).c_str(), R_OK), 0) << frame;
+}
+
+TEST_F(HeadlessOutputs, ACaptureFolderThatCannotBeMadeIsToldOnce) {
+  std::ofstream("plain_file") << "not a folder";
+  const ProgramRun run = runHeadless("100 keydown 27\n", "KRO_AUDIO=null KRO_CLOCK=virtual:17 KRO_CAPTURE=plain_file/shots");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(countOf(run.errors, "KRO_CAPTURE=plain_file/shots cannot be written"), 1u) << run.errors;
+  EXPECT_EQ(countOf(run.errors, "cannot write"), 0u) << run.errors;
+}
+
+// Starts the program headless writing its sound to `wav` and sends it `signal`
+// once the file holds `bytes` (giving up after a minute); the program has no
+// input, so only the signal ends it. Spawned directly with the ending signals
+// at their default action: a shell's background job would ignore SIGINT.
+void signalOnceTheWavHolds(const std::string& wav, long bytes, int signal, const std::string& clock) {
+  std::vector<std::string> settings = {"KRO_AUDIO=wav:" + wav, "KRO_INPUT=/dev/null"};
+  if (!clock.empty()) settings.push_back("KRO_CLOCK=" + clock);
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    const std::string text = *variable;
+    if (text.rfind("DISPLAY=", 0) != 0 && text.rfind("WAYLAND_DISPLAY=", 0) != 0 && text.rfind("KRO_", 0) != 0)
+      settings.push_back(text);
+  }
+  std::vector<char*> environment;
+  for (std::string& text : settings) environment.push_back(&text[0]);
+  environment.push_back(nullptr);
+  std::string program = programPath();
+  char* arguments[] = {&program[0], nullptr};
+
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (const int ending : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, ending);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, program.c_str(), &files, &attributes, arguments, environment.data());
+  posix_spawn_file_actions_destroy(&files);
+  posix_spawnattr_destroy(&attributes);
+  ASSERT_EQ(spawned, 0);
+  struct stat status {};
+  for (int tries = 0; tries < 600 && (stat(wav.c_str(), &status) != 0 || status.st_size < bytes); ++tries)
+    usleep(100000);
+  kill(child, signal);
+  int ended = 0;
+  waitpid(child, &ended, 0);
+  EXPECT_TRUE(WIFSIGNALED(ended) && WTERMSIG(ended) == signal) << "the signal ends the program as before";
+}
+
+// A signal ends a run writing its sound: the header holds the sizes of what was written.
+TEST_F(HeadlessOutputs, TheWavHeaderIsRightAfterAnEndingSignal) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    const std::string wav = "ended_by_" + std::to_string(signal) + ".wav";
+    signalOnceTheWavHolds(wav, 100000, signal, "");
+    const WavRecording recording = readWavRecording(wav);
+    EXPECT_TRUE(recording.headerMatches) << signal;
+    EXPECT_GE(recording.samples.size(), 50000u) << signal;
+  }
+}
+
+// Killed outright, a run leaves a header at most one second of sound behind its
+// data. The virtual clock makes sound faster than real time.
+TEST_F(HeadlessOutputs, TheWavHeaderKeepsUpWhileTheRunGoesOn) {
+  const long oneSecond = 44100 * 4;
+  signalOnceTheWavHolds("killed.wav", 3 * oneSecond, SIGKILL, "virtual:17");
+  std::ifstream file("killed.wav", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_GE(bytes.size(), 44u + 3 * oneSecond);
+  const auto byteAt = [&](size_t at) { return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])); };
+  const long told = static_cast<long>(byteAt(40) | byteAt(41) << 8 | byteAt(42) << 16 | byteAt(43) << 24);
+  const long written = static_cast<long>(bytes.size()) - 44;
+  EXPECT_LE(told, written);
+  EXPECT_LE(written - told, oneSecond + 441 * 4);  // the update comes with the block that passes the second
+}
+
+// Without a sound card the default audio goes nowhere, told in one line, with
+// none of the audio library's own lines. ALSA with an empty configuration has
+// no device on any machine.
+TEST_F(HeadlessOutputs, TheDefaultAudioWithoutASoundCardIsToldOnceWithoutLibraryNoise) {
+  std::ofstream("empty_alsa.conf") << "";
+  for (const std::string environment : {"SDL_AUDIODRIVER=alsa ALSA_CONFIG_PATH=empty_alsa.conf", ""}) {
+    const ProgramRun run = runHeadless("0 keydown 27\n", environment);
+    EXPECT_EQ(run.exitCode, 0) << environment;
+    EXPECT_EQ(countOf(run.errors, "ALSA lib"), 0u) << environment << "\n" << run.errors;
+    // The machine's own audio may have a device; the empty configuration has none.
+    if (!environment.empty()) {
+      EXPECT_EQ(countOf(run.errors, "orvimanta: no audio device; no sound output\n"), 1u) << run.errors;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kro

@@ -36,10 +36,9 @@ int signalPipe[2] = {-1, -1};
 void onSignal(int signal) {
   const int savedErrno = errno;
   for (int i = 0; i < kSignalCount; ++i) {
-    if (kEndingSignals[i] != signal) continue;
     const char index = static_cast<char>(i);
-    // Nothing to do when the pipe is full: the watcher already has work.
-    if (write(signalPipe[1], &index, 1) < 0) break;
+    // The write end never blocks: when the pipe is full the watcher already has work.
+    if (kEndingSignals[i] == signal) (void)!write(signalPipe[1], &index, 1);
   }
   errno = savedErrno;
 }
@@ -67,6 +66,7 @@ void watchSignals() {
 
 bool startWatching(SignalWatch& state) {
   if (pipe2(signalPipe, O_CLOEXEC) != 0) return false;
+  fcntl(signalPipe[1], F_SETFL, O_NONBLOCK);
   std::thread(watchSignals).detach();
   struct sigaction action {};
   action.sa_handler = onSignal;

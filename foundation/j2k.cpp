@@ -115,19 +115,80 @@ uint8_t alphaFor(uint8_t mode, uint8_t r, uint8_t g, uint8_t b) {
   }
 }
 
-// Converts a decoded image; false for layouts the engine has no Image for.
-bool toImage(const opj_image_t* image, uint8_t alphaMode, Image* out) {
+// True for the layouts the engine has an Image for: 1, 3 or 4 components,
+// each full size, at most kMaxImageSide on a side. Read from the header before
+// decoding, and again on the decoded image.
+bool layoutSupported(const opj_image_t* image) {
   const uint32_t n = image->numcomps;
   if (n != 1 && n != 3 && n != 4) return false;
-  const opj_image_comp_t* comps = image->comps;
-  const uint32_t width = comps[0].w;
-  const uint32_t height = comps[0].h;
+  const uint32_t width = image->comps[0].w;
+  const uint32_t height = image->comps[0].h;
   if (width == 0 || height == 0 || width > uint32_t(kMaxImageSide) || height > uint32_t(kMaxImageSide)) return false;
   for (uint32_t c = 0; c < n; ++c) {
-    if (comps[c].dx != 1 || comps[c].dy != 1 || comps[c].w != width || comps[c].h != height || !comps[c].data) {
-      return false;
-    }
+    const opj_image_comp_t& comp = image->comps[c];
+    if (comp.dx != 1 || comp.dy != 1 || comp.w != width || comp.h != height) return false;
   }
+  return true;
+}
+
+// OpenJPEG's work follows what the SIZ segment declares, not what the stream
+// holds: a 586-byte frame declaring 21 x 524,297 pixels in 58,256 tiles of
+// 21 x 9 kept it busy for 10 s, 6 s of them in reading the header (set-up of
+// every tile) and the rest in zeroed per-tile buffers. So the declared work is
+// read from SIZ and bounded by the stream's length before OpenJPEG sees it.
+// Tiles: each tile has at least one tile-part, an SOT marker segment (12 bytes)
+// and an SOD marker (2), so a stream of L bytes holds at most L / 14 tiles; this
+// refuses no whole picture.
+constexpr uint64_t kMinTileBytes = 14;
+// Samples: a picture with any content needs a stream byte per ~150 samples at
+// most (a smooth gradient coded losslessly: 118-138 samples per byte; our
+// encoder at a 1 % budget: 100-133), and only flat areas compress further (a
+// flat 1024 x 1024 RGB picture takes 169 bytes). So up to 2^20 samples
+// (1024 x 1024 grey, 512 x 512 RGBA, 640 x 480 RGB) decode whatever the length,
+// and beyond that a stream must hold a byte per 1,024 samples. Only a large
+// picture that is flat almost everywhere is refused, and a few-KB stream
+// declares at most a few million samples.
+constexpr uint64_t kFreeSamples = uint64_t(1) << 20;
+constexpr uint64_t kSamplesPerByte = 1024;
+// SIZ follows the start marker: FF 51, its length, capabilities, then the
+// 32-bit picture and tile grid fields and the 16-bit component count.
+constexpr size_t kSizEnd = 4 + 2 + 2 + 32 + 2;
+
+uint32_t readBig32(const uint8_t* p) {
+  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+uint64_t ceilDiv(uint64_t a, uint64_t b) { return (a + b - 1) / b; }
+
+// data starts with the code stream start (FF 4F FF 51) and holds size bytes.
+bool declaredWorkFits(const uint8_t* data, size_t size) {
+  if (size < kSizEnd) return false;
+  const uint8_t* const siz = data + 8;
+  const uint64_t right = readBig32(siz), bottom = readBig32(siz + 4);
+  const uint64_t left = readBig32(siz + 8), top = readBig32(siz + 12);
+  const uint64_t tileWidth = readBig32(siz + 16), tileHeight = readBig32(siz + 20);
+  const uint64_t tileLeft = readBig32(siz + 24), tileTop = readBig32(siz + 28);
+  const uint64_t components = (uint32_t(siz[32]) << 8) | siz[33];
+  if (left >= right || top >= bottom || tileWidth == 0 || tileHeight == 0 || tileLeft > left ||
+      tileTop > top || components == 0) {
+    return false;
+  }
+  const uint64_t tiles = ceilDiv(right - tileLeft, tileWidth) * ceilDiv(bottom - tileTop, tileHeight);
+  const uint64_t pixels = (right - left) * (bottom - top);  // below 2^64: both under 2^32
+  const uint64_t sampleLimit = kFreeSamples + uint64_t(size) * kSamplesPerByte;
+  return tiles <= size / kMinTileBytes && pixels <= sampleLimit / components;
+}
+
+// Converts a decoded image; false for layouts the engine has no Image for.
+bool toImage(const opj_image_t* image, uint8_t alphaMode, Image* out) {
+  if (!layoutSupported(image)) return false;
+  const uint32_t n = image->numcomps;
+  const opj_image_comp_t* comps = image->comps;
+  for (uint32_t c = 0; c < n; ++c) {
+    if (!comps[c].data) return false;
+  }
+  const uint32_t width = comps[0].w;
+  const uint32_t height = comps[0].h;
   const size_t count = size_t(width) * height;
   uint8_t* pixels = static_cast<uint8_t*>(std::malloc(count * (n == 1 ? 1 : 4)));
   if (!pixels) return false;
@@ -152,6 +213,7 @@ bool toImage(const opj_image_t* image, uint8_t alphaMode, Image* out) {
 
 // Decodes the code stream that starts at data[0] and runs to data[size - 1].
 bool decodeCodeStream(const uint8_t* data, size_t size, uint8_t alphaMode, Image* out) {
+  if (!declaredWorkFits(data, size)) return false;
   MemoryStream m{data, nullptr, size, 0, 0};
   opj_stream_t* stream = openStream(&m, true);
   opj_codec_t* codec = opj_create_decompress(OPJ_CODEC_J2K);
@@ -162,7 +224,7 @@ bool decodeCodeStream(const uint8_t* data, size_t size, uint8_t alphaMode, Image
     opj_dparameters_t parameters;
     opj_set_default_decoder_parameters(&parameters);
     ok = opj_setup_decoder(codec, &parameters) && opj_read_header(stream, codec, &image) &&
-         opj_decode(codec, stream, image) && opj_end_decompress(codec, stream);
+         layoutSupported(image) && opj_decode(codec, stream, image) && opj_end_decompress(codec, stream);
   }
   ok = ok && toImage(image, alphaMode, out);
   if (image) opj_image_destroy(image);

@@ -182,12 +182,14 @@ void ShaderTranslator::writeMatrixProduct(const char* result, const char* vector
     emitf(lines, "%s %s,%s,%s", threeRows ? "m3x3" : "m4x4", result, vector, matrix);
   } else {
     char base[kScratchTextSize * 2];
-    int first = 0;
-    beginIndexedReference(matrix, base, sizeof(base), &first);
+    int64_t first = 0;
+    // Operand resolution hands over only indices inside their array; a number
+    // too long to read writes no rows.
+    if (!beginIndexedReference(matrix, base, sizeof(base), &first)) return;
     static const char kComponents[] = "xyzw";
     for (int row = 0; row < (threeRows ? 3 : 4); ++row) {
-      emitf(lines, "%s %s.%c,%s,%s%d]", threeRows ? "DP3" : "DP4", result, kComponents[row],
-            vector, base, first + row);
+      emitf(lines, "%s %s.%c,%s,%s%lld]", threeRows ? "DP3" : "DP4", result, kComponents[row],
+            vector, base, static_cast<long long>(first + row));
     }
   }
   if (threeRows) {

@@ -56,6 +56,20 @@ void directTemporary(const char* name, char* out, size_t size) {
 
 }  // namespace
 
+const char* ShaderTranslator::findConstant(const char* name) {
+  // Pixel code sees only its own constants; function bodies see the vertex ones.
+  return pixelMode != 0 && inFunctionCall == 0 ? findPixelConstant(name) : findDeclaration(name);
+}
+
+int64_t ShaderTranslator::arrayLength(const char* name) {
+  if (findConstant(name) == nullptr) return 0;
+  if (pixelMode != 0 && inFunctionCall == 0) return 1;
+  // Mode 1 keeps an array as one declaration with its length in the upper
+  // 16 bits of the type word; a plain declaration is an array of one.
+  const int64_t length = declTypes[foundIndex] >> 16;
+  return length > 0 ? length : 1;
+}
+
 const char* ShaderTranslator::resolveOperand(const char* text) {
   OutputLineList& lines = targetLines != nullptr ? *targetLines : outputLines;
   int modifier = 0;
@@ -88,13 +102,13 @@ const char* ShaderTranslator::resolveOperand(const char* text) {
     return result;
   }
 
-  char base[kNameSize + 16];
+  char base[kNameSize + 32];
   snprintf(base, sizeof(base), "%s", name);
   if (dot != nullptr && !hasBracket) base[dot - name] = '\0';
 
   bool relative = false;
   bool numbered = false;
-  int element = 0;
+  int64_t element = 0;
   const int open = findChar(base, '[');
   const char* const inside = open >= 0 ? bracketContent(base) : nullptr;
   if (inside != nullptr) {
@@ -102,16 +116,23 @@ const char* ShaderTranslator::resolveOperand(const char* text) {
     snprintf(index, sizeof(index), "%s", inside);
     char arrayName[kNameSize];
     copySubstring(base, 0, open, arrayName);
-    const char* const afterIndex = name + matchingBracket(name, open);
-    const char* const indexDot = strchr(afterIndex, '.');
+    const int close = matchingBracket(name, open);
+    const char* const indexDot = strchr(name + close, '.');
     swizzle = indexDot != nullptr ? indexDot : "";
+    // The operand without its swizzle, for an index that names no element.
+    snprintf(base, sizeof(base), "%.*s", close + 1, name);
     if (isAllDigits(index)) {
-      sscanf(index, "%d", &element);
+      // An index past its array, or too long to read, names no constant: the
+      // operand is then an unknown name like any other (a new variable under
+      // its whole text). Modes 0 and 2 find that by the element's name.
+      element = readIndex(index);
       if (mode == 1) {
-        snprintf(base, sizeof(base), "%s", arrayName);
-        numbered = true;
-      } else {
-        snprintf(base, sizeof(base), "%s%d", arrayName, element);
+        if (element >= 0 && element < arrayLength(arrayName)) {
+          snprintf(base, sizeof(base), "%s", arrayName);
+          numbered = true;
+        }
+      } else if (element >= 0) {
+        snprintf(base, sizeof(base), "%s%lld", arrayName, static_cast<long long>(element));
       }
     } else {
       char indexTemp[16];
@@ -138,8 +159,7 @@ const char* ShaderTranslator::resolveOperand(const char* text) {
   } else {
     OperandCache* cache = &operandCache;
     const IoName* io = nullptr;
-    const char* const declared =
-        pixelMode != 0 && inFunctionCall == 0 ? findPixelConstant(base) : findDeclaration(base);
+    const char* const declared = findConstant(base);
     if (declared != nullptr) {
       operand.isConstant = true;
       operand.constSize = foundSize;
@@ -175,8 +195,9 @@ const char* ShaderTranslator::resolveOperand(const char* text) {
       snprintf(formed, sizeof(formed), "c[%d+a0.x]%s", atoi(operand.text + 1), swizzle);
     }
   } else if (numbered) {
-    const int size = operand.isConstant ? operand.constSize : 1;
-    snprintf(formed, sizeof(formed), "%s[%d]%s", operand.text, element * size, swizzle);
+    const int64_t size = operand.isConstant ? operand.constSize : 1;
+    snprintf(formed, sizeof(formed), "%s[%lld]%s", operand.text,
+             static_cast<long long>(element * size), swizzle);
   } else {
     snprintf(formed, sizeof(formed), "%s%s", operand.text, swizzle);
   }

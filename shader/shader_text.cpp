@@ -64,22 +64,31 @@ void splitCommaList(const char* text, char** out, int maxCount) {
   }
 }
 
-void beginIndexedReference(const char* name, char* out, int outSize, int* index) {
+int64_t readIndex(const char* digits) {
+  while (*digits == '0' && digits[1] != '\0') ++digits;
+  if (strlen(digits) > 18) return -1;
+  int64_t value = 0;
+  for (; *digits != '\0'; ++digits) value = value * 10 + (*digits - '0');
+  return value;
+}
+
+bool beginIndexedReference(const char* name, char* out, int outSize, int64_t* index) {
   const int open = findChar(name, '[');
   *index = 0;
   if (open < 0) {
     snprintf(out, static_cast<size_t>(outSize), "%s[", name);
-    return;
+    return true;
   }
   const char* const inside = bracketContent(name);
   char base[kScratchTextSize * 16];
   copySubstring(name, 0, open < static_cast<int>(sizeof(base)) ? open : 0, base);
   if (inside != nullptr && isAllDigits(inside)) {
-    sscanf(inside, "%d", index);
+    *index = readIndex(inside);
     snprintf(out, static_cast<size_t>(outSize), "%s[", base);
-  } else {
-    snprintf(out, static_cast<size_t>(outSize), "%s[A0.x+", base);
+    return *index >= 0;
   }
+  snprintf(out, static_cast<size_t>(outSize), "%s[A0.x+", base);
+  return true;
 }
 
 }  // namespace kro

@@ -3,6 +3,8 @@
 // that take operand and expression texts apart.
 #pragma once
 
+#include <cstdint>
+
 namespace kro {
 
 constexpr int kScratchTextSize = 64;
@@ -27,8 +29,13 @@ int splitAdditive(const char* text, char* left, char* right, int size);
 // Cuts text at every ',' into at most maxCount scratch texts; missing pieces
 // are empty texts.
 void splitCommaList(const char* text, char** out, int maxCount);
+// The value of an array index written in decimal digits, or -1 when it has
+// more than 18 digits after its leading zeros (no array has such an element,
+// and 18 digits leave room in 64 bits for the row arithmetic done on them).
+int64_t readIndex(const char* digits);
 // The opening of an indexed constant reference (mode 1): "M[" with the index
-// in brackets, or "M[A0.x+" with 0 when the index is not a number.
-void beginIndexedReference(const char* name, char* out, int outSize, int* index);
+// in brackets, or "M[A0.x+" with 0 when the index is not a number. False when
+// the index is a number too long to read (readIndex).
+bool beginIndexedReference(const char* name, char* out, int outSize, int64_t* index);
 
 }  // namespace kro

@@ -237,6 +237,12 @@ class ShaderTranslator {
   void freeDeclarations();
   bool storeDeclaration(char* name, uint32_t typeWord, int registers);
 
+  // The declaration an operand's base names: PSCONST slots in pixel code,
+  // constant registers elsewhere (foundIndex, foundSize as the finders set them).
+  const char* findConstant(const char* name);
+  // Elements of the constant array name in mode 1, 0 when name is no constant.
+  int64_t arrayLength(const char* name);
+
   // Expression compiler pieces.
   // A simple operand resolved, else compiled into a new temporary.
   const char* prepareOperand(const char* text, OutputLineList& lines);
@@ -262,6 +268,8 @@ class ShaderTranslator {
   const char* compileFloor(const char* argument, const char* destination, OutputLineList& lines);
   const char* compileTrig(int which, const char* argument, const char* destination,
                           OutputLineList& lines);
+  // Gives the destinations of a function body's statements their registers.
+  void resolveLocals(const char* body);
   // A call of a [MACROS] function, or null when no function bears the name.
   const char* callUserFunction(const char* work, const char* destination, OutputLineList& lines);
 

@@ -28,6 +28,20 @@ int resolveList(ShaderTranslator& translator, const char* text, const char** out
 
 }  // namespace
 
+void ShaderTranslator::resolveLocals(const char* body) {
+  int pos = 0;
+  const char* word = nullptr;
+  while ((word = nextWord(body, &pos)) != nullptr) {
+    const int equals = findChar(word, '=');
+    if (equals <= 0) continue;
+    char destination[kExpressionSize];
+    copySubstring(word, 0, equals, destination);
+    // An indexed destination would write its address load here, ahead of the
+    // body's code; it is resolved where its statement is compiled.
+    if (strchr(destination, '[') == nullptr) resolveOperand(destination);
+  }
+}
+
 void ShaderTranslator::compileStatement(const char* statement, OutputLineList& lines, bool final) {
   char text[kExpressionSize];
   snprintf(text, sizeof(text), "%s", statement);
@@ -61,12 +75,20 @@ void ShaderTranslator::compileStatement(const char* statement, OutputLineList& l
 
 const char* ShaderTranslator::expandFunctionCall(const ShaderFunction& function,
                                                  const char* arguments, OutputLineList& lines) {
+  // Every expansion gives the body's parameters and locals registers of its own
+  // just above the caller's live temporaries, assigned before any code:
+  // parameters first, then the body's destinations in order. Its scratch
+  // temporaries start above them all, so no statement of the body can write
+  // over a parameter or local, and every call writes the same instructions
+  // for the same caller state, whatever an earlier call or pass left.
+  callOperandCache.clear();
   callTempBase = tempCounter;
   targetLines = &lines;
   inFunctionCall = 1;
   const char* parameters[kMaxCallParameters];
   const char* values[kMaxCallParameters];
   const int parameterCount = resolveList(*this, function.params, parameters);
+  resolveLocals(function.body);
   const int valueCount = resolveList(*this, arguments, values);
   for (int i = 0; i < valueCount && i < parameterCount; ++i) {
     if (mode == 2) {

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for SECONDS (default 5),
-# starting from its committed seed corpus. New inputs go to a scratch folder.
+# starting from its committed seed corpus and, where it has one, its dictionary
+# of the language's words (tests/fuzz/dict/<name>.dict). New inputs go to a
+# scratch folder.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -21,11 +23,16 @@ for bin in build/fuzz/tests/fuzz/fuzz_*; do
   [ -x "$bin" ] || continue
   name=${bin##*/fuzz_}
   scratch=build/fuzz/scratch/$name
-  mkdir -p "$scratch"
-  if "$bin" -max_total_time="$seconds" -print_final_stats=0 "$scratch" "tests/fuzz/corpus/$name" >"build/fuzz/$name.log" 2>&1; then
+  artifacts=build/fuzz/artifacts/$name
+  mkdir -p "$scratch" "$artifacts"
+  # Crash, leak, timeout and slow-unit files go to the build folder, never the tree.
+  options=(-max_total_time="$seconds" -print_final_stats=0 -artifact_prefix="$artifacts/")
+  dict=tests/fuzz/dict/$name.dict
+  [ -f "$dict" ] && options+=(-dict="$dict")
+  if "$bin" "${options[@]}" "$scratch" "tests/fuzz/corpus/$name" >"build/fuzz/$name.log" 2>&1; then
     echo "fuzz $name: ok ($(grep -o 'Done [0-9]* runs' "build/fuzz/$name.log" || echo 'ran'))"
   else
-    echo "fuzz $name: FAILED"; tail -n 40 "build/fuzz/$name.log"; status=1
+    echo "fuzz $name: FAILED (artifacts in $artifacts)"; tail -n 40 "build/fuzz/$name.log"; status=1
   fi
   ran=$((ran + 1))
 done

@@ -335,5 +335,85 @@ TEST(J2k, RefusesPicturesItCannotHoldAndBrokenStreams) {
   EXPECT_FALSE(loadJ2kFile("missing.jp2", &image, 0));
 }
 
+void setBig32(Bytes& s, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) s[at + size_t(i)] = uint8_t(v >> (24 - 8 * i));
+}
+
+// The size fields of a code stream's SIZ segment (which follows FF 4F at 2).
+void declareSize(Bytes& code, uint32_t width, uint32_t height, uint32_t tileWidth, uint32_t tileHeight) {
+  ASSERT_EQ(code[2], 0xFF);
+  ASSERT_EQ(code[3], 0x51);
+  setBig32(code, 8, width);
+  setBig32(code, 12, height);
+  setBig32(code, 24, tileWidth);
+  setBig32(code, 28, tileHeight);
+}
+
+TEST(J2k, DeclaredWorkBeyondTheStreamIsRefusedBeforeDecoding) {
+  // A 21 x 9 picture of about 600 bytes that claims far more: tiles a stream
+  // this short cannot hold, or a picture of millions of samples.
+  struct Case {
+    const char* what;
+    uint32_t width, height, tileWidth, tileHeight;
+  };
+  const Case cases[] = {
+      {"1,000 tiles of 21 x 9", 21, 9000, 21, 9},
+      {"one 1024 x 1365 tile", 1024, 1365, 1024, 1365},
+      {"one side past the largest picture", 16385, 9, 16385, 9},
+  };
+  for (const Case& c : cases) {
+    Bytes code = encodeWithOpenJpeg(full(3, 21, 9), OPJ_CODEC_J2K);
+    declareSize(code, c.width, c.height, c.tileWidth, c.tileHeight);
+    uint8_t sentinel = 0;
+    Image image{&sentinel, 1, 2, 3, 4};
+    EXPECT_FALSE(decodeJ2kMemory(code.data(), code.size(), &image)) << c.what;
+    EXPECT_EQ(image.pixels, &sentinel) << c.what;
+  }
+}
+
+TEST(J2k, FlatPicturesUpToTheFreeSampleCountDecode) {
+  // A flat 512 x 512 RGBA picture codes into a couple of hundred bytes: far
+  // more samples per byte than any picture with content, still decoded.
+  std::vector<uint8_t> pixels(512 * 512 * 4, 0);
+  const Image flat{pixels.data(), 512, 512, 1, 0};
+  FILE* f = std::fopen("flat.bin", "wb+");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(writeJ2kToStream(f, &flat, 100), 0);
+  EXPECT_LT(std::ftell(f), 1024);
+  std::rewind(f);
+  Image image{};
+  ASSERT_TRUE(readJ2kFromStream(f, &image));
+  std::fclose(f);
+  EXPECT_EQ(image.width, 512);
+  EXPECT_EQ(pixelsOf(image), pixels);
+  std::free(image.pixels);
+}
+
+// Two inputs the fuzzer found: video files whose second frame (586 bytes)
+// declares 21 x 524,297 pixels in 58,256 tiles. Decoding them once took 10 s
+// each; the frame is now refused from its header, the first frame still decodes.
+TEST(J2k, VideoFramesDeclaringHugeTiledPicturesAreRefused) {
+  for (const char* seed : {"video_58256_tiles_a.bin", "video_58256_tiles_b.bin"}) {
+    const std::string path = std::string(KRO_SOURCE_DIR) + "/tests/fuzz/corpus/j2k/" + seed;
+    size_t size = 0;
+    uint8_t* bytes = readFileBytes(path.c_str(), &size);
+    ASSERT_NE(bytes, nullptr) << path;
+    ASSERT_EQ(countVideoFrames(bytes, size), 2u) << seed;
+    Image first{};
+    const size_t at0 = videoFrameOffset(bytes, size, 0);
+    EXPECT_EQ(decodeJ2kFrame(bytes + at0, size - at0, &first, 0), 590u) << seed;
+    EXPECT_EQ(first.width, 21) << seed;
+    EXPECT_EQ(first.height, 9) << seed;
+    std::free(first.pixels);
+    uint8_t sentinel = 0;
+    Image second{&sentinel, 1, 2, 3, 4};
+    const size_t at1 = videoFrameOffset(bytes, size, 1);
+    EXPECT_EQ(decodeJ2kFrame(bytes + at1, size - at1, &second, 0), 590u) << seed;
+    EXPECT_EQ(second.pixels, &sentinel) << seed;
+    EXPECT_EQ(second.width, 1) << seed;
+    std::free(bytes);
+  }
+}
+
 }  // namespace
 }  // namespace kro

@@ -72,6 +72,41 @@ TEST(OperandResolution, ArbNamesAndIndices) {
   EXPECT_EQ(joinLines(fixture.lines), "ARL A0.x,iWIndices.x\n");
 }
 
+TEST(OperandResolution, IndicesPastTheirArrayAreUnknownNames) {
+  struct Case {
+    const char* operand;
+    const char* result;
+  };
+  // Effect text finds elements by name: P0 is c0, P1 c4. An index past the
+  // array, or one of more than 32 bits, names no element (it once wrapped, so
+  // P[4294967296] was P0) and becomes a new variable.
+  CodeFixture effect("MATRIX P[2];");
+  const Case kEffectCases[] = {
+      {"P[1]", "c4"},
+      {"P[000000000000000000000000001].x", "c4.x"},
+      {"P[2]", "r0"},
+      {"P[4294967296]", "r1"},
+      {"P[99999999999]", "r2"},
+      {"P[99999999999].y", "r2.y"},
+      {"P[1215752191]", "r3"},
+      {"P[99999999999999999999999]", "r4"},
+  };
+  for (const Case& c : kEffectCases) EXPECT_EQ(resolve(effect, c.operand), c.result) << c.operand;
+  // ARB text keeps an array whole and multiplies the index by the element's
+  // registers, after checking it against the array's length.
+  CodeFixture arb("MATRIX P[2]; VECTOR L[2];", kTranslateArb);
+  const Case kArbCases[] = {
+      {"P[1]", "P[4]"},
+      {"P[1].x", "P[4].x"},
+      {"L[1].y", "L[1].y"},
+      {"P[2]", "r0"},
+      {"P[536870912]", "r1"},
+      {"P[99999999999].x", "r2.x"},
+      {"L[2147483647]", "r3"},
+  };
+  for (const Case& c : kArbCases) EXPECT_EQ(resolve(arb, c.operand), c.result) << c.operand;
+}
+
 TEST(OperandResolution, PixelCodeSeesOnlyPixelConstants) {
   CodeFixture fixture("VECTOR vs; PSCONST first=1; PSCONST second=0,1;");
   fixture.compilePixel("");

@@ -67,14 +67,11 @@ TEST(Macros, OversizedFunctionsAreRefused) {
   EXPECT_STREQ(translator.functions.head->payload.name, "small");
 }
 
-std::string positionCode(const char* macros, const char* position) {
-  std::string description = "[MACROS]\n";
-  description += macros;
-  description += "\n[TECHNIQUE]\n[POSITION]\n";
-  description += position;
-  const std::string text = translateText(description.c_str(), kTranslateEffect);
-  const size_t begin = text.find("vs.1.1\n") + 7;
-  const size_t end = text.find("    };");
+// The vertex instructions of pass `pass` of an effect text, without indentation.
+std::string vertexCode(const std::string& text, int pass) {
+  size_t begin = 0;
+  for (int p = 0; p <= pass; ++p) begin = text.find("vs.1.1\n", begin) + 7;
+  const size_t end = text.find("    };", begin);
   std::string code;
   for (size_t at = begin; at < end;) {
     const size_t next = text.find('\n', at);
@@ -82,6 +79,14 @@ std::string positionCode(const char* macros, const char* position) {
     at = next + 1;
   }
   return code;
+}
+
+std::string positionCode(const char* macros, const char* position) {
+  std::string description = "[MACROS]\n";
+  description += macros;
+  description += "\n[TECHNIQUE]\n[POSITION]\n";
+  description += position;
+  return vertexCode(translateText(description.c_str(), kTranslateEffect), 0);
 }
 
 TEST(Macros, CallsExpandInPlace) {
@@ -95,6 +100,32 @@ TEST(Macros, CallsExpandInPlace) {
 TEST(Macros, SeveralParametersAreSplitAtCommas) {
   EXPECT_EQ(positionCode("mix(p, q)\n{\nsum = p + q;\nsum\n}", "X = mix(iPos, iNorm);"),
             "mov r1,v0\nmov r2,v3\nadd r3,r1,r2\nmov r0,r3\n");
+}
+
+// f(v) = v*v + 2v. Its parameter and locals keep apart from its scratch
+// temporaries in every expansion, not only the first.
+const char* const kSquarePlusTwice = "f(v)\n{\n  a = v*v + v;\n  b = a + v;\n  b\n}";
+const char* const kSquarePlusTwiceCode =
+    "mul r5,r2,r2\nadd r3,r5,r2\nadd r4,r3,r2\n";
+
+TEST(Macros, EveryExpansionWritesTheSameInstructions) {
+  const std::string body = kSquarePlusTwiceCode;
+  EXPECT_EQ(positionCode(kSquarePlusTwice, "X = f(iPos);\nY = f(iNorm);\noPos = X + Y;"),
+            "mov r2,v0\n" + body + "mov r0,r4\n" + "mov r2,v3\n" + body + "mov r1,r4\n" +
+                "add oPos,r0,r1\n");
+}
+
+TEST(Macros, ExpansionsInALaterPassKeepClearOfItsVariables) {
+  // Pass 0 expands f with no variable of its own; pass 1 holds W in r0 and X
+  // in r1, so f's registers there start at r2.
+  std::string description = "[MACROS]\n";
+  description += kSquarePlusTwice;
+  description +=
+      "\n[TECHNIQUE]\n[PASS0]\n[POSITION]\noPos = f(iPos);\n"
+      "[PASS1]\n[POSITION]\nW = iNorm;\nX = f(iPos);\noPos = X + W;\n";
+  const std::string text = translateText(description.c_str(), kTranslateEffect);
+  EXPECT_EQ(vertexCode(text, 1), std::string("mov r0,v3\nmov r2,v0\n") + kSquarePlusTwiceCode +
+                                     "mov r1,r4\nadd oPos,r1,r0\n");
 }
 
 TEST(Macros, NestedCallsAreRefused) {

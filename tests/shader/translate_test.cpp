@@ -172,6 +172,38 @@ TEST(Translate, MatrixArrayDeclaresOneNamePerElement) {
   EXPECT_NE(text.find(bindings + "    VertexShaderConstant1[40] = { 3.1416f"), std::string::npos);
 }
 
+TEST(Translate, ArbIndicesPastTheirArrayNameNoConstant) {
+  // Each index once overflowed 32 bits in the register arithmetic (element
+  // times rows, first row plus row). Now the operand is an unknown name, so no
+  // instruction refers to the array; an index inside it still reads its rows.
+  struct Case {
+    const char* code;
+    const char* rows;  // the array references written, in order
+  };
+  const Case kCases[] = {
+      {"oPos=P[536870912];", ""},
+      {"oPos=P[99999999999];", ""},
+      {"oPos=iPos*4L[2147483647];", ""},
+      {"oPos=normal_interpolation(iPos,iNorm,iPos,iNorm,P[2147483647]);", ""},
+      {"oPos=normal_interpolation(iPos,iNorm,iPos,iNorm,L[2147483647]);", ""},
+      {"oPos=iPos*4P[1];", "P[4] P[5] P[6] P[7] "},
+      {"oPos=normal_interpolation(iPos,iNorm,iPos,iNorm,P[1]);", "P[4] P[5] P[6] "},
+  };
+  for (const Case& c : kCases) {
+    const std::string description =
+        std::string("[DEFINES] MATRIX P[2]; VECTOR L[2];\n[TECHNIQUE]\n[POSITION] ") + c.code;
+    const std::string text = translateText(description.c_str(), kTranslateArb);
+    const size_t code = text.find("ADDRESS A0;");
+    ASSERT_NE(code, std::string::npos) << c.code;
+    std::string rows;
+    for (size_t at = text.find_first_of("PL", code); at != std::string::npos;
+         at = text.find_first_of("PL", at + 1)) {
+      if (text[at + 1] == '[') rows += text.substr(at, text.find(']', at) - at + 1) + " ";
+    }
+    EXPECT_EQ(rows, c.rows) << c.code;
+  }
+}
+
 TEST(Translate, OnlyTheFirstNinetySixRegistersAreBound) {
   const std::string text = translateText(
       "[DEFINES] MATRIX P[24]; VECTOR late;\n[TECHNIQUE]\n[POSITION] oPos=iPos;", kTranslateEffect);

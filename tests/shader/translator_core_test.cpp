@@ -103,16 +103,22 @@ TEST(ShaderText, SplitsAndOperandTests) {
   EXPECT_FALSE(isSimpleOperand("--x"));
 
   char out[64];
-  int index = -1;
-  beginIndexedReference("M[3]", out, sizeof(out), &index);
+  int64_t index = -1;
+  EXPECT_TRUE(beginIndexedReference("M[3]", out, sizeof(out), &index));
   EXPECT_STREQ(out, "M[");
   EXPECT_EQ(index, 3);
-  beginIndexedReference("M[i]", out, sizeof(out), &index);
+  EXPECT_TRUE(beginIndexedReference("M[i]", out, sizeof(out), &index));
   EXPECT_STREQ(out, "M[A0.x+");
   EXPECT_EQ(index, 0);
-  beginIndexedReference("M", out, sizeof(out), &index);
+  EXPECT_TRUE(beginIndexedReference("M", out, sizeof(out), &index));
   EXPECT_STREQ(out, "M[");
   EXPECT_EQ(index, 0);
+  // Indices are read in 64 bits; one too long to read is refused.
+  EXPECT_TRUE(beginIndexedReference("M[2147483647]", out, sizeof(out), &index));
+  EXPECT_EQ(index, 2147483647);
+  EXPECT_TRUE(beginIndexedReference("M[000000000000000000099999999999]", out, sizeof(out), &index));
+  EXPECT_EQ(index, 99999999999);
+  EXPECT_FALSE(beginIndexedReference("M[9999999999999999999]", out, sizeof(out), &index));
 
   resetScratchTexts();
   char* pieces[5];

@@ -11,6 +11,10 @@ struct ScriptExprNode;
 // Deepest nesting of script runs; a deeper call returns 0.
 constexpr int kScriptMaxRunDepth = 256;
 
+// True when runs are nested as deep as they may be: a script function called
+// now would return 0 without running.
+bool scriptRunDepthFull();
+
 // Takes one step of the test builds' step budget; true when none is left.
 // Always false in the program, which defines no budget.
 bool scriptBudgetExhausted();

@@ -318,6 +318,8 @@ int32_t walk(ScriptFunction* f) {
 
 }  // namespace
 
+bool scriptRunDepthFull() { return runDepth >= kScriptMaxRunDepth; }
+
 bool scriptBudgetExhausted() {
   if (&kroScriptStepBudget == nullptr) return false;
   return --kroScriptStepBudget < 0;
@@ -329,7 +331,7 @@ int32_t ScriptFunction::run(void* external, void*) {
     endRun(this);
     return value;
   }
-  if (runDepth >= kScriptMaxRunDepth || scriptBudgetExhausted()) {
+  if (scriptRunDepthFull() || scriptBudgetExhausted()) {
     endRun(this);
     return 0;
   }

@@ -5,6 +5,7 @@
 
 #include "script/builtins/host_variables.h"
 #include "script/builtins/language_builtins.h"
+#include "script/code_slices.h"
 #include "script/interpreter.h"
 
 namespace kro {
@@ -59,16 +60,22 @@ int32_t registerAlphaBeta(ScriptVariable* arguments) {
   return 0;
 }
 
+// At the deepest nesting of runs the end test cannot run and would answer 0
+// for ever, so the search ends at once there. The step counter wraps like the
+// language's own int arithmetic.
 int32_t callRecursiveFunction(ScriptVariable*) {
   scriptHostInts[kHostRecDepth] = 0;
+  if (scriptRunDepthFull()) return 0;
   while (runCallback(tableFunction(scriptEngine.recursiveTerm)) == 0) {
     if (scriptBudgetExhausted()) break;
     runCallback(tableFunction(scriptEngine.recursiveStep));
-    ++scriptHostInts[kHostRecDepth];
+    scriptHostInts[kHostRecDepth] = wrapAdd(scriptHostInts[kHostRecDepth], 1);
   }
   return 0;
 }
 
+// Scores are negated and sides stepped with the language's wrapping
+// arithmetic: -(-2^31) is -2^31, the worst score for either side.
 int32_t alphaBetaSearch(int32_t maxDepth, int32_t depth, int32_t color, int32_t alpha,
                         int32_t beta) {
   ScriptFunction* const* callbacks = scriptEngine.alphaBetaFunctions;
@@ -76,7 +83,7 @@ int32_t alphaBetaSearch(int32_t maxDepth, int32_t depth, int32_t color, int32_t 
   if (depth >= maxDepth || depth >= kMaxSearchDepth) {
     scriptHostInts[kHostAlphaBetaColor] = color;
     const int32_t value = runCallback(callbacks[kEval]);
-    return color == 1 ? -value : value;
+    return color == 1 ? wrapSubtract(0, value) : value;
   }
   scriptHostInts[kHostAlphaBetaColor] = color;
   const int32_t count = runCallback(callbacks[kMoves]);
@@ -88,8 +95,9 @@ int32_t alphaBetaSearch(int32_t maxDepth, int32_t depth, int32_t color, int32_t 
       setSearchState(color, depth, i);
       runCallback(callbacks[kDoMove]);
       moved = true;
-      const int32_t score =
-          -alphaBetaSearch(maxDepth, depth + 1, (color - 1) & 1, -beta, -best);
+      const int32_t score = wrapSubtract(
+          0, alphaBetaSearch(maxDepth, depth + 1, wrapSubtract(color, 1) & 1,
+                             wrapSubtract(0, beta), wrapSubtract(0, best)));
       if (score > best) {
         setSearchState(color, depth, i);
         runCallback(callbacks[kBestMove]);

@@ -1,5 +1,7 @@
 // Variables found by name, and their elements filled or copied. Indices and
-// counts are checked against the storage: elements outside it are skipped.
+// counts are checked against the storage: elements outside it are skipped, and
+// a count far beyond the storage costs no more than the storage itself.
+#include <algorithm>
 #include <cstring>
 
 #include "script/builtins/language_builtins.h"
@@ -23,12 +25,39 @@ ScriptVariable* globalVariable(int32_t index) {
   return &scriptEngine.globals[index];
 }
 
+// Elements an indexed slot of v can reach: array elements or string bytes.
+int64_t indexedStorage(const ScriptVariable* v) {
+  if ((v->type == kScriptIntArray || v->type == kScriptFloatArray) && v->ints != nullptr) {
+    return v->elementCount;
+  }
+  if (v->type == kScriptString && v->text != nullptr) return v->textSize;
+  return 0;
+}
+
+// The steps i of a run of nb elements from offset (0 <= i < nb) whose element
+// offset + i lies inside storage; the other steps touch nothing. In 64 bits,
+// so offset + i never wraps.
+struct StepRange {
+  int64_t first;
+  int64_t end;  // nothing to do when end <= first
+};
+
+StepRange stepsInside(int32_t offset, int32_t nb, int64_t storage) {
+  return {std::max<int64_t>(0, -static_cast<int64_t>(offset)),
+          std::min<int64_t>(nb, storage - offset)};
+}
+
+ScriptSlot elementSlot(ScriptVariable* v, int32_t offset, int64_t step) {
+  return variableSlot(nullptr, v, true, static_cast<int32_t>(offset + step), 0, 0);
+}
+
 // Fills nb elements of an array of the given type from offset.
 int32_t fillArray(ScriptVariable* v, int32_t type, int32_t offset, int32_t nb, int32_t intValue,
                   float floatValue) {
   if (v == nullptr || v->type != type) return 0;
-  for (int32_t i = 0; i < nb; ++i) {
-    const ScriptSlot slot = variableSlot(nullptr, v, true, wrapAdd(offset, i), 0, 0);
+  const StepRange steps = stepsInside(offset, nb, indexedStorage(v));
+  for (int64_t i = steps.first; i < steps.end; ++i) {
+    const ScriptSlot slot = elementSlot(v, offset, i);
     if (type == kScriptIntArray) writeSlotInt(slot, intValue);
     if (type == kScriptFloatArray) writeSlotFloat(slot, floatValue);
   }
@@ -38,11 +67,14 @@ int32_t fillArray(ScriptVariable* v, int32_t type, int32_t offset, int32_t nb, i
 int32_t copyArray(ScriptVariable* to, int32_t toOffset, ScriptVariable* from, int32_t fromOffset,
                   int32_t nb, int32_t type) {
   if (to == nullptr || from == nullptr || to->type != type || from->type != type) return 0;
-  for (int32_t i = 0; i < nb; ++i) {
-    const ScriptSlot source = variableSlot(nullptr, from, true, wrapAdd(fromOffset, i), 0, 0);
-    const ScriptSlot target = variableSlot(nullptr, to, true, wrapAdd(toOffset, i), 0, 0);
-    if (source.type == kSlotNone || target.type == kSlotNone) continue;
-    memcpy(target.at, source.at, 4);
+  const StepRange target = stepsInside(toOffset, nb, indexedStorage(to));
+  const StepRange source = stepsInside(fromOffset, nb, indexedStorage(from));
+  const int64_t end = std::min(target.end, source.end);
+  for (int64_t i = std::max(target.first, source.first); i < end; ++i) {
+    const ScriptSlot targetSlot = elementSlot(to, toOffset, i);
+    const ScriptSlot sourceSlot = elementSlot(from, fromOffset, i);
+    if (sourceSlot.type == kSlotNone || targetSlot.type == kSlotNone) continue;
+    memcpy(targetSlot.at, sourceSlot.at, 4);
   }
   return 0;
 }
@@ -92,8 +124,9 @@ void setMemory(ScriptVariable* v, int32_t offset, int32_t nb, int32_t intValue, 
   if (v->type != kScriptIntArray && v->type != kScriptFloatArray && v->type != kScriptString) {
     return;
   }
-  for (int32_t i = 0; i < nb; ++i) {
-    const ScriptSlot slot = variableSlot(nullptr, v, true, wrapAdd(offset, i), 0, 0);
+  const StepRange steps = stepsInside(offset, nb, indexedStorage(v));
+  for (int64_t i = steps.first; i < steps.end; ++i) {
+    const ScriptSlot slot = elementSlot(v, offset, i);
     if (isFloat) {
       writeSlotFloat(slot, floatValue);
     } else {

@@ -87,7 +87,8 @@ TEST(BuiltinLimits, FillAndCopyCountsStopAtTheStorage) {
   // Each call asks for 2^31 - 1 elements of 2-element arrays, 64 times over:
   // only the storage there is may be visited.
   const char* script =
-      "int gi[2];\nfloat gf[2];\nint gj[2] = {5, 6};\nint gk[2] = {8, 9};\nfloat gg[2] = {1.5, 2.5};\n"
+      "int gi[2];\nfloat gf[2];\nint gj[2] = {5, 6};\nint gk[2] = {8, 9};\n"
+      "float gg[2] = {1.5, 2.5};\n"
       "char* s = \"abc\";\nint li0;\nint li1;\nfloat lf0;\nint lj1;\n"
       "void LOOP()\n{\n  int li[2];\n  float lf[2];\n  int lj[2];\n  int k;\n"
       "  for (k = 0; k < 64; k++)\n  {\n"

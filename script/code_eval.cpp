@@ -250,6 +250,7 @@ void bindCodeArguments(ScriptFunction* caller, ScriptFunction* callee, const cha
         literal[0] = '\0';
         const int open = findCodeChar(text, start, length, '"');
         const char* source = literal;
+        int32_t size = kScriptCodeSize;
         if (open >= 0) {
           const int close = findCodeChar(text, open + 1, start + length - open - 1, '"');
           int count = (close >= 0 ? close : start + length) - open - 1;
@@ -259,9 +260,12 @@ void bindCodeArguments(ScriptFunction* caller, ScriptFunction* callee, const cha
         } else if (length >= 2 && (text[start] == 'G' || text[start] == 'V')) {
           const ScriptVariable* v =
               caller->codeVariable(text[start], static_cast<uint8_t>(text[start + 1]));
-          if (v != nullptr && v->type == kScriptString && v->text != nullptr) source = v->text;
+          if (v != nullptr && v->type == kScriptString && v->text != nullptr) {
+            source = v->text;
+            size = v->textSize;
+          }
         }
-        bindStringArgument(callee, part, source);
+        bindStringArgument(callee, part, source, size);
         break;
       }
       case kScriptStruct:

@@ -21,8 +21,12 @@ bool scriptBudgetExhausted();
 
 // Every argument record of callee: 0, 0.0 and an empty text.
 void clearArguments(ScriptFunction* callee);
-// Copies source (cut at 127 characters) into callee's own buffer of record.
-void bindStringArgument(ScriptFunction* callee, int record, const char* source);
+// Copies source (cut at 127 characters, and at its end or sourceSize bytes,
+// whichever comes first) into callee's own buffer of record. A string
+// variable's text need not end inside its buffer: memset and byte stores may
+// fill it.
+void bindStringArgument(ScriptFunction* callee, int record, const char* source,
+                        int32_t sourceSize);
 // Record takes the storage of source (by reference) when it is a struct.
 void bindStructArgument(ScriptFunction* callee, int record, const ScriptVariable* source);
 void bindTreeArguments(ScriptFunction* caller, ScriptFunction* callee, const ScriptExprNode* list);

@@ -1,5 +1,6 @@
 // Evaluation of expression trees, condition tests, stores through l-value
 // trees and the binding of call arguments from argument-list trees.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -224,13 +225,17 @@ void clearArguments(ScriptFunction* callee) {
   }
 }
 
-void bindStringArgument(ScriptFunction* callee, int record, const char* source) {
+void bindStringArgument(ScriptFunction* callee, int record, const char* source,
+                        int32_t sourceSize) {
   ScriptVariable& argument = callee->arguments[record];
   char* const buffer = callee->argumentTexts[record];
-  if (source == nullptr) source = "";
+  if (source == nullptr || sourceSize < 0) {
+    source = "";
+    sourceSize = 0;
+  }
   if (source != buffer) {
-    size_t length = strlen(source);
-    if (length > kScriptCodeSize - 1) length = kScriptCodeSize - 1;
+    const size_t length =
+        strnlen(source, static_cast<size_t>(std::min<int32_t>(sourceSize, kScriptCodeSize - 1)));
     memmove(buffer, source, length);
     buffer[length] = '\0';
   }
@@ -259,12 +264,15 @@ void bindTreeArguments(ScriptFunction* caller, ScriptFunction* callee, const Scr
       case kScriptFloat: argument.floatValue = caller->evalTreeFloat(node->right); break;
       case kScriptString: {
         const char* source = node->text;
+        int32_t size = source != nullptr ? kScriptCodeSize : 0;  // a literal ends in its text
         if (node->index != -666 && node->text != nullptr) {
           const ScriptVariable* v =
               caller->codeVariable(node->text[0], static_cast<uint8_t>(node->text[1]));
-          source = v != nullptr && v->type == kScriptString ? v->text : "";
+          const bool text = v != nullptr && v->type == kScriptString;
+          source = text ? v->text : nullptr;
+          size = text ? v->textSize : 0;
         }
-        bindStringArgument(callee, record, source);
+        bindStringArgument(callee, record, source, size);
         break;
       }
       case kScriptStruct:

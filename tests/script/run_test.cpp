@@ -177,6 +177,19 @@ TEST(ScriptArguments, StringsAreCutAndListsDropped) {
   EXPECT_EQ(globalNamed("twelve")->intValue, 12);
 }
 
+TEST(ScriptArguments, StringsWithoutTheirEndAreCutAtTheirBuffer) {
+  // memset fills the whole 3-byte buffer, leaving no terminating NUL: the
+  // argument takes the three bytes and no more, through a tree and through a
+  // code string alike.
+  const char* script =
+      "char* s;\nint viaTree;\nint viaCode;\nint size(char* p)\n{\n  int i;\n"
+      "  for (i = 0; i < 200; i++)\n  {\n    if (p[i] == 0)\n    {\n      break;\n    }\n  }\n"
+      "  return i;\n}\nint pass()\n{\n  return size(s);\n}\n"
+      "void LOOP()\n{\n  s = 3;\n  memset(s, 65, 3);\n  viaTree = size(s);\n  viaCode = pass();\n}\n";
+  EXPECT_EQ(runAndRead(script, "viaTree").intValue, 3);
+  EXPECT_EQ(globalNamed("viaCode")->intValue, 3);
+}
+
 TEST(ScriptStatements, CompoundAssignments) {
   const IntCase kCases[] = {{"i -= 3", 7}, {"i += 2.5", 12}, {"i++", 11}, {"i--", 9},
                             {"i = i - -2", 9}};  // "--" on the right: a decrement

@@ -1,14 +1,19 @@
 // The three welds: new meshes in which vertices that lie together share one
 // record. weldedCopy merges by a tolerance into the last earlier match; the two
 // exact welds merge into the first earlier vertex that kept its place and
-// rebuild the normals.
+// rebuild the normals. Candidates come from a grid of cells around each vertex;
+// the merge rules are the same as a scan over every earlier vertex.
+#include <algorithm>
+
 #include "geometry/geometry.h"
 #include "geometry/mesh_copy_fields.h"
+#include "geometry/point_grid.h"
 
 namespace kro {
 namespace {
 
-double distance(const Vec3& a, const Vec3& b) { return a.minus(b.x, b.y, b.z).length(); }
+// Written as "below" so that a distance that is not a number never matches.
+bool within(const Vec3& a, const Vec3& b, double reach) { return a.minus(b.x, b.y, b.z).length() < reach; }
 
 float uvDistanceSquared(const Vec2& a, const Vec2& b) {
   const float dx = a.x - b.x;
@@ -18,7 +23,7 @@ float uvDistanceSquared(const Vec2& a, const Vec2& b) {
 
 // Whether vertex j may stand for vertex i in the exact welds.
 bool representsExactly(const MeshVertex& i, const MeshVertex& j, float reach, bool matchUv) {
-  if (j.flag != 1 || distance(i.position, j.position) >= reach) return false;
+  if (j.flag != 1 || !within(i.position, j.position, reach)) return false;
   if (!matchUv) return true;
   return uvDistanceSquared(i.uv0, j.uv0) < coplanarTolerance && uvDistanceSquared(i.uv1, j.uv1) < coplanarTolerance;
 }
@@ -53,18 +58,24 @@ MeshObject* weldExactly(MeshObject& source, float scale, bool matchUv) {
   result->allocateArrays(source.vertexCount * 2, source.faceCount * 2);
   const float reach = pointTolerance * scale;
 
+  const PointGrid grid(source.vertices, source.vertexCount, reach);
   int32_t kept = 0;
   for (int32_t i = 0; i < source.vertexCount; ++i) {
     MeshVertex& v = source.vertices[i];
     v.flag = 1;
-    for (int32_t j = 0; j < i; ++j) {
-      if (!representsExactly(v, source.vertices[j], reach, matchUv)) continue;
+    // The first earlier vertex that qualifies represents v.
+    int32_t first = i;
+    grid.forEachNeighbourBucket(i, [&](const int32_t* j, const int32_t* end) {
+      for (; j != end && *j < first; ++j) {
+        if (representsExactly(v, source.vertices[*j], reach, matchUv)) first = *j;
+      }
+    });
+    if (first < i) {
       v.flag = 0;
       // The representative kept its place, so its newIndex is already final.
-      v.newIndex = source.vertices[j].newIndex;
-      break;
+      v.newIndex = source.vertices[first].newIndex;
+      continue;
     }
-    if (v.flag == 0) continue;
     v.newIndex = kept;
     result->vertices[kept++] = v;
   }
@@ -98,16 +109,24 @@ MeshObject* weldExactly(MeshObject& source, float scale, bool matchUv) {
 MeshObject* MeshObject::weldedCopy(float tolerance) {
   // One pass: a kept vertex takes its new index before any later vertex can
   // merge into it, and a merged one passes on the index it was given.
+  const PointGrid grid(vertices, vertexCount, tolerance);
   int32_t kept = 0;
   for (int32_t i = 0; i < vertexCount; ++i) {
     MeshVertex& v = vertices[i];
     v.flag = 1;
-    for (int32_t j = 0; j < i; ++j) {
-      if (distance(v.position, vertices[j].position) >= tolerance) continue;
+    // The last earlier vertex within the tolerance decides.
+    int32_t last = -1;
+    grid.forEachNeighbourBucket(i, [&](const int32_t* begin, const int32_t* end) {
+      for (const int32_t* j = std::lower_bound(begin, end, i); j != begin && *(j - 1) > last;) {
+        if (within(v.position, vertices[*--j].position, tolerance)) last = *j;
+      }
+    });
+    if (last >= 0) {
       v.flag = 0;
-      v.newIndex = vertices[j].newIndex;
+      v.newIndex = vertices[last].newIndex;
+    } else {
+      v.newIndex = kept++;
     }
-    if (v.flag == 1) v.newIndex = kept++;
   }
 
   MeshObject* const result = new MeshObject;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "geometry/geometry.h"
 #include "mesh_fixtures.h"
@@ -186,6 +187,31 @@ TEST(Welds, EmptySourceGivesEmptyResult) {
   EXPECT_STREQ(a->name, "EMPTY");
   EXPECT_EQ(a->worldIndex, 12);
   EXPECT_EQ(b->worldIndex, 12);
+}
+
+// A vertex with a coordinate that is not a number is within no distance of
+// anything: it keeps its own place and the others weld as without it.
+TEST(Welds, NonNumberVertexMergesWithNothing) {
+  struct Case {
+    const char* name;
+    MeshObject* (*weld)(MeshObject&);
+  };
+  const Case kCases[] = {
+      {"weldedCopy", [](MeshObject& m) { return m.weldedCopy(0.001f); }},
+      {"weldByPosition", [](MeshObject& m) { return m.weldByPosition(1.0f); }},
+      {"weldByPositionAndUv", [](MeshObject& m) { return m.weldByPositionAndUv(1.0f); }},
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    OwnedMesh source;
+    buildMesh(source.mesh, {{0, 0, 0}, {nan, 0, 0}, {10, 0, 0}, {0, 10, 0}, {10, 10, 0}}, {{0, 2, 3}, {2, 4, 3}});
+    const OwnedResult welded(c.weld(source.mesh));
+    EXPECT_EQ(welded->vertexCount, 5);
+    EXPECT_EQ(welded->faceCount, 2);
+    EXPECT_EQ(source.mesh.vertices[1].flag, 1);
+    EXPECT_EQ(source.mesh.vertices[1].newIndex, 1);
+  }
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // One-to-four subdivision of chosen faces through their edge midpoints. The
 // distinct edges of the chosen faces are gathered in first-seen order; edge k's
 // midpoint becomes vertex V + k of the result, and a split face's four children
-// take its place in the face order.
+// take its place in the face order. A hash of the edges seen so far stands in
+// for a scan of the edge list, so the work grows with the face count alone.
 #include <algorithm>
+#include <unordered_map>
+#include <vector>
 
-#include "foundation/edge_table.h"
 #include "geometry/geometry.h"
 #include "geometry/mesh_copy_fields.h"
 
@@ -22,12 +24,24 @@ Vec3 midpoint(const Vec3& a, const Vec3& b) { return Vec3((a.x + b.x) * 0.5f, (a
 
 Vec2 midpoint(const Vec2& a, const Vec2& b) { return Vec2((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f); }
 
-void appendEdge(EdgeTable& table, uint32_t a, uint32_t b) {
-  const int32_t ia = static_cast<int32_t>(a);
-  const int32_t ib = static_cast<int32_t>(b);
-  if (table.find(ia, ib) != -1) return;
-  table.records[table.count++] = EdgeRecord{ia, ib, 0, 0};
-}
+// The distinct undirected edges of the split faces, in first-seen order, and
+// for each split face the edge numbers of its edges 0-1, 1-2 and 2-0.
+struct SplitEdges {
+  std::vector<uint32_t> ends;       // edge k joins ends[2k] and ends[2k + 1]
+  std::vector<uint32_t> faceEdges;  // three per split face, in face order
+  std::unordered_map<uint64_t, uint32_t> numbers;
+
+  void add(uint32_t a, uint32_t b) {
+    const uint64_t key = (static_cast<uint64_t>(std::min(a, b)) << 32) | std::max(a, b);
+    const auto found = numbers.emplace(key, static_cast<uint32_t>(ends.size() / 2));
+    if (found.second) {
+      ends.push_back(a);
+      ends.push_back(b);
+    }
+    faceEdges.push_back(found.first->second);
+  }
+  uint32_t count() const { return static_cast<uint32_t>(ends.size() / 2); }
+};
 
 MeshVertex midpointVertex(const MeshVertex& a, const MeshVertex& b, Copying copying) {
   MeshVertex m{};
@@ -78,28 +92,28 @@ MeshObject* subdivideChosen(const MeshObject& source, Chosen chosen, Copying cop
   MeshObject* const result = new MeshObject;
   copyName(*result, source);
 
-  EdgeTable edges;
-  edges.capacity = 3 * source.faceCount;
-  edges.records = new EdgeRecord[edges.capacity];
+  SplitEdges edges;
+  edges.numbers.reserve(3 * static_cast<size_t>(std::max(source.faceCount, 0)));
   int32_t splitCount = 0;
   for (int32_t f = 0; f < source.faceCount; ++f) {
     const MeshFace& face = source.faces[f];
     if (!chosen(face)) continue;
     ++splitCount;
-    appendEdge(edges, face.v[0], face.v[1]);
-    appendEdge(edges, face.v[1], face.v[2]);
-    appendEdge(edges, face.v[2], face.v[0]);
+    edges.add(face.v[0], face.v[1]);
+    edges.add(face.v[1], face.v[2]);
+    edges.add(face.v[2], face.v[0]);
   }
 
   const int32_t v0 = source.vertexCount;
-  result->allocateArrays(v0 + edges.count, source.faceCount + 3 * splitCount);
+  result->allocateArrays(v0 + static_cast<int32_t>(edges.count()), source.faceCount + 3 * splitCount);
   for (int32_t i = 0; i < v0; ++i) result->vertices[i] = copiedVertex(source.vertices[i], copying);
-  for (int32_t k = 0; k < edges.count; ++k) {
-    const EdgeRecord& e = edges.records[k];
-    result->vertices[v0 + k] = midpointVertex(source.vertices[e.vertexA], source.vertices[e.vertexB], copying);
+  for (uint32_t k = 0; k < edges.count(); ++k) {
+    result->vertices[v0 + static_cast<int32_t>(k)] =
+        midpointVertex(source.vertices[edges.ends[2 * k]], source.vertices[edges.ends[2 * k + 1]], copying);
   }
 
   int32_t next = 0;
+  const uint32_t* faceEdge = edges.faceEdges.data();
   for (int32_t f = 0; f < source.faceCount; ++f) {
     const MeshFace& face = source.faces[f];
     const uint32_t a = face.v[0];
@@ -113,9 +127,9 @@ MeshObject* subdivideChosen(const MeshObject& source, Chosen chosen, Copying cop
       continue;
     }
     const uint32_t base = static_cast<uint32_t>(v0);
-    const uint32_t mab = base + static_cast<uint32_t>(edges.find(static_cast<int32_t>(a), static_cast<int32_t>(b)));
-    const uint32_t mbc = base + static_cast<uint32_t>(edges.find(static_cast<int32_t>(b), static_cast<int32_t>(c)));
-    const uint32_t mca = base + static_cast<uint32_t>(edges.find(static_cast<int32_t>(c), static_cast<int32_t>(a)));
+    const uint32_t mab = base + *faceEdge++;
+    const uint32_t mbc = base + *faceEdge++;
+    const uint32_t mca = base + *faceEdge++;
     const Vec2 tab = midpoint(ta, tb);
     const Vec2 tbc = midpoint(tb, tc);
     const Vec2 tca = midpoint(tc, ta);
@@ -124,8 +138,6 @@ MeshObject* subdivideChosen(const MeshObject& source, Chosen chosen, Copying cop
     result->faces[next++] = childFace(face, copying, {b, mbc, mab}, {tb, tbc, tab});
     result->faces[next++] = childFace(face, copying, {c, mca, mbc}, {tc, tca, tbc});
   }
-  edges.release();
-
   finish(*result, source);
   return result;
 }

@@ -1,8 +1,12 @@
 // Faces across an edge, the flood fills over connected faces and the
 // whole-mesh coplanar marks. The fills run on an explicit stack that visits the
-// faces in the order of the natural recursion, so regions of any size fit.
+// faces in the order of the natural recursion, so regions of any size fit; a
+// region that grows past a few dozen faces finds its neighbours in an index of
+// the mesh's edges instead of scanning every face for each.
+#include <optional>
 #include <vector>
 
+#include "geometry/edge_face_index.h"
 #include "geometry/mesh_object.h"
 #include "geometry/tolerances.h"
 
@@ -11,18 +15,56 @@ namespace {
 
 float dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
+bool holdsEdge(const uint32_t* v, uint32_t from, uint32_t to) {
+  return (v[0] == from && v[1] == to) || (v[1] == from && v[2] == to) || (v[2] == from && v[0] == to);
+}
+
 // Lowest face other than f holding the directed edge (to, from), or -1.
 int32_t faceWithReversedEdge(const MeshObject& mesh, int f, uint32_t from, uint32_t to) {
   for (int32_t g = 0; g < mesh.faceCount; ++g) {
-    if (g == f) continue;
-    const uint32_t* v = mesh.faces[g].v;
-    if ((v[0] == to && v[1] == from) || (v[1] == to && v[2] == from) ||
-        (v[2] == to && v[0] == from)) {
-      return g;
-    }
+    if (g != f && holdsEdge(mesh.faces[g].v, to, from)) return g;
   }
   return -1;
 }
+
+// The faces across f's three edges, found in one scan of every face.
+void scanNeighbours(const MeshObject& mesh, int32_t f, int32_t* out) {
+  const uint32_t* v = mesh.faces[f].v;
+  out[0] = out[1] = out[2] = -1;
+  int found = 0;
+  for (int32_t g = 0; g < mesh.faceCount && found < 3; ++g) {
+    if (g == f) continue;
+    for (int k = 0; k < 3; ++k) {
+      if (out[k] < 0 && holdsEdge(mesh.faces[g].v, v[(k + 1) % 3], v[k])) {
+        out[k] = g;
+        ++found;
+      }
+    }
+  }
+}
+
+// The neighbours for one fill. Small regions are common (labelling loops fill
+// piece after piece), and a scan of every face serves them best; a fill that
+// grows past that builds the edge index, which about as many scans cost.
+class FillNeighbours {
+ public:
+  explicit FillNeighbours(const MeshObject& mesh) : mesh_(mesh) {}
+  void operator()(int32_t f, int32_t* out) {
+    if (!index_ && scans_ < kScansBeforeIndex) {
+      ++scans_;
+      scanNeighbours(mesh_, f, out);
+      return;
+    }
+    if (!index_) index_.emplace(mesh_);
+    index_->neighbours(f, out);
+  }
+
+ private:
+  static constexpr int kScansBeforeIndex = 64;
+  const MeshObject& mesh_;
+  int scans_ = 0;
+  std::optional<EdgeFaceIndex> index_;
+};
 
 // True when a face's normal faces like the seed's, or is too short to count.
 bool facesLikeSeed(const MeshFace& face, const MeshFace& seed) {
@@ -78,33 +120,46 @@ int32_t MeshObject::faceAcrossEdge20(int f) const {
   return faceWithReversedEdge(*this, f, faces[f].v[2], faces[f].v[0]);
 }
 
-namespace {
-
-void edgeNeighbours(const MeshObject& mesh, int32_t f, int32_t* out) {
-  out[0] = mesh.faceAcrossEdge01(f);
-  out[1] = mesh.faceAcrossEdge12(f);
-  out[2] = mesh.faceAcrossEdge20(f);
-}
-
-}  // namespace
-
 void MeshObject::floodFillConnected(int f, int seed, uint32_t mark) {
   (void)seed;
   // Mark 0 would leave visited faces looking unvisited and never end.
   if (mark == 0) return;
+  FillNeighbours neighbours(*this);
   floodFill(
       f, [&](int32_t g) { return faces[g].mark == 0; },
       [&](int32_t g) { faces[g].mark = mark; },
-      [&](int32_t g, int32_t* out) { edgeNeighbours(*this, g, out); });
+      [&](int32_t g, int32_t* out) { neighbours(g, out); });
 }
 
-void MeshObject::floodFillCoplanarTag(int f, int seed, uint32_t mark) {
+namespace {
+
+template <typename Neighbours>
+void fillCoplanar(MeshObject& mesh, Neighbours neighbours, int f, int seed, uint32_t mark,
+                  std::vector<int32_t>* filled) {
   if (mark == 0) return;
+  MeshFace* const faces = mesh.faces;
   const MeshFace& seedFace = faces[seed];
   floodFill(
       f, [&](int32_t g) { return faces[g].mark == 0 && facesLikeSeed(faces[g], seedFace); },
-      [&](int32_t g) { faces[g].mark = mark; },
-      [&](int32_t g, int32_t* out) { edgeNeighbours(*this, g, out); });
+      [&](int32_t g) {
+        faces[g].mark = mark;
+        if (filled != nullptr) filled->push_back(g);
+      },
+      neighbours);
+}
+
+}  // namespace
+
+void floodFillCoplanarTag(MeshObject& mesh, const EdgeFaceIndex& index, int f, int seed, uint32_t mark,
+                          std::vector<int32_t>& filled) {
+  fillCoplanar(
+      mesh, [&](int32_t g, int32_t* out) { index.neighbours(g, out); }, f, seed, mark, &filled);
+}
+
+void MeshObject::floodFillCoplanarTag(int f, int seed, uint32_t mark) {
+  FillNeighbours neighbours(*this);
+  fillCoplanar(
+      *this, [&](int32_t g, int32_t* out) { neighbours(g, out); }, f, seed, mark, nullptr);
 }
 
 void MeshObject::floodFillCoplanarRegion(int f, int seed, uint32_t group, uint32_t mark) {

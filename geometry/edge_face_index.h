@@ -1,0 +1,36 @@
+// EdgeFaceIndex: the faces of a mesh sorted by their directed edges, so that the
+// face across an edge is found by a search instead of a scan of every face. The
+// flood fills and the lightmap charting build one per operation; the faces'
+// corners must not change while it is in use. Internal to the geometry code.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace kro {
+
+class MeshObject;
+
+class EdgeFaceIndex {
+ public:
+  explicit EdgeFaceIndex(const MeshObject& mesh);
+
+  // The lowest face other than f that holds the directed edge (to, from), or
+  // -1: the face across f's edge from -> to, as a scan in face order finds it.
+  int32_t faceAcross(int32_t f, uint32_t from, uint32_t to) const;
+  // The faces across f's edges 0-1, 1-2 and 2-0.
+  void neighbours(int32_t f, int32_t* out) const;
+
+ private:
+  const MeshObject& mesh_;
+  // (edge from << 32 | to, face), ascending.
+  std::vector<std::pair<uint64_t, int32_t>> edges_;
+};
+
+// MeshObject::floodFillCoplanarTag over a built index; appends every face it
+// marks to filled, in the order of the fill.
+void floodFillCoplanarTag(MeshObject& mesh, const EdgeFaceIndex& index, int f, int seed, uint32_t mark,
+                          std::vector<int32_t>& filled);
+
+}  // namespace kro

@@ -4,6 +4,7 @@
 // rebuild the normals. Candidates come from a grid of cells around each vertex;
 // the merge rules are the same as a scan over every earlier vertex.
 #include <algorithm>
+#include <vector>
 
 #include "geometry/geometry.h"
 #include "geometry/mesh_copy_fields.h"
@@ -21,9 +22,9 @@ float uvDistanceSquared(const Vec2& a, const Vec2& b) {
   return dx * dx + dy * dy;
 }
 
-// Whether vertex j may stand for vertex i in the exact welds.
-bool representsExactly(const MeshVertex& i, const MeshVertex& j, float reach, bool matchUv) {
-  if (j.flag != 1 || !within(i.position, j.position, reach)) return false;
+// Whether vertex j, within reach of vertex i, may stand for it in the exact welds.
+bool mayRepresent(const MeshVertex& i, const MeshVertex& j, bool matchUv) {
+  if (j.flag != 1) return false;
   if (!matchUv) return true;
   return uvDistanceSquared(i.uv0, j.uv0) < coplanarTolerance && uvDistanceSquared(i.uv1, j.uv1) < coplanarTolerance;
 }
@@ -63,13 +64,18 @@ MeshObject* weldExactly(MeshObject& source, float scale, bool matchUv) {
   for (int32_t i = 0; i < source.vertexCount; ++i) {
     MeshVertex& v = source.vertices[i];
     v.flag = 1;
-    // The first earlier vertex that qualifies represents v.
+    // The first earlier vertex that qualifies represents v; a representative's
+    // own flag is settled, so the vertices go in index order.
     int32_t first = i;
-    grid.forEachNeighbourBucket(i, [&](const int32_t* j, const int32_t* end) {
-      for (; j != end && *j < first; ++j) {
-        if (representsExactly(v, source.vertices[*j], reach, matchUv)) first = *j;
-      }
-    });
+    if (const PointGrid::Entry* e = grid.entryOf(i)) {
+      grid.forEachNeighbourBucket(*e, [&](const PointGrid::Entry* j, const PointGrid::Entry* end) {
+        for (; j != end && j->index < first; ++j) {
+          if (within(v.position, j->position, reach) && mayRepresent(v, source.vertices[j->index], matchUv)) {
+            first = j->index;
+          }
+        }
+      });
+    }
     if (first < i) {
       v.flag = 0;
       // The representative kept its place, so its newIndex is already final.
@@ -109,24 +115,29 @@ MeshObject* weldExactly(MeshObject& source, float scale, bool matchUv) {
 MeshObject* MeshObject::weldedCopy(float tolerance) {
   // One pass: a kept vertex takes its new index before any later vertex can
   // merge into it, and a merged one passes on the index it was given.
+  // The last earlier vertex within the tolerance decides. Which one that is
+  // depends on positions alone, so it is found bucket by bucket, in the order
+  // the grid keeps in memory.
   const PointGrid grid(vertices, vertexCount, tolerance);
+  std::vector<int32_t> lastWithin(static_cast<size_t>(std::max(vertexCount, 0)), -1);
+  for (const PointGrid::Entry& e : grid.entries()) {
+    int32_t last = -1;
+    grid.forEachNeighbourBucket(e, [&](const PointGrid::Entry* begin, const PointGrid::Entry* end) {
+      const PointGrid::Entry* j =
+          std::lower_bound(begin, end, e.index, [](const PointGrid::Entry& c, int32_t k) { return c.index < k; });
+      while (j != begin && (j - 1)->index > last) {
+        --j;
+        if (within(e.position, j->position, tolerance)) last = j->index;
+      }
+    });
+    lastWithin[static_cast<size_t>(e.index)] = last;
+  }
   int32_t kept = 0;
   for (int32_t i = 0; i < vertexCount; ++i) {
     MeshVertex& v = vertices[i];
-    v.flag = 1;
-    // The last earlier vertex within the tolerance decides.
-    int32_t last = -1;
-    grid.forEachNeighbourBucket(i, [&](const int32_t* begin, const int32_t* end) {
-      for (const int32_t* j = std::lower_bound(begin, end, i); j != begin && *(j - 1) > last;) {
-        if (within(v.position, vertices[*--j].position, tolerance)) last = *j;
-      }
-    });
-    if (last >= 0) {
-      v.flag = 0;
-      v.newIndex = vertices[last].newIndex;
-    } else {
-      v.newIndex = kept++;
-    }
+    const int32_t last = lastWithin[static_cast<size_t>(i)];
+    v.flag = last >= 0 ? 0 : 1;
+    v.newIndex = last >= 0 ? vertices[last].newIndex : kept++;
   }
 
   MeshObject* const result = new MeshObject;

@@ -7,19 +7,26 @@ namespace {
 
 // The computed distance of two float positions can fall below the reach while
 // the true one is a little above it: each rounding adds a relative 2^-24, and
-// squared differences below about 1e-22 underflow to 0. Cells 1.5 times the
-// larger of the reach and that floor keep such pairs within one cell of each
-// other, the division into cells rounding included.
-constexpr double kCellPerReach = 1.5;
+// squared differences below about 1e-22 underflow to 0. With cells 4 times the
+// larger of the reach and that floor, such a pair lies at most 0.26 cells apart
+// along each axis, the division into cells rounding included; a vertex further
+// than 0.3 cells from a side of its cell has no partner beyond it, so most
+// vertices look into fewer than 8 cells.
+constexpr double kCellPerReach = 4.0;
 constexpr double kUnderflowReach = 1e-20;
+constexpr double kNearSide = 0.3;
 // Cell coordinates are clamped before the integer conversion (a tiny cell over
 // a huge coordinate would overflow it). Clamping moves no two points apart, so
 // neighbours stay neighbours; far points merely share the edge cells.
 constexpr double kCellLimit = 1099511627776.0;  // 2^40
 
-int64_t cellCoordinate(float x, double cellSize) {
-  const double q = std::floor(static_cast<double>(x) / cellSize);
-  return static_cast<int64_t>(std::min(std::max(q, -kCellLimit), kCellLimit));
+// The cell along one axis, and the near-side bits of that axis.
+int64_t cellCoordinate(float x, double cellSize, int axis, uint8_t& near) {
+  const double q = std::min(std::max(static_cast<double>(x) / cellSize, -kCellLimit), kCellLimit);
+  const double cell = std::floor(q);
+  if (q - cell < kNearSide) near = static_cast<uint8_t>(near | 1u << (2 * axis));
+  if (q - cell > 1.0 - kNearSide) near = static_cast<uint8_t>(near | 2u << (2 * axis));
+  return static_cast<int64_t>(cell);
 }
 
 bool finite(const Vec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
@@ -28,47 +35,52 @@ bool finite(const Vec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && 
 
 PointGrid::PointGrid(const MeshVertex* vertices, int32_t count, double reach) {
   const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
-  placed_.assign(n, 0);
-  cells_.assign(3 * n, 0);
+  slots_.assign(n, -1);
   size_t buckets = 1;
-  while (buckets < 2 * n) buckets *= 2;
+  while (buckets < n) buckets *= 2;
   bucketMask_ = buckets - 1;
   bucketStart_.assign(buckets + 1, 0);
+  occupied_.assign((buckets + 63) / 64, 0);
 
   // Non-finite positions never come within any reach: their differences are
   // infinite or not numbers.
+  std::vector<Entry> placed;
   if (reach > 0.0) {
     const double cellSize = kCellPerReach * std::max(reach, kUnderflowReach);
+    placed.reserve(n);
     for (size_t i = 0; i < n; ++i) {
       const Vec3& p = vertices[i].position;
       if (!finite(p)) continue;
-      placed_[i] = 1;
-      int64_t* cell = &cells_[3 * i];
-      cell[0] = cellCoordinate(p.x, cellSize);
-      cell[1] = cellCoordinate(p.y, cellSize);
-      cell[2] = cellCoordinate(p.z, cellSize);
-      ++bucketStart_[bucketOf(cell[0], cell[1], cell[2]) + 1];
+      Entry e{static_cast<int32_t>(i), p, {0, 0, 0}, 0};
+      e.cell[0] = cellCoordinate(p.x, cellSize, 0, e.near);
+      e.cell[1] = cellCoordinate(p.y, cellSize, 1, e.near);
+      e.cell[2] = cellCoordinate(p.z, cellSize, 2, e.near);
+      const size_t b = bucketOf(e.cell[0], e.cell[1], e.cell[2]);
+      ++bucketStart_[b + 1];
+      occupied_[b / 64] |= uint64_t{1} << (b % 64);
+      placed.push_back(e);
     }
   }
   for (size_t b = 0; b < buckets; ++b) bucketStart_[b + 1] += bucketStart_[b];
-  entries_.assign(static_cast<size_t>(bucketStart_[buckets]), 0);
+  entries_.resize(placed.size());
   // Filling in vertex order keeps each bucket ascending.
   std::vector<int32_t> next(bucketStart_.begin(), bucketStart_.end() - 1);
-  for (size_t i = 0; i < n; ++i) {
-    if (!placed_[i]) continue;
-    const int64_t* cell = &cells_[3 * i];
-    entries_[static_cast<size_t>(next[bucketOf(cell[0], cell[1], cell[2])]++)] = static_cast<int32_t>(i);
+  for (const Entry& e : placed) {
+    const int32_t slot = next[bucketOf(e.cell[0], e.cell[1], e.cell[2])]++;
+    entries_[static_cast<size_t>(slot)] = e;
+    slots_[static_cast<size_t>(e.index)] = slot;
   }
 }
 
+// Rows of cells along x take consecutive buckets, so the neighbours a vertex
+// looks into along x share cache lines; the rows themselves are scattered.
 size_t PointGrid::bucketOf(int64_t x, int64_t y, int64_t z) const {
-  uint64_t h = static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull;
-  h ^= static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4Full;
+  uint64_t h = static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4Full;
   h ^= static_cast<uint64_t>(z) * 0x165667B19E3779F9ull;
   h ^= h >> 33;
   h *= 0xFF51AFD7ED558CCDull;
   h ^= h >> 33;
-  return static_cast<size_t>(h & bucketMask_);
+  return static_cast<size_t>((h + static_cast<uint64_t>(x)) & bucketMask_);
 }
 
 }  // namespace kro

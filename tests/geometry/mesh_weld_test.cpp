@@ -189,6 +189,18 @@ TEST(Welds, EmptySourceGivesEmptyResult) {
   EXPECT_EQ(b->worldIndex, 12);
 }
 
+// Near the float limits the weld still follows the computed distance: two
+// coincident huge positions merge, opposite ones (an infinite difference) do
+// not, and a gap of 1e-25 whose square underflows to 0 is below 1e-30.
+TEST(WeldedCopy, ExtremeCoordinatesFollowTheComputedDistance) {
+  OwnedMesh source;
+  buildMesh(source.mesh, {{3e38f, 0, 0}, {3e38f, 0, 0}, {-3e38f, 0, 0}, {1e-25f, 0, 0}, {0, 0, 0}}, {{0, 2, 3}});
+  const OwnedResult welded(source.mesh.weldedCopy(1e-30f));
+  EXPECT_EQ(welded->vertexCount, 3);
+  const int32_t expected[5] = {0, 0, 1, 2, 2};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(source.mesh.vertices[i].newIndex, expected[i]) << i;
+}
+
 // A vertex with a coordinate that is not a number is within no distance of
 // anything: it keeps its own place and the others weld as without it.
 TEST(Welds, NonNumberVertexMergesWithNothing) {

@@ -1,10 +1,9 @@
 // One-to-four subdivision of chosen faces through their edge midpoints. The
 // distinct edges of the chosen faces are gathered in first-seen order; edge k's
 // midpoint becomes vertex V + k of the result, and a split face's four children
-// take its place in the face order. A hash of the edges seen so far stands in
-// for a scan of the edge list, so the work grows with the face count alone.
+// take its place in the face order. A hash table of the edges seen so far
+// stands in for a scan of the edge list, so the work grows with the face count.
 #include <algorithm>
-#include <unordered_map>
 #include <vector>
 
 #include "geometry/geometry.h"
@@ -25,22 +24,43 @@ Vec3 midpoint(const Vec3& a, const Vec3& b) { return Vec3((a.x + b.x) * 0.5f, (a
 Vec2 midpoint(const Vec2& a, const Vec2& b) { return Vec2((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f); }
 
 // The distinct undirected edges of the split faces, in first-seen order, and
-// for each split face the edge numbers of its edges 0-1, 1-2 and 2-0.
-struct SplitEdges {
-  std::vector<uint32_t> ends;       // edge k joins ends[2k] and ends[2k + 1]
-  std::vector<uint32_t> faceEdges;  // three per split face, in face order
-  std::unordered_map<uint64_t, uint32_t> numbers;
+// for each split face the edge numbers of its edges 0-1, 1-2 and 2-0. The
+// numbers are found in an open-addressed table of at least twice as many slots
+// as edges can come, so probe runs stay short.
+class SplitEdges {
+ public:
+  explicit SplitEdges(size_t maxEdges) {
+    size_t slots = 16;
+    while (slots < 2 * maxEdges) slots *= 2;
+    keys_.assign(slots, kEmpty);
+    numbers_.assign(slots, 0);
+    ends.reserve(2 * maxEdges);
+    faceEdges.reserve(maxEdges);
+  }
 
   void add(uint32_t a, uint32_t b) {
     const uint64_t key = (static_cast<uint64_t>(std::min(a, b)) << 32) | std::max(a, b);
-    const auto found = numbers.emplace(key, static_cast<uint32_t>(ends.size() / 2));
-    if (found.second) {
+    const size_t mask = keys_.size() - 1;
+    size_t slot = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+    while (keys_[slot] != kEmpty && keys_[slot] != key) slot = (slot + 1) & mask;
+    if (keys_[slot] == kEmpty) {
+      keys_[slot] = key;
+      numbers_[slot] = count();
       ends.push_back(a);
       ends.push_back(b);
     }
-    faceEdges.push_back(found.first->second);
+    faceEdges.push_back(numbers_[slot]);
   }
   uint32_t count() const { return static_cast<uint32_t>(ends.size() / 2); }
+
+  std::vector<uint32_t> ends;       // edge k joins ends[2k] and ends[2k + 1]
+  std::vector<uint32_t> faceEdges;  // three per split face, in face order
+
+ private:
+  // The key of no usable edge: both ends would be vertex 2^32 - 1.
+  static constexpr uint64_t kEmpty = ~uint64_t{0};
+  std::vector<uint64_t> keys_;
+  std::vector<uint32_t> numbers_;
 };
 
 MeshVertex midpointVertex(const MeshVertex& a, const MeshVertex& b, Copying copying) {
@@ -92,8 +112,7 @@ MeshObject* subdivideChosen(const MeshObject& source, Chosen chosen, Copying cop
   MeshObject* const result = new MeshObject;
   copyName(*result, source);
 
-  SplitEdges edges;
-  edges.numbers.reserve(3 * static_cast<size_t>(std::max(source.faceCount, 0)));
+  SplitEdges edges(3 * static_cast<size_t>(std::max(source.faceCount, 0)));
   int32_t splitCount = 0;
   for (int32_t f = 0; f < source.faceCount; ++f) {
     const MeshFace& face = source.faces[f];

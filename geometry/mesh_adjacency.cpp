@@ -60,7 +60,7 @@ class FillNeighbours {
   }
 
  private:
-  static constexpr int kScansBeforeIndex = 64;
+  static constexpr int kScansBeforeIndex = 16;
   const MeshObject& mesh_;
   int scans_ = 0;
   std::optional<EdgeFaceIndex> index_;

@@ -1,8 +1,8 @@
 // Faces across an edge, the flood fills over connected faces and the
 // whole-mesh coplanar marks. The fills run on an explicit stack that visits the
 // faces in the order of the natural recursion, so regions of any size fit; a
-// region that grows past a few dozen faces finds its neighbours in an index of
-// the mesh's edges instead of scanning every face for each.
+// region that grows past 16 faces finds its neighbours in an index of the
+// mesh's edges instead of scanning every face for each.
 #include <optional>
 #include <vector>
 

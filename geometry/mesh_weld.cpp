@@ -113,11 +113,9 @@ MeshObject* weldExactly(MeshObject& source, float scale, bool matchUv) {
 }  // namespace
 
 MeshObject* MeshObject::weldedCopy(float tolerance) {
-  // One pass: a kept vertex takes its new index before any later vertex can
-  // merge into it, and a merged one passes on the index it was given.
   // The last earlier vertex within the tolerance decides. Which one that is
-  // depends on positions alone, so it is found bucket by bucket, in the order
-  // the grid keeps in memory.
+  // depends on positions alone, so it is found first, bucket by bucket in the
+  // order the grid keeps in memory.
   const PointGrid grid(vertices, vertexCount, tolerance);
   std::vector<int32_t> lastWithin(static_cast<size_t>(std::max(vertexCount, 0)), -1);
   for (const PointGrid::Entry& e : grid.entries()) {
@@ -132,6 +130,8 @@ MeshObject* MeshObject::weldedCopy(float tolerance) {
     });
     lastWithin[static_cast<size_t>(e.index)] = last;
   }
+  // Then one pass in order: a kept vertex takes its new index before any later
+  // vertex can merge into it, and a merged one passes on the index it was given.
   int32_t kept = 0;
   for (int32_t i = 0; i < vertexCount; ++i) {
     MeshVertex& v = vertices[i];

@@ -2,17 +2,17 @@
 // object must grow about linearly with the face count. Measures
 // MeshObject::subdivide, weldedCopy, floodFillConnected (labelling every piece,
 // as its callers do) and buildLightmapCharts at 100,000 and 200,000 faces and
-// prints the best CPU time of each, measured in alternating rounds, and the
-// ratio of the two sizes.
+// prints the CPU time of each and the ratio of the two sizes. Each figure is
+// the median of five repetitions, so that a burst of load on a shared machine
+// moves no figure alone.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <string>
 
+#include "bench/summary/summary_collector.h"
 #include "geometry/geometry.h"
 
 namespace {
@@ -167,54 +167,40 @@ void benchOperation(benchmark::State& state, const Operation* op, int faces) {
   mesh.freeMeshData();
 }
 
-double threadCpuMilliseconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
-}
-
-// Best CPU time of each size over rounds that alternate the two, so that a
-// burst of load on the shared machine cannot fall on one size only.
-void bestInterleaved(const Operation& op, int rounds, double* best) {
-  kro::MeshObject meshes[2];
-  for (int m = 0; m < 2; ++m) {
-    op.build(meshes[m], kSizes[m]);
-    best[m] = 1e30;
-  }
-  for (int r = 0; r < rounds; ++r) {
-    for (int m = 0; m < 2; ++m) {
-      const double start = threadCpuMilliseconds();
-      op.run(meshes[m]);
-      best[m] = std::min(best[m], threadCpuMilliseconds() - start);
-    }
-  }
-  for (kro::MeshObject& mesh : meshes) mesh.freeMeshData();
-}
+std::string benchmarkName(const Operation& op, int faces) { return std::string(op.name) + "_" + std::to_string(faces); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   // glibc adapts its mmap threshold to the blocks freed so far, which hands the
-  // larger mesh fresh pages on every build and the smaller one reused pages.
-  // Fixed thresholds put both sizes under the same allocator regime.
+  // larger mesh fresh pages on every run and the smaller one reused pages; on a
+  // virtual machine each fresh page costs more than the operation's own work.
+  // Fixed thresholds put both sizes under the same allocator regime, so the
+  // ratio shows the algorithm and not the page-fault cost of the host.
   mallopt(M_MMAP_THRESHOLD, 256 << 20);
   mallopt(M_TRIM_THRESHOLD, 512 << 20);
   for (const Operation& op : kOperations) {
     for (const int faces : kSizes) {
-      const std::string name = std::string(op.name) + "_" + std::to_string(faces);
-      benchmark::RegisterBenchmark(name.c_str(), benchOperation, &op, faces)->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(benchmarkName(op, faces).c_str(), benchOperation, &op, faces)
+          ->Unit(benchmark::kMillisecond)
+          ->MinWarmUpTime(0.2)
+          ->Repetitions(5)
+          ->ReportAggregatesOnly(true);
     }
   }
-  benchmark::RunSpecifiedBenchmarks();
+  kro::SummaryCollector collector;
+  benchmark::RunSpecifiedBenchmarks(&collector);
 
   for (const Operation& op : kOperations) {
-    double best[2] = {};
-    bestInterleaved(op, 15, best);
-    std::printf("%s_%d: %.2f ms\n", op.name, kSizes[0], best[0]);
-    std::printf("%s_%d: %.2f ms\n", op.name, kSizes[1], best[1]);
-    std::printf("%s_ratio_%d_over_%d: %.2f (at most 2.5; quadratic would be 4)\n", op.name, kSizes[1], kSizes[0],
-                best[1] / best[0]);
+    const double small = collector.cpuSeconds(benchmarkName(op, kSizes[0])) * 1e3;
+    const double large = collector.cpuSeconds(benchmarkName(op, kSizes[1])) * 1e3;
+    std::printf("%s_%d: %.2f ms\n", op.name, kSizes[0], small);
+    std::printf("%s_%d: %.2f ms\n", op.name, kSizes[1], large);
+    if (small > 0.0) {
+      std::printf("%s_ratio_%d_over_%d: %.2f (at most 2.5; quadratic would be 4)\n", op.name, kSizes[1], kSizes[0],
+                  large / small);
+    }
   }
-  return 0;
+  return collector.errorCount() == 0 ? 0 : 1;
 }

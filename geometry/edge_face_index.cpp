@@ -5,28 +5,39 @@
 #include "geometry/mesh_object.h"
 
 namespace kro {
-namespace {
-
-uint64_t edgeKey(uint32_t from, uint32_t to) { return (static_cast<uint64_t>(from) << 32) | to; }
-
-}  // namespace
 
 EdgeFaceIndex::EdgeFaceIndex(const MeshObject& mesh) : mesh_(mesh) {
-  edges_.reserve(3 * static_cast<size_t>(std::max(mesh.faceCount, 0)));
+  const size_t count = 3 * static_cast<size_t>(std::max(mesh.faceCount, 0));
+  // About one edge per bucket; consecutive vertices take neighbouring buckets.
+  size_t buckets = 1;
+  while (buckets < count) buckets *= 2;
+  bucketMask_ = static_cast<uint32_t>(buckets - 1);
+  start_.assign(buckets + 1, 0);
+  edges_.resize(count);
+  // The edges in face order first, then placed bucket by bucket (a counting
+  // sort, which keeps face order within a bucket).
+  std::vector<Edge> inOrder(count);
   for (int32_t f = 0; f < mesh.faceCount; ++f) {
     const uint32_t* v = mesh.faces[f].v;
-    for (int k = 0; k < 3; ++k) edges_.emplace_back(edgeKey(v[k], v[(k + 1) % 3]), f);
+    for (int k = 0; k < 3; ++k) {
+      inOrder[3 * static_cast<size_t>(f) + static_cast<size_t>(k)] = Edge{v[k], v[(k + 1) % 3], f};
+      ++start_[(v[k] & bucketMask_) + 1];
+    }
   }
-  std::sort(edges_.begin(), edges_.end());
+  for (size_t b = 0; b < buckets; ++b) start_[b + 1] += start_[b];
+  std::vector<int32_t> next(start_.begin(), start_.end() - 1);
+  for (const Edge& e : inOrder) edges_[static_cast<size_t>(next[e.from & bucketMask_]++)] = e;
 }
 
 int32_t EdgeFaceIndex::faceAcross(int32_t f, uint32_t from, uint32_t to) const {
-  const uint64_t key = edgeKey(to, from);
-  // Faces holding the edge follow in face order; f itself may hold it (a face
-  // with a repeated corner), even more than once.
-  auto it = std::lower_bound(edges_.begin(), edges_.end(), std::make_pair(key, INT32_MIN));
-  while (it != edges_.end() && it->first == key && it->second == f) ++it;
-  return it != edges_.end() && it->first == key ? it->second : -1;
+  // The first match in the bucket is the lowest face; f itself may hold the
+  // reversed edge (a face with a repeated corner).
+  const uint32_t b = to & bucketMask_;
+  for (int32_t i = start_[b]; i < start_[b + 1]; ++i) {
+    const Edge& e = edges_[static_cast<size_t>(i)];
+    if (e.from == to && e.to == from && e.face != f) return e.face;
+  }
+  return -1;
 }
 
 void EdgeFaceIndex::neighbours(int32_t f, int32_t* out) const {

@@ -1,11 +1,11 @@
-// EdgeFaceIndex: the faces of a mesh sorted by their directed edges, so that the
-// face across an edge is found by a search instead of a scan of every face. The
-// flood fills and the lightmap charting build one per operation; the faces'
-// corners must not change while it is in use. Internal to the geometry code.
+// EdgeFaceIndex: the directed edges of a mesh's faces bucketed by their start
+// vertex, so that the face across an edge is found among a few entries instead
+// of by a scan of every face. The flood fills and the lightmap charting build
+// one per operation; the faces' corners must not change while it is in use.
+// Internal to the geometry code.
 #pragma once
 
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 namespace kro {
@@ -23,9 +23,18 @@ class EdgeFaceIndex {
   void neighbours(int32_t f, int32_t* out) const;
 
  private:
+  struct Edge {
+    uint32_t from;
+    uint32_t to;
+    int32_t face;
+  };
+
   const MeshObject& mesh_;
-  // (edge from << 32 | to, face), ascending.
-  std::vector<std::pair<uint64_t, int32_t>> edges_;
+  // Bucket b holds edges_[start_[b] .. start_[b + 1]): the edges whose start
+  // vertex is b modulo the bucket count, in face order.
+  std::vector<int32_t> start_;
+  std::vector<Edge> edges_;
+  uint32_t bucketMask_ = 0;
 };
 
 // MeshObject::floodFillCoplanarTag over a built index; appends every face it

@@ -1,8 +1,8 @@
 // Faces across an edge, the flood fills over connected faces and the
 // whole-mesh coplanar marks. The fills run on an explicit stack that visits the
 // faces in the order of the natural recursion, so regions of any size fit; a
-// region that grows past 16 faces finds its neighbours in an index of the
-// mesh's edges instead of scanning every face for each.
+// region that grows past 4 faces finds its neighbours in an index of the mesh's
+// edges instead of scanning every face for each.
 #include <optional>
 #include <vector>
 
@@ -43,9 +43,9 @@ void scanNeighbours(const MeshObject& mesh, int32_t f, int32_t* out) {
   }
 }
 
-// The neighbours for one fill. Small regions are common (labelling loops fill
+// The neighbours for one fill. Tiny regions are common (labelling loops fill
 // piece after piece), and a scan of every face serves them best; a fill that
-// grows past that builds the edge index, which about as many scans cost.
+// grows past that builds the edge index, which costs about as many scans.
 class FillNeighbours {
  public:
   explicit FillNeighbours(const MeshObject& mesh) : mesh_(mesh) {}
@@ -60,7 +60,7 @@ class FillNeighbours {
   }
 
  private:
-  static constexpr int kScansBeforeIndex = 16;
+  static constexpr int kScansBeforeIndex = 4;
   const MeshObject& mesh_;
   int scans_ = 0;
   std::optional<EdgeFaceIndex> index_;

@@ -1,7 +1,7 @@
 // Faces across an edge, the flood fills over connected faces and the
 // whole-mesh coplanar marks. The fills run on an explicit stack that visits the
 // faces in the order of the natural recursion, so regions of any size fit; a
-// region that grows past 4 faces finds its neighbours in an index of the mesh's
+// region that grows past 2 faces finds its neighbours in an index of the mesh's
 // edges instead of scanning every face for each.
 #include <optional>
 #include <vector>
@@ -60,7 +60,7 @@ class FillNeighbours {
   }
 
  private:
-  static constexpr int kScansBeforeIndex = 4;
+  static constexpr int kScansBeforeIndex = 2;
   const MeshObject& mesh_;
   int scans_ = 0;
   std::optional<EdgeFaceIndex> index_;

@@ -1,6 +1,6 @@
 // RecordArrayPair: two arrays of four-word records between which records move
-// in order. Lightmap charting and planar re-triangulation keep boundary edges in
-// the first array and move the edges found interior to the second.
+// in order. Planar re-triangulation keeps boundary edges in the first array and
+// moves the edges found interior to the second.
 #pragma once
 
 #include <cstdint>

@@ -6,28 +6,13 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/d3d9/shader/program.h"
-#include "tests/platform/raster/raster_fixture.h"
+#include "tests/platform/raster/shader_tokens.h"
 
 namespace kro {
 namespace {
 using namespace rastertest;
 
-uint32_t dst(uint32_t type, uint32_t n, uint32_t mask = 0xF, int shift = 0, bool sat = false) {
-  return paramRegister(type, n) | (mask << kDstWriteMaskShift) | ((static_cast<uint32_t>(shift) & 0xFu) << kDstShiftShift) |
-         (sat ? kDstModSaturate << kDstModShift : 0u);
-}
-uint32_t src(uint32_t type, uint32_t n, uint32_t mod = kSrcModNone, uint32_t swizzle = kSrcSwizzleIdentity) {
-  return paramRegister(type, n) | swizzle | (mod << kSrcModShift);
-}
-uint32_t op(uint32_t opcode, uint32_t operands) { return instrToken(opcode, operands); }
 uint32_t r0Token() { return dst(kRegTemp, 0); }
-
-ShaderProgram decode(const std::vector<uint32_t>& tokens) {
-  ShaderProgram p;
-  EXPECT_TRUE(decodeShader(tokens.data(), tokens.size(), p));
-  return p;
-}
 
 // Runs a ps.1.4 body (after texld r0.. set-up) over a 4 x 4 quad with c0..c3 set, and returns pixel (1, 1).
 uint32_t runPixelShaderBody(const std::vector<uint32_t>& body, const float (*constants)[4], uint32_t diffuse,
@@ -177,13 +162,6 @@ TEST(RasterPixelShader, TexkillAndTexdepth) {
   EXPECT_EQ(s.depthAt(3, 3), static_cast<uint32_t>(std::lround(0.25 * 16777215.0)));
 }
 
-// c0..c3 hold the transpose of m, so m4x4 oPos, v0, c0 computes position x m.
-void loadTransposed(Scene& s, const float m[16], int first) {
-  for (int r = 0; r < 4; ++r) {
-    for (int col = 0; col < 4; ++col) s.vsConstants[4 * (first + r) + col] = m[4 * col + r];
-  }
-}
-
 std::vector<uint32_t> transformShader() {
   return {shaderVersionToken(false, 1, 1),
           op(kOpDcl, 2), dclToken(D3DDECLUSAGE_POSITION, 0), dst(kRegInput, 0),
@@ -213,13 +191,6 @@ std::vector<MeshVertex> makeMesh() {
     }
   }
   return v;
-}
-
-void perspective(float m[16]) {
-  // A left-handed perspective with near 1, far 10, 90 degrees.
-  const float zn = 1.0f, zf = 10.0f;
-  const float p[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, zf / (zf - zn), 1, 0, 0, -zn * zf / (zf - zn), 0};
-  std::memcpy(m, p, sizeof(p));
 }
 
 TEST(RasterVertexShader, TransformMatchesTheFixedFunctionPathInMultipass) {

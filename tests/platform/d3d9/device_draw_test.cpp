@@ -289,5 +289,24 @@ TEST_F(DeviceDrawTest, ShadersAreDecodedWhenCreated) {
   EXPECT_EQ(device->CreatePixelShader(wrongKind, &shader), D3DERR_INVALIDCALL);
 }
 
+TEST_F(DeviceDrawTest, UntexturedQuadUnderDefaultStagesDrawsItsDiffuseColour) {
+  // Stage 0 keeps its defaults, MODULATE of TEXTURE and CURRENT, with no texture bound.
+  struct Vertex {
+    float x, y, z, rhw;
+    DWORD color;
+  };
+  const Vertex quad[4] = {{0, 0, 0.5f, 1, 0xFF00FF00}, {16, 0, 0.5f, 1, 0xFF00FF00},
+                          {16, 16, 0.5f, 1, 0xFF00FF00}, {0, 16, 0.5f, 1, 0xFF00FF00}};
+  device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+  device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000080, 1.0f, 0);
+  ASSERT_EQ(device->BeginScene(), D3D_OK);
+  ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(Vertex)), D3D_OK);
+  ASSERT_EQ(device->EndScene(), D3D_OK);
+  IDirect3DSurface9* back = nullptr;
+  device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+  EXPECT_EQ(d3d9SurfacePixel(back, 8, 8) & 0xFFFFFF, 0x00FF00u);
+  back->Release();
+}
+
 }  // namespace
 }  // namespace kro

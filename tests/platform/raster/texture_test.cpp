@@ -193,10 +193,10 @@ TEST(RasterTexture, BadCoordinatesAndMissingTextures) {
   const float nan = std::nanf("");
   std::vector<ScreenVertex144> v = screenRect(0, 0, 8, 8, 0.5f, ~0u, nan, 1e30f, -1e38f, nan);
   EXPECT_TRUE(drawScreen(s, D3DPT_TRIANGLEFAN, v, 2));
-  // With no texture bound, the stage reads (0, 0, 0, 1).
+  // With no texture bound, the stage's texture argument reads opaque white.
   s.draw.textures[0] = TextureView{};
   ASSERT_TRUE(drawScreen(s, D3DPT_TRIANGLEFAN, screenRect(0, 0, 8, 8, 0.5f, ~0u), 2));
-  EXPECT_EQ(s.color.pixel(3, 3), 0xFF000000u);
+  EXPECT_EQ(s.color.pixel(3, 3), 0xFFFFFFFFu);
 }
 
 }  // namespace

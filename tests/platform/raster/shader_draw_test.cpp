@@ -101,6 +101,33 @@ TEST(RasterPixelShader, EachInstructionAndModifier) {
   }
 }
 
+TEST(RasterPixelShader, ConstantsRangeOverPlusMinusOne) {
+  // ps.1.x constant registers hold -1..1, set or defined; only temporaries reach 8.
+  const uint32_t mul = op(kOpMul, 3), r0 = dst(kRegTemp, 0), c0 = src(kRegConst, 0), c1 = src(kRegConst, 1);
+  struct Case {
+    const char* what;
+    float c0, c1;
+    std::vector<uint32_t> body;
+  };
+  const float two = 2.0f;
+  const Case cases[] = {
+      {"set above 1", 2.0f, 0.25f, {mul, r0, c0, c1}},
+      {"set below -1", -3.0f, -0.25f, {mul, r0, c0, c1}},
+      {"defined above 1", 0.0f, 0.25f,
+       {op(kOpDef, 5), dst(kRegConst, 0), floatBits(two), floatBits(two), floatBits(two), floatBits(two), mul, r0, c0,
+        c1}},
+  };
+  for (const Case& k : cases) {
+    float c[4][4] = {};
+    for (int i = 0; i < 4; ++i) {
+      c[0][i] = k.c0;
+      c[1][i] = k.c1;
+    }
+    const uint32_t got = runPixelShaderBody(k.body, c, ~0u);
+    EXPECT_TRUE(nearColor(got, 0x40404040u, 1)) << k.what << std::hex << ": " << got;
+  }
+}
+
 TEST(RasterPixelShader, TextureInstructionsAndBem) {
   const float c[4][4] = {{0.5f, 0.25f, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
   std::vector<uint32_t> row(8);

@@ -9,7 +9,6 @@
 #include "platform/d3d9/raster/raster.h"
 #include "platform/d3d9/raster/tile_pool.h"
 #include "platform/d3d9/raster/vertex_stage.h"
-#include "platform/d3d9/shader/vertex_machine.h"
 
 namespace kro {
 namespace {
@@ -338,14 +337,9 @@ bool rasterDraw(const DrawSnapshot& d) {
   if (primitives == 0 || ctx.clipX1 >= ctx.clipX2 || ctx.clipY1 >= ctx.clipY2) return true;
   ctx.preTransformed = !d.vertexShader && w.layout.find(D3DDECLUSAGE_POSITIONT, 0) != nullptr;
   preparePixelStage(ctx);
-  if (d.pixelShader) {
-    ctx.textureSets = kPixelShaderTextureCount;
-  } else {
-    ctx.textureSets = ctx.stageCount;
-  }
-  if (d.vertexShader) {
-    ctx.textureSets = std::min<uint32_t>(ctx.textureSets, static_cast<uint32_t>(vertexShaderTextureOutputs(*d.vertexShader)));
-  }
+  // Every set the pixel stage may read is carried, written or not: a vs.1.1
+  // program's unwritten sets read (0, 0, 0, 1).
+  ctx.textureSets = d.pixelShader ? kPixelShaderTextureCount : ctx.stageCount;
   ctx.attrCount = kAttrTexture + 4 * ctx.textureSets;
   prepareShadedAttributes(ctx);
   gatherVertices(w, count);

@@ -312,5 +312,57 @@ TEST(RasterVertexShader, RelativeConstantsAndScalarInstructions) {
   }
 }
 
+TEST(RasterVertexShader, TextureSetsTheProgramDoesNotWriteRead0001) {
+  // The program writes oT0 only; stage 1 samples set 1, which reads (0, 0, 0, 1):
+  // texel (0, 0) of its texture on every pixel. A fixed-function draw whose set 1
+  // points at texel (1, 1) goes first, so a value left from it would show.
+  const std::vector<uint32_t> tokens = {shaderVersionToken(false, 1, 1),
+                                        op(kOpDcl, 2), dclToken(D3DDECLUSAGE_POSITION, 0), dst(kRegInput, 0),
+                                        op(kOpDcl, 2), dclToken(D3DDECLUSAGE_TEXCOORD, 0), dst(kRegInput, 1),
+                                        op(kOpMov, 2), dst(kRegRastOut, kRastOutPosition), src(kRegInput, 0),
+                                        op(kOpMov, 2), dst(kRegTexCrdOut, 0), src(kRegInput, 1),
+                                        kShaderEndToken};
+  const ShaderProgram vs = decode(tokens);
+  const Texture white(1, 1, {0xFFFFFFFFu});
+  const Texture second(2, 2, {0xFF804020u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFF00FFu});
+  struct V {
+    float x, y, z, u0, v0, u1, v1;
+  };
+  const std::vector<V> v = {{-1, 1, 0.5f, 0, 0, 0.75f, 0.75f}, {1, 1, 0.5f, 1, 0, 0.75f, 0.75f},
+                            {1, -1, 0.5f, 1, 1, 0.75f, 0.75f}, {-1, 1, 0.5f, 0, 0, 0.75f, 0.75f},
+                            {1, -1, 0.5f, 1, 1, 0.75f, 0.75f}, {-1, -1, 0.5f, 0, 1, 0.75f, 0.75f}};
+  Scene s(32, 32);
+  s.draw.textures[0] = white.view;
+  s.draw.textures[1] = second.view;
+  s.draw.stageStates[0][D3DTSS_COLOROP] = D3DTOP_SELECTARG1;
+  s.draw.stageStates[1][D3DTSS_COLOROP] = D3DTOP_MODULATE;
+  s.draw.stageStates[1][D3DTSS_COLORARG1] = D3DTA_TEXTURE;
+  s.draw.stageStates[1][D3DTSS_COLORARG2] = D3DTA_CURRENT;
+  s.draw.stageStates[1][D3DTSS_ALPHAOP] = D3DTOP_SELECTARG1;
+  s.draw.stageStates[1][D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
+  s.draw.stageStates[1][D3DTSS_TEXCOORDINDEX] = 1;
+  s.draw.renderStates[D3DRS_ZENABLE] = 0;
+  s.draw.fvf = D3DFVF_XYZ | D3DFVF_TEX2;
+  s.draw.streams[0] = RasterStream{reinterpret_cast<const uint8_t*>(v.data()), v.size() * sizeof(V), sizeof(V)};
+  s.draw.primitiveType = D3DPT_TRIANGLELIST;
+  s.draw.primitiveCount = 2;
+  std::vector<uint8_t> first;
+  for (int draw = 0; draw < 2; ++draw) {
+    s.draw.vertexShader = nullptr;
+    ASSERT_TRUE(rasterDraw(s.draw));
+    ASSERT_EQ(s.color.pixel(5, 5), 0xFFFF00FFu);  // texel (1, 1)
+    s.draw.vertexShader = &vs;
+    ASSERT_TRUE(rasterDraw(s.draw));
+    for (int y = 0; y < 32; ++y) {
+      for (int x = 0; x < 32; ++x) ASSERT_EQ(s.color.pixel(x, y), 0xFF804020u) << x << "," << y;
+    }
+    if (draw == 0) {
+      first = s.color.memory;
+    } else {
+      EXPECT_EQ(s.color.memory, first);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kro

@@ -59,7 +59,9 @@ DrawWork& work() {
   return w;
 }
 
-uint32_t verticesFor(uint32_t type, uint32_t primitives) {
+// Vertices the primitives read, in 64 bits so no count wraps; 0 for points,
+// which are not drawn.
+uint64_t verticesFor(uint32_t type, uint64_t primitives) {
   switch (type) {
     case D3DPT_TRIANGLELIST: return primitives * 3;
     case D3DPT_TRIANGLESTRIP:
@@ -318,8 +320,9 @@ bool rasterDraw(const DrawSnapshot& d) {
   DrawContext& ctx = w.ctx;
   ctx.draw = &d;
   const uint32_t type = d.primitiveType;
-  uint32_t count = verticesFor(type, d.primitiveCount);
-  if (count == 0 || d.primitiveCount == 0) return false;
+  const uint64_t needed = verticesFor(type, d.primitiveCount);
+  if (needed == 0 || needed > UINT32_MAX || d.primitiveCount == 0) return false;
+  uint32_t count = static_cast<uint32_t>(needed);
   if (!makeVertexInputLayout(d, w.layout)) return false;
   if (d.indices) {
     if (d.indexSize != 2 && d.indexSize != 4) return false;

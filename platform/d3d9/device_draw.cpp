@@ -1,8 +1,10 @@
 // Draw calls: argument validation against the bound buffers and vertex layout,
 // then a record for inspection and the software rasteriser.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
+#include "platform/d3d9/adapter_profile.h"
 #include "platform/d3d9/device.h"
 #include "platform/d3d9/pixel_format.h"
 #include "platform/d3d9/raster/raster.h"
@@ -112,11 +114,15 @@ struct DrawSize {
   HRESULT answer;
 };
 
+// Counts above the adapter's MaxPrimitiveCount are refused, so the vertex
+// count (computed in 64 bits) always fits in 32.
 DrawSize drawSize(bool inScene, D3DPRIMITIVETYPE type, UINT primitiveCount) {
   if (!inScene) return {0, D3DERR_INVALIDCALL};
   if (primitiveCount == 0) return {0, D3D_OK};
-  const UINT elements = verticesForPrimitives(type, primitiveCount);
-  return {elements, elements == 0 ? D3DERR_INVALIDCALL : D3D_OK};
+  if (primitiveCount > adapterProfile().caps.MaxPrimitiveCount) return {0, D3DERR_INVALIDCALL};
+  const uint64_t elements = verticesForPrimitives(type, primitiveCount);
+  if (elements == 0 || elements > UINT32_MAX) return {0, D3DERR_INVALIDCALL};
+  return {static_cast<UINT>(elements), D3D_OK};
 }
 
 DrawRecord drawRecord(DrawRecord::Kind kind, D3DPRIMITIVETYPE type, UINT primitiveCount, UINT stride) {

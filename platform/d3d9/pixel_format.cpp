@@ -101,7 +101,8 @@ UINT declTypeSize(BYTE type) {
   return type < D3DDECLTYPE_UNUSED ? kSizes[type] : 0;
 }
 
-UINT verticesForPrimitives(D3DPRIMITIVETYPE type, UINT count) {
+uint64_t verticesForPrimitives(D3DPRIMITIVETYPE type, UINT primitiveCount) {
+  const uint64_t count = primitiveCount;
   switch (type) {
     case D3DPT_POINTLIST: return count;
     case D3DPT_LINELIST: return count * 2;

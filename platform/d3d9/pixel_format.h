@@ -2,6 +2,8 @@
 // declaration element types the device keeps in memory.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/d3d9/d3d9_types.h"
 
 namespace kro {
@@ -22,6 +24,7 @@ UINT fvfStride(DWORD fvf);
 UINT declTypeSize(BYTE type);
 
 // Vertices a primitive batch reads: e.g. 3 x count for a triangle list, count + 2 for a strip.
-UINT verticesForPrimitives(D3DPRIMITIVETYPE type, UINT primitiveCount);
+// In 64 bits, so no count wraps to a small one.
+uint64_t verticesForPrimitives(D3DPRIMITIVETYPE type, UINT primitiveCount);
 
 }  // namespace kro

@@ -9,7 +9,6 @@
 #include "platform/d3d9/raster/raster.h"
 #include "platform/d3d9/raster/tile_pool.h"
 #include "platform/d3d9/raster/vertex_stage.h"
-#include "platform/d3d9/shader/vertex_machine.h"
 
 namespace kro {
 namespace {
@@ -60,7 +59,9 @@ DrawWork& work() {
   return w;
 }
 
-uint32_t verticesFor(uint32_t type, uint32_t primitives) {
+// Vertices the primitives read, in 64 bits so no count wraps; 0 for points,
+// which are not drawn.
+uint64_t verticesFor(uint32_t type, uint64_t primitives) {
   switch (type) {
     case D3DPT_TRIANGLELIST: return primitives * 3;
     case D3DPT_TRIANGLESTRIP:
@@ -319,8 +320,9 @@ bool rasterDraw(const DrawSnapshot& d) {
   DrawContext& ctx = w.ctx;
   ctx.draw = &d;
   const uint32_t type = d.primitiveType;
-  uint32_t count = verticesFor(type, d.primitiveCount);
-  if (count == 0 || d.primitiveCount == 0) return false;
+  const uint64_t needed = verticesFor(type, d.primitiveCount);
+  if (needed == 0 || needed > UINT32_MAX || d.primitiveCount == 0) return false;
+  uint32_t count = static_cast<uint32_t>(needed);
   if (!makeVertexInputLayout(d, w.layout)) return false;
   if (d.indices) {
     if (d.indexSize != 2 && d.indexSize != 4) return false;
@@ -338,14 +340,9 @@ bool rasterDraw(const DrawSnapshot& d) {
   if (primitives == 0 || ctx.clipX1 >= ctx.clipX2 || ctx.clipY1 >= ctx.clipY2) return true;
   ctx.preTransformed = !d.vertexShader && w.layout.find(D3DDECLUSAGE_POSITIONT, 0) != nullptr;
   preparePixelStage(ctx);
-  if (d.pixelShader) {
-    ctx.textureSets = kPixelShaderTextureCount;
-  } else {
-    ctx.textureSets = ctx.stageCount;
-  }
-  if (d.vertexShader) {
-    ctx.textureSets = std::min<uint32_t>(ctx.textureSets, static_cast<uint32_t>(vertexShaderTextureOutputs(*d.vertexShader)));
-  }
+  // Every set the pixel stage may read is carried, written or not: a vs.1.1
+  // program's unwritten sets read (0, 0, 0, 1).
+  ctx.textureSets = d.pixelShader ? kPixelShaderTextureCount : ctx.stageCount;
   ctx.attrCount = kAttrTexture + 4 * ctx.textureSets;
   prepareShadedAttributes(ctx);
   gatherVertices(w, count);

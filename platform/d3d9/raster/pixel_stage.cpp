@@ -13,8 +13,10 @@
 namespace kro {
 namespace {
 
-// The profile's PixelShader1xMaxValue: ps.1.4 registers hold -8..8.
+// The profile's PixelShader1xMaxValue: ps.1.4 temporaries hold -8..8.
 constexpr float kPixelShaderMaxValue = 8.0f;
+// Constant registers of ps.1.x hold -1..1 whatever the temporaries reach.
+constexpr float kPixelShaderConstantLimit = 1.0f;
 
 inline float clampValue(float x, float limit) {
   if (!(x > -limit)) return -limit;
@@ -76,7 +78,7 @@ void preparePixelStage(DrawContext& ctx) {
       std::memcpy(ctx.pixelConstants[def.reg], def.value, 16);
     }
     for (auto& c : ctx.pixelConstants) {
-      for (float& v : c) v = clampValue(v, kPixelShaderMaxValue);
+      for (float& v : c) v = clampValue(v, kPixelShaderConstantLimit);
     }
     ctx.shaderKills = pixelShaderKills(*d.pixelShader);
     ctx.shaderWritesDepth = pixelShaderWritesDepth(*d.pixelShader);

@@ -8,7 +8,9 @@
 namespace kro {
 namespace {
 
-constexpr uint8_t kOutcodeInvalid = 0x80;  // a non-finite coordinate: the primitive is dropped
+// A non-finite coordinate (or the clip-space origin, which has no direction):
+// the primitive is dropped. Vertices behind the eye are clipped, not dropped.
+constexpr uint8_t kOutcodeInvalid = 0x80;
 constexpr int kMaxClipVertices = 16;
 
 inline float planeDistance(const DrawContext& ctx, int plane, const float* pos) {
@@ -183,12 +185,16 @@ void projectVertices(DrawContext& ctx, size_t first, size_t last) {
       s.z = vp.MinZ + p[2] * inv * (vp.MaxZ - vp.MinZ);
       s.invW = inv;
     } else {
-      code = kOutcodeInvalid;
+      // Behind the eye or on its plane: no screen position. Such a vertex
+      // fails the near plane (z < 0) or the far plane (z > w), so clipping
+      // replaces it; only the clip-space origin itself fails neither.
+      s = ScreenVertex{};
     }
     if (code == 0) {
       for (uint32_t k = 0; k < ctx.planeCount; ++k) {
         if (!(planeDistance(ctx, static_cast<int>(k), p) >= 0.0f)) code |= static_cast<uint8_t>(1u << k);
       }
+      if (code == 0 && !ctx.preTransformed && !(p[3] > 0.0f)) code = kOutcodeInvalid;
     }
     ctx.outcodes[i] = code;
   }

@@ -247,14 +247,17 @@ void sampleQuad(const SamplerSetup& s, Lanes u, Lanes v, QuadColor& out) {
   const bool magnify = lod <= 0.0f;
   const bool linear = (magnify ? s.magFilter : s.minFilter) >= D3DTEXF_LINEAR;
   const uint32_t lastLevel = s.levels - 1;
+  // MAXMIPLEVEL names the most detailed level allowed: the level of detail
+  // used is max(lod, MAXMIPLEVEL).
   const uint32_t baseLevel = s.maxMipLevel < lastLevel ? s.maxMipLevel : lastLevel;
   uint32_t level0 = baseLevel;
   uint32_t level1 = baseLevel;
   float mipBlend = 0.0f;
   if (!magnify && s.mipFilter != D3DTEXF_NONE) {
-    const float clamped = lod < 32.0f ? lod : 32.0f;  // lod is finite here
+    const float base = static_cast<float>(baseLevel);
+    const float clamped = lod < 32.0f ? (lod > base ? lod : base) : 32.0f;  // lod is finite here
     const float chosen = s.mipFilter == D3DTEXF_POINT ? std::floor(clamped + 0.5f) : std::floor(clamped);
-    const uint32_t l = baseLevel + static_cast<uint32_t>(chosen);
+    const uint32_t l = static_cast<uint32_t>(chosen);
     level0 = l < lastLevel ? l : lastLevel;
     if (s.mipFilter >= D3DTEXF_LINEAR) {
       mipBlend = clamped - chosen;

@@ -131,8 +131,14 @@ void runTextureStages(const DrawContext& ctx, const Lanes* attr, QuadColor& out)
   Lanes bumpU = _mm_setzero_ps(), bumpV = _mm_setzero_ps();
   for (uint32_t s = 0; s < ctx.stageCount; ++s) {
     const StageSetup& g = ctx.stages[s];
-    if (g.readsTexture) {
+    if (g.readsTexture && ctx.samplers[s].texture) {
       sampleQuad(ctx.samplers[s], attr[kAttrTexture + 4 * s] + bumpU, attr[kAttrTexture + 4 * s + 1] + bumpV, texel);
+    } else if (g.readsTexture) {
+      // A stage with no texture reads its texture argument as opaque white,
+      // so untextured draws under the default MODULATE of TEXTURE and CURRENT
+      // show their diffuse colour. (A ps.1.4 texld of no texture reads
+      // (0, 0, 0, 1) instead: that is sampleQuad's answer.)
+      for (int c = 0; c < 4; ++c) texel.c[c] = splat(1.0f);
     }
     bumpU = bumpV = _mm_setzero_ps();
     QuadColor r = current;

@@ -61,18 +61,14 @@ void splat(float r[4], float x) { r[0] = r[1] = r[2] = r[3] = x; }
 
 }  // namespace
 
-int vertexShaderTextureOutputs(const ShaderProgram& p) {
-  int n = 0;
-  for (const ProgramInstruction& ins : p.instructions) {
-    if (ins.dst.type == kRegTexCrdOut && ins.dst.number + 1 > n) n = ins.dst.number + 1;
-  }
-  return n;
-}
-
 void runVertexShader(const ShaderProgram& p, const float (*constants)[4], VertexShaderRegisters& io) {
   std::memset(io.position, 0, sizeof(io.position));
   std::memset(io.color, 0, sizeof(io.color));
-  std::memset(io.texture, 0, sizeof(io.texture));
+  // Texture coordinates the program leaves unwritten read (0, 0, 0, 1).
+  for (float* t : io.texture) {
+    t[0] = t[1] = t[2] = 0.0f;
+    t[3] = 1.0f;
+  }
   std::memset(io.fog, 0, sizeof(io.fog));
   std::memset(io.pointSize, 0, sizeof(io.pointSize));
   Machine m{constants, io, {}, 0};

@@ -14,12 +14,9 @@ struct VertexShaderRegisters {
   float pointSize[4];
 };
 
-// Runs p on io.input, writing the outputs (cleared to zero first). constants
-// holds the 256 constant registers with the program's def values applied;
-// relative reads outside them give zero.
+// Runs p on io.input, writing the outputs (cleared first: to zero, texture
+// coordinates to (0, 0, 0, 1)). constants holds the 256 constant registers
+// with the program's def values applied; relative reads outside them give zero.
 void runVertexShader(const ShaderProgram& p, const float (*constants)[4], VertexShaderRegisters& io);
-
-// Highest texture output register the program writes, plus one.
-int vertexShaderTextureOutputs(const ShaderProgram& p);
 
 }  // namespace kro

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "platform/d3d9/pixel_format.h"
 #include "tests/platform/d3d9/device_fixture.h"
@@ -287,6 +288,69 @@ TEST_F(DeviceDrawTest, ShadersAreDecodedWhenCreated) {
   EXPECT_EQ(device->CreatePixelShader(unknown, &shader), D3DERR_INVALIDCALL);
   const DWORD wrongKind[] = {0xFFFE0101, 0x0000FFFF};
   EXPECT_EQ(device->CreatePixelShader(wrongKind, &shader), D3DERR_INVALIDCALL);
+}
+
+TEST_F(DeviceDrawTest, UntexturedQuadUnderDefaultStagesDrawsItsDiffuseColour) {
+  // Stage 0 keeps its defaults, MODULATE of TEXTURE and CURRENT, with no texture bound.
+  struct Vertex {
+    float x, y, z, rhw;
+    DWORD color;
+  };
+  const Vertex quad[4] = {{0, 0, 0.5f, 1, 0xFF00FF00}, {16, 0, 0.5f, 1, 0xFF00FF00},
+                          {16, 16, 0.5f, 1, 0xFF00FF00}, {0, 16, 0.5f, 1, 0xFF00FF00}};
+  device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+  device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000080, 1.0f, 0);
+  ASSERT_EQ(device->BeginScene(), D3D_OK);
+  ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(Vertex)), D3D_OK);
+  ASSERT_EQ(device->EndScene(), D3D_OK);
+  IDirect3DSurface9* back = nullptr;
+  device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+  EXPECT_EQ(d3d9SurfacePixel(back, 8, 8) & 0xFFFFFF, 0x00FF00u);
+  back->Release();
+}
+
+TEST_F(DeviceDrawTest, PrimitiveCountsAboveTheDeviceLimitAreRefused) {
+  D3DCAPS9 caps{};
+  ASSERT_EQ(device->GetDeviceCaps(&caps), D3D_OK);
+  struct Vertex {
+    float x, y, z, rhw;
+    DWORD color;
+  };
+  const Vertex vertices[4] = {};
+  const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+  IDirect3DVertexBuffer9* vb = nullptr;
+  IDirect3DIndexBuffer9* ib = nullptr;
+  ASSERT_EQ(device->CreateVertexBuffer(sizeof vertices, 0, 0, D3DPOOL_MANAGED, &vb, nullptr), D3D_OK);
+  ASSERT_EQ(device->CreateIndexBuffer(sizeof indices, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr), D3D_OK);
+  device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+  ASSERT_EQ(device->BeginScene(), D3D_OK);
+  // Counts whose vertex count wraps in 32 bits to a few vertices, and the first count past the limit.
+  const struct {
+    D3DPRIMITIVETYPE type;
+    UINT count;
+  } kCases[] = {{D3DPT_TRIANGLELIST, 0x55555556u}, {D3DPT_LINELIST, 0x80000001u},
+                {D3DPT_TRIANGLESTRIP, 0xFFFFFFFFu}, {D3DPT_LINESTRIP, 0xFFFFFFFFu},
+                {D3DPT_TRIANGLEFAN, caps.MaxPrimitiveCount + 1}, {D3DPT_POINTLIST, caps.MaxPrimitiveCount + 1}};
+  for (const auto& c : kCases) {
+    device->SetStreamSource(0, vb, 0, sizeof(Vertex));
+    device->SetIndices(ib);
+    EXPECT_EQ(device->DrawPrimitive(c.type, 0, c.count), D3DERR_INVALIDCALL) << c.type << " " << c.count;
+    EXPECT_EQ(device->DrawIndexedPrimitive(c.type, 0, 0, 4, 0, c.count), D3DERR_INVALIDCALL) << c.type;
+    EXPECT_EQ(device->DrawPrimitiveUP(c.type, c.count, vertices, sizeof(Vertex)), D3DERR_INVALIDCALL) << c.type;
+    EXPECT_EQ(device->DrawIndexedPrimitiveUP(c.type, 0, 4, c.count, indices, D3DFMT_INDEX16, vertices, sizeof(Vertex)),
+              D3DERR_INVALIDCALL)
+        << c.type;
+  }
+  EXPECT_TRUE(device->drawLog.empty());
+  // The limit itself is drawn.
+  const std::vector<Vertex> points(caps.MaxPrimitiveCount);
+  EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_POINTLIST, caps.MaxPrimitiveCount, points.data(), sizeof(Vertex)), D3D_OK);
+  EXPECT_EQ(device->drawLog.size(), 1u);
+  device->EndScene();
+  device->SetStreamSource(0, nullptr, 0, 0);
+  device->SetIndices(nullptr);
+  EXPECT_EQ(vb->Release(), 0u);
+  EXPECT_EQ(ib->Release(), 0u);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "tests/platform/raster/raster_fixture.h"
+#include "tests/platform/raster/shader_tokens.h"
 
 namespace kro {
 namespace {
@@ -155,6 +155,117 @@ TEST(RasterCoverage, NearPlaneClippingAndBadPositions) {
     v[i].y *= 1e24f;
   }
   EXPECT_TRUE(rasterDraw(s.draw));
+}
+
+// A floor triangle running past the eye: two vertices ahead, one behind
+// (view z -2, clip w -2), as floors and walls of a room seen from inside.
+struct FloorVertex {
+  float x, y, z;
+  uint32_t color;
+};
+
+std::vector<FloorVertex> floorTriangle(float height) {
+  return {{-1, height, 2, 0xFFFF0000u}, {1, height, 2, 0xFF00FF00u}, {0, height, -2, 0xFF0000FFu}};
+}
+
+// An independent reference in view space: the ray through pixel centre (px, py)
+// of a size x size view meets the floor's plane at depth z; the pixel is covered
+// when that point lies between the near and far planes and inside the triangle.
+// w receives the point's weights of the three vertices (the exact
+// perspective-correct colour weights).
+bool floorCovers(const std::vector<FloorVertex>& v, double px, double py, int size, double w[3]) {
+  const double nx = 2.0 * px / size - 1.0, ny = 1.0 - 2.0 * py / size;
+  if (!(ny * v[0].y > 0)) return false;
+  const double z = v[0].y / ny;  // the perspective maps view y / z to ny
+  if (z < kNearZ || z > kFarZ) return false;
+  const double x = nx * z;
+  const double ax = v[0].x, az = v[0].z;
+  const double bx = v[1].x - ax, bz = v[1].z - az, cx = v[2].x - ax, cz = v[2].z - az;
+  const double det = bx * cz - cx * bz;
+  w[1] = ((x - ax) * cz - cx * (z - az)) / det;
+  w[2] = (bx * (z - az) - (x - ax) * bz) / det;
+  w[0] = 1.0 - w[1] - w[2];
+  return w[0] >= 0 && w[1] >= 0 && w[2] >= 0;
+}
+
+void drawFloor(Scene& s, const std::vector<FloorVertex>& v, uint32_t type, uint32_t primitives) {
+  s.draw.fvf = D3DFVF_XYZ | D3DFVF_DIFFUSE;
+  s.draw.streams[0] = RasterStream{reinterpret_cast<const uint8_t*>(v.data()), v.size() * sizeof(FloorVertex),
+                                   sizeof(FloorVertex)};
+  s.draw.primitiveType = type;
+  s.draw.primitiveCount = primitives;
+  ASSERT_TRUE(rasterDraw(s.draw));
+}
+
+TEST(RasterCoverage, PrimitivesPassingBehindTheEyeAreClippedAtTheNearPlane) {
+  const int size = 128;
+  float proj[16];
+  perspective(proj);
+  // The program passes the position through the projection and the colour on.
+  const ShaderProgram vs = decode({shaderVersionToken(false, 1, 1),
+                                   op(kOpDcl, 2), dclToken(D3DDECLUSAGE_POSITION, 0), dst(kRegInput, 0),
+                                   op(kOpDcl, 2), dclToken(D3DDECLUSAGE_COLOR, 0), dst(kRegInput, 1),
+                                   op(kOpM4x4, 3), dst(kRegRastOut, kRastOutPosition), src(kRegInput, 0),
+                                   src(kRegConst, 0),
+                                   op(kOpMov, 2), dst(kRegAttrOut, 0), src(kRegInput, 1),
+                                   kShaderEndToken});
+  // At height -1 the near plane cuts the floor at the bottom row; at -0.5 inside the view.
+  for (const float height : {-1.0f, -0.5f}) {
+    const std::vector<FloorVertex> v = floorTriangle(height);
+    Scene s(size, size);
+    s.diffuseOnly();
+    s.draw.renderStates[D3DRS_LIGHTING] = 0;
+    s.draw.renderStates[D3DRS_CULLMODE] = D3DCULL_NONE;
+    std::memcpy(&s.draw.projection, proj, sizeof(proj));
+    s.clear(0);
+    drawFloor(s, v, D3DPT_TRIANGLELIST, 1);
+    int covered = 0, checked = 0;
+    for (int y = 0; y < size; ++y) {
+      for (int x = 0; x < size; ++x) {
+        double w[3];
+        const bool inside = floorCovers(v, x, y, size, w);
+        // Centres within 1/50 pixel of an edge may go either way after snapping.
+        bool clear = true;
+        for (const double d : {-0.02, 0.02}) {
+          double u[3];
+          clear = clear && floorCovers(v, x + d, y, size, u) == inside && floorCovers(v, x, y + d, size, u) == inside;
+        }
+        const uint32_t p = s.color.pixel(x, y);
+        covered += p != 0;
+        if (!clear) continue;
+        ++checked;
+        ASSERT_EQ(p != 0, inside) << x << "," << y << " at height " << height;
+        if (!inside) continue;
+        const double e[4] = {w[0], w[1], w[2], 1.0};
+        uint32_t expected = 0;
+        const int shifts[4] = {16, 8, 0, 24};
+        for (int c = 0; c < 4; ++c) expected |= static_cast<uint32_t>(std::lround(e[c] * 255.0)) << shifts[c];
+        ASSERT_TRUE(nearColor(p, expected, 2)) << x << "," << y << std::hex << " " << p << " vs " << expected;
+      }
+    }
+    EXPECT_GT(covered, 1000) << height;
+    EXPECT_GT(checked, size * size - 200) << height;
+    // The same floor through a vs.1.1 program gives the same picture.
+    const std::vector<uint8_t> fixedFunction = s.color.memory;
+    loadTransposed(s, proj, 0);
+    s.draw.vertexShader = &vs;
+    s.clear(0);
+    drawFloor(s, v, D3DPT_TRIANGLELIST, 1);
+    EXPECT_EQ(s.color.memory, fixedFunction) << height;
+  }
+  // A line from ahead of the eye to behind it keeps its part in front of the near plane:
+  // view x 0 is column 64; depth 2 is row 80 and the near plane row 96.
+  Scene s(size, size);
+  s.diffuseOnly();
+  s.draw.renderStates[D3DRS_LIGHTING] = 0;
+  std::memcpy(&s.draw.projection, proj, sizeof(proj));
+  s.clear(0);
+  const std::vector<FloorVertex> line = {{0, -0.5f, 2, ~0u}, {0, -0.5f, -2, ~0u}};
+  drawFloor(s, line, D3DPT_LINELIST, 1);
+  for (int y = 0; y < size; ++y) {
+    if (y == 80 || y == 96) continue;
+    EXPECT_EQ(s.color.pixel(64, y) != 0, y > 80 && y < 96) << y;
+  }
 }
 
 TEST(RasterCoverage, IndexedDrawsReadOnlyTheIndicesGiven) {

@@ -62,21 +62,26 @@ TEST(RasterFixedFunction, EveryStageOperation) {
       {D3DTOP_LERP, [](double a1, double a2, double a0, int, const double*, const double*) { return a0 * a1 + (1 - a0) * a2; }},
   };
   const Texture tex(1, 1, {texel});
-  for (const Case& c : cases) {
-    Scene s(4, 4);
-    s.clear(0);
-    s.draw.textures[0] = tex.view;
-    s.draw.renderStates[D3DRS_TEXTUREFACTOR] = factor;
-    uint32_t* st = s.draw.stageStates[0];
-    st[D3DTSS_COLOROP] = st[D3DTSS_ALPHAOP] = c.op;
-    st[D3DTSS_COLORARG1] = st[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
-    st[D3DTSS_COLORARG2] = st[D3DTSS_ALPHAARG2] = D3DTA_DIFFUSE;
-    st[D3DTSS_COLORARG0] = st[D3DTSS_ALPHAARG0] = D3DTA_TFACTOR;
-    ASSERT_TRUE(drawScreen(s, D3DPT_TRIANGLEFAN, screenRect(0, 0, 4, 4, 0.5f, diffuse), 2));
-    double e[4];
-    for (int i = 0; i < 4; ++i) e[i] = c.expected(t[i], d[i], f[i], i, d, t);
-    EXPECT_TRUE(nearColor(s.color.pixel(1, 1), pack(e), 1)) << "op " << c.op << std::hex << " " << s.color.pixel(1, 1)
-                                                             << " vs " << pack(e);
+  // A stage with no texture bound reads its texture argument as opaque white.
+  const double white[4] = {1, 1, 1, 1};
+  for (const bool bound : {true, false}) {
+    const double* tt = bound ? t : white;
+    for (const Case& c : cases) {
+      Scene s(4, 4);
+      s.clear(0);
+      if (bound) s.draw.textures[0] = tex.view;
+      s.draw.renderStates[D3DRS_TEXTUREFACTOR] = factor;
+      uint32_t* st = s.draw.stageStates[0];
+      st[D3DTSS_COLOROP] = st[D3DTSS_ALPHAOP] = c.op;
+      st[D3DTSS_COLORARG1] = st[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
+      st[D3DTSS_COLORARG2] = st[D3DTSS_ALPHAARG2] = D3DTA_DIFFUSE;
+      st[D3DTSS_COLORARG0] = st[D3DTSS_ALPHAARG0] = D3DTA_TFACTOR;
+      ASSERT_TRUE(drawScreen(s, D3DPT_TRIANGLEFAN, screenRect(0, 0, 4, 4, 0.5f, diffuse), 2));
+      double e[4];
+      for (int i = 0; i < 4; ++i) e[i] = c.expected(tt[i], d[i], f[i], i, d, tt);
+      EXPECT_TRUE(nearColor(s.color.pixel(1, 1), pack(e), 1))
+          << "op " << c.op << (bound ? "" : " unbound") << std::hex << " " << s.color.pixel(1, 1) << " vs " << pack(e);
+    }
   }
 }
 

@@ -6,28 +6,13 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/d3d9/shader/program.h"
-#include "tests/platform/raster/raster_fixture.h"
+#include "tests/platform/raster/shader_tokens.h"
 
 namespace kro {
 namespace {
 using namespace rastertest;
 
-uint32_t dst(uint32_t type, uint32_t n, uint32_t mask = 0xF, int shift = 0, bool sat = false) {
-  return paramRegister(type, n) | (mask << kDstWriteMaskShift) | ((static_cast<uint32_t>(shift) & 0xFu) << kDstShiftShift) |
-         (sat ? kDstModSaturate << kDstModShift : 0u);
-}
-uint32_t src(uint32_t type, uint32_t n, uint32_t mod = kSrcModNone, uint32_t swizzle = kSrcSwizzleIdentity) {
-  return paramRegister(type, n) | swizzle | (mod << kSrcModShift);
-}
-uint32_t op(uint32_t opcode, uint32_t operands) { return instrToken(opcode, operands); }
 uint32_t r0Token() { return dst(kRegTemp, 0); }
-
-ShaderProgram decode(const std::vector<uint32_t>& tokens) {
-  ShaderProgram p;
-  EXPECT_TRUE(decodeShader(tokens.data(), tokens.size(), p));
-  return p;
-}
 
 // Runs a ps.1.4 body (after texld r0.. set-up) over a 4 x 4 quad with c0..c3 set, and returns pixel (1, 1).
 uint32_t runPixelShaderBody(const std::vector<uint32_t>& body, const float (*constants)[4], uint32_t diffuse,
@@ -116,6 +101,33 @@ TEST(RasterPixelShader, EachInstructionAndModifier) {
   }
 }
 
+TEST(RasterPixelShader, ConstantsRangeOverPlusMinusOne) {
+  // ps.1.x constant registers hold -1..1, set or defined; only temporaries reach 8.
+  const uint32_t mul = op(kOpMul, 3), r0 = dst(kRegTemp, 0), c0 = src(kRegConst, 0), c1 = src(kRegConst, 1);
+  struct Case {
+    const char* what;
+    float c0, c1;
+    std::vector<uint32_t> body;
+  };
+  const float two = 2.0f;
+  const Case cases[] = {
+      {"set above 1", 2.0f, 0.25f, {mul, r0, c0, c1}},
+      {"set below -1", -3.0f, -0.25f, {mul, r0, c0, c1}},
+      {"defined above 1", 0.0f, 0.25f,
+       {op(kOpDef, 5), dst(kRegConst, 0), floatBits(two), floatBits(two), floatBits(two), floatBits(two), mul, r0, c0,
+        c1}},
+  };
+  for (const Case& k : cases) {
+    float c[4][4] = {};
+    for (int i = 0; i < 4; ++i) {
+      c[0][i] = k.c0;
+      c[1][i] = k.c1;
+    }
+    const uint32_t got = runPixelShaderBody(k.body, c, ~0u);
+    EXPECT_TRUE(nearColor(got, 0x40404040u, 1)) << k.what << std::hex << ": " << got;
+  }
+}
+
 TEST(RasterPixelShader, TextureInstructionsAndBem) {
   const float c[4][4] = {{0.5f, 0.25f, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
   std::vector<uint32_t> row(8);
@@ -177,13 +189,6 @@ TEST(RasterPixelShader, TexkillAndTexdepth) {
   EXPECT_EQ(s.depthAt(3, 3), static_cast<uint32_t>(std::lround(0.25 * 16777215.0)));
 }
 
-// c0..c3 hold the transpose of m, so m4x4 oPos, v0, c0 computes position x m.
-void loadTransposed(Scene& s, const float m[16], int first) {
-  for (int r = 0; r < 4; ++r) {
-    for (int col = 0; col < 4; ++col) s.vsConstants[4 * (first + r) + col] = m[4 * col + r];
-  }
-}
-
 std::vector<uint32_t> transformShader() {
   return {shaderVersionToken(false, 1, 1),
           op(kOpDcl, 2), dclToken(D3DDECLUSAGE_POSITION, 0), dst(kRegInput, 0),
@@ -213,13 +218,6 @@ std::vector<MeshVertex> makeMesh() {
     }
   }
   return v;
-}
-
-void perspective(float m[16]) {
-  // A left-handed perspective with near 1, far 10, 90 degrees.
-  const float zn = 1.0f, zf = 10.0f;
-  const float p[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, zf / (zf - zn), 1, 0, 0, -zn * zf / (zf - zn), 0};
-  std::memcpy(m, p, sizeof(p));
 }
 
 TEST(RasterVertexShader, TransformMatchesTheFixedFunctionPathInMultipass) {
@@ -311,6 +309,58 @@ TEST(RasterVertexShader, RelativeConstantsAndScalarInstructions) {
     ASSERT_TRUE(rasterDraw(s.draw));
     const uint32_t expected = index == 1.7f ? 0xFF4000FFu : 0x00400000u;
     EXPECT_EQ(s.color.pixel(1, 1), expected) << index;
+  }
+}
+
+TEST(RasterVertexShader, TextureSetsTheProgramDoesNotWriteRead0001) {
+  // The program writes oT0 only; stage 1 samples set 1, which reads (0, 0, 0, 1):
+  // texel (0, 0) of its texture on every pixel. A fixed-function draw whose set 1
+  // points at texel (1, 1) goes first, so a value left from it would show.
+  const std::vector<uint32_t> tokens = {shaderVersionToken(false, 1, 1),
+                                        op(kOpDcl, 2), dclToken(D3DDECLUSAGE_POSITION, 0), dst(kRegInput, 0),
+                                        op(kOpDcl, 2), dclToken(D3DDECLUSAGE_TEXCOORD, 0), dst(kRegInput, 1),
+                                        op(kOpMov, 2), dst(kRegRastOut, kRastOutPosition), src(kRegInput, 0),
+                                        op(kOpMov, 2), dst(kRegTexCrdOut, 0), src(kRegInput, 1),
+                                        kShaderEndToken};
+  const ShaderProgram vs = decode(tokens);
+  const Texture white(1, 1, {0xFFFFFFFFu});
+  const Texture second(2, 2, {0xFF804020u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFF00FFu});
+  struct V {
+    float x, y, z, u0, v0, u1, v1;
+  };
+  const std::vector<V> v = {{-1, 1, 0.5f, 0, 0, 0.75f, 0.75f}, {1, 1, 0.5f, 1, 0, 0.75f, 0.75f},
+                            {1, -1, 0.5f, 1, 1, 0.75f, 0.75f}, {-1, 1, 0.5f, 0, 0, 0.75f, 0.75f},
+                            {1, -1, 0.5f, 1, 1, 0.75f, 0.75f}, {-1, -1, 0.5f, 0, 1, 0.75f, 0.75f}};
+  Scene s(32, 32);
+  s.draw.textures[0] = white.view;
+  s.draw.textures[1] = second.view;
+  s.draw.stageStates[0][D3DTSS_COLOROP] = D3DTOP_SELECTARG1;
+  s.draw.stageStates[1][D3DTSS_COLOROP] = D3DTOP_MODULATE;
+  s.draw.stageStates[1][D3DTSS_COLORARG1] = D3DTA_TEXTURE;
+  s.draw.stageStates[1][D3DTSS_COLORARG2] = D3DTA_CURRENT;
+  s.draw.stageStates[1][D3DTSS_ALPHAOP] = D3DTOP_SELECTARG1;
+  s.draw.stageStates[1][D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
+  s.draw.stageStates[1][D3DTSS_TEXCOORDINDEX] = 1;
+  s.draw.renderStates[D3DRS_ZENABLE] = 0;
+  s.draw.fvf = D3DFVF_XYZ | D3DFVF_TEX2;
+  s.draw.streams[0] = RasterStream{reinterpret_cast<const uint8_t*>(v.data()), v.size() * sizeof(V), sizeof(V)};
+  s.draw.primitiveType = D3DPT_TRIANGLELIST;
+  s.draw.primitiveCount = 2;
+  std::vector<uint8_t> first;
+  for (int draw = 0; draw < 2; ++draw) {
+    s.draw.vertexShader = nullptr;
+    ASSERT_TRUE(rasterDraw(s.draw));
+    ASSERT_EQ(s.color.pixel(5, 5), 0xFFFF00FFu);  // texel (1, 1)
+    s.draw.vertexShader = &vs;
+    ASSERT_TRUE(rasterDraw(s.draw));
+    for (int y = 0; y < 32; ++y) {
+      for (int x = 0; x < 32; ++x) ASSERT_EQ(s.color.pixel(x, y), 0xFF804020u) << x << "," << y;
+    }
+    if (draw == 0) {
+      first = s.color.memory;
+    } else {
+      EXPECT_EQ(s.color.memory, first);
+    }
   }
 }
 

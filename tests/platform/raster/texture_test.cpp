@@ -61,16 +61,25 @@ TEST(RasterTexture, LinearFilterWithClampAndWrap) {
   }
 }
 
+// Level 0 8 x 8 red, level 1 4 x 4 green, level 2 2 x 2 blue.
+struct MipTexture {
+  std::vector<uint32_t> red = std::vector<uint32_t>(64, 0xFFFF0000u);
+  std::vector<uint32_t> green = std::vector<uint32_t>(16, 0xFF00FF00u);
+  std::vector<uint32_t> blue = std::vector<uint32_t>(4, 0xFF0000FFu);
+  TextureView view;
+  MipTexture() {
+    view.format = D3DFMT_A8R8G8B8;
+    view.width = view.height = 8;
+    view.levelCount = 3;
+    view.levels[0] = SurfaceView{D3DFMT_A8R8G8B8, 8, 8, 32, reinterpret_cast<uint8_t*>(red.data())};
+    view.levels[1] = SurfaceView{D3DFMT_A8R8G8B8, 4, 4, 16, reinterpret_cast<uint8_t*>(green.data())};
+    view.levels[2] = SurfaceView{D3DFMT_A8R8G8B8, 2, 2, 8, reinterpret_cast<uint8_t*>(blue.data())};
+  }
+};
+
 TEST(RasterTexture, MipLevelsFollowTheScreenFootprint) {
-  // Level 0 8 x 8 red, level 1 4 x 4 green, level 2 2 x 2 blue.
-  std::vector<uint32_t> red(64, 0xFFFF0000u), green(16, 0xFF00FF00u), blue(4, 0xFF0000FFu);
-  TextureView t;
-  t.format = D3DFMT_A8R8G8B8;
-  t.width = t.height = 8;
-  t.levelCount = 3;
-  t.levels[0] = SurfaceView{D3DFMT_A8R8G8B8, 8, 8, 32, reinterpret_cast<uint8_t*>(red.data())};
-  t.levels[1] = SurfaceView{D3DFMT_A8R8G8B8, 4, 4, 16, reinterpret_cast<uint8_t*>(green.data())};
-  t.levels[2] = SurfaceView{D3DFMT_A8R8G8B8, 2, 2, 8, reinterpret_cast<uint8_t*>(blue.data())};
+  const MipTexture mips;
+  const TextureView& t = mips.view;
   struct Case {
     int size;         // the quad's size in pixels
     uint32_t mipFilter;
@@ -96,6 +105,35 @@ TEST(RasterTexture, MipLevelsFollowTheScreenFootprint) {
                  static_cast<uint32_t>(std::lround(f * 255));
     }
     EXPECT_TRUE(nearColor(s.color.pixel(0, 0), expected, 1)) << c.size << " " << std::hex << s.color.pixel(0, 0);
+  }
+}
+
+TEST(RasterTexture, MaxMipLevelIsTheMostDetailedLevelAllowed) {
+  // The level used is max(lod, MAXMIPLEVEL), within the levels there are.
+  const MipTexture mips;
+  struct Case {
+    int size;  // the quad's size in pixels: lod log2(8 / size)
+    uint32_t mipFilter;
+    uint32_t maxMipLevel;
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {4, D3DTEXF_POINT, 1, 0xFF00FF00u},  {8, D3DTEXF_POINT, 1, 0xFF00FF00u}, {16, D3DTEXF_POINT, 1, 0xFF00FF00u},
+      {2, D3DTEXF_POINT, 1, 0xFF0000FFu},  {4, D3DTEXF_POINT, 2, 0xFF0000FFu}, {8, D3DTEXF_POINT, 9, 0xFF0000FFu},
+      {4, D3DTEXF_LINEAR, 1, 0xFF00FF00u},
+      // lod 1.415 stays between green and blue: the limit is below it.
+      {3, D3DTEXF_LINEAR, 1, 0xFF00956Au},
+  };
+  for (const Case& c : cases) {
+    Scene s(16, 16);
+    textureOnly(s, mips.view);
+    s.draw.samplerStates[0][D3DSAMP_MIPFILTER] = c.mipFilter;
+    s.draw.samplerStates[0][D3DSAMP_MAXMIPLEVEL] = c.maxMipLevel;
+    s.clear(0);
+    const float size = static_cast<float>(c.size);
+    ASSERT_TRUE(drawScreen(s, D3DPT_TRIANGLEFAN, screenRect(0, 0, size, size, 0.5f, ~0u), 2));
+    EXPECT_TRUE(nearColor(s.color.pixel(0, 0), c.expected, 1))
+        << c.size << " limit " << c.maxMipLevel << " " << std::hex << s.color.pixel(0, 0);
   }
 }
 
@@ -155,10 +193,10 @@ TEST(RasterTexture, BadCoordinatesAndMissingTextures) {
   const float nan = std::nanf("");
   std::vector<ScreenVertex144> v = screenRect(0, 0, 8, 8, 0.5f, ~0u, nan, 1e30f, -1e38f, nan);
   EXPECT_TRUE(drawScreen(s, D3DPT_TRIANGLEFAN, v, 2));
-  // With no texture bound, the stage reads (0, 0, 0, 1).
+  // With no texture bound, the stage's texture argument reads opaque white.
   s.draw.textures[0] = TextureView{};
   ASSERT_TRUE(drawScreen(s, D3DPT_TRIANGLEFAN, screenRect(0, 0, 8, 8, 0.5f, ~0u), 2));
-  EXPECT_EQ(s.color.pixel(3, 3), 0xFF000000u);
+  EXPECT_EQ(s.color.pixel(3, 3), 0xFFFFFFFFu);
 }
 
 }  // namespace

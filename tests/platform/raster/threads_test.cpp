@@ -2,8 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 
-#include "tests/platform/raster/raster_fixture.h"
+#include "tests/platform/raster/shader_tokens.h"
 
 namespace kro {
 namespace {
@@ -42,6 +43,35 @@ std::vector<uint8_t> renderScene(int threads) {
     v.push_back({r.next() * 300 - 20, r.next() * 300 - 20, r.next(), 1, color, r.next() * 4, r.next() * 4});
   }
   EXPECT_TRUE(drawScreen(s, D3DPT_TRIANGLELIST, v, 600));
+  // A floor of 4,096 triangles in perspective whose first row runs from behind
+  // the eye (view z -2) past the near plane: 512 triangles are clipped, and the
+  // draw spans two chunks.
+  struct FloorVertex {
+    float x, y, z;
+    uint32_t color;
+  };
+  std::vector<FloorVertex> floor;
+  const int columns = 256, rows = 8;
+  const auto at = [&](int i, int j) {
+    const uint32_t color = 0xFF000000u | static_cast<uint32_t>(i) << 8 | static_cast<uint32_t>(j * 32);
+    return FloorVertex{-16.0f + 32.0f * i / columns, -1.0f, -2.0f + 4.0f * j, color};
+  };
+  for (int i = 0; i < columns; ++i) {
+    for (int j = 0; j < rows; ++j) {
+      floor.insert(floor.end(), {at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i, j), at(i + 1, j + 1), at(i + 1, j)});
+    }
+  }
+  float proj[16];
+  perspective(proj);
+  std::memcpy(&s.draw.projection, proj, sizeof(proj));
+  s.draw.renderStates[D3DRS_LIGHTING] = 0;
+  s.draw.renderStates[D3DRS_ALPHABLENDENABLE] = 0;
+  s.draw.textures[0] = TextureView{};
+  s.draw.fvf = D3DFVF_XYZ | D3DFVF_DIFFUSE;
+  s.draw.streams[0] = RasterStream{reinterpret_cast<const uint8_t*>(floor.data()), floor.size() * sizeof(FloorVertex),
+                                   sizeof(FloorVertex)};
+  s.draw.primitiveCount = static_cast<uint32_t>(floor.size() / 3);
+  EXPECT_TRUE(rasterDraw(s.draw));
   std::vector<uint8_t> out = s.color.memory;
   out.insert(out.end(), s.depth.memory.begin(), s.depth.memory.end());
   rasterSetThreadCount(0);

@@ -1,0 +1,122 @@
+// EnvPhysic: one rigid-body world. Its body table, planes, contact list and
+// least-penetration record are what the collision tests (physics/collision/)
+// read and write; the tests are operations of the world and live in that folder.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/plane.h"
+#include "foundation/vec.h"
+
+namespace kro {
+
+class Prop;
+struct MeshFace;
+struct ObbNode;
+
+constexpr int32_t kMaxWorldProps = 192;
+constexpr int32_t kMaxWorldPlanes = 16;
+constexpr int32_t kMaxContacts = 16384;
+
+// Values of contactKind; contactOther holds the plane index, the body index of
+// the partner or the face's tag word accordingly.
+enum ContactKind : uint32_t {
+  kContactPlane = 1,
+  kContactBody = 2,
+  kContactTriangle = 3,
+};
+
+// Distance by which the box-node tests inflate their shapes and which the
+// sphere-body test adds to the radius sum. 0.01 at start; only the step writes
+// it, the tests read it at call time.
+extern float contactMargin;
+
+class EnvPhysic {
+ public:
+  // Sphere-tree nodes whose level is below this are tested as leaves by the
+  // sphere-tree pair walks.
+  uint32_t sphereTreeLevel{3};
+
+  // Bodies, borrowed; a body's place in the table is the index the tests take.
+  Prop* props[kMaxWorldProps]{};
+  int32_t propCount{};
+
+  Plane planes[kMaxWorldPlanes]{};
+  int32_t planeCount{};
+  // Per plane: 0 or more is a solid plane's restitution, negative a buoyant plane.
+  float planeRestitution[kMaxWorldPlanes]{};
+  float planeFriction[kMaxWorldPlanes]{};
+
+  // Least-penetration record of the overlap tests, read by the depenetration
+  // pass. leastAxis1 moves body B, leastAxis2 body A; the reader turns each
+  // towards the line between the bodies, so their sign carries no meaning.
+  float leastDepth{};
+  Vec3 leastAxis{};
+  Vec3 leastAxis1{};
+  Vec3 leastAxis2{};
+
+  // The contact list, five parallel arrays. Normals point from body B towards
+  // body A; the depth is written only by the tests that define one.
+  float contactDepth[kMaxContacts]{};
+  Vec3 contactNormal[kMaxContacts]{};
+  Vec3 contactPoint[kMaxContacts]{};
+  uint32_t contactKind[kMaxContacts]{};  // ContactKind
+  uint32_t contactOther[kMaxContacts]{};
+  int32_t contactCount{};
+
+  EnvPhysic() = default;
+  // Half a megabyte of tables: a copy is never what a caller wants.
+  EnvPhysic(const EnvPhysic&) = delete;
+  EnvPhysic& operator=(const EnvPhysic&) = delete;
+
+  // Writes normal, point, kind and other at contactCount and counts the entry;
+  // returns its index, or -1 when the list is full (the contact is dropped).
+  // The depth stays for the caller to write.
+  int32_t appendContact(const Vec3& normal, const Vec3& point, uint32_t kind, uint32_t other);
+
+  // Collision tests (physics/collision/). Body A and B are indices into props;
+  // mode 0 tests overlap only, mode 1 also appends contacts. A contact that did
+  // not fit in the list still counts as found for the result.
+
+  // Two spheres: sphere bodies (margin added to the radius sum), an explicit
+  // sphere standing for A or B, or two explicit spheres.
+  uint32_t collideSphereSphere(uint32_t a, uint32_t b, uint32_t mode);
+  uint32_t sphereVsSphereProp(uint32_t a, uint32_t b, float x, float y, float z, float r,
+                              uint32_t mode);
+  uint32_t spherePropVsSphere(uint32_t a, uint32_t b, float x, float y, float z, float r,
+                              uint32_t mode);
+  uint32_t sphereVsSphere(uint32_t a, uint32_t b, float x1, float y1, float z1, float r1, float x2,
+                          float y2, float z2, float r2, uint32_t mode);
+
+  // Capsule body A (flat ends) against the sphere (x, y, z, r) of body B.
+  uint32_t capsuleVsSphere(uint32_t a, uint32_t b, float x, float y, float z, float r,
+                           uint32_t mode);
+  uint32_t collideCapsuleCapsule(uint32_t a, uint32_t b, uint32_t mode);
+
+  // Box node of body A's tree, inflated by the margin, against sphere body B
+  // (inflated too) or against the explicit sphere of a node of B's sphere tree.
+  uint32_t obbNodeVsSphereProp(uint32_t a, uint32_t b, const ObbNode* node, uint32_t mode);
+  uint32_t obbNodeVsSphere(uint32_t a, uint32_t b, const ObbNode* node, float x, float y, float z,
+                           float r, uint32_t mode);
+
+  // Box body against sphere body, in both orders; no margin.
+  uint32_t collideBoxSphere(uint32_t a, uint32_t b, uint32_t mode);
+  uint32_t collideSphereBox(uint32_t a, uint32_t b, uint32_t mode);
+
+  // A sphere or capsule body against one fixed-object triangle; contacts of
+  // kind 3 naming the face's tag.
+  uint32_t sphereVsTriangle(float x, float y, float z, float r, const MeshFace* face,
+                            uint32_t mode);
+  uint32_t capsuleVsTriangle(uint32_t body, const MeshFace* face, uint32_t mode);
+
+  // Shapes against plane planeIndex; contacts of kind 1 naming the plane.
+  uint32_t obbNodeVsPlane(uint32_t body, const ObbNode* node, uint32_t planeIndex, uint32_t mode);
+  uint32_t obbTreeVsPlane(uint32_t body, const ObbNode* node, uint32_t planeIndex, uint32_t mode);
+  uint32_t sphereVsPlane(float x, float y, float z, float r, uint32_t planeIndex, uint32_t mode);
+  uint32_t capsuleVsPlane(uint32_t body, uint32_t planeIndex, uint32_t mode);
+  // How much of the body's root box lies below the plane, as a fraction of its
+  // height; 0 without a root box or with no corner below.
+  float submergedFraction(uint32_t body, uint32_t planeIndex) const;
+};
+
+}  // namespace kro

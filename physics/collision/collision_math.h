@@ -1,0 +1,33 @@
+// By-value Vec3 arithmetic of the collision tests, in single precision and in
+// the order the formulas are written, so results stay reproducible.
+#pragma once
+
+#include <cmath>
+
+#include "foundation/matrix4.h"
+#include "foundation/vec.h"
+
+namespace kro {
+
+inline Vec3 add(const Vec3& a, const Vec3& b) { return Vec3(a.x + b.x, a.y + b.y, a.z + b.z); }
+inline Vec3 sub(const Vec3& a, const Vec3& b) { return Vec3(a.x - b.x, a.y - b.y, a.z - b.z); }
+inline Vec3 scale(const Vec3& a, float s) { return Vec3(a.x * s, a.y * s, a.z * s); }
+inline float dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Vec3 cross(const Vec3& a, const Vec3& b) { return a.cross(b.x, b.y, b.z); }
+// 0 - component, as Vec3::negate.
+inline Vec3 negated(Vec3 a) {
+  a.negate();
+  return a;
+}
+// Euclidean length in single precision.
+inline float norm(const Vec3& a) { return std::sqrt(a.lengthSquared()); }
+// Vec3::normalize on a copy: a zero vector stays zero.
+inline Vec3 unit(Vec3 a) {
+  a.normalize();
+  return a;
+}
+// A direction through a rotation matrix (fourth row 0, 0, 0, 1) or a point
+// through a world matrix: both are the row vector times the matrix.
+inline Vec3 times(const Vec3& v, const Matrix4& m) { return transformPoint(v, m); }
+
+}  // namespace kro

@@ -130,3 +130,25 @@ TEST(BoxVsSphere, FlatBoxStaysFinite) {
 
 }  // namespace
 }  // namespace kro
+
+namespace kro {
+namespace {
+
+// Room for one more contact and a call that finds three: the list stops at its
+// last entry and the call still reports the touch.
+TEST(BoxVsSphere, FullListDropsContactsButReportsTheTouch) {
+  collision_fixture::CollisionWorld w;
+  collision_fixture::makeBox(w.bodies[0], Vec3(0, 0, 0), collision_fixture::identityOrientation(),
+                             Vec3(1, 1, 1));
+  collision_fixture::makeSphere(w.bodies[1], Vec3(-1.2f, 1.2f, 1.2f), 0.5f);
+  EnvPhysic& env = *w.env;
+  env.contactCount = kMaxContacts - 1;
+  EXPECT_EQ(env.collideBoxSphere(0, 1, 1), 1u);
+  EXPECT_EQ(env.contactCount, kMaxContacts);
+  EXPECT_EQ(env.contactOther[kMaxContacts - 1], 1u);
+  EXPECT_EQ(env.collideSphereBox(1, 0, 1), 1u);
+  EXPECT_EQ(env.contactCount, kMaxContacts);
+}
+
+}  // namespace
+}  // namespace kro

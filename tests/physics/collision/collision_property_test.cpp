@@ -1,0 +1,283 @@
+// Every collision test over seeded random placements: mode 0 appends nothing,
+// the modes agree where they must, every appended value is finite, normals are
+// unit or zero, kinds and partners are right, the swapped box-sphere test gives
+// the negated normals, a second run is bit-identical, and nothing is allocated.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "collision_fixture.h"
+
+namespace {
+
+// Counts every allocation of the process; the calls under test must leave it unchanged.
+long allocationCount = 0;
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  ++allocationCount;
+  void* p = std::malloc(size == 0 ? 1 : size);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace kro {
+namespace {
+
+using namespace collision_fixture;
+
+constexpr int kIterations = 3000;
+constexpr int32_t kStartCount = 5;  // contacts already in the list before each call
+constexpr uint32_t kPlane = 3;
+constexpr uint32_t kTag = 7u << 14;
+
+// Bodies: 0 and 1 spheres, 2 and 3 capsules, 4 a box, 5 an OBB-tree body.
+struct Scene {
+  CollisionWorld w;
+  TriangleMesh mesh{1};
+  const MeshFace* face = nullptr;
+  ObbNode node{};
+  Vec3 sphereA{};
+  float radiusA = 0;
+  Vec3 sphereB{};
+  float radiusB = 0;
+
+  void randomise(RandomPlacer& rnd) {
+    makeSphere(w.bodies[0], rnd.point(1.5f), rnd.uniform(0.1f, 1.5f));
+    makeSphere(w.bodies[1], rnd.point(1.5f), rnd.uniform(0.1f, 1.5f));
+    for (int i = 2; i <= 3; ++i) {
+      makeCapsule(w.bodies[i], rnd.point(1.5f), rnd.orientation(), rnd.point(1.0f),
+                  rnd.uniform(0.0f, 3.0f), rnd.uniform(0.1f, 1.0f));
+    }
+    const Vec3 half(rnd.uniform(0.1f, 1.5f), rnd.uniform(0.1f, 1.5f), rnd.uniform(0.1f, 1.5f));
+    makeBox(w.bodies[4], rnd.point(1.5f), rnd.orientation(), half);
+    makeObbBody(w.bodies[5], rnd.point(1.5f), rnd.orientation(), rnd.point(0.5f),
+                Vec3(rnd.uniform(0.1f, 1.5f), rnd.uniform(0.1f, 1.5f), rnd.uniform(0.1f, 1.5f)));
+    node = *w.bodies[5].obbTree;
+    // Turn the node's own axes too, so they are not the body's.
+    Matrix4 turnAxes{};
+    turnAxes.setIdentity();
+    const Quaternion q = rnd.orientation();
+    turnAxes.rotateQuaternion(q.w, q.x, q.y, q.z);
+    for (Vec3& axis : node.axes) axis = transformPoint(axis, turnAxes);
+    node.kind = static_cast<uint8_t>(1 + (rnd.engine() % 4));
+    sphereA = rnd.point(1.5f);
+    radiusA = rnd.uniform(0.1f, 1.5f);
+    sphereB = rnd.point(1.5f);
+    radiusB = rnd.uniform(0.1f, 1.5f);
+    face = mesh.set(0, rnd.point(2.0f), rnd.point(2.0f), rnd.point(2.0f), kTag);
+    const Vec3 n = rnd.direction();
+    w.setPlane(kPlane, n.x, n.y, n.z, rnd.uniform(-1.0f, 1.0f));
+  }
+};
+
+enum class Agreement { kEqual, kMode1ImpliesMode0, kMode0ImpliesMode1 };
+
+struct Operation {
+  const char* name;
+  uint32_t (*run)(Scene&, uint32_t mode);
+  uint32_t kind;
+  uint32_t other;  // expected contactOther
+  Agreement agreement;
+};
+
+EnvPhysic& env(Scene& s) { return *s.w.env; }
+
+const Operation kOperations[] = {
+    {"collideSphereSphere", [](Scene& s, uint32_t m) { return env(s).collideSphereSphere(0, 1, m); },
+     kContactBody, 1, Agreement::kEqual},
+    {"sphereVsSphereProp",
+     [](Scene& s, uint32_t m) {
+       return env(s).sphereVsSphereProp(0, 1, s.sphereA.x, s.sphereA.y, s.sphereA.z, s.radiusA, m);
+     },
+     kContactBody, 1, Agreement::kEqual},
+    {"spherePropVsSphere",
+     [](Scene& s, uint32_t m) {
+       return env(s).spherePropVsSphere(0, 1, s.sphereB.x, s.sphereB.y, s.sphereB.z, s.radiusB, m);
+     },
+     kContactBody, 1, Agreement::kEqual},
+    {"sphereVsSphere",
+     [](Scene& s, uint32_t m) {
+       return env(s).sphereVsSphere(0, 1, s.sphereA.x, s.sphereA.y, s.sphereA.z, s.radiusA,
+                                    s.sphereB.x, s.sphereB.y, s.sphereB.z, s.radiusB, m);
+     },
+     kContactBody, 1, Agreement::kEqual},
+    {"capsuleVsSphere",
+     [](Scene& s, uint32_t m) {
+       return env(s).capsuleVsSphere(2, 1, s.sphereB.x, s.sphereB.y, s.sphereB.z, s.radiusB, m);
+     },
+     kContactBody, 1, Agreement::kEqual},
+    {"collideCapsuleCapsule",
+     [](Scene& s, uint32_t m) { return env(s).collideCapsuleCapsule(2, 3, m); }, kContactBody, 3,
+     Agreement::kEqual},
+    {"obbNodeVsSphereProp",
+     [](Scene& s, uint32_t m) { return env(s).obbNodeVsSphereProp(5, 1, &s.node, m); },
+     kContactBody, 1, Agreement::kMode1ImpliesMode0},
+    {"obbNodeVsSphere",
+     [](Scene& s, uint32_t m) {
+       return env(s).obbNodeVsSphere(5, 1, &s.node, s.sphereB.x, s.sphereB.y, s.sphereB.z,
+                                     s.radiusB, m);
+     },
+     kContactBody, 1, Agreement::kMode1ImpliesMode0},
+    {"collideBoxSphere", [](Scene& s, uint32_t m) { return env(s).collideBoxSphere(4, 0, m); },
+     kContactBody, 0, Agreement::kMode1ImpliesMode0},
+    {"collideSphereBox", [](Scene& s, uint32_t m) { return env(s).collideSphereBox(0, 4, m); },
+     kContactBody, 4, Agreement::kMode1ImpliesMode0},
+    {"sphereVsTriangle",
+     [](Scene& s, uint32_t m) {
+       return env(s).sphereVsTriangle(s.sphereA.x, s.sphereA.y, s.sphereA.z, s.radiusA, s.face, m);
+     },
+     kContactTriangle, kTag, Agreement::kEqual},
+    {"capsuleVsTriangle", [](Scene& s, uint32_t m) { return env(s).capsuleVsTriangle(2, s.face, m); },
+     kContactTriangle, kTag, Agreement::kEqual},
+    {"obbNodeVsPlane",
+     [](Scene& s, uint32_t m) { return env(s).obbNodeVsPlane(5, &s.node, kPlane, m); },
+     kContactPlane, kPlane, Agreement::kMode0ImpliesMode1},
+    {"obbTreeVsPlane",
+     [](Scene& s, uint32_t m) { return env(s).obbTreeVsPlane(5, s.w.bodies[5].obbTree, kPlane, m); },
+     kContactPlane, kPlane, Agreement::kMode0ImpliesMode1},
+    {"sphereVsPlane",
+     [](Scene& s, uint32_t m) {
+       return env(s).sphereVsPlane(s.sphereA.x, s.sphereA.y, s.sphereA.z, s.radiusA, kPlane, m);
+     },
+     kContactPlane, kPlane, Agreement::kEqual},
+    {"capsuleVsPlane", [](Scene& s, uint32_t m) { return env(s).capsuleVsPlane(3, kPlane, m); },
+     kContactPlane, kPlane, Agreement::kEqual},
+};
+
+bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// The list before each call: kStartCount entries in use, every entry a sentinel,
+// the record a sentinel.
+void resetList(EnvPhysic& e) {
+  for (int i = 0; i < 64; ++i) {
+    e.contactDepth[i] = -123.0f;
+    e.contactNormal[i] = Vec3(9, 9, 9);
+    e.contactPoint[i] = Vec3(-9, -9, -9);
+    e.contactKind[i] = 77;
+    e.contactOther[i] = 88;
+  }
+  e.contactCount = kStartCount;
+  e.leastDepth = -5.0f;
+  e.leastAxis = e.leastAxis1 = e.leastAxis2 = Vec3(7, 7, 7);
+}
+
+constexpr std::size_t kListBytes = 64 * (4 + 12 + 12 + 4 + 4);
+
+// The first 64 entries of the list, then the record, as bytes, for bit-identical comparison.
+struct Snapshot {
+  int32_t count;
+  unsigned char bytes[kListBytes + 4 + 3 * 12];
+
+  explicit Snapshot(const EnvPhysic& e) : count(e.contactCount), bytes{} {
+    unsigned char* out = bytes;
+    const auto put = [&out](const void* p, std::size_t n) {
+      std::memcpy(out, p, n);
+      out += n;
+    };
+    put(e.contactDepth, 64 * 4);
+    put(e.contactNormal, 64 * 12);
+    put(e.contactPoint, 64 * 12);
+    put(e.contactKind, 64 * 4);
+    put(e.contactOther, 64 * 4);
+    put(&e.leastDepth, 4);
+    put(&e.leastAxis, 12);
+    put(&e.leastAxis1, 12);
+    put(&e.leastAxis2, 12);
+  }
+  bool operator==(const Snapshot& o) const {
+    return count == o.count && std::memcmp(bytes, o.bytes, sizeof bytes) == 0;
+  }
+};
+
+TEST(CollisionProperties, RandomPlacements) {
+  RandomPlacer rnd(20261214);
+  Scene scene;
+  EnvPhysic& e = *scene.w.env;
+  int touches[sizeof kOperations / sizeof kOperations[0]] = {};
+  for (int it = 0; it < kIterations; ++it) {
+    scene.randomise(rnd);
+    for (std::size_t k = 0; k < sizeof kOperations / sizeof kOperations[0]; ++k) {
+      const Operation& op = kOperations[k];
+      const long allocationsBefore = allocationCount;
+
+      resetList(e);
+      const Snapshot untouched(e);
+      const uint32_t r0 = op.run(scene, 0);
+      // Mode 0 may write the record, never the list.
+      ASSERT_EQ(e.contactCount, kStartCount) << op.name << " " << it;
+      ASSERT_EQ(std::memcmp(Snapshot(e).bytes, untouched.bytes, kListBytes), 0) << op.name;
+
+      resetList(e);
+      const uint32_t r1 = op.run(scene, 1);
+      const Snapshot first(e);
+      resetList(e);
+      ASSERT_EQ(op.run(scene, 1), r1) << op.name << " " << it;
+      ASSERT_TRUE(Snapshot(e) == first) << op.name << " " << it;
+      ASSERT_EQ(allocationCount, allocationsBefore) << op.name;
+
+      ASSERT_TRUE(r0 <= 1 && r1 <= 1) << op.name;
+      switch (op.agreement) {
+        case Agreement::kEqual:
+          ASSERT_EQ(r0, r1) << op.name << " " << it;
+          break;
+        case Agreement::kMode1ImpliesMode0:
+          ASSERT_TRUE(r1 == 0 || r0 == 1) << op.name << " " << it;
+          break;
+        case Agreement::kMode0ImpliesMode1:
+          ASSERT_TRUE(r0 == 0 || r1 == 1) << op.name << " " << it;
+          break;
+      }
+      // A call that appended reports the touch.
+      ASSERT_TRUE(e.contactCount == kStartCount || r1 == 1) << op.name << " " << it;
+      touches[k] += static_cast<int>(r1);
+      ASSERT_TRUE(std::isfinite(e.leastDepth)) << op.name;
+      ASSERT_TRUE(finite(e.leastAxis)) << op.name;
+      for (int i = kStartCount; i < e.contactCount; ++i) {
+        ASSERT_TRUE(finite(e.contactPoint[i])) << op.name << " " << it;
+        ASSERT_TRUE(finite(e.contactNormal[i])) << op.name << " " << it;
+        const float len2 = e.contactNormal[i].lengthSquared();
+        ASSERT_TRUE(len2 == 0.0f || std::fabs(std::sqrt(len2) - 1.0f) <= 1e-5f)
+            << op.name << " " << it << " " << len2;
+        ASSERT_EQ(e.contactKind[i], op.kind) << op.name;
+        ASSERT_EQ(e.contactOther[i], op.other) << op.name;
+        ASSERT_TRUE(op.kind == kContactBody || std::isfinite(e.contactDepth[i])) << op.name;
+      }
+    }
+    ASSERT_TRUE(std::isfinite(e.submergedFraction(5, kPlane)));
+
+    // The swapped box-sphere test: the same points, the normals negated, each
+    // naming its own caller's B.
+    resetList(e);
+    const uint32_t direct = e.collideBoxSphere(4, 0, 1);
+    const int32_t directEnd = e.contactCount;
+    const uint32_t swapped = e.collideSphereBox(0, 4, 1);
+    ASSERT_EQ(direct, swapped);
+    const int32_t n = directEnd - kStartCount;
+    ASSERT_EQ(e.contactCount, directEnd + n);
+    for (int i = kStartCount; i < directEnd; ++i) {
+      ASSERT_EQ(e.contactNormal[i + n].x, -e.contactNormal[i].x);
+      ASSERT_EQ(e.contactNormal[i + n].y, -e.contactNormal[i].y);
+      ASSERT_EQ(e.contactNormal[i + n].z, -e.contactNormal[i].z);
+      ASSERT_EQ(e.contactPoint[i + n].x, e.contactPoint[i].x);
+      ASSERT_EQ(e.contactOther[i], 0u);
+      ASSERT_EQ(e.contactOther[i + n], 4u);
+    }
+  }
+  // The placements must exercise the touching paths, not only the rejections.
+  for (std::size_t k = 0; k < sizeof kOperations / sizeof kOperations[0]; ++k) {
+    EXPECT_GT(touches[k], kIterations / 50) << kOperations[k].name;
+  }
+}
+
+}  // namespace
+}  // namespace kro

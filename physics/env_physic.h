@@ -99,6 +99,14 @@ class EnvPhysic {
   uint32_t obbNodeVsSphere(uint32_t a, uint32_t b, const ObbNode* node, float x, float y, float z,
                            float r, uint32_t mode);
 
+  // Box node of body A's tree against box body B, and against a box node of
+  // body B's tree; both boxes inflated by the margin, face axes only.
+  uint32_t obbNodeVsBox(uint32_t a, uint32_t b, const ObbNode* node, uint32_t mode);
+  uint32_t obbNodeVsObbNode(uint32_t a, uint32_t b, const ObbNode* nodeA, const ObbNode* nodeB,
+                            uint32_t mode);
+  // Box body against box body: face axes, no margin, both clipping passes.
+  uint32_t collideBoxBox(uint32_t a, uint32_t b, uint32_t mode);
+
   // Box body against sphere body, in both orders; no margin.
   uint32_t collideBoxSphere(uint32_t a, uint32_t b, uint32_t mode);
   uint32_t collideSphereBox(uint32_t a, uint32_t b, uint32_t mode);

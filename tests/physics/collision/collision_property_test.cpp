@@ -38,14 +38,17 @@ using namespace collision_fixture;
 constexpr int kIterations = 3000;
 constexpr int32_t kStartCount = 5;  // contacts already in the list before each call
 constexpr uint32_t kPlane = 3;
+// Room for the most one box test appends (2 passes x 6 faces x 15 segments) after the start.
+constexpr int kSnapshotEntries = kStartCount + 180;
 constexpr uint32_t kTag = 7u << 14;
 
-// Bodies: 0 and 1 spheres, 2 and 3 capsules, 4 a box, 5 an OBB-tree body.
+// Bodies: 0 and 1 spheres, 2 and 3 capsules, 4 and 6 boxes, 5 an OBB-tree body.
 struct Scene {
   CollisionWorld w;
   TriangleMesh mesh{1};
   const MeshFace* face = nullptr;
   ObbNode node{};
+  ObbNode nodeOfBox{};  // a node of body 4
   Vec3 sphereA{};
   float radiusA = 0;
   Vec3 sphereB{};
@@ -60,6 +63,9 @@ struct Scene {
     }
     const Vec3 half(rnd.uniform(0.1f, 1.5f), rnd.uniform(0.1f, 1.5f), rnd.uniform(0.1f, 1.5f));
     makeBox(w.bodies[4], rnd.point(1.5f), rnd.orientation(), half);
+    makeBox(w.bodies[6], rnd.point(1.5f), rnd.orientation(),
+            Vec3(rnd.uniform(0.1f, 1.5f), rnd.uniform(0.1f, 1.5f), rnd.uniform(0.1f, 1.5f)));
+    nodeOfBox = boxNode(static_cast<uint8_t>(1 + (rnd.engine() % 4)), rnd.point(0.5f), half);
     makeObbBody(w.bodies[5], rnd.point(1.5f), rnd.orientation(), rnd.point(0.5f),
                 Vec3(rnd.uniform(0.1f, 1.5f), rnd.uniform(0.1f, 1.5f), rnd.uniform(0.1f, 1.5f)));
     node = *w.bodies[5].obbTree;
@@ -132,6 +138,13 @@ const Operation kOperations[] = {
      kContactBody, 0, Agreement::kMode1ImpliesMode0},
     {"collideSphereBox", [](Scene& s, uint32_t m) { return env(s).collideSphereBox(0, 4, m); },
      kContactBody, 4, Agreement::kMode1ImpliesMode0},
+    {"obbNodeVsBox", [](Scene& s, uint32_t m) { return env(s).obbNodeVsBox(5, 4, &s.node, m); },
+     kContactBody, 4, Agreement::kMode1ImpliesMode0},
+    {"obbNodeVsObbNode",
+     [](Scene& s, uint32_t m) { return env(s).obbNodeVsObbNode(5, 4, &s.node, &s.nodeOfBox, m); },
+     kContactBody, 4, Agreement::kMode1ImpliesMode0},
+    {"collideBoxBox", [](Scene& s, uint32_t m) { return env(s).collideBoxBox(4, 6, m); },
+     kContactBody, 6, Agreement::kMode1ImpliesMode0},
     {"sphereVsTriangle",
      [](Scene& s, uint32_t m) {
        return env(s).sphereVsTriangle(s.sphereA.x, s.sphereA.y, s.sphereA.z, s.radiusA, s.face, m);
@@ -159,7 +172,7 @@ bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && 
 // The list before each call: kStartCount entries in use, every entry a sentinel,
 // the record a sentinel.
 void resetList(EnvPhysic& e) {
-  for (int i = 0; i < 64; ++i) {
+  for (int i = 0; i < kSnapshotEntries; ++i) {
     e.contactDepth[i] = -123.0f;
     e.contactNormal[i] = Vec3(9, 9, 9);
     e.contactPoint[i] = Vec3(-9, -9, -9);
@@ -171,9 +184,9 @@ void resetList(EnvPhysic& e) {
   e.leastAxis = e.leastAxis1 = e.leastAxis2 = Vec3(7, 7, 7);
 }
 
-constexpr std::size_t kListBytes = 64 * (4 + 12 + 12 + 4 + 4);
+constexpr std::size_t kListBytes = kSnapshotEntries * (4 + 12 + 12 + 4 + 4);
 
-// The first 64 entries of the list, then the record, as bytes, for bit-identical comparison.
+// The first entries of the list, then the record, as bytes, for bit-identical comparison.
 struct Snapshot {
   int32_t count;
   unsigned char bytes[kListBytes + 4 + 3 * 12];
@@ -184,11 +197,11 @@ struct Snapshot {
       std::memcpy(out, p, n);
       out += n;
     };
-    put(e.contactDepth, 64 * 4);
-    put(e.contactNormal, 64 * 12);
-    put(e.contactPoint, 64 * 12);
-    put(e.contactKind, 64 * 4);
-    put(e.contactOther, 64 * 4);
+    put(e.contactDepth, kSnapshotEntries * 4);
+    put(e.contactNormal, kSnapshotEntries * 12);
+    put(e.contactPoint, kSnapshotEntries * 12);
+    put(e.contactKind, kSnapshotEntries * 4);
+    put(e.contactOther, kSnapshotEntries * 4);
     put(&e.leastDepth, 4);
     put(&e.leastAxis, 12);
     put(&e.leastAxis1, 12);

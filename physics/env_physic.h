@@ -10,6 +10,7 @@
 
 namespace kro {
 
+class MeshObject;
 class Prop;
 struct MeshFace;
 struct ObbNode;
@@ -111,8 +112,18 @@ class EnvPhysic {
   uint32_t collideBoxSphere(uint32_t a, uint32_t b, uint32_t mode);
   uint32_t collideSphereBox(uint32_t a, uint32_t b, uint32_t mode);
 
-  // A sphere or capsule body against one fixed-object triangle; contacts of
-  // kind 3 naming the face's tag.
+  // Bodies against one fixed-object triangle; contacts of kind 3 naming the
+  // face's tag. The box tests inflate the node by the margin.
+  // Overlap only: the node's box against the triangle's box, centre in front.
+  uint32_t obbTreeTouchesTriangle(uint32_t body, const ObbNode* node, const MeshFace* face);
+  uint32_t obbNodeVsTriangle(uint32_t body, const ObbNode* node, const MeshFace* face,
+                             uint32_t mode);
+  uint32_t obbTreeVsTriangle(uint32_t body, const ObbNode* node, const MeshFace* face,
+                             uint32_t mode);
+  // The edge from vertex a to vertex b of a body's own mesh (world positions);
+  // the contact takes the kind and other value given.
+  uint32_t meshEdgeVsTriangle(const MeshObject* mesh, uint32_t a, uint32_t b, const MeshFace* face,
+                              uint32_t kind, uint32_t other, uint32_t mode);
   uint32_t sphereVsTriangle(float x, float y, float z, float r, const MeshFace* face,
                             uint32_t mode);
   uint32_t capsuleVsTriangle(uint32_t body, const MeshFace* face, uint32_t mode);

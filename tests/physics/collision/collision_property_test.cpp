@@ -46,6 +46,7 @@ constexpr uint32_t kTag = 7u << 14;
 struct Scene {
   CollisionWorld w;
   TriangleMesh mesh{1};
+  TriangleMesh edges{1};  // vertices 0 and 1 are a body-mesh edge
   const MeshFace* face = nullptr;
   ObbNode node{};
   ObbNode nodeOfBox{};  // a node of body 4
@@ -81,6 +82,7 @@ struct Scene {
     sphereB = rnd.point(1.5f);
     radiusB = rnd.uniform(0.1f, 1.5f);
     face = mesh.set(0, rnd.point(2.0f), rnd.point(2.0f), rnd.point(2.0f), kTag);
+    edges.set(0, rnd.point(1.5f), rnd.point(1.5f), rnd.point(1.5f), 0);
     const Vec3 n = rnd.direction();
     w.setPlane(kPlane, n.x, n.y, n.z, rnd.uniform(-1.0f, 1.0f));
   }
@@ -151,6 +153,22 @@ const Operation kOperations[] = {
      },
      kContactTriangle, kTag, Agreement::kEqual},
     {"capsuleVsTriangle", [](Scene& s, uint32_t m) { return env(s).capsuleVsTriangle(2, s.face, m); },
+     kContactTriangle, kTag, Agreement::kEqual},
+    {"obbTreeTouchesTriangle",
+     [](Scene& s, uint32_t) { return env(s).obbTreeTouchesTriangle(5, &s.node, s.face); },
+     kContactTriangle, kTag, Agreement::kEqual},
+    {"obbNodeVsTriangle",
+     [](Scene& s, uint32_t m) { return env(s).obbNodeVsTriangle(5, &s.node, s.face, m); },
+     kContactTriangle, kTag, Agreement::kEqual},
+    {"obbTreeVsTriangle",
+     [](Scene& s, uint32_t m) {
+       return env(s).obbTreeVsTriangle(5, s.w.bodies[5].obbTree, s.face, m);
+     },
+     kContactTriangle, kTag, Agreement::kEqual},
+    {"meshEdgeVsTriangle",
+     [](Scene& s, uint32_t m) {
+       return env(s).meshEdgeVsTriangle(&s.edges.mesh, 0, 1, s.face, kContactTriangle, kTag, m);
+     },
      kContactTriangle, kTag, Agreement::kEqual},
     {"obbNodeVsPlane",
      [](Scene& s, uint32_t m) { return env(s).obbNodeVsPlane(5, &s.node, kPlane, m); },

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "collision_fixture.h"
+
+namespace kro {
+namespace {
+
+using namespace collision_fixture;
+
+constexpr uint32_t kTag = 5u << 14;
+
+// The inflated half extent of the unit-half box nodes below.
+float inflated() { return 0.5f + contactMargin; }
+
+// Face 0: a large triangle in z = 0 (normal +z) whose edge 2 runs along
+// y = inflated(); face 1: a small triangle around the origin. Body 0 carries the
+// box nodes; edges of a body mesh come from `edges`.
+struct Scene {
+  CollisionWorld w;
+  TriangleMesh fixed{2};
+  TriangleMesh edges{1};
+  const float e = inflated();
+  MeshFace* large = fixed.set(0, Vec3(-3, e, 0), Vec3(0, e + 7, 0), Vec3(3, e, 0), kTag);
+  MeshFace* small = fixed.set(1, Vec3(-0.1f, -0.1f, 0), Vec3(0, 0.1f, 0), Vec3(0.1f, -0.1f, 0), kTag);
+  ObbNode node = boxNode(2, Vec3(0, 0, 0), Vec3(0.5f, 0.5f, 0.5f));
+
+  explicit Scene(const Vec3& bodyAt) { place(w.bodies[0], bodyAt, identityOrientation()); }
+  EnvPhysic& env() { return *w.env; }
+  uint32_t edge(const Vec3& p, const Vec3& q, uint32_t mode) {
+    edges.set(0, p, q, Vec3(9, 9, 9), 0);
+    return env().meshEdgeVsTriangle(&edges.mesh, 0, 1, large, kContactTriangle, kTag, mode);
+  }
+};
+
+TEST(MeshEdgeVsTriangle, Cases) {
+  const float e = inflated();
+  struct Case {
+    const char* name;
+    Vec3 p, q;
+    uint32_t result;
+    float depth;
+  };
+  const Case cases[] = {
+      {"from s = 0.3 to s = -0.1", {0, 2, 0.3f}, {0, 2, -0.1f}, 1, 0.1f},
+      {"one end on the plane", {0, 2, 0.3f}, {0, 2, 0.0f}, 0, 0},
+      {"that end a hair behind", {0, 2, 0.3f}, {0, 2, -1e-6f}, 1, 1e-6f},
+      {"crossing on a triangle edge", {0, e, 0.3f}, {0, e, -0.1f}, 1, 0.1f},
+      {"crossing outside", {0, e - 0.01f, 0.3f}, {0, e - 0.01f, -0.1f}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Scene s(Vec3(0, 0, 0));
+    EXPECT_EQ(s.edge(c.p, c.q, 0), c.result) << c.name;
+    EXPECT_EQ(s.env().contactCount, 0) << c.name;
+    EXPECT_EQ(s.edge(c.p, c.q, 1), c.result) << c.name;
+    ASSERT_EQ(s.env().contactCount, static_cast<int32_t>(c.result)) << c.name;
+    if (c.result == 0) continue;
+    EXPECT_NEAR(s.env().contactDepth[0], c.depth, 1e-7f) << c.name;
+    EXPECT_NEAR(s.env().contactPoint[0].z, 0.0f, 1e-7f) << c.name;
+    EXPECT_EQ(s.env().contactNormal[0].z, 1.0f);
+    EXPECT_EQ(s.env().contactKind[0], static_cast<uint32_t>(kContactTriangle));
+    EXPECT_EQ(s.env().contactOther[0], kTag);
+  }
+}
+
+TEST(ObbNodeVsTriangle, Cases) {
+  struct Case {
+    const char* name;
+    Vec3 bodyAt;
+    bool small;
+    uint32_t result;
+    int contacts;
+    float depth;
+  };
+  const Case cases[] = {
+      // The box clears the face by 0.005: only its inflated edges reach it.
+      {"through the margin only", {0, 2, 0.505f}, false, 1, 4, 0.005f},
+      {"sunk 0.1", {0, 2, 0.4f}, false, 1, 4, 0.11f},
+      // Two vertical edges cross on the triangle's edge: outside for the box test.
+      {"edges on the triangle edge", {0, 0, 0.2f}, false, 0, 0, 0},
+      {"triangle inside the box", {0, 0, 0.2f}, true, 0, 0, 0},
+      {"far above", {0, 2, 3}, false, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Scene s(c.bodyAt);
+    const MeshFace* face = c.small ? s.small : s.large;
+    EXPECT_EQ(s.env().obbNodeVsTriangle(0, &s.node, face, 0), c.result) << c.name;
+    EXPECT_EQ(s.env().contactCount, 0) << c.name;
+    EXPECT_EQ(s.env().obbNodeVsTriangle(0, &s.node, face, 1), c.result) << c.name;
+    ASSERT_EQ(s.env().contactCount, c.contacts) << c.name;
+    for (int i = 0; i < c.contacts; ++i) {
+      EXPECT_NEAR(s.env().contactDepth[i], c.depth, 1e-6f) << c.name;
+      EXPECT_LE(s.env().contactDepth[i], c.depth + 1e-6f) << c.name;
+      EXPECT_EQ(s.env().contactOther[i], kTag);
+    }
+  }
+}
+
+TEST(ObbTreeTouchesTriangle, CentreMustBeInFront) {
+  struct Case {
+    const char* name;
+    Vec3 bodyAt;
+    uint32_t result;
+  };
+  const Case cases[] = {
+      {"in front, overlapping", {0, 2, 0.3f}, 1},
+      {"in front, through the margin", {0, 2, 0.505f}, 1},
+      {"centre on the plane", {0, 2, 0}, 0},
+      {"centre behind", {0, 2, -0.3f}, 0},
+      {"boxes apart", {0, 2, 0.6f}, 0},
+      {"beside the triangle", {5, 0, 0.3f}, 0},
+  };
+  for (const Case& c : cases) {
+    Scene s(c.bodyAt);
+    EXPECT_EQ(s.env().obbTreeTouchesTriangle(0, &s.node, s.large), c.result) << c.name;
+    EXPECT_EQ(s.env().contactCount, 0) << c.name;
+  }
+}
+
+TEST(ObbTreeVsTriangle, WalksKindsAndSkipsMissingLinks) {
+  Scene s(Vec3(0, 2, 0.4f));
+  ObbNode crossing = boxNode(2, Vec3(0, 0, 0), Vec3(0.5f, 0.5f, 0.5f));
+  ObbNode clear = boxNode(2, Vec3(0, 0, 2), Vec3(0.5f, 0.5f, 0.5f));
+  ObbNode linked = boxNode(3, Vec3(0, 0, 2), Vec3(0.5f, 0.5f, 0.5f));
+  linked.children[1] = &crossing;
+  ObbNode branch = boxNode(1, Vec3(0, 0, 0.5f), Vec3(1, 1, 1));
+  branch.children[1] = &clear;
+  branch.children[2] = &crossing;
+  ObbNode halfBranch = branch;
+  halfBranch.children[1] = nullptr;
+  ObbNode group = boxNode(4, Vec3(0, 0, 0.5f), Vec3(1, 1, 1));
+  group.children[1] = &linked;
+  ObbNode emptyGroup = boxNode(4, Vec3(0, 0, 0.5f), Vec3(1, 1, 1));
+  ObbNode clearBranch = boxNode(1, Vec3(0, 0, 3), Vec3(1, 1, 1));
+  clearBranch.children[1] = &crossing;
+  struct Case {
+    const char* name;
+    const ObbNode* root;
+    uint32_t result;
+    int contacts;
+  };
+  const Case cases[] = {
+      {"leaf", &crossing, 1, 4},          {"linked leaf", &linked, 1, 4},
+      {"branch", &branch, 1, 4},          {"branch missing a child", &halfBranch, 1, 4},
+      {"group", &group, 1, 4},            {"group without members", &emptyGroup, 0, 0},
+      {"bound clear of the face", &clearBranch, 0, 0},
+  };
+  for (const Case& c : cases) {
+    s.env().contactCount = 0;
+    EXPECT_EQ(s.env().obbTreeVsTriangle(0, c.root, s.large, 1), c.result) << c.name;
+    EXPECT_EQ(s.env().contactCount, c.contacts) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace kro

@@ -105,6 +105,28 @@ class EnvPhysic {
   uint32_t obbNodeVsBox(uint32_t a, uint32_t b, const ObbNode* node, uint32_t mode);
   uint32_t obbNodeVsObbNode(uint32_t a, uint32_t b, const ObbNode* nodeA, const ObbNode* nodeB,
                             uint32_t mode);
+  // Walks of OBB trees (kinds 1 branch, 2 leaf, 3 linked leaf, 4 group). Two
+  // trees: choose by the two node kinds; the branch walk visits every touching
+  // pair, the group walks stop at the first touching member. depth counts the
+  // levels of the branch walk, which alternates the side it descends.
+  uint32_t collideObbTrees(uint32_t a, uint32_t b, const ObbNode* nodeA, const ObbNode* nodeB,
+                           uint32_t mode, uint32_t depth);
+  uint32_t obbBranchVsBranch(uint32_t a, uint32_t b, const ObbNode* nodeA, const ObbNode* nodeB,
+                             uint32_t mode, uint32_t depth);
+  uint32_t obbGroupVsNode(uint32_t a, uint32_t b, const ObbNode* nodeA, const ObbNode* nodeB,
+                          uint32_t mode, uint32_t depth);
+  uint32_t nodeVsObbGroup(uint32_t a, uint32_t b, const ObbNode* nodeA, const ObbNode* nodeB,
+                          uint32_t mode, uint32_t depth);
+  uint32_t obbGroupVsObbGroup(uint32_t a, uint32_t b, const ObbNode* nodeA, const ObbNode* nodeB,
+                              uint32_t mode, uint32_t depth);
+  // A tree against a box or sphere body, visiting every member: the tree is
+  // body A's (node of A), or, mirrored, body B's (node of B; the contacts are
+  // turned to point from B towards A and name B).
+  uint32_t obbTreeVsBox(uint32_t a, uint32_t b, const ObbNode* node, uint32_t mode);
+  uint32_t boxVsObbTree(uint32_t a, uint32_t b, const ObbNode* node, uint32_t mode);
+  uint32_t obbTreeVsSphere(uint32_t a, uint32_t b, const ObbNode* node, uint32_t mode);
+  uint32_t sphereVsObbTree(uint32_t a, uint32_t b, const ObbNode* node, uint32_t mode);
+
   // Box body against box body: face axes, no margin, both clipping passes.
   uint32_t collideBoxBox(uint32_t a, uint32_t b, uint32_t mode);
 

@@ -1,7 +1,7 @@
 // Every collision test over seeded random placements: mode 0 appends nothing,
 // the modes agree where they must, every appended value is finite, normals are
-// unit or zero, kinds and partners are right, the swapped box-sphere test gives
-// the negated normals, a second run is bit-identical, and nothing is allocated.
+// unit or zero, kinds and partners are right, the swapped tests give the
+// negated normals, a second run is bit-identical, and nothing is allocated.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -147,6 +147,19 @@ const Operation kOperations[] = {
      kContactBody, 4, Agreement::kMode1ImpliesMode0},
     {"collideBoxBox", [](Scene& s, uint32_t m) { return env(s).collideBoxBox(4, 6, m); },
      kContactBody, 6, Agreement::kMode1ImpliesMode0},
+    {"collideObbTrees",
+     [](Scene& s, uint32_t m) { return env(s).collideObbTrees(5, 4, &s.node, &s.nodeOfBox, m, 0); },
+     kContactBody, 4, Agreement::kMode1ImpliesMode0},
+    {"obbTreeVsBox", [](Scene& s, uint32_t m) { return env(s).obbTreeVsBox(5, 4, &s.node, m); },
+     kContactBody, 4, Agreement::kMode1ImpliesMode0},
+    {"boxVsObbTree", [](Scene& s, uint32_t m) { return env(s).boxVsObbTree(4, 5, &s.node, m); },
+     kContactBody, 5, Agreement::kMode1ImpliesMode0},
+    {"obbTreeVsSphere",
+     [](Scene& s, uint32_t m) { return env(s).obbTreeVsSphere(5, 0, &s.node, m); }, kContactBody, 0,
+     Agreement::kMode1ImpliesMode0},
+    {"sphereVsObbTree",
+     [](Scene& s, uint32_t m) { return env(s).sphereVsObbTree(0, 5, &s.node, m); }, kContactBody, 5,
+     Agreement::kMode1ImpliesMode0},
     {"sphereVsTriangle",
      [](Scene& s, uint32_t m) {
        return env(s).sphereVsTriangle(s.sphereA.x, s.sphereA.y, s.sphereA.z, s.radiusA, s.face, m);
@@ -286,22 +299,37 @@ TEST(CollisionProperties, RandomPlacements) {
     }
     ASSERT_TRUE(std::isfinite(e.submergedFraction(5, kPlane)));
 
-    // The swapped box-sphere test: the same points, the normals negated, each
-    // naming its own caller's B.
-    resetList(e);
-    const uint32_t direct = e.collideBoxSphere(4, 0, 1);
-    const int32_t directEnd = e.contactCount;
-    const uint32_t swapped = e.collideSphereBox(0, 4, 1);
-    ASSERT_EQ(direct, swapped);
-    const int32_t n = directEnd - kStartCount;
-    ASSERT_EQ(e.contactCount, directEnd + n);
-    for (int i = kStartCount; i < directEnd; ++i) {
-      ASSERT_EQ(e.contactNormal[i + n].x, -e.contactNormal[i].x);
-      ASSERT_EQ(e.contactNormal[i + n].y, -e.contactNormal[i].y);
-      ASSERT_EQ(e.contactNormal[i + n].z, -e.contactNormal[i].z);
-      ASSERT_EQ(e.contactPoint[i + n].x, e.contactPoint[i].x);
-      ASSERT_EQ(e.contactOther[i], 0u);
-      ASSERT_EQ(e.contactOther[i + n], 4u);
+    // Swapped tests: the same points, the normals negated, each naming its own
+    // caller's B.
+    struct Mirror {
+      uint32_t (*direct)(EnvPhysic&, Scene&);
+      uint32_t (*swapped)(EnvPhysic&, Scene&);
+      uint32_t directOther, swappedOther;
+    };
+    const Mirror mirrors[] = {
+        {[](EnvPhysic& e2, Scene&) { return e2.collideBoxSphere(4, 0, 1); },
+         [](EnvPhysic& e2, Scene&) { return e2.collideSphereBox(0, 4, 1); }, 0, 4},
+        {[](EnvPhysic& e2, Scene& s) { return e2.obbTreeVsBox(5, 4, &s.node, 1); },
+         [](EnvPhysic& e2, Scene& s) { return e2.boxVsObbTree(4, 5, &s.node, 1); }, 4, 5},
+        {[](EnvPhysic& e2, Scene& s) { return e2.obbTreeVsSphere(5, 0, &s.node, 1); },
+         [](EnvPhysic& e2, Scene& s) { return e2.sphereVsObbTree(0, 5, &s.node, 1); }, 0, 5},
+    };
+    for (const Mirror& mirror : mirrors) {
+      resetList(e);
+      const uint32_t direct = mirror.direct(e, scene);
+      const int32_t directEnd = e.contactCount;
+      const uint32_t swapped = mirror.swapped(e, scene);
+      ASSERT_EQ(direct, swapped);
+      const int32_t n = directEnd - kStartCount;
+      ASSERT_EQ(e.contactCount, directEnd + n);
+      for (int i = kStartCount; i < directEnd; ++i) {
+        ASSERT_EQ(e.contactNormal[i + n].x, -e.contactNormal[i].x);
+        ASSERT_EQ(e.contactNormal[i + n].y, -e.contactNormal[i].y);
+        ASSERT_EQ(e.contactNormal[i + n].z, -e.contactNormal[i].z);
+        ASSERT_EQ(e.contactPoint[i + n].x, e.contactPoint[i].x);
+        ASSERT_EQ(e.contactOther[i], mirror.directOther);
+        ASSERT_EQ(e.contactOther[i + n], mirror.swappedOther);
+      }
     }
   }
   // The placements must exercise the touching paths, not only the rejections.

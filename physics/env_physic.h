@@ -127,6 +127,23 @@ class EnvPhysic {
   uint32_t obbTreeVsSphere(uint32_t a, uint32_t b, const ObbNode* node, uint32_t mode);
   uint32_t sphereVsObbTree(uint32_t a, uint32_t b, const ObbNode* node, uint32_t mode);
 
+  // Walks of sphere trees (node indices into the owner's SphereTree; the root
+  // is the last node). A node is tested as an explicit sphere where its level
+  // makes it a leaf for the walk; a child index not below the node count is none.
+  uint32_t sphereTreeVsSphereTree(uint32_t a, uint32_t b, uint32_t nodeA, uint32_t nodeB,
+                                  uint32_t mode, uint32_t depth);
+  uint32_t sphereTreeVsSphere(uint32_t a, uint32_t b, uint32_t nodeA, uint32_t mode);
+  uint32_t sphereVsSphereTree(uint32_t a, uint32_t b, uint32_t nodeB, uint32_t mode);
+  uint32_t capsuleVsSphereTree(uint32_t a, uint32_t b, uint32_t nodeB, uint32_t mode);
+  uint32_t obbNodeVsSphereTree(uint32_t a, uint32_t b, const ObbNode* node, uint32_t nodeB,
+                               uint32_t mode);
+  uint32_t obbGroupVsSphereTree(uint32_t a, uint32_t b, const ObbNode* node, uint32_t nodeB,
+                                uint32_t mode);
+  uint32_t obbTreeVsSphereTree(uint32_t a, uint32_t b, const ObbNode* node, uint32_t nodeB,
+                               uint32_t mode);
+  uint32_t sphereTreeVsTriangle(uint32_t body, uint32_t node, const MeshFace* face, uint32_t mode);
+  uint32_t sphereTreeVsPlane(uint32_t body, uint32_t node, uint32_t planeIndex, uint32_t mode);
+
   // Box body against box body: face axes, no margin, both clipping passes.
   uint32_t collideBoxBox(uint32_t a, uint32_t b, uint32_t mode);
 

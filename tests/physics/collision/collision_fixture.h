@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <random>
 
@@ -12,6 +13,7 @@
 #include "physics/env_physic.h"
 #include "physics/obb_node.h"
 #include "physics/prop.h"
+#include "physics/sphere_tree.h"
 
 namespace kro {
 namespace collision_fixture {
@@ -84,6 +86,32 @@ inline void makeObbBody(Prop& prop, const Vec3& position, const Quaternion& orie
   prop.obbTree = new ObbNode(boxNode(2, centre, halfExtents));
   prop.boundingRadius = static_cast<float>(centre.length() + halfExtents.length());
   place(prop, position, orientation);
+}
+
+inline SphereTreeNode sphereNode(const Vec3& centre, float radius, int8_t level,
+                                 uint16_t c0 = kNoSphereChild, uint16_t c1 = kNoSphereChild,
+                                 uint16_t c2 = kNoSphereChild) {
+  SphereTreeNode node{};
+  node.centre = centre;
+  node.radius = radius;
+  node.children[0] = c0;
+  node.children[1] = c1;
+  node.children[2] = c2;
+  node.level = level;
+  return node;
+}
+
+// A sphere-tree body: the nodes are copied into a C-runtime block that the body
+// frees through tree, which must outlive the body. The root is the last node.
+inline void makeSphereTreeBody(Prop& prop, SphereTree& tree, const Vec3& position,
+                               const SphereTreeNode* nodes, uint32_t count) {
+  prop.shapeType = kShapeSphereTree;
+  tree.nodeCount = count;
+  tree.nodes = static_cast<SphereTreeNode*>(std::calloc(count, sizeof(SphereTreeNode)));
+  for (uint32_t i = 0; i < count; ++i) tree.nodes[i] = nodes[i];
+  prop.sphereTree = &tree;
+  prop.boundingRadius = nodes[count - 1].radius;
+  place(prop, position, identityOrientation());
 }
 
 // A world whose body table holds the fixture's bodies 0 .. kBodyCount - 1.

@@ -1,6 +1,6 @@
 // Worlds, bodies, box nodes, triangles and planes for the collision tests, all
-// built in code: no file, no World, no renderer. Shared by the unit tests and
-// the benchmark.
+// built in code: no file, no World, no renderer. One header for every
+// collision test file, and for the collision benchmark.
 #pragma once
 
 #include <cmath>

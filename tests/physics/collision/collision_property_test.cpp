@@ -42,8 +42,10 @@ constexpr uint32_t kPlane = 3;
 constexpr int kSnapshotEntries = kStartCount + 180;
 constexpr uint32_t kTag = 7u << 14;
 
-// Bodies: 0 and 1 spheres, 2 and 3 capsules, 4 and 6 boxes, 5 an OBB-tree body.
+// Bodies: 0 and 1 spheres, 2 and 3 capsules, 4 and 6 boxes, 5 an OBB-tree body,
+// 7 a sphere-tree body (root node 2).
 struct Scene {
+  SphereTree tree{};  // outlives body 7, which frees its nodes
   CollisionWorld w;
   TriangleMesh mesh{1};
   TriangleMesh edges{1};  // vertices 0 and 1 are a body-mesh edge
@@ -69,6 +71,15 @@ struct Scene {
     nodeOfBox = boxNode(static_cast<uint8_t>(1 + (rnd.engine() % 4)), rnd.point(0.5f), half);
     makeObbBody(w.bodies[5], rnd.point(1.5f), rnd.orientation(), rnd.point(0.5f),
                 Vec3(rnd.uniform(0.1f, 1.5f), rnd.uniform(0.1f, 1.5f), rnd.uniform(0.1f, 1.5f)));
+    w.bodies[7].sphereTree = nullptr;
+    tree.clear();
+    const auto level = [&rnd]() { return static_cast<int8_t>(rnd.engine() % 3); };
+    const SphereTreeNode nodes[3] = {
+        sphereNode(rnd.point(0.7f), rnd.uniform(0.1f, 0.8f), level()),
+        sphereNode(rnd.point(0.7f), rnd.uniform(0.1f, 0.8f), level()),
+        sphereNode(Vec3(0, 0, 0), 1.6f, 3, 0, 1)};
+    makeSphereTreeBody(w.bodies[7], tree, rnd.point(1.5f), nodes, 3);
+    w.env->sphereTreeLevel = rnd.engine() % 4;
     node = *w.bodies[5].obbTree;
     // Turn the node's own axes too, so they are not the body's.
     Matrix4 turnAxes{};
@@ -160,6 +171,25 @@ const Operation kOperations[] = {
     {"sphereVsObbTree",
      [](Scene& s, uint32_t m) { return env(s).sphereVsObbTree(0, 5, &s.node, m); }, kContactBody, 5,
      Agreement::kMode1ImpliesMode0},
+    {"sphereTreeVsSphereTree",
+     [](Scene& s, uint32_t m) { return env(s).sphereTreeVsSphereTree(7, 7, 2, 0, m, 0); },
+     kContactBody, 7, Agreement::kEqual},
+    {"sphereTreeVsSphere", [](Scene& s, uint32_t m) { return env(s).sphereTreeVsSphere(7, 1, 2, m); },
+     kContactBody, 1, Agreement::kEqual},
+    {"sphereVsSphereTree", [](Scene& s, uint32_t m) { return env(s).sphereVsSphereTree(0, 7, 2, m); },
+     kContactBody, 7, Agreement::kEqual},
+    {"capsuleVsSphereTree",
+     [](Scene& s, uint32_t m) { return env(s).capsuleVsSphereTree(2, 7, 2, m); }, kContactBody, 7,
+     Agreement::kEqual},
+    {"obbTreeVsSphereTree",
+     [](Scene& s, uint32_t m) { return env(s).obbTreeVsSphereTree(5, 7, &s.node, 2, m); },
+     kContactBody, 7, Agreement::kMode1ImpliesMode0},
+    {"sphereTreeVsTriangle",
+     [](Scene& s, uint32_t m) { return env(s).sphereTreeVsTriangle(7, 2, s.face, m); },
+     kContactTriangle, kTag, Agreement::kEqual},
+    {"sphereTreeVsPlane",
+     [](Scene& s, uint32_t m) { return env(s).sphereTreeVsPlane(7, 2, kPlane, m); }, kContactPlane,
+     kPlane, Agreement::kEqual},
     {"sphereVsTriangle",
      [](Scene& s, uint32_t m) {
        return env(s).sphereVsTriangle(s.sphereA.x, s.sphereA.y, s.sphereA.z, s.radiusA, s.face, m);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/plane.h"
 #include "foundation/vec.h"
@@ -64,6 +65,11 @@ class EnvPhysic {
   uint32_t contactKind[kMaxContacts]{};  // ContactKind
   uint32_t contactOther[kMaxContacts]{};
   int32_t contactCount{};
+
+  // Candidate face indices of the two meshes of collideMeshMesh; they grow to
+  // the largest meshes met and are reused, so later calls allocate nothing.
+  std::vector<uint32_t> meshCandidatesA;
+  std::vector<uint32_t> meshCandidatesB;
 
   EnvPhysic() = default;
   // Half a megabyte of tables: a copy is never what a caller wants.
@@ -143,6 +149,13 @@ class EnvPhysic {
                                uint32_t mode);
   uint32_t sphereTreeVsTriangle(uint32_t body, uint32_t node, const MeshFace* face, uint32_t mode);
   uint32_t sphereTreeVsPlane(uint32_t body, uint32_t node, uint32_t planeIndex, uint32_t mode);
+
+  // Two exact triangle-mesh bodies: the owned edges of A's candidate faces
+  // against B's facing candidate faces. leastDepth is the longest short part of
+  // a crossing edge, leastAxis the sum of the short parts.
+  uint32_t collideMeshMesh(uint32_t a, uint32_t b, uint32_t mode);
+  uint32_t triangleVsTriangle(const MeshFace* faceA, const MeshFace* faceB, uint32_t b,
+                              uint32_t mode);
 
   // Box body against box body: face axes, no margin, both clipping passes.
   uint32_t collideBoxBox(uint32_t a, uint32_t b, uint32_t mode);

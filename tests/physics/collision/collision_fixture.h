@@ -18,7 +18,7 @@
 namespace kro {
 namespace collision_fixture {
 
-constexpr int kBodyCount = 8;
+constexpr int kBodyCount = 10;
 
 inline Quaternion identityOrientation() { return Quaternion(1.0f, 0.0f, 0.0f, 0.0f); }
 

@@ -43,12 +43,15 @@ constexpr int kSnapshotEntries = kStartCount + 180;
 constexpr uint32_t kTag = 7u << 14;
 
 // Bodies: 0 and 1 spheres, 2 and 3 capsules, 4 and 6 boxes, 5 an OBB-tree body,
-// 7 a sphere-tree body (root node 2).
+// 7 a sphere-tree body (root node 2), 8 and 9 mesh bodies of kMeshFaces faces.
+constexpr int kMeshFaces = 6;
+
 struct Scene {
   SphereTree tree{};  // outlives body 7, which frees its nodes
   CollisionWorld w;
   TriangleMesh mesh{1};
   TriangleMesh edges{1};  // vertices 0 and 1 are a body-mesh edge
+  TriangleMesh meshes[2] = {TriangleMesh(kMeshFaces), TriangleMesh(kMeshFaces)};
   const MeshFace* face = nullptr;
   ObbNode node{};
   ObbNode nodeOfBox{};  // a node of body 4
@@ -71,6 +74,18 @@ struct Scene {
     nodeOfBox = boxNode(static_cast<uint8_t>(1 + (rnd.engine() % 4)), rnd.point(0.5f), half);
     makeObbBody(w.bodies[5], rnd.point(1.5f), rnd.orientation(), rnd.point(0.5f),
                 Vec3(rnd.uniform(0.1f, 1.5f), rnd.uniform(0.1f, 1.5f), rnd.uniform(0.1f, 1.5f)));
+    for (int i = 0; i < 2; ++i) {
+      Prop& body = w.bodies[8 + i];
+      body.shapeType = kShapeMesh;
+      body.mesh = &meshes[i].mesh;
+      body.boundingRadius = rnd.uniform(0.5f, 2.5f);
+      place(body, rnd.point(1.0f), identityOrientation());
+      for (int f = 0; f < kMeshFaces; ++f) {
+        MeshFace* mf = meshes[i].set(f, rnd.point(1.5f), rnd.point(1.5f), rnd.point(1.5f), 0);
+        mf->radius = rnd.uniform(0.0f, 2.0f);
+        for (uint32_t& owner : mf->neighbour) owner = rnd.engine() % 2;
+      }
+    }
     w.bodies[7].sphereTree = nullptr;
     tree.clear();
     const auto level = [&rnd]() { return static_cast<int8_t>(rnd.engine() % 3); };
@@ -190,6 +205,8 @@ const Operation kOperations[] = {
     {"sphereTreeVsPlane",
      [](Scene& s, uint32_t m) { return env(s).sphereTreeVsPlane(7, 2, kPlane, m); }, kContactPlane,
      kPlane, Agreement::kEqual},
+    {"collideMeshMesh", [](Scene& s, uint32_t m) { return env(s).collideMeshMesh(8, 9, m); },
+     kContactBody, 9, Agreement::kEqual},
     {"sphereVsTriangle",
      [](Scene& s, uint32_t m) {
        return env(s).sphereVsTriangle(s.sphereA.x, s.sphereA.y, s.sphereA.z, s.radiusA, s.face, m);
@@ -277,6 +294,9 @@ TEST(CollisionProperties, RandomPlacements) {
   RandomPlacer rnd(20261214);
   Scene scene;
   EnvPhysic& e = *scene.w.env;
+  // The candidate lists the world keeps grow on first use only.
+  e.meshCandidatesA.reserve(kMeshFaces);
+  e.meshCandidatesB.reserve(kMeshFaces);
   int touches[sizeof kOperations / sizeof kOperations[0]] = {};
   for (int it = 0; it < kIterations; ++it) {
     scene.randomise(rnd);

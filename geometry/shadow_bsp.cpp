@@ -1,0 +1,141 @@
+// Shadow trees: build, cut, point query and release.
+#include "geometry/shadow_bsp.h"
+
+#include "foundation/math_globals.h"
+#include "geometry/bsp_build.h"
+#include "geometry/tolerances.h"
+
+namespace kro {
+
+namespace {
+
+float planeDistance(const Plane& plane, const Vec3& p) { return plane.a * p.x + plane.b * p.y + plane.c * p.z + plane.d; }
+
+bool centroidInFront(const BspTriangle& triangle, const Plane& plane) {
+  // The build's own constant: fine-tolerance scenes do not change it.
+  return planeDistance(plane, bspCentroid(triangle)) > -1e-5f;
+}
+
+// The lone corner is the one alone on its side, the largest past the threshold
+// when several tie on count; the pieces keep the triangle's winding.
+void cutShadowTriangle(const BspTriangle& triangle, const Plane& plane, BspCut& out) {
+  const float t = -pointTolerance;
+  float dist[3];
+  int inFront = 0;
+  for (int i = 0; i < 3; ++i) {
+    dist[i] = planeDistance(plane, triangle.corners[i]);
+    if (dist[i] > t) ++inFront;
+  }
+  out.pieces[0] = triangle;
+  if (inFront == 3 || inFront == 0) {
+    out.count = 1;
+    out.inFront[0] = inFront == 3;
+    return;
+  }
+  const float s = inFront == 1 ? 1.0f : -1.0f;
+  int lone = -1;
+  float best = 0.0f;
+  for (int i = 0; i < 3; ++i) {
+    const float v = s * dist[i];
+    if (v > -(pointTolerance * s) && (lone < 0 || v > best)) {
+      lone = i;
+      best = v;
+    }
+  }
+  float p1 = 0.0f;
+  float p2 = 0.0f;
+  int ia = 0;
+  int ib = 1;
+  int ic = 2;
+  if (lone >= 0) {
+    ia = lone;
+    ib = (lone + 1) % 3;
+    ic = (lone + 2) % 3;
+    auto clamp01 = [](float p) { return p < 0.0f ? 0.0f : (p > 1.0f ? 1.0f : p); };
+    p1 = clamp01(-dist[ia] / (dist[ib] - dist[ia]));
+    p2 = clamp01(-dist[ia] / (dist[ic] - dist[ia]));
+  }
+  if (!crossingInsideEdge(p1, coplanarTolerance) && !crossingInsideEdge(p2, coplanarTolerance)) {
+    out.count = 1;
+    out.inFront[0] = centroidInFront(triangle, plane);
+    return;
+  }
+  const Vec3& a = triangle.corners[ia];
+  const Vec3& b = triangle.corners[ib];
+  const Vec3& c = triangle.corners[ic];
+  const float q1 = 1.0f - p1;
+  const float q2 = 1.0f - p2;
+  const Vec3 i1(a.x * q1 + b.x * p1, a.y * q1 + b.y * p1, a.z * q1 + b.z * p1);
+  const Vec3 i2(a.x * q2 + c.x * p2, a.y * q2 + c.y * p2, a.z * q2 + c.z * p2);
+  out.pieces[0] = BspTriangle{{a, i1, i2}};
+  out.pieces[1] = BspTriangle{{i1, b, c}};
+  out.pieces[2] = BspTriangle{{i1, c, i2}};
+  out.count = 3;
+  for (int i = 0; i < 3; ++i) out.inFront[i] = centroidInFront(out.pieces[i], plane);
+}
+
+ShadowNode* newShadowNode(uint8_t kind) { return new ShadowNode{kind, nullptr, nullptr, Plane{}}; }
+
+struct ShadowRules {
+  ShadowNode* newSplit(const BspPolygonSpan& first, const BspTriangle*) {
+    Vec3 n = first.normal;
+    n.normalize();
+    ShadowNode* const node = newShadowNode(kShadowNodeSplit);
+    node->plane = Plane(n.x, n.y, n.z, -(n.x * first.point.x + n.y * first.point.y + n.z * first.point.z));
+    return node;
+  }
+  void cut(const ShadowNode& node, const BspTriangle& triangle, BspCut& out) {
+    cutShadowTriangle(triangle, node.plane, out);
+  }
+  ShadowNode* newFrontLeaf() { return newShadowNode(kShadowLeafShadowed); }
+  ShadowNode* newBackLeaf() { return newShadowNode(kShadowLeafLit); }
+};
+
+}  // namespace
+
+void splitShadowPolygon(const BspTriangle& triangle, float a, float b, float c, float d,
+                        LinkedList<BspTriangle>& front, LinkedList<BspTriangle>& back) {
+  BspCut cut{};
+  cutShadowTriangle(triangle, Plane(a, b, c, d), cut);
+  for (int i = 0; i < cut.count; ++i) (cut.inFront[i] ? front : back).append(cut.pieces[i]);
+}
+
+bool triangleCentroidInFront(const BspTriangle& triangle, float a, float b, float c, float d) {
+  return centroidInFront(triangle, Plane(a, b, c, d));
+}
+
+ShadowNode* ShadowBsp::buildTree(const LinkedList<BspPolygon>& polygons) {
+  BspPolygonSet set;
+  flattenPolygons(polygons, set);
+  ShadowRules rules;
+  return buildBspTree<ShadowNode>(std::move(set), rules);
+}
+
+void ShadowBsp::addTree(const LinkedList<BspPolygon>& polygons) { trees.append(buildTree(polygons)); }
+
+bool ShadowBsp::isPointLit(float x, float y, float z) const {
+  const Vec3 p(x, y, z);
+  for (const LinkedListNode<ShadowNode*>* tree = trees.head; tree != nullptr; tree = tree->next) {
+    const ShadowNode* node = tree->payload;
+    if (node == nullptr) continue;
+    while (node->kind > 254) node = planeDistance(node->plane, p) > -pointTolerance ? node->front : node->back;
+    if (node->kind != kShadowLeafLit) return false;
+  }
+  return true;
+}
+
+void ShadowBsp::deleteNode(ShadowNode* node) {
+  deleteBspTree(node, [](const ShadowNode& n) { return n.kind > 254; });
+}
+
+void ShadowBsp::clear() {
+  for (LinkedListNode<ShadowNode*>* tree = trees.head; tree != nullptr; tree = tree->next) deleteNode(tree->payload);
+  trees.clear();
+  workVertices.clear();
+  litFaces.clear();
+  unlitFaces.clear();
+  pieceFaces.clear();
+  planes.clear();
+}
+
+}  // namespace kro

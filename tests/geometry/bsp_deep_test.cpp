@@ -1,0 +1,151 @@
+// Trees as deep as their input, built, queried, cut and released on a thread
+// with a 256 KB stack: any recursion proportional to the input overflows it.
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "geometry/mesh_object.h"
+#include "geometry/shadow_bsp.h"
+#include "geometry/solid_bsp.h"
+#include "tests/geometry/mesh_fixtures.h"
+
+namespace kro {
+namespace {
+
+void runOnSmallStack(const std::function<void()>& body) {
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, 256 * 1024), 0);
+  pthread_t thread;
+  auto entry = [](void* arg) -> void* {
+    (*static_cast<const std::function<void()>*>(arg))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, entry, const_cast<std::function<void()>*>(&body)), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
+template <typename Node>
+int splitDepth(const Node* node, bool viaFront) {
+  int depth = 0;
+  while (node != nullptr && node->front != nullptr) {
+    ++depth;
+    node = viaFront ? node->front : node->back;
+  }
+  return depth;
+}
+
+TEST(BspDeepTest, SolidTreeOfTenThousandPlanes) {
+  runOnSmallStack([] {
+    OwnedMesh owned;
+    MeshObject& sphere = owned.mesh;
+    // A sheared ellipsoid: no two bands share a plane offset and no mirror pairs,
+    // so the coplanar grouping joins little more than the triangles of each quad.
+    sphere.makeSphere(1.0f, 102);
+    for (int32_t i = 0; i < sphere.vertexCount; ++i) {
+      Vec3& p = sphere.vertices[i].position;
+      p.set(100 * p.x + 30 * p.y + 10 * p.z, 60 * p.y + 20 * p.z, 35 * p.z);
+    }
+    sphere.computeNormals(kAllFaces);
+    sphere.clearMarks();
+    SolidBsp bsp;
+    bsp.buildFromMesh(sphere, 1.0f, -1.0f);
+    EXPECT_GE(splitDepth(bsp.root, false), 10000);  // a convex body: one chain
+    EXPECT_TRUE(bsp.containsPoint(0, 0, 0));
+    EXPECT_TRUE(bsp.containsPoint(20, 10, -5));
+    EXPECT_FALSE(bsp.containsPoint(0, 0, 40));
+
+    // A large triangle through the centre is cut at plane after plane until the
+    // room runs out; a small one near the centre reaches the innermost leaf.
+    std::vector<MeshVertex> vertices(400);
+    std::vector<TriangulatedFace> faces(200);
+    std::memset(vertices.data(), 0, vertices.size() * sizeof(MeshVertex));
+    std::memset(faces.data(), 0, faces.size() * sizeof(TriangulatedFace));
+    const Vec3 corners[6] = {{-300, -200, 0.1f}, {300, -200, 0.1f}, {0, 300, 0.1f}, {0, 0, 0}, {0.1f, 0, 0}, {0, 0.1f, 0}};
+    for (int i = 0; i < 6; ++i) vertices[i].worldPosition = corners[i];
+    for (uint32_t i = 0; i < 3; ++i) {
+      faces[0].v[i] = i;
+      faces[1].v[i] = 3 + i;
+    }
+    bsp.polygons = faces.data();
+    bsp.vertices = vertices.data();
+    bsp.polygonCount = 2;
+    bsp.vertexCount = 6;
+    bsp.polygonCapacity = 200;
+    bsp.vertexCapacity = 400;
+    bsp.splitPolygons(0, 0, bsp.root, -1.0f);
+    EXPECT_GT(bsp.polygonCount, 2);
+    EXPECT_LE(bsp.polygonCount, 200);
+    EXPECT_LE(bsp.vertexCount, 400);
+    for (int32_t r = 0; r < bsp.polygonCount; ++r) {
+      EXPECT_TRUE(faces[r].mark == kSolidCutInside || faces[r].mark == kSolidCutOutside) << r;
+    }
+    EXPECT_EQ(faces[1].mark, kSolidCutInside);
+    bsp.destroy();
+    EXPECT_EQ(bsp.root, nullptr);
+  });
+}
+
+TEST(BspDeepTest, LightVolumeOfALongOutline) {
+  runOnSmallStack([] {
+    constexpr int kVertices = 2000;
+    OwnedMesh owned;
+    MeshObject& mesh = owned.mesh;
+    mesh.allocateArrays(kVertices, 0);
+    std::memset(mesh.vertices, 0, kVertices * sizeof(MeshVertex));
+    LinkedList<int32_t> loop;
+    for (int i = 0; i < kVertices; ++i) {
+      // Clockwise seen from the light above.
+      const double angle = -2.0 * 3.141592653589793 * i / kVertices;
+      mesh.vertices[i].worldPosition.set(static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle)), 0);
+      loop.append(i);
+    }
+    struct Outline {
+      LinkedList<int32_t>* vertices;
+    };
+    LinkedList<Outline> outlines;
+    outlines.append(Outline{&loop});
+    SolidBsp bsp;
+    bsp.buildFromOutlines(mesh, outlines, -1.0f, 1.0f, 0, 0, 4);
+    EXPECT_EQ(splitDepth(bsp.root, false), kVertices);
+    EXPECT_TRUE(bsp.containsPoint(0, 0, 0));
+    EXPECT_TRUE(bsp.containsPoint(0.9f, 0, 0.05f));
+    EXPECT_FALSE(bsp.containsPoint(1.5f, 0, 0));
+  });
+}
+
+TEST(BspDeepTest, ShadowTreeOfTenThousandChainedPolygons) {
+  runOnSmallStack([] {
+    OwnedMesh owned;
+    MeshObject& sphere = owned.mesh;
+    sphere.makeSphere(1.0f, 72);
+    ASSERT_GE(sphere.faceCount, 10000);
+    // Each face a polygon facing inwards: every other face lies in front, so the
+    // tree is a chain down the front side.
+    LinkedList<BspPolygon> polygons;
+    for (int32_t f = 0; f < sphere.faceCount; ++f) {
+      const MeshFace& face = sphere.faces[f];
+      BspPolygon& p = polygons.append()->payload;
+      BspTriangle t{};
+      for (int i = 0; i < 3; ++i) t.corners[i] = sphere.vertices[face.v[i]].position;
+      p.triangles.append(t);
+      p.normal = Vec3(-face.normal.x, -face.normal.y, -face.normal.z);
+      p.point = t.corners[0];
+    }
+    ShadowBsp set;
+    set.addTree(polygons);
+    EXPECT_GE(splitDepth(set.trees.head->payload, true), 10000);
+    EXPECT_FALSE(set.isPointLit(0, 0, 0));
+    EXPECT_TRUE(set.isPointLit(0, 0, 2));
+    set.clear();
+    EXPECT_TRUE(set.isPointLit(0, 0, 0));
+  });
+}
+
+}  // namespace
+}  // namespace kro

@@ -45,10 +45,17 @@ struct BspCut {
   int count;
 };
 
-// Copies a caller's polygon list; empty polygons are kept so that an empty first
-// polygon still splits.
+// The triangles of a caller's polygon list, to size a set for it.
+inline size_t countTriangles(const LinkedList<BspPolygon>& input) {
+  size_t count = 0;
+  for (const LinkedListNode<BspPolygon>* p = input.head; p != nullptr; p = p->next) {
+    count += static_cast<size_t>(p->payload.triangles.count);
+  }
+  return count;
+}
+// Appends a caller's polygon list to out; empty polygons are kept so that an
+// empty first polygon still splits.
 inline void flattenPolygons(const LinkedList<BspPolygon>& input, BspPolygonSet& out) {
-  out.clear();
   for (const LinkedListNode<BspPolygon>* p = input.head; p != nullptr; p = p->next) {
     const int32_t first = static_cast<int32_t>(out.triangles.size());
     for (const LinkedListNode<BspTriangle>* t = p->payload.triangles.head; t != nullptr; t = t->next) {
@@ -59,31 +66,49 @@ inline void flattenPolygons(const LinkedList<BspPolygon>& input, BspPolygonSet& 
   }
 }
 
-// Rules: Node* newSplit(const BspPolygonSpan&, const BspTriangle* triangles);
-// void cut(const Node&, const BspTriangle&, BspCut&); Node* newFrontLeaf();
-// Node* newBackLeaf(). Returns the root, null for a set without polygons. The
-// input set is consumed.
-template <typename Node, typename Rules>
-Node* buildBspTree(BspPolygonSet&& input, Rules& rules) {
+// The work arrays of builds, kept by a caller that builds many small trees so
+// that, once grown, a build allocates nothing but its nodes.
+template <typename Node>
+struct BspBuildScratch {
   struct Work {
     Node** slot;
     BspPolygonSet set;
   };
-  Node* root = nullptr;
-  if (input.polygons.empty()) return root;
   std::vector<Work> pending;
   std::vector<BspPolygonSet> spare;  // emptied sets whose arrays are reused
-  auto takeSet = [&spare]() {
-    if (spare.empty()) return BspPolygonSet{};
-    BspPolygonSet set = std::move(spare.back());
-    spare.pop_back();
-    set.clear();
+
+  // An empty set with room for `triangles` and `polygons`.
+  BspPolygonSet takeSet(size_t triangles, size_t polygons) {
+    BspPolygonSet set{};
+    if (!spare.empty()) {
+      set = std::move(spare.back());
+      spare.pop_back();
+      set.clear();
+    }
+    set.triangles.reserve(triangles);
+    set.polygons.reserve(polygons);
     return set;
-  };
+  }
+  void giveBack(BspPolygonSet&& set) { spare.push_back(std::move(set)); }
+};
+
+// Rules: Node* newSplit(const BspPolygonSpan&, const BspTriangle* triangles);
+// void cut(const Node&, const BspTriangle&, BspCut&); Node* newFrontLeaf();
+// Node* newBackLeaf(). Returns the root, null for a set without polygons. The
+// input set is consumed (its arrays go to the scratch).
+template <typename Node, typename Rules>
+Node* buildBspTree(BspPolygonSet&& input, Rules& rules, BspBuildScratch<Node>& scratch) {
+  Node* root = nullptr;
+  if (input.polygons.empty()) {
+    scratch.giveBack(std::move(input));
+    return root;
+  }
+  auto& pending = scratch.pending;
+  pending.clear();
   pending.push_back({&root, std::move(input)});
   BspCut cut{};
   while (!pending.empty()) {
-    Work work = std::move(pending.back());
+    typename BspBuildScratch<Node>::Work work = std::move(pending.back());
     pending.pop_back();
     const BspPolygonSet& set = work.set;
     Node* const node = rules.newSplit(set.polygons[0], set.triangles.data());
@@ -91,11 +116,12 @@ Node* buildBspTree(BspPolygonSet&& input, Rules& rules) {
     if (set.polygons.size() == 1) {
       node->front = rules.newFrontLeaf();
       node->back = rules.newBackLeaf();
-      spare.push_back(std::move(work.set));
+      scratch.giveBack(std::move(work.set));
       continue;
     }
-    BspPolygonSet front = takeSet();
-    BspPolygonSet back = takeSet();
+    // Children sized for the parent's polygons uncut: a chain never regrows.
+    BspPolygonSet front = scratch.takeSet(set.triangles.size(), set.polygons.size());
+    BspPolygonSet back = scratch.takeSet(set.triangles.size(), set.polygons.size());
     for (size_t p = 1; p < set.polygons.size(); ++p) {
       const BspPolygonSpan& polygon = set.polygons[p];
       const size_t frontFirst = front.triangles.size();
@@ -109,17 +135,17 @@ Node* buildBspTree(BspPolygonSet&& input, Rules& rules) {
       front.closePolygon(polygon.normal, polygon.point, frontFirst);
       back.closePolygon(polygon.normal, polygon.point, backFirst);
     }
-    spare.push_back(std::move(work.set));
+    scratch.giveBack(std::move(work.set));
     // The front subtree is built first; the order of allocation is all it changes.
     if (back.polygons.empty()) {
       node->back = rules.newBackLeaf();
-      spare.push_back(std::move(back));
+      scratch.giveBack(std::move(back));
     } else {
       pending.push_back({&node->back, std::move(back)});
     }
     if (front.polygons.empty()) {
       node->front = rules.newFrontLeaf();
-      spare.push_back(std::move(front));
+      scratch.giveBack(std::move(front));
     } else {
       pending.push_back({&node->front, std::move(front)});
     }

@@ -105,13 +105,18 @@ bool triangleCentroidInFront(const BspTriangle& triangle, float a, float b, floa
 }
 
 ShadowNode* ShadowBsp::buildTree(const LinkedList<BspPolygon>& polygons) {
-  BspPolygonSet set;
-  flattenPolygons(polygons, set);
-  ShadowRules rules;
-  return buildBspTree<ShadowNode>(std::move(set), rules);
+  BspBuildScratch<ShadowNode> scratch;
+  return buildTree(polygons, scratch);
 }
 
-void ShadowBsp::addTree(const LinkedList<BspPolygon>& polygons) { trees.append(buildTree(polygons)); }
+ShadowNode* ShadowBsp::buildTree(const LinkedList<BspPolygon>& polygons, BspBuildScratch<ShadowNode>& scratch) {
+  BspPolygonSet set = scratch.takeSet(countTriangles(polygons), static_cast<size_t>(polygons.count));
+  flattenPolygons(polygons, set);
+  ShadowRules rules;
+  return buildBspTree<ShadowNode>(std::move(set), rules, scratch);
+}
+
+void ShadowBsp::addTree(const LinkedList<BspPolygon>& polygons) { trees.append(buildTree(polygons, buildScratch)); }
 
 bool ShadowBsp::isPointLit(float x, float y, float z) const {
   const Vec3 p(x, y, z);

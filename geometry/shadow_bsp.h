@@ -8,6 +8,7 @@
 
 #include "foundation/linked_list.h"
 #include "foundation/plane.h"
+#include "geometry/bsp_build.h"
 #include "geometry/bsp_polygon.h"
 #include "geometry/mesh_records.h"
 #include "geometry/polygon_loops.h"
@@ -59,6 +60,13 @@ class ShadowBsp {
   static void deleteNode(ShadowNode* node);
   // Deletes every tree and empties every list.
   void clear();
+
+ private:
+  static ShadowNode* buildTree(const LinkedList<BspPolygon>& polygons, BspBuildScratch<ShadowNode>& scratch);
+
+  // The World adds thousands of small trees to a set: their builds reuse these
+  // arrays instead of allocating their own.
+  BspBuildScratch<ShadowNode> buildScratch;
 };
 
 // Cuts a triangle by the plane (threshold -pointTolerance) and appends the

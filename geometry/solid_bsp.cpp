@@ -95,7 +95,8 @@ struct SolidRules {
 
 SolidNode* buildSolidTree(BspPolygonSet&& set, float buildSign) {
   SolidRules rules{buildSign};
-  return buildBspTree<SolidNode>(std::move(set), rules);
+  BspBuildScratch<SolidNode> scratch;
+  return buildBspTree<SolidNode>(std::move(set), rules, scratch);
 }
 
 Vec3 midpoint(const Vec3& p, const Vec3& q) {
@@ -119,6 +120,8 @@ bool polygonCentroidInFront(const BspTriangle& triangle, float a, float b, float
 
 SolidNode* SolidBsp::buildNode(const LinkedList<BspPolygon>& polygons, float buildSign) {
   BspPolygonSet set;
+  set.triangles.reserve(countTriangles(polygons));
+  set.polygons.reserve(static_cast<size_t>(polygons.count));
   flattenPolygons(polygons, set);
   return buildSolidTree(std::move(set), buildSign);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -110,6 +111,19 @@ TEST(SolidBspTest, SplitSolidPolygonCases) {
   const BspTriangle low{{{0, 0, 0.000009f}, {1, 0, 0.000009f}, {0, 1, 0.000009f}}};
   EXPECT_FALSE(polygonCentroidInFront(low, 0, 0, 1, 0));
   EXPECT_TRUE(polygonCentroidInFront(low, 0, 0, 1, 0.00001f));
+}
+
+// Two corners on the plane and the third exactly at the threshold: no corner
+// qualifies as lone, and the first crossing is 0/0. A crossing that is not a
+// number never cuts; the triangle goes whole by its centroid, with no NaN corner.
+TEST(SolidBspTest, UndefinedCrossingDoesNotCut) {
+  const BspTriangle t{{{0, 0, 0}, {1, 0, 0}, {0, 1, -pointTolerance}}};
+  LinkedList<BspTriangle> front;
+  LinkedList<BspTriangle> back;
+  splitSolidPolygon(-1.0f, t, 0, 0, 1, 0, front, back);
+  EXPECT_EQ(front.count, 0);
+  ASSERT_EQ(back.count, 1);
+  for (const Vec3& c : back.head->payload.corners) EXPECT_FALSE(std::isnan(c.x) || std::isnan(c.y) || std::isnan(c.z));
 }
 
 // Vertices and faces of the caller's arrays for the face cut, with room to spare.

@@ -57,9 +57,8 @@ void MeshAccumulator::releaseArrays() {
 void MeshAccumulator::beginGathering() {
   vertexCount = 0;
   faceCount = 0;
+  // The vertex grid and the edge index see the new number and rebuild.
   ++generation;
-  vertexGrid.drop();
-  edgeIndex.drop();
 }
 
 bool MeshAccumulator::hasRoom(int64_t newVertices, int64_t newFaces) const {

@@ -151,7 +151,10 @@ TEST(MeshAccumulatorWeld, AfterResetMatchesOnlyTheNewVertices) {
   buildUnitSquare(second.mesh);
   second.mesh.POS.set(50, 0, 0);
   second.mesh.updateWorldTransform();
+  // The second weld searches the first one's vertices, so they are in the grid.
   ASSERT_TRUE(owned.acc.appendWorldMeshWelded(first.mesh, 0.01f));
+  ASSERT_TRUE(owned.acc.appendWorldMeshWelded(first.mesh, 0.01f));
+  ASSERT_EQ(owned.acc.vertexCount, 4);
   owned.acc.reset();
   ASSERT_TRUE(owned.acc.appendWorldMesh(second.mesh));
   ASSERT_EQ(owned.acc.vertexCount, 4);

@@ -18,8 +18,6 @@ double cellSizeFor(float tolerance) {
 
 bool isFinite(const Vec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
-uint64_t edgeKey(uint32_t from, uint32_t to) { return static_cast<uint64_t>(from) << 32 | to; }
-
 }  // namespace
 
 CellKey AccumulatorVertexGrid::cellOf(const Vec3& p) const {
@@ -75,14 +73,26 @@ int32_t AccumulatorVertexGrid::lastWithin(const MeshVertex* vertices, const Vec3
 
 void AccumulatorEdgeIndex::ensure(const MeshFace* faces, int32_t faceCount, uint64_t generation) {
   if (built && builtGeneration == generation && builtFaceCount == faceCount) return;
-  const int32_t entries = 3 * faceCount;
-  heads.clear(static_cast<size_t>(entries));
-  next.assign(static_cast<size_t>(entries), -1);
-  // Prepending from the last entry down leaves every chain in ascending order.
-  for (int32_t e = entries - 1; e >= 0; --e) {
+  const size_t entries = 3 * static_cast<size_t>(faceCount);
+  // As many buckets as edges: distinct vertices share one only when their
+  // indices lie that far apart.
+  size_t buckets = 16;
+  while (buckets < entries) buckets *= 2;
+  bucketMask = static_cast<uint32_t>(buckets - 1);
+  bucketStart.assign(buckets + 1, 0);
+  for (size_t e = 0; e < entries; ++e) ++bucketStart[(faces[e / 3].v[e % 3] & bucketMask) + 1];
+  for (size_t b = 0; b < buckets; ++b) bucketStart[b + 1] += bucketStart[b];
+  fill.assign(bucketStart.begin(), bucketStart.end() - 1);
+  edges.resize(entries);
+  for (size_t e = 0; e < entries; ++e) {
     const uint32_t* v = faces[e / 3].v;
-    const int m = e % 3;
-    heads.prepend(edgeKey(v[m], v[(m + 1) % 3]), e, next.data());
+    const size_t m = e % 3;
+    edges[fill[v[m] & bucketMask]++] = Edge{v[m], v[(m + 1) % 3], static_cast<int32_t>(e)};
+  }
+  for (size_t b = 0; b < buckets; ++b) {
+    if (bucketStart[b + 1] - bucketStart[b] > 1) {
+      std::sort(edges.begin() + bucketStart[b], edges.begin() + bucketStart[b + 1]);
+    }
   }
   built = true;
   builtGeneration = generation;
@@ -90,11 +100,17 @@ void AccumulatorEdgeIndex::ensure(const MeshFace* faces, int32_t faceCount, uint
 }
 
 int32_t AccumulatorEdgeIndex::firstFaceWithEdge(int32_t f, uint32_t from, uint32_t to, int* corner) const {
-  int32_t e = heads.head(edgeKey(from, to));
-  while (e >= 0 && e / 3 == f) e = next[e];
-  if (e < 0) return -1;
-  const int32_t g = e / 3;
-  for (; e >= 0 && e / 3 == g; e = next[e]) *corner = e % 3;
+  const uint32_t b = from & bucketMask;
+  const auto end = edges.begin() + bucketStart[b + 1];
+  // The pair's edges in ascending entry order, that is by face, then corner.
+  auto at = std::lower_bound(edges.begin() + bucketStart[b], end, Edge{from, to, -1});
+  const auto holds = [&](int32_t face) {
+    return at != end && at->from == from && at->to == to && (face < 0 || at->entry / 3 == face);
+  };
+  while (holds(f)) ++at;
+  if (!holds(-1)) return -1;
+  const int32_t g = at->entry / 3;
+  for (; holds(g); ++at) *corner = at->entry % 3;
   return g;
 }
 

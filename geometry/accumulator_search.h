@@ -43,8 +43,11 @@ class AccumulatorVertexGrid {
   std::vector<int32_t> next;  // per vertex: the next lower index in its cell
 };
 
-// Every directed edge of the gathered faces: edge entry 3g + m is corner m to
-// corner m + 1 of face g, chained in ascending entry order per vertex pair.
+// Every directed edge of the gathered faces: edge entry 3g + m runs from corner
+// m to corner m + 1 of face g. Entries are bucketed by the low bits of their
+// start vertex, so faces near each other in the arrays look at buckets near
+// each other, and sorted within a bucket, so that even a vertex with a fan of
+// thousands of faces is searched in logarithmic time.
 class AccumulatorEdgeIndex {
  public:
   void drop() { built = false; }
@@ -57,11 +60,24 @@ class AccumulatorEdgeIndex {
   int32_t firstFaceWithEdge(int32_t f, uint32_t from, uint32_t to, int* corner) const;
 
  private:
+  struct Edge {
+    uint32_t from;
+    uint32_t to;
+    int32_t entry;
+    bool operator<(const Edge& other) const {
+      if (from != other.from) return from < other.from;
+      if (to != other.to) return to < other.to;
+      return entry < other.entry;
+    }
+  };
+
   bool built = false;
   uint64_t builtGeneration = 0;
   int32_t builtFaceCount = 0;
-  ChainHeads<uint64_t> heads;
-  std::vector<int32_t> next;  // per edge entry: the next higher entry of its pair
+  uint32_t bucketMask = 0;
+  std::vector<int32_t> bucketStart;  // bucket b holds edges[bucketStart[b] .. bucketStart[b + 1])
+  std::vector<int32_t> fill;
+  std::vector<Edge> edges;
 };
 
 }  // namespace kro

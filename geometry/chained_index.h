@@ -1,6 +1,6 @@
 // ChainHeads: an open-addressed table from a key to the head of a chain of
 // int32 entries whose links live in the caller's next array. The accumulator's
-// vertex grid (key: cell) and directed-edge index (key: vertex pair) use it.
+// vertex grid keys it by cell.
 #pragma once
 
 #include <cstddef>
@@ -25,8 +25,6 @@ inline uint64_t mixBits(uint64_t h) {
   h ^= h >> 33;
   return h;
 }
-
-inline uint64_t chainHash(uint64_t key) { return mixBits(key); }
 
 inline uint64_t chainHash(const CellKey& key) {
   return mixBits(static_cast<uint64_t>(static_cast<uint32_t>(key.x)) * 0x9E3779B97F4A7C15ull ^

@@ -178,11 +178,13 @@ TEST(MeshAccumulatorAdjacency, A70000FaceGatheringHasExactAdjacency) {
 }
 
 // Random faces over a few vertex indices: shared, repeated and reversed edges,
-// faces with repeated corners. Adjacency and the three lookups equal the scans,
-// also between appends.
+// faces with repeated corners, indices far apart with equal low bits and the
+// largest ones. Adjacency and the three lookups equal the scans, also between
+// appends.
 TEST(MeshAccumulatorAdjacency, EqualsTheQuadraticScansOnRandomFaces) {
   std::mt19937 random(18);
-  const auto pick = [&random](uint32_t span) { return static_cast<uint32_t>(random() % span); };
+  const uint32_t labels[] = {0, 1, 2, 4096, 0x80000000u, 1024, 0xFFFFFFFEu, 0xFFFFFFFFu};
+  const auto pick = [&](uint32_t span) { return labels[random() % span]; };
   for (int round = 0; round < 200; ++round) {
     const uint32_t span = 3 + static_cast<uint32_t>(round % 6);
     OwnedAccumulator owned(0, 64);

@@ -52,10 +52,12 @@ struct MeshAccumulator {
   // mesh itself is left as it was.
   bool appendWorldMeshWelded(const MeshObject& mesh, float tolerance);
   // Plane by plane, each plane with vertices of its own (shared within the
-  // plane). Rewrites the mesh's face group and vertex flag and newIndex words.
+  // plane); faces are copied whole with their new indices. Rewrites the mesh's
+  // face group and vertex flag and newIndex words (the groups also when the
+  // append is refused).
   bool appendMeshByPlaneGroups(MeshObject& mesh);
-  // Every face with three vertices of its own, uv0 shifted per face by whole
-  // numbers to just below 0. Rewrites the same work words as the plane append.
+  // Every face with three vertices of its own, uv0 shifted per face by
+  // truncate(smallest) + 1 in u and in v. Rewrites the same work words.
   bool appendMeshPerFaceRebasedUv(MeshObject& mesh);
 
   // Points each gathered face's vp at the gathered vertices its v names.

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
+#include <random>
 #include <vector>
 
 #include "geometry/mesh_object.h"
@@ -293,6 +295,63 @@ TEST(MeshAccumulator, APlaneGroupAppendPast32768VerticesIsCorrect) {
   }
   EXPECT_EQ(wrong, 0);
   EXPECT_EQ(owned.acc.faces[owned.acc.faceCount - 1].v[0] > 40000u, true);
+}
+
+// Small random meshes with NaN, infinite, coincident and collinear corners sent
+// through every append into small rooms: nothing is written past the arrays
+// (they are sized to the room), a refusal leaves the counts, every gathered
+// index names a gathered vertex, and adjacency and fills stay inside.
+TEST(MeshAccumulator, RandomAppendsStayWithinTheirRoom) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const float coordinates[] = {0.0f, 0.0f, 1.0f, 2.0f, 0.0005f, nan, inf, -1.0f};
+  std::mt19937 random(4112);
+  const auto pick = [&random](int span) { return static_cast<int>(random() % static_cast<uint32_t>(span)); };
+  for (int round = 0; round < 300; ++round) {
+    OwnedAccumulator owned(pick(24), pick(12));
+    MeshAccumulator& acc = owned.acc;
+    for (int step = 0; step < 6; ++step) {
+      OwnedMesh mesh;
+      const int32_t vertices = pick(7);
+      const int32_t faces = vertices == 0 ? 0 : pick(6);
+      mesh.mesh.allocateArrays(vertices, faces);
+      for (int32_t i = 0; i < vertices; ++i) {
+        mesh.mesh.vertices[i] = MeshVertex{};
+        mesh.mesh.vertices[i].position.set(coordinates[pick(8)], coordinates[pick(8)], coordinates[pick(8)]);
+        mesh.mesh.vertices[i].uv0.set(coordinates[pick(8)], 0.5f);
+      }
+      for (int32_t f = 0; f < faces; ++f) {
+        mesh.mesh.faces[f] = MeshFace{};
+        mesh.mesh.faces[f].setIndices(pick(vertices), pick(vertices), pick(vertices));
+      }
+      mesh.mesh.resolveFaceVertexPointers();
+      mesh.mesh.computeNormals(kAllFaces);
+      mesh.mesh.updateWorldTransform();
+      const int32_t vertexCount = acc.vertexCount;
+      const int32_t faceCount = acc.faceCount;
+      const AppendKind& kind = appendKinds()[static_cast<size_t>(pick(5))];
+      if (!kind.append(acc, mesh.mesh)) {
+        ASSERT_EQ(acc.vertexCount, vertexCount);
+        ASSERT_EQ(acc.faceCount, faceCount);
+      }
+      ASSERT_LE(acc.vertexCount, acc.vertexCapacity);
+      ASSERT_LE(acc.faceCount, acc.faceCapacity);
+      for (int32_t f = 0; f < acc.faceCount; ++f) {
+        for (const uint32_t v : acc.faces[f].v) ASSERT_LT(v, static_cast<uint32_t>(acc.vertexCount));
+        ASSERT_LT(acc.faceAcrossEdge12(f), acc.faceCount);
+      }
+      if (pick(3) == 0) {
+        acc.buildFaceAdjacency();
+        for (int32_t f = 0; f < acc.faceCount; ++f) {
+          for (const uint32_t n : acc.faces[f].neighbour) {
+            ASSERT_TRUE(n == kNoFace || n < static_cast<uint32_t>(acc.faceCount));
+          }
+        }
+        if (acc.faceCount > 0) acc.floodFillCoplanar(pick(acc.faceCount), pick(acc.faceCount), 1);
+      }
+      if (pick(8) == 0) acc.reset();
+    }
+  }
 }
 
 }  // namespace

@@ -77,7 +77,9 @@ void weldedGatherAndAdjacency(benchmark::State& state, Workspace* work, int face
     }
     for (int s = 0; s < 3; ++s) totals[s] += ms[s];
   }
-  for (int s = 0; s < 3; ++s) state.counters[kStages[s]] = benchmark::Counter(totals[s], benchmark::Counter::kAvgIterations);
+  for (int s = 0; s < 3; ++s) {
+    state.counters[kStages[s]] = benchmark::Counter(totals[s], benchmark::Counter::kAvgIterations);
+  }
 }
 
 }  // namespace

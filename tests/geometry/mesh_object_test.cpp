@@ -184,11 +184,17 @@ TEST(MeshObject, FreeMeshDataTwiceDoesNothingTheSecondTime) {
 }
 
 TEST(MeshAccumulator, ReleaseArraysEmptiesTheRecord) {
-  MeshAccumulator acc{2, 1, new MeshVertex[2], new MeshFace[1]};
+  MeshAccumulator acc;
+  acc.attach(new MeshVertex[2], new MeshFace[1], 2, 1);
+  acc.vertexCount = 2;
+  acc.faceCount = 1;
   acc.releaseArrays();
   EXPECT_EQ(acc.vertices, nullptr);
   EXPECT_EQ(acc.faces, nullptr);
   EXPECT_EQ(acc.vertexCount, 0);
+  EXPECT_EQ(acc.faceCount, 0);
+  EXPECT_EQ(acc.vertexCapacity, 0);
+  EXPECT_EQ(acc.faceCapacity, 0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "foundation/plane.h"
 #include "foundation/vec.h"
 #include "geometry/collision_data.h"
+#include "geometry/face_grid.h"
 #include "geometry/lightmap_charts.h"
 #include "geometry/mesh_records.h"
 #include "physics/prop.h"
@@ -206,6 +207,26 @@ class MeshObject {
   void makeFlaredTube(float height, float r1, float r2, int n);
   void applySphericalUv();
   void scaleUv(float su, float sv);
+
+  // --- segment hits and collision data (segment_hits.cpp, collision_data.cpp, face_grid.cpp) ---
+  // World space: true when the segment's ends lie strictly on opposite sides of
+  // the face's plane and the crossing is inside the face or on an edge; the
+  // crossing goes to hitPoint.
+  bool segmentHitsFace(const Vec3& start, const Vec3& end, const MeshFace& face);
+  // True when the segment crosses a face farther from start than reference;
+  // hitFace is then the first such face in index order (not the nearest), and
+  // otherwise the last crossed face, if any.
+  bool findSegmentHit(const Vec3& start, const Vec3& end, const Vec3& reference);
+  // True when a vertex of this mesh lies closer than 0.1 to one of the other
+  // (world positions). A pair that is not finite never counts.
+  bool boundsOverlap(const MeshObject& other) const;
+  // Rebuilds collision (the edge list over vertices welded within
+  // pointTolerance), the face radii and the edge-owner flags in neighbour.
+  void buildCollisionData();
+  // A new grid of at most 4 cells per axis over the local box, with `cells`
+  // along the longest side; assigns every vertex and face its cell. The caller
+  // owns the grid (a body keeps it in Prop::faceGrid).
+  FaceGrid* buildFaceGrid(int32_t cells);
 };
 
 }  // namespace kro

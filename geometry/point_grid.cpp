@@ -33,7 +33,7 @@ bool finite(const Vec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && 
 
 }  // namespace
 
-PointGrid::PointGrid(const MeshVertex* vertices, int32_t count, double reach) {
+PointGrid::PointGrid(const MeshVertex* vertices, int32_t count, double reach, Vec3 MeshVertex::*field) {
   const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
   slots_.assign(n, -1);
   size_t buckets = 1;
@@ -46,15 +46,12 @@ PointGrid::PointGrid(const MeshVertex* vertices, int32_t count, double reach) {
   // infinite or not numbers.
   std::vector<Entry> placed;
   if (reach > 0.0) {
-    const double cellSize = kCellPerReach * std::max(reach, kUnderflowReach);
+    cellSize_ = kCellPerReach * std::max(reach, kUnderflowReach);
     placed.reserve(n);
     for (size_t i = 0; i < n; ++i) {
-      const Vec3& p = vertices[i].position;
-      if (!finite(p)) continue;
-      Entry e{static_cast<int32_t>(i), p, {0, 0, 0}, 0};
-      e.cell[0] = cellCoordinate(p.x, cellSize, 0, e.near);
-      e.cell[1] = cellCoordinate(p.y, cellSize, 1, e.near);
-      e.cell[2] = cellCoordinate(p.z, cellSize, 2, e.near);
+      Entry e{};
+      if (!entryAt(vertices[i].*field, e)) continue;
+      e.index = static_cast<int32_t>(i);
       const size_t b = bucketOf(e.cell[0], e.cell[1], e.cell[2]);
       ++bucketStart_[b + 1];
       occupied_[b / 64] |= uint64_t{1} << (b % 64);
@@ -70,6 +67,15 @@ PointGrid::PointGrid(const MeshVertex* vertices, int32_t count, double reach) {
     entries_[static_cast<size_t>(slot)] = e;
     slots_[static_cast<size_t>(e.index)] = slot;
   }
+}
+
+bool PointGrid::entryAt(const Vec3& p, Entry& out) const {
+  if (!(cellSize_ > 0.0) || !finite(p)) return false;
+  out = Entry{-1, p, {0, 0, 0}, 0};
+  out.cell[0] = cellCoordinate(p.x, cellSize_, 0, out.near);
+  out.cell[1] = cellCoordinate(p.y, cellSize_, 1, out.near);
+  out.cell[2] = cellCoordinate(p.z, cellSize_, 2, out.near);
+  return true;
 }
 
 // Rows of cells along x take consecutive buckets, so the neighbours a vertex

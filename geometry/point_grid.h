@@ -27,7 +27,13 @@ class PointGrid {
   // Cells are made large enough that every pair whose computed distance is
   // below reach lies in neighbouring cells. A reach that is not above 0 matches
   // nothing, so it leaves every vertex out, as it does a non-finite position.
-  PointGrid(const MeshVertex* vertices, int32_t count, double reach);
+  // The grid is made of the field chosen (local positions unless told).
+  PointGrid(const MeshVertex* vertices, int32_t count, double reach,
+            Vec3 MeshVertex::*field = &MeshVertex::position);
+
+  // An entry (index -1) for any point, to search the grid around it; false for
+  // a point that is not finite or a grid that matches nothing.
+  bool entryAt(const Vec3& p, Entry& out) const;
 
   // Every placed vertex, bucket by bucket: the order that keeps a vertex's
   // own bucket and its neighbours along x close in memory.
@@ -68,6 +74,7 @@ class PointGrid {
   std::vector<uint64_t> occupied_;
   std::vector<Entry> entries_;        // ascending vertex index within a bucket
   uint64_t bucketMask_ = 0;
+  double cellSize_ = 0.0;  // 0: the reach matches nothing
 };
 
 }  // namespace kro

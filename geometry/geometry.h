@@ -4,6 +4,7 @@
 #include "geometry/bsp_polygon.h"
 #include "geometry/collision_data.h"
 #include "geometry/face_grid.h"
+#include "geometry/face_tree.h"
 #include "geometry/mesh_accumulator.h"
 #include "geometry/mesh_object.h"
 #include "geometry/mesh_records.h"

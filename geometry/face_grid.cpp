@@ -37,17 +37,17 @@ FaceGrid* MeshObject::buildFaceGrid(int32_t cells) {
     }
   }
   float extent[3] = {};
-  float longest = 0.0f;
-  for (int a = 0; a < 3; ++a) {
-    extent[a] = high[a] - low[a];
+  for (int a = 0; a < 3; ++a) extent[a] = high[a] - low[a];
+  float longest = extent[0];
+  for (int a = 1; a < 3; ++a) {
     if (extent[a] > longest) longest = extent[a];
   }
 
   // The longest axis gets `cells` cells through the rounded reciprocal, so it
-  // may come out one short. A body without extent (one point, no vertices) has
-  // one cell of size 0.
+  // may come out one short. A body without extent (one point) has one cell of
+  // size 0 on each axis.
   const float size = longest / static_cast<float>(cells > 0 ? cells : 1);
-  const float reciprocal = size > 0.0f ? 1.0f / size : 0.0f;
+  const float reciprocal = size != 0.0f ? 1.0f / size : 0.0f;
   FaceGrid* const grid = new FaceGrid{};
   for (int a = 0; a < 3; ++a) {
     const int32_t count = truncateInto(extent[a] * reciprocal, kMaxCellsPerAxis);

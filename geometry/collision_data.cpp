@@ -4,6 +4,7 @@
 // edge tests through a hash of directed edges; both give exactly the results of
 // comparing every pair in index order.
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "geometry/mesh_object.h"
@@ -54,15 +55,63 @@ class DirectedEdgeSet {
   uint64_t homeScale = 0;
 };
 
+bool close(const Vec3& a, const Vec3& b, float tolerance) { return sub3(a, b).length() < tolerance; }
+
+// The earlier vertices closer than tolerance, per vertex in descending order,
+// found bucket by bucket in the order the grid keeps in memory. False when
+// there are more than `limit` pairs (large clusters of coincident points).
+bool closeEarlierLists(const PointGrid& grid, size_t count, float tolerance, size_t limit,
+                       std::vector<int32_t>& start, std::vector<int32_t>& lists) {
+  std::vector<std::pair<int32_t, int32_t>> pairs;
+  for (const PointGrid::Entry& e : grid.entries()) {
+    bool full = false;
+    grid.forEachNeighbourBucket(e, [&](const PointGrid::Entry* j, const PointGrid::Entry* end) {
+      for (; j != end && j->index < e.index && !full; ++j) {
+        if (!close(e.position, j->position, tolerance)) continue;
+        pairs.emplace_back(e.index, j->index);
+        full = pairs.size() > limit;
+      }
+    });
+    if (full) return false;
+  }
+  // Two cells may share a bucket, so a pair can be found twice.
+  std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : a.second > b.second;
+  });
+  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+  start.assign(count + 1, 0);
+  for (const auto& p : pairs) ++start[static_cast<size_t>(p.first) + 1];
+  for (size_t i = 0; i < count; ++i) start[i + 1] += start[i];
+  lists.resize(pairs.size());
+  for (size_t k = 0; k < pairs.size(); ++k) lists[k] = pairs[k].second;
+  return true;
+}
+
 // rep(i): the vertex that i welds to. Every vertex i in order takes the last
-// earlier representative (rep(j) = j) closer than tolerance, else itself; the
-// representatives of earlier vertices are settled, so the vertices go in index
-// order, each meeting only the vertices of the grid cells around it.
+// earlier representative (rep(j) = j) closer than tolerance, else itself. The
+// close pairs are found first in the grid's memory order; the choice then runs
+// in index order, where the representatives of earlier vertices are settled.
+// A mesh with large clusters of coincident points searches the grid in index
+// order instead, which needs no memory per pair.
 std::vector<int32_t> weldMap(const MeshObject& mesh, float tolerance) {
   const size_t count = static_cast<size_t>(mesh.vertexCount > 0 ? mesh.vertexCount : 0);
   std::vector<int32_t> rep(count);
   for (size_t i = 0; i < count; ++i) rep[i] = static_cast<int32_t>(i);
   const PointGrid grid(mesh.vertices, mesh.vertexCount, tolerance);
+  std::vector<int32_t> start;
+  std::vector<int32_t> lists;
+  if (closeEarlierLists(grid, count, tolerance, 8 * count + 64, start, lists)) {
+    for (size_t i = 0; i < count; ++i) {
+      for (int32_t k = start[i]; k < start[i + 1]; ++k) {
+        const int32_t j = lists[static_cast<size_t>(k)];
+        if (rep[static_cast<size_t>(j)] == j) {
+          rep[i] = j;
+          break;
+        }
+      }
+    }
+    return rep;
+  }
   for (size_t i = 0; i < count; ++i) {
     const PointGrid::Entry* const e = grid.entryOf(static_cast<int32_t>(i));
     if (e == nullptr) continue;
@@ -73,8 +122,7 @@ std::vector<int32_t> weldMap(const MeshObject& mesh, float tolerance) {
       // From the highest earlier index down: the first match is the last one.
       while (j != begin && (j - 1)->index > last) {
         --j;
-        if (rep[static_cast<size_t>(j->index)] == j->index &&
-            sub3(e->position, j->position).length() < tolerance) {
+        if (rep[static_cast<size_t>(j->index)] == j->index && close(e->position, j->position, tolerance)) {
           last = j->index;
         }
       }

@@ -195,6 +195,27 @@ TEST(CollisionData, EqualsThePairwiseDefinition) {
   pointTolerance = saved;
 }
 
+// Hundreds of vertices on three positions, some a hair apart: more close pairs
+// than the pair lists take, so the weld searches in index order instead.
+TEST(CollisionData, LargeClusterEqualsThePairwiseDefinition) {
+  OwnedMesh m;
+  constexpr int kVertices = 300;
+  constexpr int kFaces = 200;
+  m.mesh.allocateArrays(kVertices, kFaces);
+  const Vec3 spots[3] = {{0, 0, 0}, {0.000009f, 0, 0}, {0.00001f, 0.000001f, 0}};
+  for (int i = 0; i < kVertices; ++i) {
+    m.mesh.vertices[i] = MeshVertex{};
+    m.mesh.vertices[i].position = spots[(i * 7) % 3];
+  }
+  for (int f = 0; f < kFaces; ++f) {
+    m.mesh.faces[f] = MeshFace{};
+    m.mesh.faces[f].setIndices(static_cast<uint32_t>(f), static_cast<uint32_t>((f * 13) % kVertices),
+                               static_cast<uint32_t>((f * 29 + 1) % kVertices));
+  }
+  m.mesh.resolveFaceVertexPointers();
+  expectMatchesReference(m.mesh);
+}
+
 TEST(CollisionData, ZeroToleranceWeldsNothing) {
   const float saved = pointTolerance;
   pointTolerance = 0.0f;

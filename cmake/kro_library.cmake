@@ -37,8 +37,14 @@ function(kro_library name dir)
   target_link_libraries(kro_${name} PUBLIC ${links} ${ARG_EXTERNAL})
 
   set_property(GLOBAL APPEND PROPERTY KRO_LIBRARIES ${name})
+  kro_link_table_library(${name} ${dir} "${ARG_RECURSE}" "${ARG_LINKS}" "${ARG_READS}")
+endfunction()
+
+# Enters the library kro_NAME made from DIR into the link table; kro_library
+# does it for the engine's libraries, a helper library outside them calls it.
+function(kro_link_table_library name dir recurse links reads)
   set_property(GLOBAL APPEND_STRING PROPERTY KRO_LINK_TABLE
-    "kro_table_library(${name} ${dir} \"${ARG_RECURSE}\" \"${ARG_LINKS}\" \"${ARG_READS}\")\n")
+    "kro_table_library(${name} ${dir} \"${recurse}\" \"${links}\" \"${reads}\")\n")
 endfunction()
 
 # kro_link_user(NAME LINKS lib... FILES file...): an executable's own sources

@@ -4,7 +4,7 @@
 # kro_fuzz_target calls. A library's files may include its own folder, the
 # folders of the libraries it links (LINKS) and its READS headers; every LINKS
 # entry must be included somewhere. An executable's files (test folder, fuzz
-# target, program) and the test helpers they include (tests/...) may include
+# target, program) and the helpers they include (tests/..., bench/...) may include
 # what it links, directly or below.
 cmake_minimum_required(VERSION 3.25)
 
@@ -107,7 +107,8 @@ foreach(user ${users})
       list(APPEND queue ${links_${lib}})
     endif()
   endwhile()
-  # The test helpers a file includes (tests/...) are checked as part of it.
+  # The test and benchmark helpers a file includes (tests/..., bench/...) are
+  # checked as part of it.
   set(files ${userfiles_${user}})
   set(seen "")
   while(files)
@@ -119,7 +120,7 @@ foreach(user ${users})
     includes_of(${file} headers)
     foreach(header ${headers})
       owner_of(${header} target)
-      if(target STREQUAL "" AND header MATCHES "^tests/")
+      if(target STREQUAL "" AND header MATCHES "^(tests|bench)/")
         list(APPEND files ${header})
         continue()
       elseif(target STREQUAL "")

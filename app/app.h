@@ -12,8 +12,12 @@
 
 namespace kro {
 
+// The show that runs in the window: the demo main. The process entry hands it
+// to WinMain, so the shell needs nothing of the layers above it.
+using ShowMain = void (*)();
+
 // The program's entry point: the dialog, the window, the drain rounds, then
-// the demo main. Always returns 0.
-int WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int showCommand);
+// showMain. Always returns 0.
+int WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int showCommand, ShowMain showMain);
 
 }  // namespace kro

@@ -1,7 +1,6 @@
 // The program's entry point: from the resolution dialog to the demo main.
 #include "app/app.h"
 
-#include "demo/demo.h"
 #include "platform/win32/cursor.h"
 #include "platform/win32/dialog.h"
 #include "platform/win32/message_queue.h"
@@ -18,7 +17,7 @@ constexpr int kDrainRounds = 50;
 
 }  // namespace
 
-int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
+int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand, ShowMain showMain) {
   programInstance = instance;
 
   WNDCLASSA windowClass = {};
@@ -62,7 +61,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     Sleep(1);
   }
 
-  runDemo();
+  showMain();
 
   // Never handled: no pump runs after this.
   PostMessageA(mainWindow, WM_CLOSE, 0, 0);

@@ -5,6 +5,7 @@
 #include "demo/demo_main.h"
 
 #include "app/app.h"
+#include "foundation/debug_trace.h"
 #include "platform/win32/threads.h"
 #include "platform/win32/virtual_keys.h"
 #include "render/render.h"
@@ -74,9 +75,5 @@ void runDemo() {
   }
   debugTrace(0, 0);
 }
-
-void debugTrace(const char*) {}
-
-void debugTrace(int, int) {}
 
 }  // namespace kro

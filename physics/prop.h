@@ -9,12 +9,12 @@
 #include "foundation/matrix4.h"
 #include "foundation/quaternion.h"
 #include "foundation/vec.h"
+#include "geometry/face_grid.h"
+#include "physics/obb_node.h"
+#include "physics/sphere_tree.h"
 
 namespace kro {
 
-struct ObbNode;
-struct SphereTree;
-struct FaceGrid;
 class MeshObject;
 
 // Shape codes of Prop::shapeType.
@@ -108,5 +108,35 @@ class Prop {
   // Frees a box tree: children first, then the node. Null does nothing.
   static void freeObbTree(ObbNode* node);
 };
+
+// Set-up and release are inline: every mesh record embeds a Prop, and the mesh
+// code that constructs and destroys it sits below the physics library.
+inline Prop::Prop() {
+  inertia.setIdentity();
+  inverseInertia.setIdentity();
+  worldInverseInertia.setIdentity();
+  worldInertia.setIdentity();
+  world.setIdentity();
+  rotation.setIdentity();
+  obbDepthCorrection = 1;
+  collidesWithWorld = 1;
+  friction = 0.3f;
+  shapeType = kShapeNone;
+}
+
+inline Prop::~Prop() {
+  if (obbTree != nullptr) freeObbTree(obbTree);
+  obbTree = nullptr;
+  if (sphereTree != nullptr) sphereTree->clear();
+  sphereTree = nullptr;
+  delete faceGrid;
+  faceGrid = nullptr;
+}
+
+inline void Prop::freeObbTree(ObbNode* node) {
+  if (node == nullptr) return;
+  for (ObbNode* child : node->children) freeObbTree(child);
+  delete node;
+}
 
 }  // namespace kro

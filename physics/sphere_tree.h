@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "foundation/vec.h"
 
@@ -22,7 +23,12 @@ struct SphereTree {
   SphereTreeNode* nodes;  // C-runtime block
 
   // Frees the node array and empties the tree; the record itself stays.
-  void clear();
+  // Inline with the body record that calls it (see physics/prop.h).
+  void clear() {
+    nodeCount = 0;
+    if (nodes != nullptr) std::free(nodes);
+    nodes = nullptr;
+  }
 };
 
 }  // namespace kro

@@ -1,5 +1,5 @@
-// VertexBufferContainer filled from a MeshObject, and the default cube that
-// gives effect-only containers some geometry.
+// VertexBufferContainer filled from a MeshObject. The renderer only reads the
+// mesh record here; the default cube, which builds a mesh, is in geometry/.
 #include "geometry/mesh_object.h"
 #include "render/vertex_buffer_container.h"
 
@@ -51,16 +51,6 @@ void VertexBufferContainer::fillFromMesh(MeshObject* mesh, uint32_t newFlags) {
 
   unlockVertices();
   unlockIndices();
-}
-
-void VertexBufferContainer::makeDefaultCube() {
-  // Colour and per-vertex coordinates: format 3.
-  constexpr uint32_t kCubeFlags = 0x87;
-  MeshObject cube;
-  cube.makeSharedVertexBox(1.0f, 1.0f, 1.0f);
-  fillFromMesh(&cube, kCubeFlags);
-  cube.freeMeshData();
-  flags |= kContainerOwnsEffect;
 }
 
 }  // namespace kro

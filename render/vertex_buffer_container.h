@@ -130,7 +130,8 @@ struct VertexBufferContainer {
 
   // Sets flags and builds the buffers from the mesh's vertices and faces.
   void fillFromMesh(MeshObject* mesh, uint32_t newFlags);
-  // An edge-1 cube centred on the origin, for containers that only need an effect.
+  // An edge-1 cube centred on the origin, for containers that only need an
+  // effect. Defined with the mesh code (geometry/default_cube.cpp).
   void makeDefaultCube();
   // The shadow volume of the mesh: a quad per edge, pinned or pushable per
   // face, and a cap per face unless kContainerNoCaps is set.

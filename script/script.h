@@ -1,7 +1,7 @@
 // The script language: compiler, translators, interpreter and binding table.
 #pragma once
 
-#include "script/text_functions.h"
+#include "foundation/text_functions.h"
 #include "script/binding.h"
 #include "script/code_slices.h"
 #include "script/expression_tree.h"

@@ -320,6 +320,10 @@ ScriptVariable* ScriptFunction::addStructLocal(const char* localName, const char
                            localName, structName, count);
 }
 
+// The engine's one script engine. Its constructor reads no other static
+// object, so it may be constructed before or after those of other files.
+ScriptEngine scriptEngine;
+
 ScriptEngine::ScriptEngine()
     : loopFunction(nullptr),
       openFunction(nullptr),

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/text_functions.h"
 #include "script/script_records.h"
-#include "script/text_functions.h"
 
 namespace kro {
 

@@ -5,14 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "demo/demo_main.h"
+#include "foundation/debug_trace.h"
 #include "foundation/text.h"
+#include "foundation/text_functions.h"
 #include "script/parser_text.h"
 #include "script/script_messages.h"
 #include "script/script_records.h"
 #include "script/script_text.h"
 #include "script/text_stream.h"
-#include "script/text_functions.h"
 
 namespace kro {
 

@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "foundation/text.h"
+#include "foundation/text_functions.h"
 #include "script/scratch_strings.h"
 #include "script/script_messages.h"
 #include "script/script_records.h"
 #include "script/script_text.h"
-#include "script/text_functions.h"
 #include "script/translate_text.h"
 
 namespace kro {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "foundation/text.h"
-#include "script/text_functions.h"
+#include "foundation/text_functions.h"
 #include "shader/compiler_support.h"
 #include "shader/instruction_table.h"
 #include "shader/shader_text.h"

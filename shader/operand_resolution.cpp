@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "foundation/text.h"
-#include "script/text_functions.h"
+#include "foundation/text_functions.h"
 #include "shader/instruction_table.h"
 #include "shader/shader_text.h"
 #include "shader/shader_translator.h"

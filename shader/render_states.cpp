@@ -5,8 +5,8 @@
 #include <initializer_list>
 
 #include "foundation/text.h"
+#include "foundation/text_functions.h"
 #include "foundation/tokenizer.h"
-#include "script/text_functions.h"
 #include "shader/render_state_tables.h"
 #include "shader/shader_translator.h"
 

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "foundation/text.h"
+#include "foundation/text_functions.h"
 #include "foundation/tokenizer.h"
-#include "script/text_functions.h"
 #include "shader/compiler_support.h"
 #include "shader/section_text.h"
 #include "shader/shader_text.h"

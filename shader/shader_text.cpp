@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "foundation/text.h"
+#include "foundation/text_functions.h"
 #include "foundation/tokenizer.h"
-#include "script/text_functions.h"
 
 namespace kro {
 namespace {

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "foundation/text.h"
+#include "foundation/text_functions.h"
 #include "foundation/tokenizer.h"
-#include "script/text_functions.h"
 #include "shader/compiler_support.h"
 #include "shader/instruction_table.h"
 #include "shader/shader_translator.h"

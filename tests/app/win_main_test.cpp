@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "demo/demo.h"
 #include "platform/platform.h"
 #include "platform/win32/dialog_layout.h"
 #include "shell_fixture.h"
@@ -12,7 +13,7 @@ using WinMainTest = ShellTest;
 
 int runProgram() {
   char commandLine[] = "";
-  return WinMain(&programModule, nullptr, commandLine, SW_SHOWDEFAULT);
+  return WinMain(&programModule, nullptr, commandLine, SW_SHOWDEFAULT, runDemo);
 }
 
 TEST_F(WinMainTest, CancelledDialogEndsWithNoWindow) {

@@ -175,7 +175,8 @@ TEST_F(WindowProcTest, KeyCodesBeyondTheTableAreIgnored) {
 }
 
 TEST_F(WindowProcTest, AFloodOfEventsNeitherBlocksNorGrowsWithoutBound) {
-  for (int i = 0; i < 30000; ++i) testPressKey('A' + i % 26);
+  const int keyA = 'A';  // virtual-key codes of letters are their capitals
+  for (int i = 0; i < 30000; ++i) testPressKey(keyA + i % 26);
   for (int i = 0; i < 30000; ++i) testMoveMouse(i % 1024, i % 768);
   int pumped = 0;
   MSG message{};
@@ -184,7 +185,7 @@ TEST_F(WindowProcTest, AFloodOfEventsNeitherBlocksNorGrowsWithoutBound) {
     ++pumped;
   }
   EXPECT_LE(pumped, kMessageQueueLimit);
-  EXPECT_EQ(inputState.keyDown['A'], 0);
+  EXPECT_EQ(inputState.keyDown[keyA], 0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -155,13 +156,19 @@ size_t findChunk(const Bytes& file, const char* type) {
   return 0;
 }
 
+void putBig32(Bytes& to, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) to[at + i] = uint8_t(value >> (24 - 8 * i));
+}
+
+// Length, type, body and CRC written into a buffer of the chunk's full size.
 Bytes chunk(const char* type, const Bytes& body, bool goodCrc = true) {
-  Bytes c = {uint8_t(body.size() >> 24), uint8_t(body.size() >> 16), uint8_t(body.size() >> 8), uint8_t(body.size())};
-  c.insert(c.end(), type, type + 4);
-  c.insert(c.end(), body.begin(), body.end());
+  Bytes c(12 + body.size());
+  putBig32(c, 0, uint32_t(body.size()));
+  std::memcpy(&c[4], type, 4);
+  std::copy(body.begin(), body.end(), c.begin() + 8);
   uint32_t crc = uint32_t(crc32(0, c.data() + 4, uInt(body.size() + 4)));
   if (!goodCrc) crc ^= 1;
-  c.insert(c.end(), {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)});
+  putBig32(c, 8 + body.size(), crc);
   return c;
 }
 

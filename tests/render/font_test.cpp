@@ -32,9 +32,9 @@ class FontTest : public ScreenTest {
     font.alpha = 1.0f;
     font.referenceScale = 1.0f;
     // 'A' is glyph 1, 10 texels wide at (16, 32); 'B' glyph 2, 19 wide at (0, 0).
-    font.charMap['A'] = 1;
+    font.charMap[uint8_t{'A'}] = 1;
     font.glyphs[1] = {10, 16, 32, kFontTexture, 0};
-    font.charMap['B'] = 2;
+    font.charMap[uint8_t{'B'}] = 2;
     font.glyphs[2] = {19, 0, 0, kFontTexture, 0};
     const std::vector<uint8_t> white = rgbaPicture(256, 256, [](int32_t, int32_t) { return 0xFFFFFFFFu; });
     r->textures->createTexture(kFontTexture, 256, 256, white.data(), 256, 256, 0);

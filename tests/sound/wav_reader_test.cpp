@@ -1,6 +1,7 @@
 // The resampler and the WAV reader, good files and refused ones.
 #include "tests/sound/sound_test_support.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -13,9 +14,10 @@ void putLittle(std::vector<uint8_t>& to, size_t at, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) to[at + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-// A WAV file as the reader sees it: header fields at fixed places, then data.
+// A WAV file as the reader sees it: header fields at fixed places, then data,
+// in a buffer of the file's full size.
 std::vector<uint8_t> wavFile(int blockAlign, const std::vector<uint8_t>& data, uint32_t dataSize) {
-  std::vector<uint8_t> file(44, 0);
+  std::vector<uint8_t> file(44 + data.size(), 0);
   std::memcpy(file.data(), "RIFF\0\0\0\0WAVEfmt ", 16);
   putLittle(file, 16, 16, 4);
   putLittle(file, 20, 1, 2);
@@ -25,7 +27,7 @@ std::vector<uint8_t> wavFile(int blockAlign, const std::vector<uint8_t>& data, u
   putLittle(file, 34, blockAlign < 2 ? 8 : 16, 2);
   std::memcpy(file.data() + 36, "data", 4);
   putLittle(file, 40, dataSize, 4);
-  file.insert(file.end(), data.begin(), data.end());
+  std::copy(data.begin(), data.end(), file.begin() + 44);
   return file;
 }
 

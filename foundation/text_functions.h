@@ -1,5 +1,5 @@
 // Three small text tests shared by the script compiler and the shader
-// description translator. This file pulls in nothing else of the script engine.
+// description translator; they live here, below both.
 #pragma once
 
 namespace kro {

@@ -1,4 +1,4 @@
-#include "script/text_functions.h"
+#include "foundation/text_functions.h"
 
 #include <gtest/gtest.h>
 

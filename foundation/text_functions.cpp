@@ -1,5 +1,5 @@
 // Three small text tests shared by the script compiler and the shader translator.
-#include "script/text_functions.h"
+#include "foundation/text_functions.h"
 
 #include <cstring>
 

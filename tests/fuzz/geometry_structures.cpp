@@ -1,11 +1,12 @@
 // Small meshes and outlines with NaN, infinite, coincident, collinear and
 // near-coplanar points through the built structures: the solid BSP (mesh and
-// outline builds, point test, face cut with small rooms), the shadow trees and
-// the merged-mesh accumulator (every append with small rooms, adjacency checked
-// against the scan of all faces, the faces across edges, the coplanar fill).
+// outline builds, point test, face cut with small rooms), both triangle cuts,
+// the shadow trees and the merged-mesh accumulator (every append with small
+// rooms, adjacency checked against the scan of all faces, the faces across
+// edges, the coplanar fill).
 //
-// Input: vertex count, face count, four room bytes, three bytes a vertex, three
-// a face, then the bytes of the steps; missing bytes read 0.
+// Input: vertex count, face count, five bytes a vertex (position, uv), three a
+// face, then the bytes of the steps; missing bytes read 0.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -133,6 +134,28 @@ void solidBsp(kro::MeshObject& mesh, Bytes& in) {
   for (int q = 0; q < 2; ++q) {
     const kro::Vec3 p = in.point();
     bsp.containsPoint(p.x, p.y, p.z);
+  }
+}
+
+// One triangle cut by a plane through both splitters, and the centroid tests
+// on the pieces: one to three pieces each time.
+void cuts(Bytes& in) {
+  const kro::BspTriangle t{{in.point(), in.point(), in.point()}};
+  const kro::Vec3 n = in.point();
+  const float d = in.coordinate() - 2.0f;
+  kro::LinkedList<kro::BspTriangle> front;
+  kro::LinkedList<kro::BspTriangle> back;
+  kro::splitSolidPolygon((in.next() & 1) ? 1.0f : -1.0f, t, n.x, n.y, n.z, d, front, back);
+  check(front.count + back.count >= 1 && front.count + back.count <= 3);
+  for (const kro::LinkedListNode<kro::BspTriangle>* p = front.head; p != nullptr; p = p->next) {
+    kro::polygonCentroidInFront(p->payload, n.x, n.y, n.z, d);
+  }
+  front.clear();
+  back.clear();
+  kro::splitShadowPolygon(t, n.x, n.y, n.z, d, front, back);
+  check(front.count + back.count >= 1 && front.count + back.count <= 3);
+  for (const kro::LinkedListNode<kro::BspTriangle>* p = back.head; p != nullptr; p = p->next) {
+    kro::triangleCentroidInFront(p->payload, n.x, n.y, n.z, d);
   }
 }
 
@@ -287,6 +310,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   mesh.updateWorldTransform();
 
   solidBsp(mesh, in);
+  cuts(in);
   shadowTrees(mesh, in);
   accumulator(mesh, in);
   mesh.freeMeshData();

@@ -16,28 +16,10 @@
 #include <string>
 
 #include "bench/summary/summary_collector.h"
+#include "tests/physics/collision/allocation_counter.h"
 #include "tests/physics/collision/collision_fixture.h"
 
-namespace {
-
-// Every allocation of the process; each benchmark reports those made inside its loop.
-long allocationCount = 0;
-
-}  // namespace
-
-// None of these is inlined: at an inlined site GCC pairs the malloc inside new
-// with the operator delete outside (or the reverse) and reports a mismatch.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-  ++allocationCount;
-  void* p = std::malloc(size == 0 ? 1 : size);
-  if (p == nullptr) throw std::bad_alloc();
-  return p;
-}
-[[gnu::noinline]] void* operator new[](std::size_t size) { return operator new(size); }
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+using allocation_counter::allocationCount;
 
 namespace kro {
 namespace {

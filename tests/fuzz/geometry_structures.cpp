@@ -17,37 +17,12 @@
 #include "geometry/mesh_object.h"
 #include "geometry/shadow_bsp.h"
 #include "geometry/solid_bsp.h"
+#include "tests/fuzz/geometry_fuzz_input.h"
 
 namespace {
 
-void check(bool condition) {
-  if (!condition) __builtin_trap();
-}
-
-class Bytes {
- public:
-  Bytes(const uint8_t* data, size_t size) : data(data), size(size) {}
-  uint8_t next() { return at < size ? data[at++] : 0; }
-  // A coordinate: a lattice of quarter steps with tiny offsets (coincident and
-  // near-coincident points), or one of a few special values.
-  float coordinate() {
-    const uint8_t b = next();
-    static const float kSpecial[8] = {__builtin_nanf(""), __builtin_inff(), -__builtin_inff(), 1e30f,
-                                      -1e30f,             1e-7f,            0.1f,             0.100001f};
-    if (b >= 248) return kSpecial[b - 248];
-    return static_cast<float>(b % 16) * 0.25f + static_cast<float>(b / 16) * 1e-5f;
-  }
-  kro::Vec3 point() {
-    const float x = coordinate();
-    const float y = coordinate();
-    return kro::Vec3(x, y, coordinate());
-  }
-
- private:
-  const uint8_t* data;
-  size_t size;
-  size_t at = 0;
-};
+using geometry_fuzz::Bytes;
+using geometry_fuzz::check;
 
 // One polygon per face with its unnormalised normal, every third polygon
 // taking the next face as a second triangle.

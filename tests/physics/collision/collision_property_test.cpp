@@ -9,28 +9,10 @@
 #include <cstring>
 #include <new>
 
+#include "allocation_counter.h"
 #include "collision_fixture.h"
 
-namespace {
-
-// Counts every allocation of the process; the calls under test must leave it unchanged.
-long allocationCount = 0;
-
-}  // namespace
-
-// None of these is inlined: at an inlined site GCC pairs the malloc inside new
-// with the operator delete outside (or the reverse) and reports a mismatch.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-  ++allocationCount;
-  void* p = std::malloc(size == 0 ? 1 : size);
-  if (p == nullptr) throw std::bad_alloc();
-  return p;
-}
-[[gnu::noinline]] void* operator new[](std::size_t size) { return operator new(size); }
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+using allocation_counter::allocationCount;
 
 namespace kro {
 namespace {

@@ -1,0 +1,43 @@
+// The input reader shared by the geometry fuzz targets: bytes turned into
+// coordinates that favour the hard cases (coincident and near-coincident
+// points on a quarter-step lattice, NaN, infinities, huge and tiny values).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "foundation/vec.h"
+
+namespace geometry_fuzz {
+
+// A failed invariant stops the run where libFuzzer records it.
+inline void check(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+class Bytes {
+ public:
+  Bytes(const uint8_t* data, size_t size) : data(data), size(size) {}
+  uint8_t next() { return at < size ? data[at++] : 0; }
+  // A coordinate: a lattice of quarter steps with tiny offsets (coincident and
+  // near-coincident points), or one of a few special values.
+  float coordinate() {
+    const uint8_t b = next();
+    static const float kSpecial[8] = {__builtin_nanf(""), __builtin_inff(), -__builtin_inff(), 1e30f,
+                                      -1e30f,             1e-7f,            0.1f,             0.100001f};
+    if (b >= 248) return kSpecial[b - 248];
+    return static_cast<float>(b % 16) * 0.25f + static_cast<float>(b / 16) * 1e-5f;
+  }
+  kro::Vec3 point() {
+    const float x = coordinate();
+    const float y = coordinate();
+    return kro::Vec3(x, y, coordinate());
+  }
+
+ private:
+  const uint8_t* data;
+  size_t size;
+  size_t at = 0;
+};
+
+}  // namespace geometry_fuzz

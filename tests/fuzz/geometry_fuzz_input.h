@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "foundation/vec.h"
+#include "geometry/mesh_object.h"
 
 namespace geometry_fuzz {
 
@@ -39,5 +40,16 @@ class Bytes {
   size_t size;
   size_t at = 0;
 };
+
+// Faces 0 .. faceCount - 1 of a mesh with vertexCount (> 0) vertices: three
+// bytes a face, each a corner index taken modulo the vertex count.
+inline void readFaces(Bytes& in, kro::MeshObject& mesh, int32_t faceCount, int32_t vertexCount) {
+  for (int32_t f = 0; f < faceCount; ++f) {
+    mesh.faces[f] = kro::MeshFace{};
+    const uint32_t a = in.next() % static_cast<uint32_t>(vertexCount);
+    const uint32_t b = in.next() % static_cast<uint32_t>(vertexCount);
+    mesh.faces[f].setIndices(a, b, in.next() % static_cast<uint32_t>(vertexCount));
+  }
+}
 
 }  // namespace geometry_fuzz

@@ -85,12 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     mesh.vertices[i] = kro::MeshVertex{};
     mesh.vertices[i].position = in.point();
   }
-  for (int32_t f = 0; f < faceCount; ++f) {
-    mesh.faces[f] = kro::MeshFace{};
-    const uint32_t a = in.next() % static_cast<uint32_t>(vertexCount);
-    const uint32_t b = in.next() % static_cast<uint32_t>(vertexCount);
-    mesh.faces[f].setIndices(a, b, in.next() % static_cast<uint32_t>(vertexCount));
-  }
+  geometry_fuzz::readFaces(in, mesh, faceCount, vertexCount);
   mesh.resolveFaceVertexPointers();
   mesh.computeNormals(kro::kAllFaces);
   mesh.updateWorldTransform();

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "collision_fixture.h"
+#include "contact_expectations.h"
 #include "foundation/math_globals.h"
 
 namespace kro {
@@ -22,13 +23,8 @@ struct PlaneWorld {
 };
 
 void expectPlaneContact(const EnvPhysic& env, int i, const Vec3& point, float depth) {
-  EXPECT_NEAR(env.contactPoint[i].x, point.x, 1e-5f) << i;
-  EXPECT_NEAR(env.contactPoint[i].y, point.y, 1e-5f) << i;
-  EXPECT_NEAR(env.contactPoint[i].z, point.z, 1e-5f) << i;
-  EXPECT_NEAR(env.contactDepth[i], depth, 1e-5f) << i;
+  expectContactAt(env, i, point, depth, static_cast<uint32_t>(kContactPlane), kPlane);
   EXPECT_EQ(env.contactNormal[i].y, 1.0f) << i;
-  EXPECT_EQ(env.contactKind[i], static_cast<uint32_t>(kContactPlane)) << i;
-  EXPECT_EQ(env.contactOther[i], kPlane) << i;
 }
 
 TEST(ObbNodeVsPlane, MarginOnlyInModeOne) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "collision_fixture.h"
+#include "contact_expectations.h"
 #include "foundation/math_globals.h"
 
 namespace kro {
@@ -25,13 +26,8 @@ struct Triangles {
 };
 
 void expectTriangleContact(const EnvPhysic& env, int i, const Vec3& point, float depth) {
-  EXPECT_NEAR(env.contactPoint[i].x, point.x, 1e-5f) << i;
-  EXPECT_NEAR(env.contactPoint[i].y, point.y, 1e-5f) << i;
-  EXPECT_NEAR(env.contactPoint[i].z, point.z, 1e-5f) << i;
-  EXPECT_NEAR(env.contactDepth[i], depth, 1e-5f) << i;
+  expectContactAt(env, i, point, depth, static_cast<uint32_t>(kContactTriangle), kTag);
   EXPECT_EQ(env.contactNormal[i].z, 1.0f) << i;
-  EXPECT_EQ(env.contactKind[i], static_cast<uint32_t>(kContactTriangle)) << i;
-  EXPECT_EQ(env.contactOther[i], kTag) << i;
 }
 
 TEST(SphereVsTriangle, Cases) {

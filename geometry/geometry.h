@@ -1,6 +1,7 @@
 // Mesh geometry and procedural modelling.
 #pragma once
 
+#include "geometry/branch_object.h"
 #include "geometry/bsp_polygon.h"
 #include "geometry/collision_data.h"
 #include "geometry/face_grid.h"
@@ -10,6 +11,7 @@
 #include "geometry/mesh_records.h"
 #include "geometry/metaball_field.h"
 #include "geometry/polygon_loops.h"
+#include "geometry/random_pool.h"
 #include "geometry/shadow_bsp.h"
 #include "geometry/solid_bsp.h"
 #include "geometry/tolerances.h"

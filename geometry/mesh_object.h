@@ -185,6 +185,22 @@ class MeshObject {
   // A plain copy when the mesh has more than limit faces.
   MeshObject* subdivideLongEdgesLimited(float maxLength, int limit);
 
+  // --- coplanar re-triangulation (mesh_retriangulate.cpp) ---
+  // Each returns a new mesh owned by the caller in which every connected
+  // coplanar region (seeded by a face whose normal is longer than 0.5) is
+  // triangulated afresh from its outline, with the seed's texture, lightmap
+  // blocks and material. The source's face mark, group and neighbour words are
+  // used as work fields; its face normals must be set.
+  // Regions are formed per mark value 0 .. markCount - 1 and keep it; chains
+  // that do not close are left out. The triangulator's failed flag tells of a
+  // triangle turned against its region.
+  MeshObject* retriangulateRegions(int32_t markCount);
+  // Every outline chain becomes a loop; marks of the result are 0.
+  MeshObject* retriangulateRegionsAfterCsg();
+  // retriangulateRegionsAfterCsg on a copy welded by position and texture
+  // coordinates, which is released.
+  MeshObject* weldAndRetriangulate();
+
   // --- lightmap charts (lightmap_charts.cpp) ---
   // Charts numbered 1..N into the face marks, uv1 set over each chart's frame
   // (0..1 when fullRecords, else inset by half a lightmap texel). Returns N + 2

@@ -1,13 +1,21 @@
-// EnvPhysic: one rigid-body world. Its body table, planes, contact list and
-// least-penetration record are what the collision tests (physics/collision/)
-// read and write; the tests are operations of the world and live in that folder.
+// EnvPhysic: one rigid-body world: its bodies (borrowed), fixed objects, link
+// chains, planes, step settings, broadphase pair tables, contact list and
+// collision events. The collision tests (physics/collision/) are operations of
+// the world and live in that folder; the world's own operations, the dispatch
+// and the step live in physics/.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "foundation/linked_list.h"
 #include "foundation/plane.h"
+#include "foundation/quaternion.h"
 #include "foundation/vec.h"
+#include "physics/collision_event.h"
+#include "physics/contact_accumulator.h"
+#include "physics/fixed_object.h"
+#include "physics/prop_link.h"
 
 namespace kro {
 
@@ -17,8 +25,32 @@ struct MeshFace;
 struct ObbNode;
 
 constexpr int32_t kMaxWorldProps = 192;
+// Bodies that take part: the pair tables, propVelocities, propAccumulators and
+// touchedProps cover body indices 0 to 63 only.
+constexpr int32_t kMaxPairBodies = 64;
 constexpr int32_t kMaxWorldPlanes = 16;
+constexpr int32_t kMaxFixedObjects = 32;
+constexpr int32_t kMaxChains = 128;
 constexpr int32_t kMaxContacts = 16384;
+// A fixed object's faces carry its record index shifted left by this.
+constexpr uint32_t kFixedObjectTagShift = 14;
+// Static contact keys of the older step variants: a plane's key is its index,
+// a fixed object's is its face tag plus kStaticKeyBase, so scratch needs room
+// for 33 x 16384 records.
+constexpr uint32_t kStaticKeyBase = 16384;
+constexpr int32_t kScratchRecords = 33 * 16384;
+
+// Values of EnvPhysic::stepMode.
+enum StepMode : uint32_t {
+  kStepModeOlder = 0,   // stepMode0
+  kStepModeDefault = 1, // simulate, or stepAlternate when stepVariant is not 0
+};
+
+// The quaternion product (0, w) x q, (w, x, y, z) order: twice the rate of
+// change of orientation q under angular velocity w.
+Quaternion quaternionRate(const Vec3& w, const Quaternion& q);
+// True when |velocity| x dt is greater than any half extent of the box node.
+bool obbLeafMoveExceedsSize(const ObbNode* node, float dt, const Vec3& velocity);
 
 // Values of contactKind; contactOther holds the plane index, the body index of
 // the partner or the face's tag word accordingly.
@@ -35,12 +67,30 @@ extern float contactMargin;
 
 class EnvPhysic {
  public:
+  // --- the record; fields the world leaves unset start at zero ---
+
+  // Broadphase: entry a*64+b is 1 when bodies a and b may touch during the
+  // current step (both orders, and every body's diagonal entry).
+  uint8_t pairCandidates[kMaxPairBodies * kMaxPairBodies]{};
+  // Entry a*64+b is 1 when the pair was tested in the current sub-step and found apart.
+  uint8_t pairSeparated[kMaxPairBodies * kMaxPairBodies]{};
+  uint8_t eventsEnabled{};
   // Sphere-tree nodes whose level is below this are tested as leaves by the
   // sphere-tree pair walks.
   uint32_t sphereTreeLevel{3};
+  // Recorded collision events; emptied at every step start.
+  LinkedList<CollisionEvent> events;
+  uint32_t stepMode{kStepModeDefault};  // StepMode; any other value: the step does nothing
+  PropLink* chains[kMaxChains]{};  // heads, owned
+  int32_t chainCount{};
+  FixedObject fixedObjects[kMaxFixedObjects];  // matrix identity after construction
+  int32_t fixedObjectCount{};
 
   // Bodies, borrowed; a body's place in the table is the index the tests take.
   Prop* props[kMaxWorldProps]{};
+  // By body index: the velocity after the current sub-step's integration, read
+  // as the partner's velocity by the contact answers.
+  Vec3 propVelocities[kMaxPairBodies]{};
   int32_t propCount{};
 
   Plane planes[kMaxWorldPlanes]{};
@@ -49,6 +99,12 @@ class EnvPhysic {
   float planeRestitution[kMaxWorldPlanes]{};
   float planeFriction[kMaxWorldPlanes]{};
 
+  float gravity{9.81f};  // along +y, which is down
+  float stepLength{1.0f};
+  uint32_t substeps{};   // every owner sets it before the first step
+  uint8_t approximation{};  // 1: overlapping pairs are pushed apart after the sub-steps
+  uint8_t finePass{};       // 1: a finer pair pass inside each sub-step; nothing sets it
+
   // Least-penetration record of the overlap tests, read by the depenetration
   // pass. leastAxis1 moves body B, leastAxis2 body A; the reader turns each
   // towards the line between the bodies, so their sign carries no meaning.
@@ -56,6 +112,8 @@ class EnvPhysic {
   Vec3 leastAxis{};
   Vec3 leastAxis1{};
   Vec3 leastAxis2{};
+
+  uint8_t adaptiveSubsteps{1};
 
   // The contact list, five parallel arrays. Normals point from body B towards
   // body A; the depth is written only by the tests that define one.
@@ -66,16 +124,138 @@ class EnvPhysic {
   uint32_t contactOther[kMaxContacts]{};
   int32_t contactCount{};
 
+  // Older step variants: per partner body, and per static contact key in
+  // scratch (kScratchRecords records, owned; null until scratchRecords() is
+  // first called, since only those variants read it).
+  ContactAccumulator propAccumulators[kMaxPairBodies]{};
+  ContactAccumulator* scratch{};
+  uint32_t touchedProps[kMaxPairBodies]{};  // partners met by the current body
+  int32_t touchedCount{};
+
+  // Sub-steps a slow body stays awake before it sleeps; 0: held at once.
+  uint32_t restFrames{};
+  uint8_t stepVariant{};  // with stepMode 1: 0 simulate, other values stepAlternate
+  // Adaptive growth stops when the sub-step count reaches this times substeps.
+  uint32_t substepLimitFactor{16};
+
   // Candidate face indices of the two meshes of collideMeshMesh; they grow to
   // the largest meshes met and are reused, so later calls allocate nothing.
   std::vector<uint32_t> meshCandidatesA;
   std::vector<uint32_t> meshCandidatesB;
 
-  EnvPhysic() = default;
+  // Fixed-object matrices identity, every table empty, gravity 9.81, step
+  // length 1, step mode 1, adaptive sub-steps on with factor 16.
+  EnvPhysic();
+  // Releases what clear releases when the owner did not clear, the events and
+  // scratch. The bodies and the fixed objects' meshes are borrowed.
+  ~EnvPhysic();
   // Half a megabyte of tables: a copy is never what a caller wants.
   EnvPhysic(const EnvPhysic&) = delete;
   EnvPhysic& operator=(const EnvPhysic&) = delete;
 
+  // --- settings (env_physic.cpp) ---
+  void setGravity(float value) { gravity = value; }
+  void setSubsteps(uint32_t value) { substeps = value; }
+  void setStepLength(float value) { stepLength = value; }
+  void setApproximation(uint8_t value) { approximation = value; }
+  void enableAdaptiveSubsteps() { adaptiveSubsteps = 1; }
+  void disableAdaptiveSubsteps() { adaptiveSubsteps = 0; }
+  void setSubstepLimitFactor(uint32_t value) { substepLimitFactor = value; }
+  void enableCollisionEvents() { eventsEnabled = 1; }
+  void setRestFrames(uint32_t value) { restFrames = value; }
+  void setDefaultStepMode() {
+    stepVariant = 0;
+    stepMode = kStepModeDefault;
+  }
+
+  // Pair tables, index a*64+b (row a, column b). An index outside the tables
+  // writes nothing and reads 0.
+  void setPairContact(int32_t index);
+  uint8_t getPairContact(int32_t index) const;
+  void setPairSeparated(int32_t index);
+  uint8_t getPairSeparated(int32_t index) const;
+
+  // The older step variants' per-key accumulators, allocated on first use.
+  ContactAccumulator* scratchRecords();
+
+  // --- membership (world_members.cpp) ---
+  // Registers the mesh as fixed object k = fixedObjectCount: builds its face
+  // tree (depth cells), tags every face k << 14, clears geometryChanged and
+  // records its pose. Null, the mesh untouched, when 32 are registered.
+  FixedObject* addFixedObject(MeshObject* mesh, float r, float f, int32_t cells);
+  // Appends the body and chooses its resting parent: the largest overlapping
+  // unlinked body already in the world, the first among equals. Refused
+  // (false, nothing changed) for a 65th body and for one the step cannot
+  // handle: no OBB root, a mass not positive and finite, an inertia diagonal
+  // entry zero or not finite. The body's cached matrices are refreshed first.
+  bool insertProp(Prop* body, uint8_t linked);
+  bool addProp(Prop* body) { return insertProp(body, 0); }
+  // The last body takes the freed place; bodies resting on it lose their
+  // parent. Its chains and the contacts are not touched.
+  void removeProp(Prop* body);
+  bool hasProp(const Prop* body) const;
+  // resetMotion, then computeMassProperties, for every body in table order.
+  void resetAllProps();
+  // Empties the fixed objects (their face trees), bodies, planes and chains
+  // (links, dummy bodies, row arrays); events, settings and scratch stay.
+  void clear();
+  void clearAll() { clear(); }
+  // Plane a x + b y + c z + d = 0 with (a, b, c) made unit and d scaled alike;
+  // (a, b, c) points to the free side. Refused for a zero or non-finite normal
+  // and when 16 planes are registered.
+  bool addPlane(float a, float b, float c, float d, float restitution, float friction);
+
+  // --- the step (physics/ step files) ---
+  // By stepMode and stepVariant: simulate, stepAlternate or stepMode0.
+  void step();
+  void simulate();
+  void stepMode0();
+  void stepAlternate();
+  // True when the body would move farther than its own size within dt; only
+  // the linear speed counts.
+  bool moveExceedsSize(uint32_t body, float dt, const Vec3& velocity, const Vec3& angularVelocity);
+  bool obbTreeMoveExceedsSize(uint32_t body, const ObbNode* node, float dt, const Vec3& velocity,
+                              const Vec3& angularVelocity);
+  bool sphereTreeMoveExceedsSize(uint32_t body, uint32_t node, float dt, const Vec3& velocity,
+                                 const Vec3& angularVelocity);
+  // A new event at the tail of events (the cursor dropped); the caller fills it.
+  CollisionEvent& recordCollisionEvent();
+
+  // --- link chains (physics/ chain files) ---
+  // A new chain in the table, its head linking a and b at their anchors (body
+  // frames); a point chain links a to the world point (px, py, pz). Null, with
+  // no linked byte set, when 128 chains exist.
+  PropLink* addLinkChain(Prop* a, Prop* b, float ax, float ay, float az, float bx, float by,
+                         float bz);
+  PropLink* addPointLinkChain(float px, float py, float pz, Prop* a, float ax, float ay, float az);
+  // Advances the bodies of chain index by one sub-step of length dt.
+  void solveLinkChain(int32_t chain, float dt);
+
+  // --- dispatch, depenetration and planes ---
+  // The one collision test that fits the two bodies' shapes, behind a bounding
+  // sphere pre-test where the shapes are trees or meshes; 0 when no test fits.
+  uint32_t collideProps(uint32_t a, uint32_t b, uint32_t mode);
+  // The body against the triangles of one fixed object near it; 1 when any test hit.
+  uint32_t collidePropWithFixedObject(uint32_t body, FixedObject* fixedObject, uint32_t mode);
+  // Pushes two overlapping bodies apart by a fraction of their overlap.
+  void separateProps(uint32_t a, uint32_t b);
+  // The body against plane planeIndex; contacts of kind 1 naming the plane.
+  uint32_t collidePropWithPlane(uint32_t body, uint32_t planeIndex, uint32_t mode);
+
+  // Capsule, sphere-tree and OBB-tree pair tests of the dispatch.
+  uint32_t obbNodeVsCapsule(uint32_t a, uint32_t b, const ObbNode* node, uint32_t mode);
+  uint32_t obbChainVsCapsule(uint32_t a, uint32_t b, const ObbNode* node, uint32_t mode);
+  uint32_t obbTreeVsCapsule(uint32_t a, uint32_t b, const ObbNode* node, uint32_t mode);
+  uint32_t capsuleVsObbTree(uint32_t a, uint32_t b, const ObbNode* node, uint32_t mode);
+  uint32_t sphereTreeNodeVsCapsule(uint32_t a, uint32_t b, float x, float y, float z, float r,
+                                   uint32_t mode);
+  uint32_t sphereTreeVsCapsule(uint32_t a, uint32_t b, uint32_t node, uint32_t mode);
+  uint32_t collideObbTreeSphereTree(uint32_t a, uint32_t b, const ObbNode* node, uint32_t nodeB,
+                                    uint32_t mode);
+  uint32_t collideSphereTreeObbTree(uint32_t a, uint32_t b, uint32_t nodeA, const ObbNode* node,
+                                    uint32_t mode);
+
+  // --- collision tests (physics/collision/) ---
   // Writes normal, point, kind and other at contactCount and counts the entry;
   // returns its index, or -1 when the list is full (the contact is dropped).
   // The depth stays for the caller to write.

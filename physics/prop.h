@@ -99,6 +99,22 @@ class Prop {
   Prop(const Prop&) = delete;
   Prop& operator=(const Prop&) = delete;
 
+  // Shape set-ups: the code and the flags that go with it; the caller fills the
+  // shape data and calls computeMassProperties last.
+  void setShapeObbTree();     // code 3, not exact, no mesh
+  void setShapeMesh();        // code 6, not exact, box inertia; the mesh is kept
+  void setShapeMeshExact();   // code 6, exact mesh pairs; the mesh is kept
+  void setShapeSphere();      // code 2, not exact, no mesh
+  void setMass(float value) { mass = value; }
+  void setRestitution(float value) { restitution = value; }
+  void setRadius(float value) { boundingRadius = value; }
+  // Inertia diagonal (and for boxes and box trees the bounding radius) from the
+  // shape and the mass, then the inverse inertia from the diagonal.
+  void computeMassProperties();
+  // Velocities, force and torque terms and damping axis to zero, the three
+  // orientations to identity; position, applied force and mass stay.
+  void resetMotion();
+
   // Rotation by the orientation, then translation to the position, written into
   // out and returned.
   Matrix4& worldMatrix(Matrix4& out) const;

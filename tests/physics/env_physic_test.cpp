@@ -7,6 +7,96 @@
 namespace kro {
 namespace {
 
+TEST(EnvPhysic, ConstructionValues) {
+  const auto env = std::make_unique<EnvPhysic>();
+  EXPECT_EQ(env->gravity, 9.81f);
+  EXPECT_EQ(env->stepLength, 1.0f);
+  EXPECT_EQ(env->stepMode, static_cast<uint32_t>(kStepModeDefault));
+  EXPECT_EQ(env->stepVariant, 0);
+  EXPECT_EQ(env->adaptiveSubsteps, 1);
+  EXPECT_EQ(env->substepLimitFactor, 16u);
+  EXPECT_EQ(env->restFrames, 0u);
+  EXPECT_EQ(env->eventsEnabled, 0);
+  EXPECT_EQ(env->approximation, 0);
+  EXPECT_EQ(env->finePass, 0);
+  EXPECT_EQ(env->substeps, 0u);
+  EXPECT_EQ(env->chainCount, 0);
+  EXPECT_EQ(env->fixedObjectCount, 0);
+  EXPECT_EQ(env->touchedCount, 0);
+  EXPECT_EQ(env->events.count, 0);
+  EXPECT_EQ(env->events.head, nullptr);
+  EXPECT_EQ(env->events.cursorIndex, -1);
+  EXPECT_EQ(env->chains[kMaxChains - 1], nullptr);
+  EXPECT_EQ(env->pairCandidates[kMaxPairBodies * kMaxPairBodies - 1], 0);
+  EXPECT_EQ(env->pairSeparated[0], 0);
+  EXPECT_EQ(env->propVelocities[kMaxPairBodies - 1].y, 0.0f);
+  EXPECT_EQ(env->propAccumulators[kMaxPairBodies - 1].count, 0u);
+  EXPECT_EQ(env->touchedProps[kMaxPairBodies - 1], 0u);
+  for (const FixedObject& fixed : env->fixedObjects) {
+    EXPECT_EQ(fixed.faceTree.root, nullptr);
+    EXPECT_EQ(fixed.externalMatrix, 0);
+    for (int r = 0; r < 4; ++r) {
+      for (int c = 0; c < 4; ++c) EXPECT_EQ(fixed.matrix.m[r][c], r == c ? 1.0f : 0.0f);
+    }
+  }
+}
+
+TEST(EnvPhysic, SettersStoreTheirValues) {
+  const auto env = std::make_unique<EnvPhysic>();
+  env->setGravity(9.8f);
+  env->setSubsteps(3);
+  env->setStepLength(0.035f);
+  env->setApproximation(1);
+  env->disableAdaptiveSubsteps();
+  env->setSubstepLimitFactor(4);
+  env->enableCollisionEvents();
+  env->setRestFrames(3);
+  env->stepMode = kStepModeOlder;
+  env->stepVariant = 1;
+  env->setDefaultStepMode();
+  EXPECT_EQ(env->gravity, 9.8f);
+  EXPECT_EQ(env->substeps, 3u);
+  EXPECT_EQ(env->stepLength, 0.035f);
+  EXPECT_EQ(env->approximation, 1);
+  EXPECT_EQ(env->adaptiveSubsteps, 0);
+  env->enableAdaptiveSubsteps();
+  EXPECT_EQ(env->adaptiveSubsteps, 1);
+  EXPECT_EQ(env->substepLimitFactor, 4u);
+  EXPECT_EQ(env->eventsEnabled, 1);
+  EXPECT_EQ(env->restFrames, 3u);
+  EXPECT_EQ(env->stepMode, static_cast<uint32_t>(kStepModeDefault));
+  EXPECT_EQ(env->stepVariant, 0);
+}
+
+TEST(EnvPhysic, PairTablesAreIndexedRowTimes64) {
+  const auto env = std::make_unique<EnvPhysic>();
+  env->setPairContact(3 * 64 + 5);
+  env->setPairContact(5 * 64 + 3);
+  env->setPairSeparated(197);
+  EXPECT_EQ(env->getPairContact(197), 1);
+  EXPECT_EQ(env->getPairContact(323), 1);
+  EXPECT_EQ(env->getPairContact(198), 0);
+  EXPECT_EQ(env->getPairSeparated(197), 1);
+  EXPECT_EQ(env->getPairSeparated(323), 0);
+  // Outside the tables nothing is written and 0 is read.
+  env->setPairContact(-1);
+  env->setPairSeparated(64 * 64);
+  EXPECT_EQ(env->getPairContact(64 * 64), 0);
+  EXPECT_EQ(env->getPairSeparated(-1), 0);
+}
+
+TEST(EnvPhysic, ScratchIsZeroedOnFirstUseAndKept) {
+  const auto env = std::make_unique<EnvPhysic>();
+  EXPECT_EQ(env->scratch, nullptr);
+  ContactAccumulator* records = env->scratchRecords();
+  ASSERT_NE(records, nullptr);
+  EXPECT_EQ(records[kScratchRecords - 1].count, 0u);
+  EXPECT_EQ(records[kScratchRecords - 1].pointSum.z, 0.0f);
+  records[7].count = 4;
+  EXPECT_EQ(env->scratchRecords(), records);
+  EXPECT_EQ(env->scratch[7].count, 4u);
+}
+
 TEST(EnvPhysic, ConstructorZeroesTheCollisionFields) {
   const auto env = std::make_unique<EnvPhysic>();
   EXPECT_EQ(env->sphereTreeLevel, 3u);

@@ -1,0 +1,381 @@
+// Physics worlds built in code for the physics tests and benchmarks: bodies set
+// up as the script layer and the scenes set theirs up, hand-filled box, capsule
+// and sphere-tree bodies, box and bowl fixed objects, planes and the owners'
+// settings. No file, World, script layer or renderer is involved.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "geometry/mesh_object.h"
+#include "physics/env_physic.h"
+#include "physics/obb_node.h"
+#include "physics/obb_tree_builder.h"
+#include "physics/prop.h"
+#include "physics/sphere_tree.h"
+
+namespace kro {
+namespace physics_fixture {
+
+// The step length every owner sets before each step.
+constexpr float kStepLength = 0.035f;
+
+// A world and everything it borrows: meshes, bodies and sphere trees live as
+// long as the fixture and are released after the world is.
+class FixtureWorld {
+ public:
+  std::unique_ptr<EnvPhysic> env = std::make_unique<EnvPhysic>();
+
+  FixtureWorld() = default;
+  FixtureWorld(const FixtureWorld&) = delete;
+  FixtureWorld& operator=(const FixtureWorld&) = delete;
+  ~FixtureWorld() {
+    env.reset();  // clears first: face trees, chains and their dummies
+    bodies_.clear();  // a body's destructor clears its sphere tree
+    trees_.clear();
+    for (std::unique_ptr<MeshObject>& mesh : meshes_) mesh->freeMeshData();
+  }
+
+  // An empty mesh the fixture releases.
+  MeshObject* newMesh() {
+    meshes_.push_back(std::make_unique<MeshObject>());
+    return meshes_.back().get();
+  }
+  // A constructed body the fixture destroys.
+  Prop* newBody() {
+    bodies_.push_back(std::make_unique<Prop>());
+    return bodies_.back().get();
+  }
+  SphereTree* newSphereTree() {
+    trees_.push_back(std::make_unique<SphereTree>());
+    *trees_.back() = SphereTree{0, nullptr};
+    return trees_.back().get();
+  }
+  void step() {
+    env->setStepLength(kStepLength);
+    env->step();
+  }
+
+ private:
+  std::vector<std::unique_ptr<MeshObject>> meshes_;
+  std::vector<std::unique_ptr<Prop>> bodies_;
+  std::vector<std::unique_ptr<SphereTree>> trees_;
+};
+
+// --- owners' settings ---
+
+// The script creators' settings (the ground object is added separately).
+inline void useScriptSettings(EnvPhysic& env) {
+  env.clear();
+  env.setSubsteps(10);
+  env.setGravity(9.81f);
+  env.setApproximation(0);
+  env.setDefaultStepMode();
+  env.enableAdaptiveSubsteps();
+  env.setSubstepLimitFactor(16);
+  env.enableCollisionEvents();
+  env.setRestFrames(3);
+  env.sphereTreeLevel = 0;
+  env.resetAllProps();
+}
+
+// The metaball scene's settings (its two bowls are added separately).
+inline void useMetaballSettings(EnvPhysic& env) {
+  env.setApproximation(1);
+  env.setRestFrames(1);
+  env.disableAdaptiveSubsteps();
+  env.setDefaultStepMode();
+  env.setSubsteps(3);
+  env.setGravity(9.81f);
+  env.resetAllProps();
+}
+
+// The particle scene's settings (its fixed objects are added separately).
+inline void useParticleSceneSettings(EnvPhysic& env) {
+  env.setApproximation(0);
+  env.setRestFrames(1);
+  env.disableAdaptiveSubsteps();
+  env.setDefaultStepMode();
+  env.setSubsteps(3);
+  env.setGravity(9.8f);
+  env.enableCollisionEvents();
+  env.resetAllProps();
+}
+
+// --- fixed objects ---
+
+// A box of full sides size centred at position (+y is down, so a ground whose
+// top lies at y = 0 is centred at y = size.y / 2).
+inline FixedObject* addBoxFixedObject(FixtureWorld& world, const Vec3& size, const Vec3& position,
+                                      float r, float f, int32_t cells) {
+  MeshObject* mesh = world.newMesh();
+  mesh->makeBox(size.x, size.y, size.z);
+  mesh->POS = position;
+  return world.env->addFixedObject(mesh, r, f, cells);
+}
+
+// The inside of a sphere (an inverted sphere mesh) of n rings: 2 n (n - 1)
+// faces, 1,984 for n = 32.
+inline FixedObject* addBowlFixedObject(FixtureWorld& world, float radius, int n,
+                                       const Vec3& position, float r, float f, int32_t cells) {
+  MeshObject sphere;
+  sphere.makeSphere(radius, n);
+  MeshObject* mesh = world.newMesh();
+  sphere.invertedCopyInto(*mesh);
+  sphere.freeMeshData();
+  mesh->POS = position;
+  return world.env->addFixedObject(mesh, r, f, cells);
+}
+
+// --- bodies from meshes ---
+
+// Zero motion, identity orientations, awake, at position.
+inline void placeAtRest(Prop& body, const Vec3& position) {
+  body.position = position;
+  body.velocity = Vec3(0, 0, 0);
+  body.angularVelocity = Vec3(0, 0, 0);
+  body.previousVelocity = Vec3(0, 0, 0);
+  body.integratedVelocity = Vec3(0, 0, 0);
+  body.previousAngularVelocity = Vec3(0, 0, 0);
+  body.integratedAngularVelocity = Vec3(0, 0, 0);
+  body.force = Vec3(0, 0, 0);
+  body.torque = Vec3(0, 0, 0);
+  body.appliedForce = Vec3(0, 0, 0);
+  body.appliedForcePoint = Vec3(0, 0, 0);
+  body.orientation = Quaternion(1, 0, 0, 0);
+  body.previousOrientation = body.orientation;
+  body.integratedOrientation = body.orientation;
+  body.isStatic = 0;
+  body.restCounter = 0;
+  body.worldMatrix(body.world);
+  body.rotationMatrix(body.rotation);
+}
+
+// The largest side of the mesh's local box.
+inline float largestExtent(const MeshObject& mesh) {
+  float lo[3] = {};
+  float hi[3] = {};
+  for (int32_t i = 0; i < mesh.vertexCount; ++i) {
+    const Vec3& p = mesh.vertices[i].position;
+    const float c[3] = {p.x, p.y, p.z};
+    for (int k = 0; k < 3; ++k) {
+      if (i == 0 || c[k] < lo[k]) lo[k] = c[k];
+      if (i == 0 || c[k] > hi[k]) hi[k] = c[k];
+    }
+  }
+  float largest = 0.0f;
+  for (int k = 0; k < 3; ++k) largest = std::fmax(largest, hi[k] - lo[k]);
+  return largest;
+}
+
+// Every face tag 0 and one box over the whole mesh, as the owners build trees.
+inline ObbNode* buildRootBox(MeshObject& mesh) {
+  for (int32_t f = 0; f < mesh.faceCount; ++f) mesh.faces[f].mark = 0;
+  ObbTreeBuilder builder;
+  return builder.build(&mesh, 0, 0);
+}
+
+// Shape choices of the script layer's addProp, by the added object's byte.
+enum class ScriptShape { kObbTree, kMesh, kSphere, kMeshExact };
+
+// A body set up from mesh as the script layer's addProp does (mass 10 x the
+// square root of the largest extent, restitution 0.25), awake at position.
+inline void setUpScriptBody(Prop& body, MeshObject& mesh, const Vec3& position,
+                            ScriptShape shape = ScriptShape::kObbTree) {
+  body.linked = 0;
+  Prop::freeObbTree(body.obbTree);
+  delete body.faceGrid;
+  body.faceGrid = nullptr;
+  body.mesh = nullptr;
+  body.obbTree = buildRootBox(mesh);
+  switch (shape) {
+    case ScriptShape::kObbTree: body.setShapeObbTree(); break;
+    case ScriptShape::kMesh: body.setShapeMesh(); break;
+    case ScriptShape::kSphere: body.setShapeSphere(); break;
+    case ScriptShape::kMeshExact: body.setShapeMeshExact(); break;
+  }
+  mesh.buildCollisionData();
+  body.mesh = &mesh;
+  body.faceGrid = mesh.buildFaceGrid(4);
+  body.setRadius(static_cast<float>(mesh.boundingRadius()));
+  body.restingParent = nullptr;
+  body.setMass(10.0f * std::sqrt(largestExtent(mesh)));
+  body.setRestitution(0.25f);
+  body.resetMotion();
+  body.computeMassProperties();
+  placeAtRest(body, position);
+}
+
+// A box body of full sides size as the script layer makes it.
+inline Prop* scriptBox(FixtureWorld& world, const Vec3& size, const Vec3& position,
+                       ScriptShape shape = ScriptShape::kObbTree) {
+  MeshObject* mesh = world.newMesh();
+  mesh->makeBox(size.x, size.y, size.z);
+  Prop* body = world.newBody();
+  setUpScriptBody(*body, *mesh, position, shape);
+  return body;
+}
+
+// What the script built-in propDynamic does with both its scale factors 1: a
+// push of mass x 9.81 downwards at the body's centre, awake, counter 3.
+inline void propDynamic(Prop& body) {
+  body.appliedForce = Vec3(0, body.mass * 9.81f, 0);
+  body.appliedForcePoint = body.position;
+  body.isStatic = 0;
+  body.restCounter = 3;
+}
+
+// A sphere body whose box comes from a sphere mesh of the same radius, set up
+// as the scenes set theirs up.
+inline Prop* sphereBody(FixtureWorld& world, float radius, float mass, float restitution,
+                        const Vec3& position) {
+  MeshObject* mesh = world.newMesh();
+  mesh->makeSphere(radius, 8);
+  Prop* body = world.newBody();
+  body->setRadius(radius);
+  body->setShapeSphere();
+  body->obbTree = buildRootBox(*mesh);
+  body->setMass(mass);
+  body->setRestitution(restitution);
+  body->linked = 0;
+  body->restingParent = nullptr;
+  body->resetMotion();
+  body->computeMassProperties();
+  placeAtRest(*body, position);
+  return body;
+}
+
+// One of the metaball scene's bodies: radius 1/6, mass 1, restitution 1, its
+// box built from the scene's shared mesh.
+inline Prop* metaballBody(FixtureWorld& world, MeshObject& sharedMesh, const Vec3& position) {
+  Prop* body = world.newBody();
+  body->setRadius(1.0f / 6.0f);
+  body->setShapeSphere();
+  body->obbTree = buildRootBox(sharedMesh);
+  body->setMass(1.0f);
+  body->setRestitution(1.0f);
+  body->linked = 0;
+  body->restingParent = nullptr;
+  body->resetMotion();
+  body->computeMassProperties();
+  placeAtRest(*body, position);
+  return body;
+}
+
+// One of the particle scene's bodies from a sphere mesh of meshRadius: a
+// sphere of half that radius, mass 1, restitution 0.5, its counter 1 and the
+// scene's small applied force.
+inline Prop* particleSceneBody(FixtureWorld& world, float meshRadius, const Vec3& position) {
+  MeshObject* mesh = world.newMesh();
+  mesh->makeSphere(meshRadius, 8);
+  Prop* body = world.newBody();
+  body->obbTree = buildRootBox(*mesh);
+  mesh->buildCollisionData();
+  body->mesh = mesh;
+  body->faceGrid = mesh->buildFaceGrid(4);
+  const float r = static_cast<float>(mesh->boundingRadius()) * 0.5f;
+  body->setRadius(r);
+  body->setShapeSphere();
+  body->setMass(1.0f);
+  body->setRestitution(0.5f);
+  body->linked = 0;
+  body->restingParent = nullptr;
+  body->resetMotion();
+  body->computeMassProperties();
+  placeAtRest(*body, position);
+  body->restCounter = 1;
+  body->appliedForce = Vec3(0, r * 0.33333334f, 0);
+  body->appliedForcePoint = Vec3(0, 39.24f, 0);
+  return body;
+}
+
+// --- hand-filled bodies (no set-up makes these shapes) ---
+
+// A leaf box node on the body's axes.
+inline ObbNode* leafBox(const Vec3& centre, const Vec3& halfExtents) {
+  ObbNode* node = new ObbNode{};
+  node->kind = 2;
+  node->centre = centre;
+  node->axes[0] = Vec3(1, 0, 0);
+  node->axes[1] = Vec3(0, 1, 0);
+  node->axes[2] = Vec3(0, 0, 1);
+  node->halfExtents = halfExtents;
+  node->negHalfExtents = Vec3(-halfExtents.x, -halfExtents.y, -halfExtents.z);
+  return node;
+}
+
+// A box body (code 1) with half extents h on its own axes; its box tree is the same box.
+inline Prop* boxBody(FixtureWorld& world, const Vec3& h, float mass, const Vec3& position) {
+  Prop* body = world.newBody();
+  body->shapeType = kShapeBox;
+  body->boxAxes[0] = Vec3(1, 0, 0);
+  body->boxAxes[1] = Vec3(0, 1, 0);
+  body->boxAxes[2] = Vec3(0, 0, 1);
+  body->halfExtents = h;
+  body->obbTree = leafBox(Vec3(0, 0, 0), h);
+  body->setMass(mass);
+  body->setRestitution(0.25f);
+  body->resetMotion();
+  body->computeMassProperties();
+  placeAtRest(*body, position);
+  return body;
+}
+
+// A capsule body (code 5) along its z axis: segment length, radius; its box
+// tree bounds it.
+inline Prop* capsuleBody(FixtureWorld& world, float length, float radius, float mass,
+                         const Vec3& position) {
+  Prop* body = world.newBody();
+  body->shapeType = kShapeCapsule;
+  body->capsuleAxis = Vec3(0, 0, 1);
+  body->capsuleLength = length;
+  body->setRadius(radius);
+  body->obbTree = leafBox(Vec3(0, 0, 0), Vec3(radius, radius, length * 0.5f + radius));
+  body->setMass(mass);
+  body->setRestitution(0.25f);
+  body->resetMotion();
+  body->computeMassProperties();
+  placeAtRest(*body, position);
+  return body;
+}
+
+// A sphere-tree body (code 4): nodes copied into a block the body's tree owns
+// (the root last); its box tree is the root sphere's box.
+inline Prop* sphereTreeBody(FixtureWorld& world, const SphereTreeNode* nodes, uint32_t count,
+                            float mass, const Vec3& position) {
+  Prop* body = world.newBody();
+  SphereTree* tree = world.newSphereTree();
+  tree->nodeCount = count;
+  tree->nodes = static_cast<SphereTreeNode*>(std::calloc(count, sizeof(SphereTreeNode)));
+  for (uint32_t i = 0; i < count; ++i) tree->nodes[i] = nodes[i];
+  const SphereTreeNode& root = nodes[count - 1];
+  body->shapeType = kShapeSphereTree;
+  body->sphereTree = tree;
+  body->setRadius(static_cast<float>(root.centre.length()) + root.radius);
+  body->obbTree = leafBox(root.centre, Vec3(root.radius, root.radius, root.radius));
+  body->setMass(mass);
+  body->setRestitution(0.25f);
+  body->resetMotion();
+  body->computeMassProperties();
+  placeAtRest(*body, position);
+  return body;
+}
+
+inline SphereTreeNode sphereNode(const Vec3& centre, float radius, int8_t level,
+                                 uint16_t c0 = kNoSphereChild, uint16_t c1 = kNoSphereChild,
+                                 uint16_t c2 = kNoSphereChild) {
+  SphereTreeNode node{};
+  node.centre = centre;
+  node.radius = radius;
+  node.children[0] = c0;
+  node.children[1] = c1;
+  node.children[2] = c2;
+  node.level = level;
+  return node;
+}
+
+}  // namespace physics_fixture
+}  // namespace kro

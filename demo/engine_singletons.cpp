@@ -6,10 +6,12 @@
 // library, so that the built-ins and their tests link without the show.
 #include "geometry/metaball_field.h"
 #include "render/renderer.h"
+#include "world/world.h"
 
 namespace kro {
 
 Renderer renderer;
+World world;
 MetaballField metaballField;
 
 }  // namespace kro

@@ -165,6 +165,9 @@ class Renderer {
   uint8_t offscreenTargetsEnabled = 0;
   int32_t offscreenBaseSize = 256;
   LightRecord lights[kLightCount] = {};
+  // Lights of the scene in use; setPointLight leaves it alone, so the World's
+  // draws can place temporary lights past it.
+  int32_t lightCount = 0;
   VertexBufferContainer* currentContainer = nullptr;
   VertexBufferContainer* meshContainer = nullptr;
   VertexBufferContainer builtInContainers[4];

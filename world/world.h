@@ -1,2 +1,322 @@
-// The scene world: objects, lights, lightmaps, render layers, skeletons, particles.
+// World: the one scene of the engine. A single static instance (the global
+// `world`) lives for the whole run; every scene empties it, the scene reader
+// fills it, the post-load build and the scene draw work on it. Fields, in
+// their declared order, carry the defaults a new World starts with.
 #pragma once
+
+#include <cstdint>
+
+#include "foundation/linked_list.h"
+#include "foundation/matrix4.h"
+#include "foundation/vec.h"
+#include "geometry/mesh_accumulator.h"
+#include "geometry/shadow_bsp.h"
+#include "render/render_callback_set.h"
+#include "world/bone_segment.h"
+#include "world/link_record.h"
+#include "world/material_image.h"
+#include "world/scene_file_header.h"
+#include "world/shadow_edge.h"
+
+namespace kro {
+
+class BranchObject;
+class MeshObject;
+class Renderer;
+class Skeleton;
+struct Bone;
+struct SceneAnimation;  // the scene player's animation record
+struct VertexBufferContainer;
+
+constexpr int32_t kMaxWorldObjects = 2048;
+constexpr int32_t kMaxMaterials = 128;
+constexpr int32_t kMaxBoneSegments = 128;
+constexpr int32_t kMaxBonesPerObject = 32;
+constexpr int32_t kAddedAnchorSlots = 4;
+constexpr int32_t kEffectSlotCount = 19;
+constexpr int32_t kPoolVertices = 900000;
+constexpr int32_t kPoolFaces = 300000;
+constexpr int32_t kWorkBufferBytes = 262144;
+constexpr int32_t kSceneTextBytes = 4096;
+constexpr int32_t kScriptTextBytes = 131072;
+constexpr int32_t kCachePathBytes = 1024;
+// A light slot naming the directional light (the sun).
+constexpr int32_t kSunLight = -666;
+// The lightmap size the free functions put back.
+constexpr int32_t kDefaultLightmapSize = 16;
+constexpr int32_t kBackBufferRenderTarget = 13;
+
+// Three points an added object carries from its file; kept for the writer.
+struct AddedAnchor {
+  Vec3 points[3];
+};
+
+// A procedural plant: two records, the first of which the queries read.
+struct BranchPair {
+  BranchObject* first;
+  BranchObject* second;
+};
+
+using ProgressCallback = void (*)(const char* stage, float fraction);
+
+// The direction the sun's light travels by default: from above.
+Vec3 defaultSunDirection();
+
+class World {
+ public:
+  // View, camera and frame values
+  float sceneWeldTolerance = 1e-5f;
+  float lightWeldTolerance = 1e-5f;
+  Vec3 cameraEye{};
+  Vec3 cameraTarget{};
+  int32_t savedRenderTarget = kBackBufferRenderTarget;
+  int32_t rendererModeWord = 0;
+
+  // Values of the scene file kept for the writer
+  uint32_t sceneValueA = 0;
+  uint32_t sceneValueB = 0;
+  uint8_t* extraBlock = nullptr;  // malloc, owned
+
+  // Skin-binding work state
+  BoneSegment boneSegments[kMaxBoneSegments]{};
+  Vec3 closestSegmentPoint{};
+  int32_t boneSegmentCount = 0;
+  float backgroundColour[3]{};
+  int32_t backgroundTexture = 1023;
+  uint8_t skinAllBones = 0;
+  int32_t appendLoad = 0;
+
+  // Light colours and global scales
+  Vec4 sunColour2{0.35f, 0.35f, 0.8f, 1.0f};
+  Vec4 ambientColour{0.07f, 0.05f, 0.15f, 1.0f};
+  Vec4 ambientColourCopy{0.07f, 0.05f, 0.15f, 1.0f};
+  float sunColour[4]{1.0f, 1.0f, 0.9f, 0.0f};  // the fourth is only carried
+  Vec3 sunDirection = defaultSunDirection();
+  float sceneVector[4]{};
+  float distanceScale = 12.0f;
+  uint8_t skinMode = 1;
+  Renderer* renderer = nullptr;  // set by the scene-system reset
+  int32_t lightmapSize = kDefaultLightmapSize;
+  uint8_t noShadowSplit = 0;
+  MeshAccumulator accumulator;  // works in the two pools
+  SceneFileHeader header{};
+
+  // Materials
+  MaterialImage materialTextures[kMaxMaterials]{};
+  MaterialImage materialBumpMaps[kMaxMaterials]{};
+
+  // Counts and links
+  int32_t lightCount = 0;  // lights the scene file brought
+  int32_t objectCount = 0;
+  int32_t addedCount = 0;
+  LinkRecord links[kMaxWorldObjects]{};
+  int32_t lightmapsOn = 1;
+  char* savePath = nullptr;
+  uint8_t saveWriteLayers = 0;
+  uint32_t saveEncodeTextures = 0;
+  uint8_t savePackLightmaps = 0;
+  uint32_t saveFlags = 0;
+
+  // Per-object switches; the constructor sets the four tables of 1s.
+  int32_t addedVisible[kMaxWorldObjects];
+  int32_t objectVisible[kMaxWorldObjects];
+  int32_t addedAnimated[kMaxWorldObjects];
+  int32_t objectAnimated[kMaxWorldObjects];
+  SceneAnimation* animBlock = nullptr;
+  uint8_t animBlockLoaded = 0;
+  uint8_t objectBumpMapped[kMaxWorldObjects]{};
+  Skeleton* skeletons[kMaxWorldObjects]{};
+  Bone* boneSets[kMaxWorldObjects][kMaxBonesPerObject]{};
+  int32_t boneCounts[kMaxWorldObjects]{};
+
+  // Object tables; every entry owned (meshes: freeMeshData, then delete;
+  // containers: destroy, then delete).
+  MeshObject* objects[kMaxWorldObjects]{};
+  MeshObject* objectRenderMeshes[kMaxWorldObjects]{};
+  MeshObject* objectCoarseMeshes[kMaxWorldObjects]{};
+  MeshObject* addedObjects[kMaxWorldObjects]{};
+  MeshObject* envObjects[kMaxWorldObjects]{};
+  MeshObject* physicsCopies[kMaxWorldObjects]{};
+  MeshObject* addedPhysicsCopies[kMaxWorldObjects]{};
+  VertexBufferContainer* addedShadowVolumes[kMaxWorldObjects]{};
+  VertexBufferContainer* objectLayerBuffers[kMaxWorldObjects]{};
+  VertexBufferContainer* objectReaderBuffers[kMaxWorldObjects]{};
+  VertexBufferContainer* objectLightDirBuffers[kMaxWorldObjects]{};
+  VertexBufferContainer* objectPlainBuffers[kMaxWorldObjects]{};
+  VertexBufferContainer* objectReaderBuffersB[kMaxWorldObjects]{};
+  // May be the same container as objectLayerBuffers[n].
+  VertexBufferContainer* objectLayerDraws[kMaxWorldObjects]{};
+  VertexBufferContainer* objectReaderBuffersC[kMaxWorldObjects]{};
+  VertexBufferContainer* addedMainBuffers[kMaxWorldObjects]{};
+  VertexBufferContainer* addedLightDirBuffers[kMaxWorldObjects]{};
+  VertexBufferContainer* addedPlainBuffers[kMaxWorldObjects]{};
+  VertexBufferContainer* addedUnlitBuffers[kMaxWorldObjects]{};
+  uint8_t* branchShadowMaps[kMaxWorldObjects]{};  // malloc, square byte images
+  int32_t branchShadowMapSizes[kMaxWorldObjects]{};
+
+  // Release switches and build state
+  int32_t freeObjects = 1;
+  int32_t freeAdded = 1;
+  int32_t freeLights = 1;
+  int32_t freeExtra = 1;
+  int32_t freeTextures = 1;
+  int32_t lightMode = 0;
+  uint8_t addedMarks[kMaxWorldObjects]{};
+  int32_t buildStepCounter = 0;
+  float vertexAlpha = 1.0f;
+  Matrix4 viewMatrix;  // identity from the constructor
+
+  // Shadow trees and set-up lists
+  ShadowBsp lightShadowBsps[kMaxWorldObjects];
+  ShadowBsp lightShadowBspsB[kMaxWorldObjects];
+  ShadowBsp sceneShadowBsp;
+  LinkedList<ShadowEdge> edgeList;
+  uint8_t* workBuffer = nullptr;  // kWorkBufferBytes, kept until exit
+
+  // Camera, scene parameters and lighting switches
+  int32_t orbitAngleX = 0;
+  int32_t orbitAngleY = -512;
+  float orbitDistance = 500000.0f;
+  ProgressCallback progressCallback = nullptr;
+  int32_t focusIndex = -1;
+  int32_t cameraParam2 = -1;
+  int32_t lightingEnabled = 0;
+  int32_t sceneParam4 = 0;
+  int32_t sceneParam5 = 0;
+  int32_t phongTexture = -1;
+  int32_t sceneBspMode = -1;
+  int32_t reflectionTarget = 38;
+  int32_t subdivideLayers = 0;
+  AddedAnchor* addedAnchors[kMaxWorldObjects][kAddedAnchorSlots]{};  // new, owned
+  BranchPair branches[kMaxWorldObjects]{};
+  uint8_t* branchBuffers[kMaxWorldObjects]{};  // malloc, owned
+  int32_t branchCount = 0;
+  int32_t lightModeValue = 1;
+  int32_t scriptParams[16]{};
+  VertexBufferContainer* effectSlots[kEffectSlotCount]{};  // kept for the whole run
+  float lightRangeScale = 1.0f;
+  float objectDrawFloat = 4.0f;
+  int32_t* randomTable = nullptr;  // 128 x 128, new[], built once per run
+  int32_t lightmapFullSize = 0;
+  int32_t reflectionCopies = 1;
+  int32_t lightmapReduced = 0;
+  int32_t sunSampling = 1;
+  int32_t uvMapOption = 0;
+  int32_t bumpSunTextures = 0;
+  int32_t drawAddedObjects = 1;
+  int32_t lightmapCacheOn = 0;
+  int32_t forceMaterialAlpha = 0;
+  char cachePath[kCachePathBytes]{};
+  int32_t cacheState = 1;
+  int32_t materialAlpha[kMaxMaterials];  // 100 each from the constructor
+  int32_t singleLayer = 0;
+  RenderCallbackSet callbacksB;  // reset by the constructor
+  int32_t kind2Pass = 0;
+  char sceneText[kSceneTextBytes]{};
+  char scriptText[kScriptTextBytes]{};
+  int32_t reflectionTexture = -1;
+  int32_t branchTestB = 0;
+  int32_t keepSettings = 0;
+  uint8_t* blob = nullptr;
+  uint32_t blobSize = 0;
+  int32_t skipWorldPass = 0;
+  int32_t sceneByte = 0;
+  uint8_t* voxelGrid = nullptr;
+  int32_t voxelDims[3]{-1, -1, -1};
+  float voxelScale[3]{};   // cells per world unit
+  float voxelOrigin[3]{};  // corner of cell (0, 0, 0)
+  int32_t buildVertexBuffers = 1;
+
+  World();
+  // The program's exit: the pools, workBuffer and randomTable. A World used
+  // by a scene is emptied with freeAll first.
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // Options and setters
+  static void setEpsilons();
+  void setOption(int32_t code);
+  void setOptionCode(int32_t code);
+  void setSavedRenderValue(int32_t value);
+  void setObjectDrawFloat(float value);
+  void setKind2Pass(uint8_t on);
+  void setCamera(float ex, float ey, float ez, float tx, float ty, float tz);
+  // Hands the skinned object's bone matrices to its effect before a draw of
+  // world object i with world matrix w.
+  void setSkinPalette(int32_t i, const Matrix4& w);
+
+  // Release
+  void freeScene();
+  void freeBeforeLoad(int32_t freeMaterials);
+  void freeAll();
+  void resetContents();
+  void releaseObjectResources();
+  void freeObjectEffects(int32_t n);
+  void finishLoad();
+
+  // Material look-ups by the first matching face; -1 when none.
+  int32_t findMaterialOfKind(const MeshObject& m) const;
+  int32_t findFaceMaterialOfKind(const MeshObject& m) const;
+
+  // Lightmap atlas of a new scene
+  void createLightmapTextures();
+  void createLightmapTexture();
+
+  // Bounds, links and visibility
+  bool objectsAdjacent(int32_t i, int32_t j);
+  void buildLinks();
+  int32_t linkDistance(int32_t from, int32_t current, int32_t target, int32_t depth) const;
+  void findLightRoom(int32_t light);
+  void floodVisibility(int32_t from, int32_t current, int32_t depth, int32_t maxDepth);
+  void markLinkedObjects(int32_t from, int32_t current, int32_t depth, int32_t maxDepth);
+  void markObjectsNearLight(int32_t room, float x, float y, float z, float radius, int32_t maxDepth);
+  void computeBoundsAndLinks();
+
+  // Spatial queries
+  int32_t objectContainingPoint(float x, float y, float z) const;
+  int32_t findObjectAtPoint(float x, float y, float z);
+  bool isPointFree(float x, float y, float z) const;
+  bool plantShadesPoint(int32_t n, float x, float y, float z, float halfSize) const;
+  bool plantBoxShadesPoint(int32_t n, float x, float y, float z, float halfSize) const;
+  bool voxelFree(float x, float y, float z) const;
+  bool objectBoxVisible(int32_t j, int32_t useFar) const;
+
+ private:
+  // The object whose POS lies nearest to p, closer than 1e7; the first on a
+  // tie; -1 when none.
+  int32_t nearestObjectByPosition(const Vec3& p) const;
+  // The room of a light at p for the light assignment.
+  int32_t lightRoom(const Vec3& p) const;
+  bool hasOpenAirNeighbour(int32_t i) const;
+  // When c is open air: marks every unmarked open-air object whose POS lies
+  // within 1.0 of c's box, or whose box holds c's POS within 1.0.
+  void markOpenAirAround(int32_t c);
+  // Releases the materials (item 7 of freeScene, without its final clearing).
+  void releaseMaterials();
+  void releasePlants();
+  // objectCount := 0 and every link record cleared: the links of an emptied
+  // World would name objects that are gone.
+  void forgetObjects();
+  void setLightCountZero();
+  // Nothing without a Renderer: a World that was never reset holds no textures.
+  void freeTextureId(int32_t id);
+};
+
+// The lightmap edge to work with: powers of two from 4 to 128 (an N x N RGBA
+// image must fit the work buffer); any other value counts as the default 16.
+int32_t usableLightmapSize(int32_t n);
+
+// The engine's one World, defined with the other singletons.
+extern World world;
+
+// World bounds of the mesh from its local vertex positions.
+void computeObjectBounds(MeshObject& mesh);
+// a is not b and a's POS lies strictly inside b's world bounds grown by margin.
+bool positionInBounds(const MeshObject& a, const MeshObject& b, float margin);
+// The segment from s to e crosses the quad q0..q3 (normal n) with its ends
+// strictly on opposite sides of its plane; points on an edge count as inside.
+bool segmentCrossesQuad(const Vec3& s, const Vec3& e, const Vec3& q0, const Vec3& q1, const Vec3& q2,
+                        const Vec3& q3, const Vec3& n);
+
+}  // namespace kro

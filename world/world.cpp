@@ -1,0 +1,103 @@
+// The World's construction, option switches and setters.
+#include "world/world.h"
+
+#include <cstdlib>
+
+#include "geometry/tolerances.h"
+
+namespace kro {
+
+Vec3 defaultSunDirection() {
+  Vec3 d(1.2f, 1.0f, -1.3f);
+  d.normalize();
+  return d;
+}
+
+World::World() {
+  // The pools stay untouched until a scene loads, so they cost address space
+  // only: no initialiser.
+  accumulator.attach(new MeshVertex[kPoolVertices], new MeshFace[kPoolFaces], kPoolVertices, kPoolFaces);
+  viewMatrix.setIdentity();
+  callbacksB.reset();
+  for (int32_t n = 0; n < kMaxWorldObjects; ++n) {
+    addedVisible[n] = 1;
+    objectVisible[n] = 1;
+    addedAnimated[n] = 1;
+    objectAnimated[n] = 1;
+  }
+  for (int32_t& alpha : materialAlpha) alpha = 100;
+  setEpsilons();
+  sceneWeldTolerance = pointTolerance;
+  lightWeldTolerance = pointTolerance;
+  workBuffer = static_cast<uint8_t*>(std::malloc(kWorkBufferBytes));
+  resetContents();
+}
+
+World::~World() {
+  delete[] randomTable;
+  randomTable = nullptr;
+  std::free(workBuffer);
+  accumulator.releaseArrays();
+}
+
+void World::setEpsilons() {
+  pointTolerance = 1e-5f;
+  coarseTolerance = 0.01f;
+  coplanarTolerance = 0.001f;
+}
+
+void World::setOption(int32_t code) {
+  switch (code) {
+    case 1: lightmapReduced = 1; break;
+    case 2:
+      lightmapReduced = 0;
+      uvMapOption = 0;
+      break;
+    case 3: sunSampling = 0; break;
+    case 4: sunSampling = 1; break;
+    case 5: uvMapOption = 1; break;
+    case 6: bumpSunTextures = 1; break;
+    case 7: drawAddedObjects = 0; break;
+    case 8: drawAddedObjects = 1; break;
+    case 11: lightmapCacheOn = 1; break;
+    case 12: lightmapCacheOn = 0; break;
+    case 14: forceMaterialAlpha = 1; break;
+    case 15: forceMaterialAlpha = 0; break;
+    case 16: singleLayer = 1; break;
+    case 17: lightMode = 0; break;
+    case 18: lightMode = 666; break;
+    case 19: skipWorldPass = 1; break;
+    case 20: skipWorldPass = 0; break;
+    case 21: lightMode = 1332; break;
+    case 22: branchTestB = 0; break;
+    case 23: branchTestB = 1; break;
+    case 24: buildVertexBuffers = 1; break;
+    case 25: buildVertexBuffers = 0; break;
+    default: break;  // 9, 10 and 13 set a switch that nothing reads
+  }
+}
+
+void World::setOptionCode(int32_t code) {
+  switch (code) {
+    case 666: lightmapFullSize = 1; break;
+    case 667: lightmapFullSize = 0; break;
+    case 668: reflectionCopies = 1; break;
+    case 669: reflectionCopies = 0; break;
+    default: lightModeValue = code; break;
+  }
+}
+
+void World::setSavedRenderValue(int32_t value) { savedRenderTarget = value; }
+
+void World::setObjectDrawFloat(float value) { objectDrawFloat = value; }
+
+void World::setKind2Pass(uint8_t on) { kind2Pass = on != 0 ? 1 : 0; }
+
+void World::setCamera(float ex, float ey, float ez, float tx, float ty, float tz) {
+  cameraEye.set(ex, ey, ez);
+  cameraTarget.set(tx, ty, tz);
+  viewMatrix.setIdentity();
+  viewMatrix.setCameraView(ex, ey, ez, tx - ex, ty - ey, tz - ez, 0.0f);
+}
+
+}  // namespace kro

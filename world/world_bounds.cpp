@@ -1,0 +1,111 @@
+// Object bounds and the link records: which world objects touch or stand in
+// one another.
+#include "geometry/mesh_object.h"
+#include "world/world.h"
+#include "world/world_box.h"
+
+namespace kro {
+
+namespace {
+
+constexpr float kLocalBoundsStart = 10000.0f;
+constexpr float kLinkBoundsStart = 1e7f;
+constexpr uint32_t kOpenAir = 2;
+constexpr uint32_t kKindWithoutIsolatedLinks = 1;
+constexpr int kAdjacencyProbes = 16;
+
+void boundsFrom(MeshObject& mesh, float start, bool world) {
+  float* const b = mesh.worldBounds;
+  b[kMinX] = b[kMinY] = b[kMinZ] = start;
+  b[kMaxX] = b[kMaxY] = b[kMaxZ] = -start;
+  for (int32_t v = 0; v < mesh.vertexCount; ++v) {
+    const Vec3& p = world ? mesh.vertices[v].worldPosition : mesh.vertices[v].position;
+    const float c[3] = {p.x, p.y, p.z};
+    for (int axis = 0; axis < 3; ++axis) {
+      if (c[axis] < b[2 * axis]) b[2 * axis] = c[axis];
+      if (c[axis] > b[2 * axis + 1]) b[2 * axis + 1] = c[axis];
+    }
+  }
+}
+
+// The probe base below the middle of the box's top.
+Vec3 probeBase(const float* b) {
+  return Vec3((b[kMinX] + b[kMaxX]) * 0.5f, b[kMinY] - 1.0f, (b[kMinZ] + b[kMaxZ]) * 0.5f);
+}
+
+bool verticalHit(MeshObject& mesh, const Vec3& p, float h) {
+  return mesh.findSegmentHit(p, p.plus(0.0f, h, 0.0f), p);
+}
+
+void link(LinkRecord* links, int32_t a, int32_t b) {
+  links[a].append(b);
+  links[b].append(a);
+}
+
+}  // namespace
+
+void computeObjectBounds(MeshObject& mesh) { boundsFrom(mesh, kLocalBoundsStart, false); }
+
+void computeWorldBounds(MeshObject& mesh, float start) { boundsFrom(mesh, start, true); }
+
+bool positionInBounds(const MeshObject& a, const MeshObject& b, float margin) {
+  if (&a == &b) return false;
+  const float* const w = b.worldBounds;
+  const float grown[6] = {w[kMinX] - margin, w[kMaxX] + margin, w[kMinY] - margin,
+                          w[kMaxY] + margin, w[kMinZ] - margin, w[kMaxZ] + margin};
+  return boxHolds(grown, a.POS.x, a.POS.y, a.POS.z);
+}
+
+bool World::objectsAdjacent(int32_t i, int32_t j) {
+  MeshObject& a = *objects[i];
+  MeshObject& b = *objects[j];
+  const Vec3 pA = probeBase(a.worldBounds);
+  const Vec3 pB = probeBase(b.worldBounds);
+  const float heightA = a.worldBounds[kMaxY] - a.worldBounds[kMinY];
+  const float heightB = b.worldBounds[kMaxY] - b.worldBounds[kMinY];
+  const float h = heightA > heightB ? heightA : heightB;
+  if (a.objectType != kOpenAir || b.objectType != kOpenAir) return true;
+  if (!verticalHit(a, pA, h)) return true;
+  if (!verticalHit(b, pB, h)) return true;
+  // Open air meets open air only where every probe between the two centres
+  // stands over one of them.
+  bool adjacent = true;
+  const Vec3 step = pB.minus(pA.x, pA.y, pA.z);
+  for (int k = 0; k < kAdjacencyProbes; ++k) {
+    const float t = static_cast<float>(k) * 0.0625f;
+    const Vec3 p = pA.plus(step.x * t, step.y * t, step.z * t);
+    if (!verticalHit(a, p, h) && !verticalHit(b, p, h)) adjacent = false;
+  }
+  return adjacent;
+}
+
+void World::buildLinks() {
+  for (int32_t i = 0; i < objectCount; ++i) computeWorldBounds(*objects[i], kLinkBoundsStart);
+  for (LinkRecord& record : links) record.count = 0;
+  for (int32_t i = 0; i < objectCount; ++i) {
+    const MeshObject& a = *objects[i];
+    for (int32_t j = i + 1; j < objectCount; ++j) {
+      const MeshObject& b = *objects[j];
+      if (a.boundsOverlap(b)) {
+        if (objectsAdjacent(i, j)) link(links, i, j);
+      } else if ((a.objectType == kOpenAir) == (b.objectType == kOpenAir)) {
+        const Vec3 c = boxCentre(b.worldBounds);
+        if (boxHolds(a.worldBounds, c.x, c.y, c.z)) link(links, i, j);
+      }
+    }
+  }
+  // An object that touches nothing joins every box that holds its centre; its
+  // own box does too, so it lists itself twice.
+  for (int32_t i = 0; i < objectCount; ++i) {
+    if (links[i].count != 0) continue;
+    const Vec3 c = boxCentre(objects[i]->worldBounds);
+    for (int32_t k = 0; k < objectCount; ++k) {
+      if (objects[k]->objectType == kKindWithoutIsolatedLinks) continue;
+      if (!boxHolds(objects[k]->worldBounds, c.x, c.y, c.z)) continue;
+      links[k].append(i);
+      links[i].append(k);
+    }
+  }
+}
+
+}  // namespace kro

@@ -37,6 +37,17 @@ bool verticalHit(MeshObject& mesh, const Vec3& p, float h) {
   return mesh.findSegmentHit(p, p.plus(0.0f, h, 0.0f), p);
 }
 
+// Vertices closer than 0.1 make two meshes touch; boxes more than twice that
+// apart on some axis cannot hold such a pair. Most pairs of a scene are apart
+// on one axis, and the vertex test would build a grid for each of them.
+bool boxesApartOnSomeAxis(const float* a, const float* b) {
+  constexpr float kApart = 0.2f;
+  for (int axis = 0; axis < 3; ++axis) {
+    if (a[2 * axis + 1] + kApart < b[2 * axis] || b[2 * axis + 1] + kApart < a[2 * axis]) return true;
+  }
+  return false;
+}
+
 void link(LinkRecord* links, int32_t a, int32_t b) {
   links[a].append(b);
   links[b].append(a);
@@ -86,7 +97,8 @@ void World::buildLinks() {
     const MeshObject& a = *objects[i];
     for (int32_t j = i + 1; j < objectCount; ++j) {
       const MeshObject& b = *objects[j];
-      if (a.boundsOverlap(b)) {
+      const bool touching = !boxesApartOnSomeAxis(a.worldBounds, b.worldBounds) && a.boundsOverlap(b);
+      if (touching) {
         if (objectsAdjacent(i, j)) link(links, i, j);
       } else if ((a.objectType == kOpenAir) == (b.objectType == kOpenAir)) {
         const Vec3 c = boxCentre(b.worldBounds);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "foundation/linked_list.h"
 #include "foundation/matrix4.h"
@@ -266,6 +267,8 @@ class World {
   // Bounds, links and visibility
   bool objectsAdjacent(int32_t i, int32_t j);
   void buildLinks();
+  // Link steps from current to target, or -1; the last neighbour that arrives
+  // decides, not the shortest path.
   int32_t linkDistance(int32_t from, int32_t current, int32_t target, int32_t depth) const;
   void findLightRoom(int32_t light);
   void floodVisibility(int32_t from, int32_t current, int32_t depth, int32_t maxDepth);
@@ -283,6 +286,11 @@ class World {
   bool objectBoxVisible(int32_t j, int32_t useFar) const;
 
  private:
+  // linkDistance with its answers for one target kept by (from, current,
+  // depth): the walk visits every neighbour to depth 6, and the same
+  // sub-walks recur for every object a light reaches.
+  int32_t linkDistanceMemo(int32_t from, int32_t current, int32_t target, int32_t depth,
+                           std::unordered_map<uint32_t, int32_t>& memo) const;
   // The object whose POS lies nearest to p, closer than 1e7; the first on a
   // tie; -1 when none.
   int32_t nearestObjectByPosition(const Vec3& p) const;

@@ -84,17 +84,30 @@ int32_t World::nearestObjectByPosition(const Vec3& p) const {
 }
 
 int32_t World::linkDistance(int32_t from, int32_t current, int32_t target, int32_t depth) const {
+  std::unordered_map<uint32_t, int32_t> memo;
+  return linkDistanceMemo(from, current, target, depth, memo);
+}
+
+int32_t World::linkDistanceMemo(int32_t from, int32_t current, int32_t target, int32_t depth,
+                                std::unordered_map<uint32_t, int32_t>& memo) const {
   if (depth >= kMaxLinkDepth) return -1;
   if (current == target) return depth;
+  // from is -1 or an object index (12 bits with the shift), current 11 bits,
+  // depth 0..5 three bits.
+  const uint32_t key = (static_cast<uint32_t>(from + 1) << 14) | (static_cast<uint32_t>(current) << 3) |
+                       static_cast<uint32_t>(depth);
+  const auto known = memo.find(key);
+  if (known != memo.end()) return known->second;
   // Not the shortest path: the last neighbour that reaches the target decides.
   int32_t result = -1;
   const LinkRecord& record = links[current];
   for (int32_t k = 0; k < record.count; ++k) {
     const int32_t n = record.neighbours[k];
     if (n == from) continue;
-    const int32_t d = linkDistance(current, n, target, depth + 1);
+    const int32_t d = linkDistanceMemo(current, n, target, depth + 1, memo);
     if (d != -1) result = d;
   }
+  memo.emplace(key, result);
   return result;
 }
 
@@ -226,10 +239,12 @@ void World::computeBoundsAndLinks() {
     const Vec3 p = renderer->lights[l].position;
     const int32_t room = lightRoom(p);
     markObjectsNearLight(room, p.x, p.y, p.z, distanceScale, kLightMarkDepth);
+    std::unordered_map<uint32_t, int32_t> memo;
     for (int32_t i = 0; i < objectCount; ++i) {
       int32_t& count = candidateCounts[i];
       if (objects[i]->worldIndex == 0 || count >= kMaxLightCandidates) continue;
-      candidates[static_cast<size_t>(i) * kMaxLightCandidates + count++] = {l, linkDistance(-1, i, room, 0)};
+      const int32_t distance = linkDistanceMemo(-1, i, room, 0, memo);
+      candidates[static_cast<size_t>(i) * kMaxLightCandidates + count++] = {l, distance};
     }
   }
   for (int32_t i = 0; i < objectCount; ++i) {

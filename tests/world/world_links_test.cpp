@@ -102,6 +102,38 @@ TEST_F(LinksTest, LinkDistanceTakesTheLastNeighbourThatArrives) {
   EXPECT_EQ(w->linkDistance(-1, 3, 0, 0), 3) << "from 3: neighbour 1 then 4, 4 arrives in three";
 }
 
+// The walk as written: every neighbour but the one it came from, to depth 6.
+int32_t plainLinkDistance(const World& w, int32_t from, int32_t current, int32_t target, int32_t depth) {
+  if (depth >= 6) return -1;
+  if (current == target) return depth;
+  int32_t result = -1;
+  for (int32_t k = 0; k < w.links[current].count; ++k) {
+    const int32_t n = w.links[current].neighbours[k];
+    if (n == from) continue;
+    const int32_t d = plainLinkDistance(w, current, n, target, depth + 1);
+    if (d != -1) result = d;
+  }
+  return result;
+}
+
+TEST_F(LinksTest, LinkDistanceAgreesWithThePlainWalkOnADenseGraph) {
+  WorldBuilder b = build();
+  constexpr int32_t kObjects = 24;
+  for (int32_t k = 0; k < kObjects; ++k) b.addPoint(Vec3(static_cast<float>(k), 0, 0), kKindRoom);
+  uint32_t seed = 12345;
+  for (int32_t e = 0; e < 60; ++e) {
+    seed = seed * 1103515245u + 12345u;
+    const int32_t a = static_cast<int32_t>((seed >> 8) % kObjects);
+    seed = seed * 1103515245u + 12345u;
+    b.link(a, static_cast<int32_t>((seed >> 8) % kObjects));  // self-links and repeats included
+  }
+  for (int32_t target = 0; target < kObjects; target += 5) {
+    for (int32_t i = 0; i < kObjects; ++i) {
+      EXPECT_EQ(w->linkDistance(-1, i, target, 0), plainLinkDistance(*w, -1, i, target, 0)) << i << " to " << target;
+    }
+  }
+}
+
 TEST_F(LinksTest, FloodPassesSmallObjectsWithoutUsingDepth) {
   WorldBuilder b = build();
   // Three small rooms (footprint 16) in a chain, a large one (footprint 100)

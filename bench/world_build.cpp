@@ -91,10 +91,12 @@ void runSize(kro::World& w, const kro::bench::WorldSize& size, double* ms) {
 }  // namespace
 
 int main() {
-  const double before = residentMegabytes("VmRSS:");
   std::unique_ptr<kro::Renderer> renderer = std::make_unique<kro::Renderer>();
+  const double before = residentMegabytes("VmRSS:");
   std::unique_ptr<kro::World> w = std::make_unique<kro::World>();
-  std::printf("world_rss_after_construction: %.1f MB (%.1f MB before)\n", residentMegabytes("VmRSS:"), before);
+  const double after = residentMegabytes("VmRSS:");
+  std::printf("world_rss_after_construction: %.1f MB\n", after);
+  std::printf("world_construction_adds_rss: %.1f MB (goal for the pools: under 10)\n", after - before);
   w->renderer = renderer.get();
   w->setOption(6);   // bumpSunTextures on, as the scene-system reset leaves it
   w->setOption(3);   // sunSampling off

@@ -40,6 +40,19 @@ function(kro_library name dir)
   kro_link_table_library(${name} ${dir} "${ARG_RECURSE}" "${ARG_LINKS}" "${ARG_READS}")
 endfunction()
 
+# kro_link_cycle(LOWER UPPER): a declared cycle between two libraries of one
+# layer. UPPER already links LOWER through its LINKS; this adds the link back,
+# which kro_library refuses since UPPER is declared after LOWER, and enters it
+# in the link table so that LOWER's includes of UPPER's folder are allowed.
+function(kro_link_cycle lower upper)
+  if(NOT TARGET kro_${lower} OR NOT TARGET kro_${upper})
+    message(FATAL_ERROR "kro_link_cycle(${lower} ${upper}): both libraries must be declared first")
+  endif()
+  target_link_libraries(kro_${lower} PUBLIC kro_${upper})
+  set_property(GLOBAL APPEND_STRING PROPERTY KRO_LINK_TABLE
+    "kro_table_cycle(${lower} ${upper})\n")
+endfunction()
+
 # Enters the library kro_NAME made from DIR into the link table; kro_library
 # does it for the engine's libraries, a helper library outside them calls it.
 function(kro_link_table_library name dir recurse links reads)

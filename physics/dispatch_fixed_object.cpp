@@ -1,0 +1,154 @@
+// EnvPhysic::collidePropWithFixedObject: one body against the static triangles
+// of a fixed object. The face tree names the triangles near the body's bounding
+// sphere; those whose plane has the body's centre in front go to the test of
+// the body's shape. A triangle-mesh body tests its own collision edges, picked
+// through the cells of its face grid.
+#include "foundation/linked_list.h"
+#include "geometry/collision_data.h"
+#include "geometry/face_grid.h"
+#include "geometry/mesh_object.h"
+#include "physics/collision/collision_math.h"
+#include "physics/env_physic.h"
+#include "physics/fixed_object.h"
+#include "physics/prop.h"
+#include "physics/sphere_tree.h"
+
+namespace kro {
+namespace {
+
+// Strictly in front: a centre on the face's plane, or behind it, gets nothing.
+bool centreInFront(const MeshFace& face, const Vec3& p) {
+  const Vec3& n = face.worldNormal;
+  return dot(n, p) - dot(n, face.vp[0]->worldPosition) > 0.0f;
+}
+
+// The triangle a mesh body's edges are tested against: its centroid c, its
+// radius R about it, and d0 with n.x + d0 the signed distance of x from its plane.
+struct FaceReach {
+  Vec3 normal;
+  Vec3 centroid;
+  float radius;
+  float d0;
+
+  explicit FaceReach(const MeshFace& face) : normal(face.worldNormal), radius(face.radius) {
+    const Vec3 sum = add(add(face.vp[0]->worldPosition, face.vp[1]->worldPosition),
+                         face.vp[2]->worldPosition);
+    centroid = scale(sum, 1.0f / 3.0f);
+    d0 = 0.0f - dot(normal, face.vp[0]->worldPosition);
+  }
+
+  bool reaches(const Vec3& p) const { return norm(sub(p, centroid)) < radius; }
+};
+
+// Marks the grid cells from which an edge can reach the face: near its plane
+// when the face is larger than a cell's reach, else within twice its radius of
+// its centroid. Every cell in use is rewritten, so marks of earlier faces never
+// leak into this one.
+void markCellsNearFace(FaceGrid& grid, const Matrix4& world, const FaceReach& face) {
+  const float reach = grid.cells[0].radius;
+  for (int32_t i = 0; i < grid.counts[0]; ++i) {
+    for (int32_t j = 0; j < grid.counts[1]; ++j) {
+      for (int32_t k = 0; k < grid.counts[2]; ++k) {
+        FaceGridCell& cell = grid.cells[i + 4 * j + 16 * k];
+        cell.near = 0;
+        cell.worldCentre = times(cell.centre, world);
+        const Vec3& x = cell.worldCentre;
+        const bool near = face.radius > reach
+                              ? absFloat(dot(face.normal, x) + face.d0) < reach
+                              : norm(sub(x, face.centroid)) < 2.0f * face.radius;
+        if (near) cell.near = 1;
+      }
+    }
+  }
+}
+
+// A vertex's cell is marked; a cell number outside the grid never is.
+bool inMarkedCell(const FaceGrid& grid, const MeshVertex& vertex) {
+  const int32_t cell = vertex.gridCell;
+  return cell >= 0 && cell < 64 && grid.cells[cell].near == 1;
+}
+
+// A grid whose counts leave the 4 x 4 x 4 addressing cannot be walked; the body
+// is then tested as if it had none.
+bool usableGrid(const FaceGrid* grid) {
+  if (grid == nullptr) return false;
+  for (const int32_t count : grid->counts) {
+    if (count < 1 || count > 4) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+uint32_t EnvPhysic::collidePropWithFixedObject(uint32_t body, FixedObject* fixedObject,
+                                               uint32_t mode) {
+  Prop& prop = *props[body];
+  const MeshObject* fixedMesh = fixedObject->mesh;
+  if (fixedMesh == nullptr) return 0;
+  const uint32_t shape = prop.shapeType;
+  const bool shapeTested = shape == kShapeSphere || shape == kShapeObbTree ||
+                           shape == kShapeSphereTree || shape == kShapeCapsule ||
+                           shape == kShapeMesh;
+  // Shapes without a triangle test, and shapes without the data theirs needs,
+  // find nothing; the query is not made for them.
+  if (!shapeTested) return 0;
+  if ((shape == kShapeObbTree || shape == kShapeMesh) && prop.obbTree == nullptr) return 0;
+  const SphereTree* tree = prop.sphereTree;
+  if (shape == kShapeSphereTree && (tree == nullptr || tree->nodeCount == 0)) return 0;
+
+  const Vec3 p = prop.position;
+  const float r = prop.boundingRadius;
+  const LinkedList<int32_t>* near =
+      fixedObject->faceTree.querySphere(p.x, p.y, p.z, r, fixedObject->matrix);
+  if (near == nullptr) return 0;
+
+  const MeshObject* bodyMesh = prop.mesh;
+  const CollisionData* edges = bodyMesh != nullptr ? bodyMesh->collision : nullptr;
+  const bool edgeList = edges != nullptr && edges->edges != nullptr && edges->edgeCount > 0;
+  FaceGrid* grid = usableGrid(prop.faceGrid) ? prop.faceGrid : nullptr;
+
+  uint32_t sum = 0;
+  for (const auto* node = near->head; node != nullptr; node = node->next) {
+    const int32_t index = node->payload;
+    if (index < 0 || index >= fixedMesh->faceCount) continue;
+    const MeshFace& face = fixedMesh->faces[index];
+    switch (shape) {
+      case kShapeSphere:
+        if (centreInFront(face, p)) sum += sphereVsTriangle(p.x, p.y, p.z, r, &face, mode);
+        break;
+      case kShapeObbTree:
+        if (centreInFront(face, p)) sum += obbTreeVsTriangle(body, prop.obbTree, &face, mode);
+        break;
+      case kShapeSphereTree:
+        if (centreInFront(face, p)) sum += sphereTreeVsTriangle(body, tree->nodeCount - 1, &face, mode);
+        break;
+      case kShapeCapsule:
+        if (centreInFront(face, p)) sum += capsuleVsTriangle(body, &face, mode);
+        break;
+      default: {
+        // Triangle mesh: the cheap box test first, then the plane test.
+        if (obbTreeTouchesTriangle(body, prop.obbTree, &face) == 0) break;
+        if (bodyMesh == nullptr || !centreInFront(face, p) || !edgeList) break;
+        const FaceReach reach(face);
+        if (grid != nullptr) markCellsNearFace(*grid, prop.world, reach);
+        for (int32_t e = 0; e < edges->edgeCount; ++e) {
+          const int32_t va = edges->edges[e].from;
+          const int32_t vb = edges->edges[e].to;
+          if (va < 0 || vb < 0 || va >= bodyMesh->vertexCount || vb >= bodyMesh->vertexCount) {
+            continue;
+          }
+          const MeshVertex& wa = bodyMesh->vertices[va];
+          const MeshVertex& wb = bodyMesh->vertices[vb];
+          if (grid != nullptr && !inMarkedCell(*grid, wa) && !inMarkedCell(*grid, wb)) continue;
+          if (!reach.reaches(wa.worldPosition) && !reach.reaches(wb.worldPosition)) continue;
+          sum += meshEdgeVsTriangle(bodyMesh, static_cast<uint32_t>(va), static_cast<uint32_t>(vb),
+                                    &face, kContactTriangle, face.mark, mode);
+        }
+        break;
+      }
+    }
+  }
+  return sum > 0 ? 1 : 0;
+}
+
+}  // namespace kro

@@ -8,6 +8,7 @@
 #include "physics/env_physic.h"
 #include "physics/fixed_object.h"
 #include "tests/physics/collision/collision_fixture.h"
+#include "tests/physics/physics_fixture.h"
 
 namespace kro {
 namespace {
@@ -206,6 +207,33 @@ TEST(CollidePropWithFixedObject, MeshBodyLackingDataFindsNothing) {
     if (c.dropEdges) edges->edgeCount = 0;
     EXPECT_EQ(m.env().collidePropWithFixedObject(0, &f.fixed, 1), 0u) << c.name;
     EXPECT_EQ(m.env().contactCount, 0) << c.name;
+  }
+}
+
+// Through the world: a sphere body sunk 0.05 into the top of the third of three
+// ground boxes touches only that one, its contacts naming the box's tag.
+TEST(CollidePropWithFixedObject, WorldBodyOnTheThirdFixedObject) {
+  physics_fixture::FixtureWorld world;
+  EnvPhysic& env = *world.env;
+  for (int k = 0; k < 3; ++k) {
+    // +y is down: each box's top face lies at y = 0.
+    physics_fixture::addBoxFixedObject(world, Vec3(4, 1, 4), Vec3(10.0f * k, 0.5f, 0), 0.2f, 0.3f, 8);
+  }
+  Prop* body = physics_fixture::sphereBody(world, 0.5f, 1.0f, 0.5f, Vec3(20.0f, -0.45f, 0.0f));
+  ASSERT_TRUE(env.addProp(body));
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_EQ(env.collidePropWithFixedObject(0, &env.fixedObjects[k], 1), 0u) << k;
+  }
+  EXPECT_EQ(env.contactCount, 0);
+  EXPECT_EQ(env.collidePropWithFixedObject(0, &env.fixedObjects[2], 0), 1u);
+  EXPECT_EQ(env.contactCount, 0);
+  EXPECT_EQ(env.collidePropWithFixedObject(0, &env.fixedObjects[2], 1), 1u);
+  ASSERT_GT(env.contactCount, 0);
+  for (int i = 0; i < env.contactCount; ++i) {
+    EXPECT_EQ(env.contactKind[i], static_cast<uint32_t>(kContactTriangle));
+    EXPECT_EQ(env.contactOther[i], 32768u);
+    EXPECT_NEAR(env.contactNormal[i].y, -1.0f, 1e-6f);
+    EXPECT_NEAR(env.contactPoint[i].y, 0.0f, 1e-6f);
   }
 }
 

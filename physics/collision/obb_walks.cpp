@@ -1,6 +1,7 @@
 // Walks of OBB trees over the node tests: two trees against each other, and a
 // tree against a box or sphere body in either order. A missing link (a branch
 // without a child, a member list cut short) contributes nothing.
+#include "physics/contact_turning.h"
 #include "physics/env_physic.h"
 #include "physics/obb_node.h"
 
@@ -23,15 +24,6 @@ const ObbNode* nextMember(const ObbNode* member) {
 
 uint32_t either(uint32_t r1, uint32_t r2) { return (r1 == 1 || r2 == 1) ? 1 : 0; }
 
-// Negates the normals appended since c0 and names the caller's body B: the node
-// test ran with the two bodies exchanged.
-void turnToCaller(EnvPhysic& env, int32_t c0, uint32_t callerB) {
-  for (int32_t i = c0; i < env.contactCount; ++i) {
-    env.contactNormal[i].negate();
-    env.contactOther[i] = callerB;
-  }
-}
-
 // A tree against one body over test(node, mode). Bound tests (mode 0) append
 // nothing; with turnFor set, each node test made in the caller's mode has its
 // contacts turned before the walk goes on.
@@ -42,7 +34,7 @@ uint32_t walkAgainstBody(EnvPhysic& env, const ObbNode* node, uint32_t mode, con
   const auto own = [&]() {
     const int32_t c0 = env.contactCount;
     const uint32_t r = test(node, mode);
-    if (mirrored && mode == 1 && env.contactCount > c0) turnToCaller(env, c0, callerB);
+    if (mirrored && mode == 1 && env.contactCount > c0) turnContactsToCaller(env, c0, callerB);
     return r;
   };
   const auto walk = [&](const ObbNode* next) {

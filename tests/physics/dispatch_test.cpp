@@ -78,6 +78,17 @@ TEST(CollideProps, EveryShapePairRunsItsRowOrNothing) {
         EXPECT_EQ(contacts, 0u) << a << " against " << b;
         EXPECT_EQ(t.env().contactCount, 0) << a << " against " << b;
       }
+      // Whatever ran, its contacts are A's: they name B and push A away from B.
+      const Vec3 away(t.w.bodies[0].position.x - t.w.bodies[1].position.x,
+                      t.w.bodies[0].position.y - t.w.bodies[1].position.y,
+                      t.w.bodies[0].position.z - t.w.bodies[1].position.z);
+      for (int i = 0; i < t.env().contactCount; ++i) {
+        const Vec3& n = t.env().contactNormal[i];
+        EXPECT_EQ(t.env().contactOther[i], 1u) << a << " against " << b << ", contact " << i;
+        EXPECT_EQ(t.env().contactKind[i], static_cast<uint32_t>(kContactBody));
+        EXPECT_GE(n.x * away.x + n.y * away.y + n.z * away.z, 0.0f)
+            << a << " against " << b << ", contact " << i;
+      }
     }
   }
 }

@@ -66,8 +66,8 @@ TEST(CollidePropWithFixedObject, CentreMustLieInFrontOfTheFace) {
   };
   for (const Case& c : cases) {
     FixedTriangle f;
+    SphereTree tree{};  // outlives the body that frees its nodes
     CollisionWorld w;
-    SphereTree tree{};
     makeBody(w, tree, c.shape, c.z);
     EnvPhysic& env = *w.env;
     EXPECT_EQ(env.collidePropWithFixedObject(0, &f.fixed, 0), c.result) << c.shape << " at " << c.z;

@@ -37,9 +37,9 @@ TEST(CollidePropsRow, EveryShapePair) {
 // (a root box, a one-node sphere tree, a one-triangle mesh), so only the shape
 // codes decide what runs.
 struct ShapePair {
-  CollisionWorld w;
-  SphereTree trees[2]{};
+  SphereTree trees[2]{};  // outlive the bodies that free their nodes
   TriangleMesh meshes[2]{TriangleMesh(1), TriangleMesh(1)};
+  CollisionWorld w;
 
   ShapePair(uint32_t shapeA, uint32_t shapeB) {
     const Vec3 positions[2] = {Vec3(0, 0, 0), Vec3(0.6f, 0.1f, 0.05f)};

@@ -149,8 +149,8 @@ TEST(ObbTreeVsCapsule, WalksInBothOrders) {
 // Body 2: a sphere tree whose root (level 3, radius 2 at the origin) has a leaf
 // over the capsule and one far from it; body 0: a capsule along x at (0, 1.2, 0).
 struct TreeAndCapsule {
+  SphereTree tree{};  // outlives the body that frees its nodes
   CollisionWorld w;
-  SphereTree tree{};
 
   explicit TreeAndCapsule(uint16_t secondChild = 1) {
     const SphereTreeNode nodes[3] = {

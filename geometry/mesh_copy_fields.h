@@ -9,6 +9,13 @@
 
 namespace kro {
 
+// The carried properties of a mesh built anew from another (a re-triangulation,
+// a boolean): the copy flag stays the new mesh's own.
+inline void copyRebuiltProperties(MeshObject& to, const MeshObject& from) {
+  to.copyCarriedProperties(from);
+  to.copyFlag = 0;
+}
+
 inline void copyName(MeshObject& to, const MeshObject& from) { std::memcpy(to.name, from.name, sizeof(to.name)); }
 
 // The target gets its own C-runtime copy of the source's object text, if any.

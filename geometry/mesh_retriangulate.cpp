@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "geometry/edge_face_index.h"
+#include "geometry/mesh_copy_fields.h"
 #include "geometry/mesh_object.h"
 #include "geometry/polygon_loops.h"
 #include "geometry/region_outline.h"
@@ -52,14 +53,6 @@ Vec3 regionNormal(const MeshObject& mesh, const std::vector<int32_t>& region) {
 
 int32_t signedTexture(const MeshFace& face) { return static_cast<int16_t>(face.texture); }
 
-// The fields a re-triangulated mesh takes from its source (its copy flag is
-// its own).
-void copySourceFields(MeshObject& result, const MeshObject& source) {
-  result.copyCarriedProperties(source);
-  result.copyFlag = 0;
-  result.resolveFaceVertexPointers();
-  result.computeNormals(kAllFaces);
-}
 
 // A new mesh of the output; face(record, out) fills each face.
 template <typename FillFace>
@@ -83,7 +76,9 @@ MeshObject* buildResult(const MeshObject& source, const RegionOutput& out, FillF
     face.material = record.material;
     fillFace(record, face);
   }
-  copySourceFields(*result, source);
+  copyRebuiltProperties(*result, source);
+  result->resolveFaceVertexPointers();
+  result->computeNormals(kAllFaces);
   return result;
 }
 

@@ -29,6 +29,11 @@ constexpr uint32_t kSolidNodeSolid = 3;
 constexpr uint16_t kSolidCutOutside = 0xFFFE;
 constexpr uint16_t kSolidCutInside = 0xFFFF;
 
+// The CSG's work array of faces and their pieces grows up to this many
+// records by default; a boolean that would need more answers null. About
+// 150 MB of records and crossing vertices at the limit.
+constexpr int32_t kMaxCsgRecords = 2000000;
+
 // One node, made with new and owned by its parent (the root by the record).
 struct SolidNode {
   SolidNode* front;
@@ -52,6 +57,8 @@ class SolidBsp {
   int32_t vertexCount = 0;
   MeshVertex* vertices = nullptr;
   LinkedList<PlaneD> planes;  // distinct planes of the tree (CSG)
+  // Most records the CSG's cut may hold (faces and pieces).
+  int32_t csgRecordLimit = kMaxCsgRecords;
   int32_t polygonCapacity = 0;
   int32_t vertexCapacity = 0;
 
@@ -86,6 +93,29 @@ class SolidBsp {
   static void deleteNode(SolidNode* node);
   // Empties planes, deletes the tree and leaves root null.
   void destroy();
+
+  // --- CSG boolean (csg_boolean.cpp, csg_cut.cpp) ---
+  // The part of mesh a outside the solid of mesh b (mode 2) or inside it (mode
+  // 1; any other mode gives the inside pieces or null), as a new mesh owned by
+  // the caller, or null when nothing is kept or the pieces would pass
+  // csgRecordLimit. b's childA stands in for b when set. Both are welded and
+  // re-triangulated first (copies; the originals' vertex work fields are used).
+  // signA -1 turns b inside out; signB decides the pieces lying in a plane of
+  // b: +1 counts them behind it, -1 in front. The record is the work state and
+  // is left empty.
+  MeshObject* csgBoolean(MeshObject& a, MeshObject& b, int32_t mode, float signA, float signB);
+  // Appends the distinct planes of the split nodes under node (pre-order,
+  // normalised; planes without a normal are skipped) to planes.
+  void collectUniquePlanes(const SolidNode* node);
+  // Cuts records [0, count) by planes depth, depth + 1, ... in turn, each
+  // straddling record into three that share crossing vertices along shared
+  // edges, then puts them in pieceFaces in array order. The records' vp point
+  // into workVertices, which receives the crossings. False, leaving pieceFaces
+  // as it was, when the records would pass csgRecordLimit.
+  bool pushPolygons(int32_t depth, std::vector<TriangulatedFace>& records, int32_t count);
+  // Sorts the pieces of list down the tree from node into insideFaces (solid
+  // leaves) and outsideFaces; sign as signB of csgBoolean.
+  void classifyPolygons(const SolidNode* node, const LinkedList<TriangulatedFace>& list, float sign);
 
  private:
   // buildFromOutlines on the outlines' index lists (null entries skipped).

@@ -147,5 +147,51 @@ TEST(BspDeepTest, ShadowTreeOfTenThousandChainedPolygons) {
   });
 }
 
+// A box across the surface of a body of over 4,000 distinct planes: the tree
+// is a chain as deep as the planes, and the planes, the cut and the sorting
+// all walk it.
+TEST(BspDeepTest, CsgAgainstFourThousandPlanes) {
+  runOnSmallStack([] {
+    OwnedMesh owned;
+    MeshObject& body = owned.mesh;
+    body.makeSphere(1.0f, 64);
+    for (int32_t i = 0; i < body.vertexCount; ++i) {
+      Vec3& p = body.vertices[i].position;
+      p.set(100 * p.x + 30 * p.y + 10 * p.z, 60 * p.y + 20 * p.z, 35 * p.z);
+    }
+    {
+      body.computeNormals(kAllFaces);
+      for (int32_t f = 0; f < body.faceCount; ++f) body.faces[f].mark = 0;
+      SolidBsp planes;
+      planes.buildFromMesh(body, 1.0f, -1.0f);
+      planes.collectUniquePlanes(planes.root);
+      EXPECT_GE(planes.planes.count, 4000);
+    }
+    double area[3] = {};
+    for (const int32_t mode : {1, 2}) {
+      OwnedMesh box;
+      box.mesh.makeBox(2, 2, 2);
+      box.mesh.POS.set(100, 0, 0);
+      SolidBsp bsp;
+      MeshObject* const result = bsp.csgBoolean(box.mesh, body, mode, 1.0f, 1.0f);
+      ASSERT_NE(result, nullptr);
+      for (int32_t f = 0; f < result->faceCount; ++f) {
+        const Vec3& a = result->vertices[result->faces[f].v[0]].position;
+        const Vec3& b = result->vertices[result->faces[f].v[1]].position;
+        const Vec3& c = result->vertices[result->faces[f].v[2]].position;
+        const Vec3 ab = b.minus(a.x, a.y, a.z);
+        const Vec3 ac = c.minus(a.x, a.y, a.z);
+        area[mode] += 0.5 * ab.cross(ac.x, ac.y, ac.z).length();
+      }
+      result->freeMeshData();
+      delete result;
+    }
+    // Inside and outside pieces make up the box's surface.
+    EXPECT_GT(area[1], 1.0);
+    EXPECT_GT(area[2], 1.0);
+    EXPECT_NEAR(area[1] + area[2], 24.0, 1e-3);
+  });
+}
+
 }  // namespace
 }  // namespace kro

@@ -2,7 +2,9 @@
 // distinct plane of that tree (csg_cut.cpp), and the pieces are sorted down the
 // tree into inside and outside pieces, from which the result is assembled.
 // Trees as deep as their planes are walked with explicit stacks.
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "foundation/math_globals.h"
@@ -93,40 +95,61 @@ void SolidBsp::collectUniquePlanes(const SolidNode* node) {
 }
 
 void SolidBsp::classifyPolygons(const SolidNode* node, const LinkedList<TriangulatedFace>& list, float sign) {
+  if (node == nullptr || list.count <= 0) return;
+  // Each subtree sorts a range of order; a split node partitions its range,
+  // front pieces first, each side keeping the list order. The corners sit in
+  // one array so the descent of many pieces down a deep tree reads memory in
+  // order.
   struct Visit {
     const SolidNode* node;
-    std::vector<const TriangulatedFace*> pieces;
+    size_t begin;
+    size_t end;
   };
-  const double t = static_cast<double>(pointTolerance * sign);
-  std::vector<Visit> pending;
-  if (node == nullptr) return;
-  pending.push_back(Visit{node, {}});
+  const size_t count = static_cast<size_t>(list.count);
+  std::vector<const TriangulatedFace*> pieces;
+  std::vector<Vec3> corners;
+  pieces.reserve(count);
+  corners.reserve(3 * count);
   for (const LinkedListNode<TriangulatedFace>* n = list.head; n != nullptr; n = n->next) {
-    pending.back().pieces.push_back(&n->payload);
+    pieces.push_back(&n->payload);
+    for (int k = 0; k < 3; ++k) corners.push_back(n->payload.vp[k]->worldPosition);
   }
+  std::vector<uint32_t> order(count);
+  for (size_t i = 0; i < count; ++i) order[i] = static_cast<uint32_t>(i);
+  std::vector<uint32_t> backPart(count);
+  const double t = static_cast<double>(pointTolerance * sign);
+  std::vector<Visit> pending{{node, 0, count}};
   while (!pending.empty()) {
-    Visit visit = std::move(pending.back());
+    const Visit visit = pending.back();
     pending.pop_back();
-    if (visit.node->kind != kSolidNodeSplit) {
-      LinkedList<TriangulatedFace>& to = visit.node->kind == kSolidNodeSolid ? insideFaces : outsideFaces;
-      for (const TriangulatedFace* piece : visit.pieces) to.append(*piece);
+    const SolidNode& at = *visit.node;
+    if (at.kind != kSolidNodeSplit) {
+      LinkedList<TriangulatedFace>& to = at.kind == kSolidNodeSolid ? insideFaces : outsideFaces;
+      for (size_t i = visit.begin; i < visit.end; ++i) to.append(*pieces[order[i]]);
       continue;
     }
     // sign > 0: a piece reaching beyond the plane at all goes in front; else
     // only a piece wholly beyond it.
-    std::vector<const TriangulatedFace*> front;
-    std::vector<const TriangulatedFace*> back;
-    for (const TriangulatedFace* piece : visit.pieces) {
+    size_t front = visit.begin;
+    size_t back = 0;
+    for (size_t i = visit.begin; i < visit.end; ++i) {
+      const uint32_t p = order[i];
       int beyond = 0;
       for (int k = 0; k < 3; ++k) {
-        if (planeDistance(*visit.node, piece->vp[k]->worldPosition) > t) ++beyond;
+        if (planeDistance(at, corners[3 * p + k]) > t) ++beyond;
       }
       const bool inFront = sign > 0.0f ? beyond > 0 : beyond == 3;
-      (inFront ? front : back).push_back(piece);
+      if (inFront) {
+        order[front++] = p;
+      } else {
+        backPart[back++] = p;
+      }
     }
+    std::copy(backPart.begin(), backPart.begin() + static_cast<std::ptrdiff_t>(back),
+              order.begin() + static_cast<std::ptrdiff_t>(front));
     // The front subtree is finished before the back one.
-    if (!back.empty() && visit.node->back != nullptr) pending.push_back(Visit{visit.node->back, std::move(back)});
-    if (!front.empty() && visit.node->front != nullptr) pending.push_back(Visit{visit.node->front, std::move(front)});
+    if (back > 0 && at.back != nullptr) pending.push_back(Visit{at.back, front, visit.end});
+    if (front > visit.begin && at.front != nullptr) pending.push_back(Visit{at.front, visit.begin, front});
   }
 }
 
@@ -175,10 +198,13 @@ MeshObject* SolidBsp::csgBoolean(MeshObject& a, MeshObject& b, int32_t mode, flo
     record.normal = face.normal;
   }
   const bool cut = pushPolygons(0, records, static_cast<int32_t>(records.size()));
+  csgPieceCount = cut ? pieceFaces.count : 0;
   records = std::vector<TriangulatedFace>();
   MeshObject* result = nullptr;
   if (cut) {
     classifyPolygons(root, pieceFaces, signB);
+    // The sorted copies are all that is read from here on.
+    pieceFaces.clear();
     vertexCount = workVertices.count;
     const bool outside = outsideFaces.count > 0;
     const bool inside = insideFaces.count > 0;

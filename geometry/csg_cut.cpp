@@ -4,6 +4,8 @@
 // of an edge is kept in a slot per undirected edge, so two records sharing the
 // edge share it and the cut leaves no cracks. The slots live in a hash, so a
 // pass is linear in its records.
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "foundation/math_globals.h"
@@ -26,6 +28,51 @@ Vec3 lerp3(const Vec3& a, const Vec3& b, float p) {
 
 Vec2 lerp2(const Vec2& a, const Vec2& b, float p) { return Vec2(lerp(a.x, b.x, p), lerp(a.y, b.y, p)); }
 
+double component(const Vec3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+
+// Every piece of a record lies within the record's corners, so a plane that
+// passes clear of an input record's box cuts none of its pieces. The boxes
+// only choose the records to test; each one chosen gets the exact test.
+struct PieceGroup {
+  double lo[3];
+  double hi[3];
+  std::vector<int32_t> records;  // ascending: pieces are appended in order
+};
+
+PieceGroup groupOf(const TriangulatedFace& face, int32_t index) {
+  PieceGroup g{};
+  for (int axis = 0; axis < 3; ++axis) {
+    g.lo[axis] = g.hi[axis] = component(face.vp[0]->worldPosition, axis);
+    for (int k = 1; k < 3; ++k) {
+      const double v = component(face.vp[k]->worldPosition, axis);
+      if (v < g.lo[axis]) g.lo[axis] = v;
+      if (v > g.hi[axis]) g.hi[axis] = v;
+    }
+  }
+  g.records.push_back(index);
+  return g;
+}
+
+// True when the plane may put one corner of a piece of the group on the other
+// side of -pointTolerance from another. The margin covers the rounding of the
+// crossing vertices and of the distances in single precision.
+bool planeMayCut(const PlaneD& plane, const PieceGroup& g) {
+  double centre = plane.d;
+  double reach = 0.0;
+  double size = std::fabs(plane.d);
+  const double n[3] = {plane.a, plane.b, plane.c};
+  for (int axis = 0; axis < 3; ++axis) {
+    const double mid = 0.5 * (g.lo[axis] + g.hi[axis]);
+    centre += n[axis] * mid;
+    reach += std::fabs(n[axis]) * 0.5 * (g.hi[axis] - g.lo[axis]);
+    size += std::fabs(n[axis]) * (std::fabs(mid) + g.hi[axis] - g.lo[axis]);
+  }
+  const double margin = 1e-5 * (1.0 + size);
+  const double threshold = -static_cast<double>(pointTolerance);
+  // NaN corners fall through to the exact test.
+  return !(centre - reach > threshold + margin) && !(centre + reach < threshold - margin);
+}
+
 // One cut pass by one plane.
 class CutPass {
  public:
@@ -34,10 +81,18 @@ class CutPass {
     slots_.clear(64);
   }
 
-  // Cuts records [0, count); false when the pieces would pass the limit.
-  bool run(std::vector<TriangulatedFace>& records, size_t count) {
-    for (size_t r = 0; r < count; ++r) {
-      if (!cut(records, r)) return false;
+  // Cuts the chosen records (ascending indices of records present at the
+  // start of the pass); false when the pieces would pass the limit. The new
+  // pieces join their record's group.
+  bool run(std::vector<TriangulatedFace>& records, const std::vector<int32_t>& chosen,
+           std::vector<int32_t>& groupOfRecord, std::vector<PieceGroup>& groups) {
+    for (const int32_t r : chosen) {
+      if (!cut(records, static_cast<size_t>(r))) return false;
+      const int32_t g = groupOfRecord[static_cast<size_t>(r)];
+      while (groupOfRecord.size() < records.size()) {
+        groups[static_cast<size_t>(g)].records.push_back(static_cast<int32_t>(groupOfRecord.size()));
+        groupOfRecord.push_back(g);
+      }
     }
     return true;
   }
@@ -127,14 +182,28 @@ bool SolidBsp::pushPolygons(int32_t depth, std::vector<TriangulatedFace>& record
   size_t m = count > 0 ? static_cast<size_t>(count) : 0;
   const size_t limit = csgRecordLimit > 0 ? static_cast<size_t>(csgRecordLimit) : 0;
   if (m > records.size() || m > limit) return false;
+  records.resize(m);
+  std::vector<PieceGroup> groups;
+  std::vector<int32_t> groupOfRecord(m);
+  groups.reserve(m);
+  for (size_t r = 0; r < m; ++r) {
+    groups.push_back(groupOf(records[r], static_cast<int32_t>(r)));
+    groupOfRecord[r] = static_cast<int32_t>(r);
+  }
+  std::vector<int32_t> chosen;
   int32_t k = 0;
   for (const LinkedListNode<PlaneD>* plane = planes.head; plane != nullptr; plane = plane->next, ++k) {
     if (k < depth) continue;
+    chosen.clear();
+    for (const PieceGroup& g : groups) {
+      if (planeMayCut(plane->payload, g)) chosen.insert(chosen.end(), g.records.begin(), g.records.end());
+    }
+    // Records are cut in array order, which fixes the order of the pieces.
+    std::sort(chosen.begin(), chosen.end());
     CutPass pass(plane->payload, workVertices, limit);
-    records.resize(m);
-    if (!pass.run(records, m)) return false;
-    m = records.size();
+    if (!pass.run(records, chosen, groupOfRecord, groups)) return false;
   }
+  m = records.size();
   pieceFaces.clear();
   for (size_t r = 0; r < m; ++r) pieceFaces.append(records[r]);
   return true;

@@ -30,9 +30,10 @@ constexpr uint16_t kSolidCutOutside = 0xFFFE;
 constexpr uint16_t kSolidCutInside = 0xFFFF;
 
 // The CSG's work array of faces and their pieces grows up to this many
-// records by default; a boolean that would need more answers null. About
-// 150 MB of records and crossing vertices at the limit.
-constexpr int32_t kMaxCsgRecords = 2000000;
+// records by default; a boolean that would need more answers null. Two
+// 32-ring spheres overlapping by half make 2.2 million; the work lists and
+// the result take about 450 bytes a record, so about 1.4 GB at the limit.
+constexpr int32_t kMaxCsgRecords = 3000000;
 
 // One node, made with new and owned by its parent (the root by the record).
 struct SolidNode {
@@ -59,6 +60,9 @@ class SolidBsp {
   LinkedList<PlaneD> planes;  // distinct planes of the tree (CSG)
   // Most records the CSG's cut may hold (faces and pieces).
   int32_t csgRecordLimit = kMaxCsgRecords;
+  // Records the last CSG's cut left (A's faces and their pieces), kept for
+  // the figures of its callers; 0 when it passed the limit.
+  int32_t csgPieceCount = 0;
   int32_t polygonCapacity = 0;
   int32_t vertexCapacity = 0;
 

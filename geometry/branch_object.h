@@ -84,6 +84,25 @@ class BranchObject {
   // Frees (or, when shared, forgets) every mesh and container and clears the
   // slots; shared becomes 0. Safe after release.
   void releaseSlots();
+
+ private:
+  // One segment of either variant (lighter: the second one) and its children.
+  void growSegment(int32_t level, Vec3 p, Vec3 d, float s, bool lighter);
+  // Makes room in the level's accumulator for a segment's geometry, growing its
+  // arrays up to the level's capacity; false when the segment does not fit.
+  bool reserveLevel(int32_t level, int64_t vertexCount, int64_t faceCount);
+  // The pool value at the cursor; the cursor moves on by step.
+  int32_t draw(int32_t step);
+  // One child or tip rotation angle in -limit .. limit - 1 degrees.
+  float drawAngle(int32_t limit);
+  // The level meshes, their totals and, in mode 1, the blend weights.
+  void buildLevelMeshes(int32_t lastLevel);
+  void makeContainers(int32_t lastLevel);
+  void releaseAccumulators();
+
+  // Set once a segment did not fit its level: the rest of the growth is
+  // skipped and what grew stays.
+  bool growthStopped;
 };
 
 // True when two plants would grow the same: the growth parameters and the

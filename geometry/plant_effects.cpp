@@ -1,7 +1,8 @@
 // The shared plant effects. Tube levels are lit by the vertex normal and get a
 // Dot3 bump pass; card and leaf levels are blended by the texture's alpha. The
 // bending effects place each vertex between WORLD and DISTORT by its first two
-// blend weights, so the base of a plant stays put while its top sways.
+// blend weights, so the base of a plant stays put while its top sways. The
+// vertex code reuses its few named variables: vs.1.1 has twelve temporaries.
 #include "geometry/plant_effects.h"
 
 #include "render/vertex_buffer_container.h"
@@ -64,11 +65,11 @@ const char kTubesText[] = R"([VERTEXFORMAT]
 		T=tgt(up,N);
 		T=normalise(T);
 		B=N^T;
-		w=zero;
-		w.x=(u|T);
-		w.y=(u|B);
-		w.z=(u|N);
-		oDiffuse=med+w;
+		s=zero;
+		s.x=(u|T);
+		s.y=(u|B);
+		s.z=(u|N);
+		oDiffuse=med+s;
 	[MAPPING0]
 		oTexture0=iTexture0;
 	[RENDER_STATE]
@@ -149,12 +150,12 @@ const char kBendingTubesText[] = R"([VERTEXFORMAT]
 [TECHNIQUE]	Shaders
 [PASS0]
 	[POSITION]
-		wPos=iPos*4WORLD;
-		dPos=iPos*4DISTORT;
-		tPos=iWeights.x*wPos+iWeights.y*dPos;
-		wN=iNorm*3WORLD;
-		dN=iNorm*3DISTORT;
-		N=iWeights.x*wN+iWeights.y*dN;
+		tPos=iPos*4WORLD;
+		u=iPos*4DISTORT;
+		tPos=iWeights.x*tPos+iWeights.y*u;
+		N=iNorm*3WORLD;
+		u=iNorm*3DISTORT;
+		N=iWeights.x*N+iWeights.y*u;
 		oPos=tPos*4VIEWPROJ;
 	[DIFFUSE]
 		u=normalise(Light-tPos);
@@ -164,11 +165,11 @@ const char kBendingTubesText[] = R"([VERTEXFORMAT]
 		T=tgt(up,N);
 		T=normalise(T);
 		B=N^T;
-		w=zero;
-		w.x=(u|T);
-		w.y=(u|B);
-		w.z=(u|N);
-		oSpecular=med+med*w;
+		s=zero;
+		s.x=(u|T);
+		s.y=(u|B);
+		s.z=(u|N);
+		oSpecular=med+med*s;
 	[MAPPING0]
 		oTexture0=iTexture0;
 	[SHADER]
@@ -188,12 +189,12 @@ const char kBendingTubesText[] = R"([VERTEXFORMAT]
 [TECHNIQUE]	Dot3
 [PASS0]
 	[POSITION]
-		wPos=iPos*4WORLD;
-		dPos=iPos*4DISTORT;
-		tPos=iWeights.x*wPos+iWeights.y*dPos;
-		wN=iNorm*3WORLD;
-		dN=iNorm*3DISTORT;
-		N=iWeights.x*wN+iWeights.y*dN;
+		tPos=iPos*4WORLD;
+		u=iPos*4DISTORT;
+		tPos=iWeights.x*tPos+iWeights.y*u;
+		N=iNorm*3WORLD;
+		u=iNorm*3DISTORT;
+		N=iWeights.x*N+iWeights.y*u;
 		oPos=tPos*4VIEWPROJ;
 	[DIFFUSE]
 		u=normalise(Light-tPos);
@@ -217,23 +218,23 @@ const char kBendingTubesText[] = R"([VERTEXFORMAT]
 		TextureCoordinate[0]	TexCoo0
 [PASS1]
 	[POSITION]
-		wPos=iPos*4WORLD;
-		dPos=iPos*4DISTORT;
-		tPos=iWeights.x*wPos+iWeights.y*dPos;
-		wN=iNorm*3WORLD;
-		dN=iNorm*3DISTORT;
-		N=iWeights.x*wN+iWeights.y*dN;
+		tPos=iPos*4WORLD;
+		u=iPos*4DISTORT;
+		tPos=iWeights.x*tPos+iWeights.y*u;
+		N=iNorm*3WORLD;
+		u=iNorm*3DISTORT;
+		N=iWeights.x*N+iWeights.y*u;
 		oPos=tPos*4VIEWPROJ;
 	[DIFFUSE]
 		u=normalise(Light-tPos);
 		T=tgt(up,N);
 		T=normalise(T);
 		B=N^T;
-		w=zero;
-		w.x=(u|T);
-		w.y=(u|B);
-		w.z=(u|N);
-		oDiffuse=med+Color*w;
+		s=zero;
+		s.x=(u|T);
+		s.y=(u|B);
+		s.z=(u|N);
+		oDiffuse=med+Color*s;
 	[MAPPING0]
 		oTexture0=iTexture0;
 	[RENDER_STATE]
@@ -253,12 +254,12 @@ const char kBendingTubesText[] = R"([VERTEXFORMAT]
 [TECHNIQUE]	All cards
 [PASS0]
 	[POSITION]
-		wPos=iPos*4WORLD;
-		dPos=iPos*4DISTORT;
-		tPos=iWeights.x*wPos+iWeights.y*dPos;
-		wN=iNorm*3WORLD;
-		dN=iNorm*3DISTORT;
-		N=iWeights.x*wN+iWeights.y*dN;
+		tPos=iPos*4WORLD;
+		u=iPos*4DISTORT;
+		tPos=iWeights.x*tPos+iWeights.y*u;
+		N=iNorm*3WORLD;
+		u=iNorm*3DISTORT;
+		N=iWeights.x*N+iWeights.y*u;
 		oPos=tPos*4VIEWPROJ;
 	[DIFFUSE]
 		u=normalise(Light-tPos);
@@ -298,12 +299,12 @@ const char kBendingCardsText[] = R"([VERTEXFORMAT]
 [TECHNIQUE]	All cards
 [PASS0]
 	[POSITION]
-		wPos=iPos*4WORLD;
-		dPos=iPos*4DISTORT;
-		tPos=iWeights.x*wPos+iWeights.y*dPos;
-		wN=iNorm*3WORLD;
-		dN=iNorm*3DISTORT;
-		N=iWeights.x*wN+iWeights.y*dN;
+		tPos=iPos*4WORLD;
+		u=iPos*4DISTORT;
+		tPos=iWeights.x*tPos+iWeights.y*u;
+		N=iNorm*3WORLD;
+		u=iNorm*3DISTORT;
+		N=iWeights.x*N+iWeights.y*u;
 		oPos=tPos*4VIEWPROJ;
 	[DIFFUSE]
 		u=normalise(Light-tPos);

@@ -5,6 +5,7 @@
 
 #include "foundation/math_globals.h"
 #include "geometry/branch_limits.h"
+#include "geometry/branch_shapes.h"
 #include "geometry/branch_object.h"
 #include "geometry/mesh_accumulator.h"
 #include "geometry/mesh_object.h"
@@ -28,7 +29,21 @@ constexpr int32_t kBendingMode = 1;
 constexpr uint32_t kPlantContainerFlags = 0x8d;
 constexpr uint32_t kBendingContainerFlags = kPlantContainerFlags | kContainerSkinned;
 
-bool poolUsable(const RandomPool* pool) { return pool != nullptr && pool->values != nullptr && pool->count > 0; }
+// The level's gathered records become the mesh's own arrays, sized exactly
+// by the sizing pass: the records are what MeshAccumulator::buildMesh would
+// copy, without the copy. An accumulator that never got arrays gives an
+// empty mesh.
+MeshObject* takeLevelMesh(MeshAccumulator& level) {
+  if (level.vertices == nullptr || level.faces == nullptr) return level.buildMesh();
+  MeshObject* const mesh = new MeshObject;
+  mesh->vertices = level.vertices;
+  mesh->faces = level.faces;
+  mesh->vertexCount = level.vertexCount;
+  mesh->faceCount = level.faceCount;
+  mesh->resolveFaceVertexPointers();
+  level.attach(nullptr, nullptr, 0, 0);
+  return mesh;
+}
 
 }  // namespace
 
@@ -41,20 +56,28 @@ void BranchObject::build(BranchParameters* newParameters, float scale, int32_t r
   growthStopped = false;
   if (parameters == nullptr) return;
   const int32_t lastLevel = branchLastLevel(*parameters);
-  RandomPool* const pool = parameters->random;
-  const bool grows = poolUsable(pool);
-  // The start is taken modulo the pool so that every draw stays inside it.
-  if (grows) pool->cursor = static_cast<int32_t>(((randomStart % pool->count) + pool->count) % pool->count);
+  const bool grows = branchPoolUsable(parameters->random);
 
   for (MeshAccumulator*& accumulator : accumulators) accumulator = new MeshAccumulator();
   if (grows) {
-    const Vec3 origin(0.0f, 0.0f, 0.0f);
-    const Vec3 down(pointTolerance, -1.0f, 0.0f);
-    if (variant == 0) {
-      growBranch(0, origin, down, scale);
-    } else {
-      growBranchAlt(0, origin, down, scale);
+    // Two passes with the same draws: the first counts each level's records,
+    // the second fills arrays of exactly that size.
+    sizing = true;
+    grow(randomStart, variant, scale);
+    for (MeshAccumulator* accumulator : accumulators) {
+      const int32_t vertices = accumulator->vertexCount;
+      const int32_t faces = accumulator->faceCount;
+      if (vertices == 0 && faces == 0) {
+        accumulator->reset();
+        continue;
+      }
+      accumulator->attach(new MeshVertex[vertices], new MeshFace[faces], vertices, faces);
     }
+    sizing = false;
+    BranchShapes placed;
+    shapes = &placed;
+    grow(randomStart, variant, scale);
+    shapes = nullptr;
   }
   if (renderer != nullptr) createPlantEffects(renderer);
   buildLevelMeshes(lastLevel);
@@ -71,9 +94,23 @@ void BranchObject::build(BranchParameters* newParameters, float scale, int32_t r
   }
 }
 
+void BranchObject::grow(int32_t randomStart, int32_t variant, float scale) {
+  RandomPool& pool = *parameters->random;
+  // The start is taken modulo the pool so that every draw stays inside it.
+  pool.cursor = static_cast<int32_t>(((randomStart % pool.count) + pool.count) % pool.count);
+  growthStopped = false;
+  const Vec3 origin(0.0f, 0.0f, 0.0f);
+  const Vec3 down(pointTolerance, -1.0f, 0.0f);
+  if (variant == 0) {
+    growBranch(0, origin, down, scale);
+  } else {
+    growBranchAlt(0, origin, down, scale);
+  }
+}
+
 void BranchObject::buildLevelMeshes(int32_t lastLevel) {
   for (int32_t level = 0; level <= lastLevel; ++level) {
-    MeshObject* const mesh = accumulators[level]->buildMesh();
+    MeshObject* const mesh = takeLevelMesh(*accumulators[level]);
     for (int32_t i = 0; i < mesh->vertexCount; ++i) mesh->vertices[i].setColor(1.0f, 1.0f, 1.0f, 1.0f);
     vertexTotal += mesh->vertexCount;
     faceTotal += mesh->faceCount;

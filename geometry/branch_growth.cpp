@@ -3,10 +3,12 @@
 // steered by the RandomPool.
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 
 #include "foundation/matrix4.h"
 #include "geometry/branch_object.h"
 #include "geometry/branch_limits.h"
+#include "geometry/branch_shapes.h"
 #include "geometry/mesh_accumulator.h"
 #include "geometry/mesh_object.h"
 
@@ -27,7 +29,7 @@ constexpr int32_t kAngleStep = 10;
 constexpr int32_t kDrawsPerChild = kPlaceStep + 3 * kAngleStep;
 constexpr int32_t kDrawsPerTip = 3 * kAngleStep;
 // A level's first arrays; they double as the growth needs more.
-constexpr int64_t kFirstLevelRoom = 1024;
+constexpr int64_t kFirstLevelRoom = 64;
 
 Vec3 scaled(const Vec3& v, float k) { return Vec3(v.x * k, v.y * k, v.z * k); }
 Vec3 added(const Vec3& a, const Vec3& b) { return a.plus(b.x, b.y, b.z); }
@@ -37,29 +39,55 @@ Vec3 negated(Vec3 v) {
 }
 
 // Puts the mesh's world coordinates at centre with its Y (cards) or Z (tubes)
-// axis along the direction, and appends it; the room was reserved.
+// axis along the direction, and appends it; the room was reserved. Normals
+// take the same turn without the move.
 void appendAligned(MeshAccumulator& level, MeshObject& mesh, const Vec3& centre, const Vec3& direction,
                    bool alongZ) {
   Matrix4 positions;
-  Matrix4 normals;
   positions.setIdentity();
-  normals.setIdentity();
   if (alongZ) {
     positions.alignZToDirection(centre.x, centre.y, centre.z, direction.x, direction.y, direction.z);
-    normals.alignZToDirection(0.0f, 0.0f, 0.0f, direction.x, direction.y, direction.z);
   } else {
     positions.alignYToDirection(centre.x, centre.y, centre.z, direction.x, direction.y, direction.z);
-    normals.alignYToDirection(0.0f, 0.0f, 0.0f, direction.x, direction.y, direction.z);
   }
+  Matrix4 normals = positions;
+  normals.m[3][0] = 0.0f;
+  normals.m[3][1] = 0.0f;
+  normals.m[3][2] = 0.0f;
   mesh.transformVertices(positions, normals);
   level.appendWorldMesh(mesh);
 }
 
-// Room for needed records: double what there is, at least the first room,
-// at most the level's capacity.
-int32_t grownRoom(int32_t room, int64_t needed, int64_t capacity) {
-  const int64_t grown = std::max<int64_t>({needed, 2 * static_cast<int64_t>(room), kFirstLevelRoom});
-  return static_cast<int32_t>(std::min(grown, capacity));
+// Double-sided cards around the centre: one pair along d, or three along d
+// and its cyclic permutations of components.
+void placeCards(MeshAccumulator& level, MeshObject& card, const Vec3& centre, const Vec3& d, int pairs) {
+  Vec3 axis = d;
+  for (int pair = 0; pair < pairs; ++pair) {
+    appendAligned(level, card, centre, axis, false);
+    appendAligned(level, card, centre, negated(axis), false);
+    axis = Vec3(axis.y, axis.z, axis.x);
+  }
+}
+
+// The card plane reaches cardSize each way, with a tenth of the plane's
+// texture repeat.
+void makeCard(MeshObject& card, const BranchParameters& P) {
+  card.makePlane(P.cardSize);
+  card.scaleUv(kCardUvScale, kCardUvScale);
+}
+
+// A tube of length s, its top radius its children's bottom radius;
+// footWidening > 0 makes it the flared foot of the plant.
+void makeSegmentTube(MeshObject& tube, const BranchParameters& P, float s, int segments, float footWidening) {
+  const float top = P.radiusRatio * P.childScale * s;
+  if (footWidening > 0.0f) {
+    tube.makeFlaredTube(s, top, P.radiusRatio * s * footWidening, segments);
+  } else {
+    tube.makeTube(s, top, P.radiusRatio * s, segments);
+  }
+  // The tubes come without normals, and the tube effects light by them.
+  tube.resolveFaceVertexPointers();
+  tube.computeNormals(kAllFaces);
 }
 
 }  // namespace
@@ -82,78 +110,76 @@ float BranchObject::drawAngle(int32_t limit) {
 }
 
 bool BranchObject::reserveLevel(int32_t level, int64_t newVertices, int64_t newFaces) {
+  if (accumulators[level] == nullptr) return false;
   MeshAccumulator& a = *accumulators[level];
   const int64_t vertexNeed = a.vertexCount + newVertices;
   const int64_t faceNeed = a.faceCount + newFaces;
   if (vertexNeed > kBranchLevelVertices || faceNeed > kBranchLevelFaces) return false;
-  if (vertexNeed <= a.vertexCapacity && faceNeed <= a.faceCapacity) return true;
-  const int32_t vertexRoom = grownRoom(a.vertexCapacity, vertexNeed, kBranchLevelVertices);
-  const int32_t faceRoom = grownRoom(a.faceCapacity, faceNeed, kBranchLevelFaces);
-  MeshVertex* const vertices = new MeshVertex[vertexRoom];
-  MeshFace* const faces = new MeshFace[faceRoom];
-  const int32_t keptVertices = a.vertexCount;
-  const int32_t keptFaces = a.faceCount;
-  std::copy(a.vertices, a.vertices + keptVertices, vertices);
-  std::copy(a.faces, a.faces + keptFaces, faces);
-  a.releaseArrays();
-  a.attach(vertices, faces, vertexRoom, faceRoom);
-  // attach starts a new gathering; the copied records are still the gathering.
-  a.vertexCount = keptVertices;
-  a.faceCount = keptFaces;
+  if (sizing) {
+    a.vertexCount = static_cast<int32_t>(vertexNeed);
+    a.faceCount = static_cast<int32_t>(faceNeed);
+  }
   return true;
 }
 
 void BranchObject::growSegment(int32_t level, Vec3 p, Vec3 d, float s, bool lighter) {
+  if (growthStopped || level < 0 || level >= kBranchLevels || parameters == nullptr ||
+      !branchPoolUsable(parameters->random)) {
+    return;
+  }
+  // Called on its own, outside build, the segment makes its shapes itself.
+  std::unique_ptr<BranchShapes> own;
+  if (shapes == nullptr && !sizing) {
+    own = std::make_unique<BranchShapes>();
+    shapes = own.get();
+  }
+  growSegmentWithShapes(level, p, d, s, lighter);
+  if (own != nullptr) shapes = nullptr;
+}
+
+void BranchObject::growSegmentWithShapes(int32_t level, Vec3 p, Vec3 d, float s, bool lighter) {
   if (growthStopped) return;
   const BranchParameters& P = *parameters;
   const int32_t lastLevel = branchLastLevel(P);
   d.normalize();
   const Vec3 centre = added(p, scaled(scaled(d, s), 0.5f));
 
-  // The segment's own geometry, its size checked before anything is made.
+  // The segment's geometry: a leaf card, three crossed cards, a tube, or
+  // nothing (the lighter variant at the level before the last). Its size is
+  // checked before anything is made; the sizing pass only counts it.
   const bool leaf = level == lastLevel;
-  if (leaf || (level >= P.firstCardLevel && !(lighter && level == lastLevel - 1))) {
+  const bool bare = lighter && level == lastLevel - 1;
+  if (!bare) {
+    const bool cards = leaf || level >= P.firstCardLevel;
     const int pairs = leaf ? 1 : 3;
-    if (!reserveLevel(level, 8 * pairs, 4 * pairs)) {
-      growthStopped = true;
-      return;
-    }
-    MeshObject plane;
-    plane.makePlane(P.cardSize);
-    plane.scaleUv(kCardUvScale, kCardUvScale);
-    // Both faces of each card; the crossed cards follow d and its cyclic
-    // permutations of components.
-    Vec3 axis = d;
-    for (int pair = 0; pair < pairs; ++pair) {
-      appendAligned(*accumulators[level], plane, centre, axis, false);
-      appendAligned(*accumulators[level], plane, centre, negated(axis), false);
-      axis = Vec3(axis.y, axis.z, axis.x);
-    }
-    plane.freeMeshData();
-    if (leaf) return;
-  } else if (!(lighter && level == lastLevel - 1)) {
     const int64_t segments =
         lighter ? kMinTubeSegments
                 : std::max<int64_t>(kMinTubeSegments, (static_cast<int64_t>(P.segmentBase) - level) / 2);
     const bool flared = level == 0;
-    if (!reserveLevel(level, flared ? 4 * segments + 4 : 2 * segments + 2, flared ? 6 * segments : 2 * segments)) {
+    const int64_t vertices = cards ? 8 * pairs : flared ? 4 * segments + 4 : 2 * segments + 2;
+    const int64_t faces = cards ? 4 * pairs : flared ? 6 * segments : 2 * segments;
+    if (!reserveLevel(level, vertices, faces)) {
       growthStopped = true;
       return;
     }
-    MeshObject tube;
-    const float top = P.radiusRatio * P.childScale * s;
-    if (flared) {
-      tube.makeFlaredTube(s, top, P.radiusRatio * s * (lighter ? kFootWideningLighter : kFootWidening),
-                          static_cast<int>(segments));
-    } else {
-      tube.makeTube(s, top, P.radiusRatio * s, static_cast<int>(segments));
+    if (!sizing && cards) {
+      if (!shapes->cardMade) makeCard(shapes->card, P);
+      shapes->cardMade = true;
+      placeCards(*accumulators[level], shapes->card, centre, d, pairs);
     }
-    // The tubes come without normals, and the tube effects light by them.
-    tube.resolveFaceVertexPointers();
-    tube.computeNormals(kAllFaces);
-    appendAligned(*accumulators[level], tube, centre, d, true);
-    tube.freeMeshData();
+    if (!sizing && !cards) {
+      MeshObject& tube = shapes->tubes[level];
+      if (!shapes->tubesMade[level] || shapes->tubeLengths[level] != s) {
+        tube.freeMeshData();
+        makeSegmentTube(tube, P, s, static_cast<int>(segments),
+                        flared ? (lighter ? kFootWideningLighter : kFootWidening) : 0.0f);
+        shapes->tubesMade[level] = true;
+        shapes->tubeLengths[level] = s;
+      }
+      appendAligned(*accumulators[level], tube, centre, d, true);
+    }
   }
+  if (leaf) return;
 
   const int32_t children = branchChildCount(P);
   const int32_t angleLimit = branchMaxAngle(P);

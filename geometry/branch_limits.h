@@ -20,6 +20,11 @@ constexpr int32_t kMaxBranchChildren = 32;
 constexpr int32_t kMinBranchAngle = 5;
 constexpr int32_t kMaxBranchAngle = std::numeric_limits<int32_t>::max() / 2;
 
+// A pool the growth can draw from; without one nothing grows.
+inline bool branchPoolUsable(const RandomPool* pool) {
+  return pool != nullptr && pool->values != nullptr && pool->count > 0;
+}
+
 // lastLevel within the ten slots.
 inline int32_t branchLastLevel(const BranchParameters& p) {
   if (p.lastLevel < 0) return 0;

@@ -52,7 +52,9 @@ BranchObject::BranchObject()
       boundsMin{kUnbuiltBoxLimit, kUnbuiltBoxLimit, kUnbuiltBoxLimit},
       boundsMax{-kUnbuiltBoxLimit, -kUnbuiltBoxLimit, -kUnbuiltBoxLimit},
       shadowExcluded(0),
-      growthStopped(false) {}
+      growthStopped(false),
+      sizing(false),
+      shapes(nullptr) {}
 
 void BranchObject::setValuesA(const uint32_t values[5]) {
   for (int i = 0; i < 5; ++i) firstValues[i] = values[i];

@@ -3,10 +3,13 @@
 // within the level slots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "foundation/math_globals.h"
 #include "geometry/branch_object.h"
+#include "geometry/mesh_accumulator.h"
 #include "tests/geometry/branch_fixture.h"
 
 namespace kro {
@@ -192,6 +195,75 @@ TEST(BranchGrowth, BendingWeights) {
     EXPECT_EQ(m.vertices[i].weights[1], 0.0f);
   }
   flat.releaseSlots();
+}
+
+// build counts each level first and fills arrays of exactly that size, and
+// makes each level's tube once: the records are those of growing straight
+// into full-size level accumulators, a new tube for every segment.
+TEST(BranchGrowth, SameRecordsAsGrowingIntoFullLevels) {
+  struct Case {
+    int32_t lastLevel;
+    int32_t firstCardLevel;
+    float density;
+    int32_t segmentBase;
+    int32_t variant;
+  };
+  const Case kCases[] = {{3, 2, 0.4f, 9, 0}, {3, 2, 0.4f, 9, 1}, {4, 4, 0.25f, 6, 0}, {2, 0, 1.0f, 8, 0}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "lastLevel " << c.lastLevel << " variant " << c.variant);
+    TestPool pool;
+    BranchParameters p = plainParameters(&pool.pool);
+    p.lastLevel = c.lastLevel;
+    p.firstCardLevel = c.firstCardLevel;
+    p.branchDensity = c.density;
+    p.segmentBase = c.segmentBase;
+
+    BranchObject reference;
+    reference.parameters = &p;
+    for (int level = 0; level <= c.lastLevel; ++level) {
+      reference.accumulators[level] = new MeshAccumulator();
+      reference.accumulators[level]->attach(new MeshVertex[65536], new MeshFace[100000], 65536, 100000);
+    }
+    kro::srand(1);
+    const Vec3 down(pointTolerance, -1.0f, 0.0f);
+    if (c.variant == 0) {
+      reference.growBranch(0, Vec3(0, 0, 0), down, 1.5f);
+    } else {
+      reference.growBranchAlt(0, Vec3(0, 0, 0), down, 1.5f);
+    }
+    const int32_t referenceCursor = pool.pool.cursor;
+
+    BranchObject built;
+    kro::srand(1);
+    built.build(&p, 1.5f, 0, c.variant);
+    EXPECT_EQ(pool.pool.cursor, referenceCursor);
+    for (int level = 0; level <= c.lastLevel; ++level) {
+      MeshAccumulator& a = *reference.accumulators[level];
+      const MeshObject& m = *built.meshes[level];
+      ASSERT_EQ(m.vertexCount, a.vertexCount) << level;
+      ASSERT_EQ(m.faceCount, a.faceCount) << level;
+      EXPECT_GT(m.faceCount, c.variant == 1 && level == c.lastLevel - 1 ? -1 : 0) << level;
+      for (int32_t i = 0; i < m.vertexCount; ++i) {
+        const MeshVertex& x = m.vertices[i];
+        const MeshVertex& y = a.vertices[i];
+        ASSERT_TRUE(x.position.x == y.position.x && x.position.y == y.position.y && x.position.z == y.position.z &&
+                    x.normal.x == y.normal.x && x.normal.y == y.normal.y && x.normal.z == y.normal.z &&
+                    x.uv0.x == y.uv0.x && x.uv0.y == y.uv0.y)
+            << "level " << level << " vertex " << i;
+      }
+      for (int32_t f = 0; f < m.faceCount; ++f) {
+        const MeshFace& x = m.faces[f];
+        const MeshFace& y = a.faces[f];
+        ASSERT_TRUE(x.v[0] == y.v[0] && x.v[1] == y.v[1] && x.v[2] == y.v[2] && x.normal.x == y.normal.x &&
+                    x.normal.y == y.normal.y && x.normal.z == y.normal.z && x.vp[0] == m.vertices + x.v[0])
+            << "level " << level << " face " << f;
+      }
+      a.releaseArrays();
+      delete reference.accumulators[level];
+      reference.accumulators[level] = nullptr;
+    }
+    built.releaseSlots();
+  }
 }
 
 TEST(BranchGrowth, MatchingParameters) {

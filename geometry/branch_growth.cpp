@@ -28,8 +28,6 @@ constexpr int32_t kPlaceStep = 1;
 constexpr int32_t kAngleStep = 10;
 constexpr int32_t kDrawsPerChild = kPlaceStep + 3 * kAngleStep;
 constexpr int32_t kDrawsPerTip = 3 * kAngleStep;
-// A level's first arrays; they double as the growth needs more.
-constexpr int64_t kFirstLevelRoom = 64;
 
 Vec3 scaled(const Vec3& v, float k) { return Vec3(v.x * k, v.y * k, v.z * k); }
 Vec3 added(const Vec3& a, const Vec3& b) { return a.plus(b.x, b.y, b.z); }

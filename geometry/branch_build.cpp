@@ -1,7 +1,9 @@
 // BranchObject::build: grows a plant into its level accumulators, turns each
 // level into a mesh and a drawable with one of the shared plant effects, and
 // takes the box of the last level.
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "foundation/math_globals.h"
 #include "geometry/branch_limits.h"
@@ -74,8 +76,8 @@ void BranchObject::build(BranchParameters* newParameters, float scale, int32_t r
       accumulator->attach(new MeshVertex[vertices], new MeshFace[faces], vertices, faces);
     }
     sizing = false;
-    BranchShapes placed;
-    shapes = &placed;
+    const std::unique_ptr<BranchShapes> placed = std::make_unique<BranchShapes>();
+    shapes = placed.get();
     grow(randomStart, variant, scale);
     shapes = nullptr;
   }

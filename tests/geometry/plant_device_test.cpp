@@ -1,7 +1,6 @@
 // Plants on the software device: the four shared effect texts, the level
 // drawables and the effects they borrow, their release, and a drawn plant.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <deque>
 #include <string>
@@ -224,11 +223,9 @@ TEST_F(PlantDeviceTest, DrawnPlantShowsItsTubesAndLeaves) {
   int other = 0;
   int lowestLeafRow = 0;
   int highestBarkRow = 768;
-  std::vector<uint32_t> frame(1024 * 768);
   for (UINT y = 0; y < 768; ++y) {
     for (UINT x = 0; x < 1024; ++x) {
       const uint32_t c = pixel(x, y);
-      frame[y * 1024 + x] = c;
       const int red = (c >> 16) & 0xFF;
       const int green = (c >> 8) & 0xFF;
       const int blue = c & 0xFF;
@@ -250,14 +247,6 @@ TEST_F(PlantDeviceTest, DrawnPlantShowsItsTubesAndLeaves) {
   // The trunk stands on the bottom part of the screen, the leaves above its foot.
   EXPECT_LT(highestBarkRow, 700);
   EXPECT_LT(lowestLeafRow, 700);
-  // The capture, for a look when the test is run by hand.
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = 1024;
-  image.height = 768;
-  image.format = PNG_FORMAT_BGRA;
-  for (uint32_t& c : frame) c |= 0xFF000000u;
-  EXPECT_NE(png_image_write_to_file(&image, "plant.png", 0, frame.data(), 0, nullptr), 0);
 }
 
 }  // namespace

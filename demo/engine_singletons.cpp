@@ -4,7 +4,11 @@
 // constructor here reads a singleton defined after it, and none reads another
 // file's singleton; the ScriptEngine is defined with its records in the script
 // library, so that the built-ins and their tests link without the show.
+#include <cstdlib>
+
+#include "formats/random_pool_fill.h"
 #include "geometry/metaball_field.h"
+#include "geometry/random_pool.h"
 #include "render/renderer.h"
 #include "world/world.h"
 
@@ -13,5 +17,22 @@ namespace kro {
 Renderer renderer;
 World world;
 MetaballField metaballField;
+
+namespace {
+
+void releaseEngineRandomPool() { releaseRandomPool(randomPool); }
+
+// Filled after every singleton above, none of which draws a random number,
+// so the pool holds the generator's values 1,501 to 2,500.
+RandomPool filledEngineRandomPool() {
+  RandomPool pool;
+  fillRandomPool(pool);
+  std::atexit(releaseEngineRandomPool);
+  return pool;
+}
+
+}  // namespace
+
+RandomPool randomPool = filledEngineRandomPool();
 
 }  // namespace kro

@@ -14,6 +14,7 @@ namespace kro {
 struct MeshAccumulator;
 class MeshObject;
 class Renderer;
+struct BranchShapes;
 struct VertexBufferContainer;
 
 // Levels run 0 .. lastLevel; one slot each.
@@ -76,6 +77,9 @@ class BranchObject {
   // growth, any other the lighter one. Makes the level meshes, the containers
   // (on the record's renderer) and the box, and the shared effects on first use.
   void build(BranchParameters* newParameters, float scale, int32_t randomStart, int32_t variant);
+  // One segment at level (its geometry into accumulator level) and, from
+  // the pool, its children and tip; build calls them with the accumulators
+  // in place.
   void growBranch(int32_t level, Vec3 p, Vec3 d, float s);
   void growBranchAlt(int32_t level, Vec3 p, Vec3 d, float s);
   // Frees the level meshes (only forgets them when shared) and the merged mesh,
@@ -84,6 +88,34 @@ class BranchObject {
   // Frees (or, when shared, forgets) every mesh and container and clears the
   // slots; shared becomes 0. Safe after release.
   void releaseSlots();
+
+ private:
+  // One segment of either variant (lighter: the second one) and its children;
+  // nothing without parameters and a usable pool, or past a full level.
+  void growSegment(int32_t level, Vec3 p, Vec3 d, float s, bool lighter);
+  void growSegmentWithShapes(int32_t level, Vec3 p, Vec3 d, float s, bool lighter);
+  // True when a segment's geometry fits its level; while sizing it is counted
+  // in the level's accumulator instead of being made.
+  bool reserveLevel(int32_t level, int64_t vertexCount, int64_t faceCount);
+  // Grows the plant from the pool's cursor at randomStart.
+  void grow(int32_t randomStart, int32_t variant, float scale);
+  // The pool value at the cursor; the cursor moves on by step.
+  int32_t draw(int32_t step);
+  // One child or tip rotation angle in -limit .. limit - 1 degrees.
+  float drawAngle(int32_t limit);
+  // The level meshes, their totals and, in mode 1, the blend weights.
+  void buildLevelMeshes(int32_t lastLevel);
+  void makeContainers(int32_t lastLevel);
+  void releaseAccumulators();
+
+  // Set once a segment did not fit its level: the rest of the growth is
+  // skipped and what grew stays.
+  bool growthStopped;
+  // The first of the two growth passes: it only counts each level's records,
+  // so that the second one fills arrays of exactly that size.
+  bool sizing;
+  // The growth's reusable shapes, only while growing.
+  BranchShapes* shapes;
 };
 
 // True when two plants would grow the same: the growth parameters and the

@@ -51,7 +51,10 @@ BranchObject::BranchObject()
       prepared(0),
       boundsMin{kUnbuiltBoxLimit, kUnbuiltBoxLimit, kUnbuiltBoxLimit},
       boundsMax{-kUnbuiltBoxLimit, -kUnbuiltBoxLimit, -kUnbuiltBoxLimit},
-      shadowExcluded(0) {}
+      shadowExcluded(0),
+      growthStopped(false),
+      sizing(false),
+      shapes(nullptr) {}
 
 void BranchObject::setValuesA(const uint32_t values[5]) {
   for (int i = 0; i < 5; ++i) firstValues[i] = values[i];

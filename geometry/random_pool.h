@@ -13,4 +13,8 @@ struct RandomPool {
   int32_t cursor = 0;         // index of the next value to draw
 };
 
+// The engine's pool, defined and filled with the other singletons before
+// WinMain; the scene reader hands it to every plant. Tests fill their own.
+extern RandomPool randomPool;
+
 }  // namespace kro

@@ -8,8 +8,9 @@
 
 namespace allocation_counter {
 
-// Allocations made so far by the whole process.
+// Allocations made so far by the whole process, and their bytes.
 inline long allocationCount = 0;
+inline long long allocatedBytes = 0;
 
 }  // namespace allocation_counter
 
@@ -17,6 +18,7 @@ inline long allocationCount = 0;
 // with the operator delete outside (or the reverse) and reports a mismatch.
 [[gnu::noinline]] void* operator new(std::size_t size) {
   ++allocation_counter::allocationCount;
+  allocation_counter::allocatedBytes += static_cast<long long>(size);
   void* p = std::malloc(size == 0 ? 1 : size);
   if (p == nullptr) throw std::bad_alloc();
   return p;

@@ -29,6 +29,8 @@ class RegionOutline {
   void extract(const MeshObject& mesh, const std::vector<int32_t>& faces);
   // Takes the edges as the boundary, in order, all free.
   void setBoundary(const std::vector<BoundaryEdge>& boundary);
+  // The boundary of the last extract, in order.
+  const std::vector<BoundaryEdge>& boundary() const { return boundary_; }
   // Every chain becomes a loop: from the first free edge, the first free edge
   // that continues it, until the chain closes, stops or makes 250 steps.
   void chainForCsg(PolygonLoopSet& loops);

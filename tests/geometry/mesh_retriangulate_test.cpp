@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "foundation/record_array_pair.h"
 #include "geometry/mesh_object.h"
 #include "geometry/polygon_loops.h"
 #include "geometry/region_outline.h"
@@ -224,6 +225,50 @@ TEST(RegionOutlineChains, ShadowChainsTakeTheSharpestTurn) {
   ASSERT_EQ(csgLoops.count, 2);
   EXPECT_EQ(loopVertices(csgLoops.head->payload), (std::vector<uint32_t>{0, 1, 2, 3}));
   EXPECT_EQ(loopVertices(csgLoops.tail->payload), (std::vector<uint32_t>{2, 4}));
+}
+
+// The boundary found through the edge hash against the plain search: every
+// face edge looks for the first reversed record in the first array and moves
+// it to the second, else is appended.
+TEST(RegionOutlineBoundary, SameEdgesInTheSameOrderAsThePlainSearch) {
+  OwnedMesh slivers;
+  sliverSquare(slivers.mesh);
+  OwnedMesh hole;
+  squareWithHole(hole.mesh);
+  // A strip folded over itself: repeated and reversed edges in one region.
+  OwnedMesh folded;
+  planarMesh(folded.mesh, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}},
+             {{0, 1, 2}, {0, 2, 3}, {2, 1, 0}, {0, 1, 2}, {3, 2, 0}, {1, 2, 3}}, 1);
+  for (MeshObject* mesh : {&slivers.mesh, &hole.mesh, &folded.mesh}) {
+    std::vector<int32_t> faces;
+    for (int32_t f = 0; f < mesh->faceCount; ++f) faces.push_back(f);
+    std::vector<PairRecord> first(3 * faces.size());
+    std::vector<PairRecord> second(3 * faces.size());
+    RecordArrayPair plain{first.data(), 0, second.data(), 0};
+    for (const int32_t f : faces) {
+      const uint32_t* v = mesh->faces[f].v;
+      for (int k = 0; k < 3; ++k) {
+        const int32_t a = static_cast<int32_t>(v[k]);
+        const int32_t b = static_cast<int32_t>(v[(k + 1) % 3]);
+        int found = -1;
+        for (int i = 0; i < plain.firstCount && found < 0; ++i) {
+          if (plain.first[i].start == b && plain.first[i].end == a) found = i;
+        }
+        if (found >= 0) {
+          plain.moveToSecond(found);
+        } else {
+          plain.first[plain.firstCount++] = PairRecord{a, b, 0, 0};
+        }
+      }
+    }
+    RegionOutline outline;
+    outline.extract(*mesh, faces);
+    ASSERT_EQ(outline.boundary().size(), static_cast<size_t>(plain.firstCount));
+    for (int i = 0; i < plain.firstCount; ++i) {
+      EXPECT_EQ(outline.boundary()[static_cast<size_t>(i)].start, static_cast<uint32_t>(plain.first[i].start));
+      EXPECT_EQ(outline.boundary()[static_cast<size_t>(i)].end, static_cast<uint32_t>(plain.first[i].end));
+    }
+  }
 }
 
 TEST(Retriangulate, EmptyMeshGivesEmptyMesh) {

@@ -49,6 +49,12 @@ PieceGroup groupOf(const TriangulatedFace& face, int32_t index) {
       if (v > g.hi[axis]) g.hi[axis] = v;
     }
   }
+  // A corner that is not finite leaves no box: the group is always tested.
+  for (int axis = 0; axis < 3; ++axis) {
+    for (int k = 0; k < 3; ++k) {
+      if (!std::isfinite(component(face.vp[k]->worldPosition, axis))) g.lo[0] = g.hi[0] = std::nan("");
+    }
+  }
   g.records.push_back(index);
   return g;
 }
@@ -69,7 +75,7 @@ bool planeMayCut(const PlaneD& plane, const PieceGroup& g) {
   }
   const double margin = 1e-5 * (1.0 + size);
   const double threshold = -static_cast<double>(pointTolerance);
-  // NaN corners fall through to the exact test.
+  // A NaN box or plane falls through to the exact test.
   return !(centre - reach > threshold + margin) && !(centre + reach < threshold - margin);
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -113,11 +114,13 @@ TEST(CsgCutReference, SameRecordsAndVerticesAsThePlainCut) {
     int bRings;
     float bScale;
     float bOffset;
+    bool nanCorner;  // A's vertex 7 at NaN
   };
   const Case kCases[] = {
-      {"half overlap", 6, 6, 1.0f, 1.0f},
-      {"near-coplanar", 6, 6, 1.00001f, 0.0f},
-      {"coarse against fine", 5, 8, 1.5f, 1.0f},
+      {"half overlap", 6, 6, 1.0f, 1.0f, false},
+      {"near-coplanar", 6, 6, 1.00001f, 0.0f, false},
+      {"coarse against fine", 5, 8, 1.5f, 1.0f, false},
+      {"a NaN corner", 6, 6, 1.0f, 1.0f, true},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -125,6 +128,7 @@ TEST(CsgCutReference, SameRecordsAndVerticesAsThePlainCut) {
     OwnedMesh b;
     sphereAt(a.mesh, c.aRings, 1.0f, 0.0f);
     sphereAt(b.mesh, c.bRings, c.bScale, c.bOffset);
+    if (c.nanCorner) a.mesh.vertices[7].worldPosition.x = std::nanf("");
     b.mesh.computeNormals(kAllFaces);
     for (int32_t f = 0; f < b.mesh.faceCount; ++f) b.mesh.faces[f].mark = 0;
 
@@ -168,6 +172,7 @@ TEST(CsgCutReference, SameRecordsAndVerticesAsThePlainCut) {
     ASSERT_EQ(bsp.workVertices.count, static_cast<int32_t>(plain.vertices.size()));
     size_t i = 0;
     for (const auto* n = bsp.workVertices.head; n != nullptr; n = n->next, ++i) {
+      // memcmp: NaN positions compare equal when their bits do.
       EXPECT_EQ(std::memcmp(&n->payload.worldPosition, &plain.vertices[i].worldPosition, sizeof(Vec3)), 0) << i;
       EXPECT_EQ(std::memcmp(&n->payload.uv0, &plain.vertices[i].uv0, sizeof(Vec2)), 0) << i;
     }

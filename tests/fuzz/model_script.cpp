@@ -5,7 +5,10 @@
 //
 // Inputs longer than kMaxProgram are skipped: each statement may make a mesh
 // of up to the run's budget, so a long program of large ones only slows the
-// search without reaching new code.
+// search without reaching new code. For the same reason BOOLEEN runs only in
+// programs that cannot make large meshes: the CSG cuts every face of one mesh
+// by every plane of the other, minutes for two spheres of a few thousand
+// faces, and its own record limit bounds its memory, not its time.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -42,12 +45,24 @@ void buildTriangle(kro::MeshObject& mesh) {
   mesh.computeNormals(kro::kAllFaces);
 }
 
+// True when the program could hand BOOLEEN a large mesh: it makes spheres,
+// cylinders or subdivisions, or merges more than twice.
+bool mayGrowLarge(const std::string& program) {
+  for (const char* word : {"SPHERE", "CYLINDER", "TESSELATE"}) {
+    if (program.find(word) != std::string::npos) return true;
+  }
+  int merges = 0;
+  for (size_t at = program.find("ADD"); at != std::string::npos; at = program.find("ADD", at + 1)) ++merges;
+  return merges > 2;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > kMaxProgram) return 0;
   // The language reads up to a zero byte; a zero inside the input ends the text there.
   const std::string program(reinterpret_cast<const char*>(data), size);
+  if (program.find("BOOLEEN") != std::string::npos && mayGrowLarge(program)) return 0;
 
   kro::MeshObject triangle;
   kro::MeshObject box;

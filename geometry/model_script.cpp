@@ -6,8 +6,7 @@
 // whose result would hold more than kRunVertexRoom vertices or kRunFaceRoom
 // faces is refused before anything is made, so a program holds at most its
 // input copies and a handful of meshes of that size, whatever it asks.
-#include <cmath>
-
+// BOOLEEN's pieces are bounded by the CSG's own record limit (a null result).
 #include "geometry/geometry.h"
 #include "geometry/model_script.h"
 #include "geometry/primitive_shapes.h"
@@ -26,6 +25,14 @@ constexpr int kCurrentSlot = 4;
 constexpr int kSlotCount = 5;
 // An operand word that names no object slot.
 constexpr int kNoSlot = -1;
+// The CSG mode that keeps the pieces of the first mesh outside the second.
+constexpr int32_t kCsgKeepOutside = 2;
+// The signs of BOOLEEN's two CSG calls, signA and signB of X = (S1, S2) and
+// then of Y = (S2, S1), by [operation is ADD][S1's radius above S2's].
+constexpr float kBooleanSigns[2][2][4] = {
+    {{+1, +1, +1, -1}, {+1, -1, +1, +1}},
+    {{-1, +1, -1, -1}, {-1, -1, -1, +1}},
+};
 // The most arguments a statement reads: DIFFUSE's axis, lo, hi, Ca and Cb.
 constexpr int kMaxArguments = 5;
 
@@ -360,7 +367,31 @@ class ModelScriptRun {
     work.releaseArrays();
   }
 
-  void runBoolean(int32_t /*operation*/) {}
+  // CSG of S1 and S2 both ways round, always keeping the outside pieces
+  // (mode 2); the signs follow the operation and which operand is larger.
+  // Each slot receives its operand's result re-triangulated, or nothing.
+  void runBoolean(int32_t operation) {
+    const int s1 = objectSlot(arguments[0].text);
+    const int s2 = objectSlot(arguments[1].text);
+    if (s1 == kNoSlot || s2 == kNoSlot || s1 == s2 || slots[s1] == nullptr || slots[s2] == nullptr) return;
+    MeshObject& a = *slots[s1];
+    MeshObject& b = *slots[s2];
+    const float* signs = kBooleanSigns[operation == kOperandAdd][a.boundingRadius() > b.boundingRadius()];
+    MeshObject* const x = csg.csgBoolean(a, b, kCsgKeepOutside, signs[0], signs[1]);
+    MeshObject* const y = csg.csgBoolean(b, a, kCsgKeepOutside, signs[2], signs[3]);
+    releaseMesh(slots[s1]);
+    releaseMesh(slots[s2]);
+    slots[s1] = retriangulated(x);
+    slots[s2] = retriangulated(y);
+  }
+
+  // The mesh welded and re-triangulated; the mesh itself is released.
+  static MeshObject* retriangulated(MeshObject* mesh) {
+    if (mesh == nullptr) return nullptr;
+    MeshObject* const result = mesh->weldAndRetriangulate();
+    releaseMesh(mesh);
+    return result;
+  }
 
   void diffuse(MeshObject& mesh) {
     const int32_t ca = parseModelScriptOperand(arguments[3].text);

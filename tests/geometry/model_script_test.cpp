@@ -406,6 +406,90 @@ TEST_F(ModelScript, ResultsTooLargeForTheRunLeaveTheTarget) {
   }
 }
 
+// The surface area of the gathered faces.
+double area(const MeshAccumulator& acc) {
+  double sum = 0;
+  for (int32_t f = 0; f < acc.faceCount; ++f) {
+    const Vec3& a = acc.vertices[acc.faces[f].v[0]].position;
+    const Vec3& b = acc.vertices[acc.faces[f].v[1]].position;
+    const Vec3& c = acc.vertices[acc.faces[f].v[2]].position;
+    const double u[3] = {double{b.x} - a.x, double{b.y} - a.y, double{b.z} - a.z};
+    const double w[3] = {double{c.x} - a.x, double{c.y} - a.y, double{c.z} - a.z};
+    const double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+    sum += 0.5 * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  }
+  return sum;
+}
+
+// BOOLEEN gives each operand's slot the CSG of that operand against the other,
+// the signs chosen by the operation and by which operand is larger, so both
+// argument orders fill the slots alike. The boxes: OBJ1 = [0, 2]^3 and the
+// larger OBJ2 = [1, 4]^3 (no shared plane) or [1, 4] x [1, 4] x [0, 2] (sharing
+// the planes z = 0 and z = 2, whose pieces the second sign decides).
+TEST_F(ModelScript, BooleenFillsBothSlotsAlikeInEitherOrder) {
+  constexpr const char* kApart = "OBJ1 CUBE 2 2 2\nOBJ1 POS 1 1 1\nOBJ2 CUBE 3 3 3\nOBJ2 POS 2.5 2.5 2.5\n";
+  constexpr const char* kSharing = "OBJ1 CUBE 2 2 2\nOBJ1 POS 1 1 1\nOBJ2 CUBE 3 3 2\nOBJ2 POS 2.5 2.5 1\n";
+  struct Case {
+    const char* boxes;
+    const char* operation;
+    double area1;  // of what OBJ1 then holds
+    double area2;
+  };
+  const Case kCases[] = {
+      // Subtraction keeps each box's surface outside the other: 24 - 3 and 54 - 3.
+      {kApart, "SUB", 21, 51},
+      // ADD keeps each box's surface inside the other.
+      {kApart, "ADD", 3, 3},
+      // OBJ1's shared unit squares count as inside OBJ2, OBJ2's as outside OBJ1:
+      // 24 - 4 - 2 and 42 - 4.
+      {kSharing, "SUB", 18, 38},
+      {kSharing, "ADD", 4, 6},
+      // Any word other than ADD subtracts.
+      {kSharing, "OBJ", 18, 38},
+      {kSharing, "OBJ3", 18, 38},
+      {kSharing, "X", 18, 38},
+  };
+  for (const Case& c : kCases) {
+    for (const char* order : {"OBJ1 OBJ2", "OBJ2 OBJ1"}) {
+      const std::string program = std::string(c.boxes) + c.operation + " BOOLEEN " + order + "\n";
+      SCOPED_TRACE(program);
+      EXPECT_NEAR(area(run(program + "OBJ DUPLICATE OBJ1\nEND\n")->acc), c.area1, 1e-4);
+      EXPECT_NEAR(area(run(program + "OBJ DUPLICATE OBJ2\nEND\n")->acc), c.area2, 1e-4);
+    }
+  }
+}
+
+TEST_F(ModelScript, BooleenNeedsTwoDifferentObjects) {
+  struct Case {
+    const char* statement;
+    const char* result;  // the slot whose area is checked
+    double area;
+  };
+  const Case kCases[] = {
+      {"SUB BOOLEEN OBJ1 OBJ1", "OBJ1", 24},
+      {"SUB BOOLEEN OBJ1 OBJ3", "OBJ1", 24},  // OBJ3 is empty
+      {"SUB BOOLEEN OBJ1 A0", "OBJ1", 24},
+      {"SUB BOOLEEN RGB0 OBJ2", "OBJ2", 54},
+      {"SUB BOOLEEN FOO BAR", "OBJ", 6},  // two other words both name the current object
+      {"SUB BOOLEEN OBJ OBJ2", "OBJ", 6},  // the current box lies outside OBJ2
+      {"SUB BOOLEEN OBJ1 OBJ2", "OBJ1", 21},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.statement);
+    const std::string program = std::string("OBJ1 CUBE 2 2 2\nOBJ1 POS 1 1 1\nOBJ2 CUBE 3 3 3\nOBJ2 POS 2.5 2.5 2.5\n") +
+                                "OBJ CUBE 1 1 1\nOBJ POS -5 0 0\n" + c.statement + "\nOBJ DUPLICATE " + c.result +
+                                "\nEND\n";
+    EXPECT_NEAR(area(run(program)->acc), c.area, 1e-4);
+  }
+}
+
+TEST_F(ModelScript, ANullBooleenResultEmptiesItsSlot) {
+  // OBJ1 lies inside OBJ2: nothing of it is outside, while all of OBJ2 is.
+  const std::string boxes = "OBJ1 CUBE 1 1 1\nOBJ2 CUBE 4 4 4\nSUB BOOLEEN OBJ1 OBJ2\n";
+  EXPECT_EQ(run(boxes + "OBJ ADD OBJ1 OBJ3\nEND\n")->acc.faceCount, 0);
+  EXPECT_NEAR(area(run(boxes + "OBJ DUPLICATE OBJ2\nEND\n")->acc), 96, 1e-4);
+}
+
 TEST_F(ModelScript, TheInputsAreNeverChanged) {
   triangle.mesh.vertices[0].colour[0] = 0.5f;
   run("OBJ1 TEXTURE 9\nOBJ1 POS 1 1 1\nOBJ1 DIFFUSE Y 0 1 RGB0 RGB1\nOBJ2 RESET\nOBJ1 TESSELATE\n"

@@ -10,6 +10,7 @@
 #include "geometry/mesh_object.h"
 #include "geometry/mesh_records.h"
 #include "geometry/metaball_field.h"
+#include "geometry/model_script.h"
 #include "geometry/polygon_loops.h"
 #include "geometry/random_pool.h"
 #include "geometry/shadow_bsp.h"

@@ -66,6 +66,15 @@ struct MeshAccumulator {
   // the caller owns it (freeMeshData, then delete).
   MeshObject* buildMesh() const;
 
+  // Runs a modelling program (model_script.h) over copies of up to four meshes,
+  // OBJ1..OBJ4, null for none; the meshes themselves are not changed. At END
+  // the program's current object is appended here in world coordinates; a
+  // text that ends before END appends nothing.
+  void runModelScript(const char* text, const MeshObject* mesh1, const MeshObject* mesh2, const MeshObject* mesh3,
+                      const MeshObject* mesh4);
+  // The program with the mesh as OBJ1 and no other inputs.
+  void runModelScriptOnMesh(const char* text, const MeshObject* mesh);
+
   // Fills the neighbour words of every gathered face: the face across each
   // edge with the edge reversed, kNoFace for none.
   void buildFaceAdjacency();

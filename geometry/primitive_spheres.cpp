@@ -17,8 +17,8 @@ void setSphereFace(MeshFace& face, uint32_t a, uint32_t b, uint32_t c) {
 }  // namespace
 
 void MeshObject::makeSphere(float radius, int n) {
-  const int64_t n64 = n;
-  if (n < 3 || !startPrimitive(*this, (n64 - 1) * n64 + 2, (2 * n64 - 2) * n64)) return;
+  const PrimitiveSize size = sphereSize(n);
+  if (size.faces == 0 || !startPrimitive(*this, size.vertices, size.faces)) return;
   const uint32_t un = static_cast<uint32_t>(n);
   for (int k = 1; k < n; ++k) {
     const float theta = static_cast<float>(k) * kPrimitivePi / static_cast<float>(n);

@@ -63,7 +63,7 @@ Vec3 ringPoint(float radius, int i, int n, float z) {
 }  // namespace
 
 void MeshObject::makeBox(float w, float h, float d) {
-  if (!startPrimitive(*this, 24, 12)) return;
+  if (!startPrimitive(*this, kBoxSize.vertices, kBoxSize.faces)) return;
   for (int side = 0; side < 6; ++side) {
     for (int k = 0; k < 4; ++k) {
       MeshVertex& v = vertices[4 * side + k];
@@ -90,7 +90,7 @@ void MeshObject::makeSharedVertexBox(float w, float h, float d) {
 }
 
 void MeshObject::makePlane(float s) {
-  if (!startPrimitive(*this, 4, 2)) return;
+  if (!startPrimitive(*this, kPlaneSize.vertices, kPlaneSize.faces)) return;
   const Vec3 positions[4] = {{-s, 0, -s}, {s, 0, -s}, {s, 0, s}, {-s, 0, s}};
   const Vec2 uvs[4] = {{-10, -10}, {10, -10}, {10, 10}, {-10, 10}};
   for (int i = 0; i < 4; ++i) {
@@ -103,9 +103,8 @@ void MeshObject::makePlane(float s) {
 }
 
 void MeshObject::makeCylinder(float height, float radius, int n) {
-  if (n < 1 || !startPrimitive(*this, 4 * static_cast<int64_t>(n) + 6, 4 * static_cast<int64_t>(n))) {
-    return;
-  }
+  const PrimitiveSize size = cylinderSize(n);
+  if (size.faces == 0 || !startPrimitive(*this, size.vertices, size.faces)) return;
   const float top = height / 2.0f;
   const uint32_t ringA = 2;
   const uint32_t ringB = static_cast<uint32_t>(n) + 3;

@@ -34,7 +34,8 @@ inline bool denseEliminationSolve(const float* a, const float* b, int32_t n, flo
     const float inverse = 1.0f / diagonal;
     for (int32_t i = k + 1; i < n; ++i) {
       const float factor = m[i * width + k];
-      for (int32_t j = k + 1; j < width; ++j) m[i * width + j] -= m[k * width + j] * factor * inverse;
+      for (int32_t j = k + 1; j < width; ++j)
+        m[i * width + j] -= m[k * width + j] * factor * inverse;
       m[i * width + k] = 0.0f;
     }
   }

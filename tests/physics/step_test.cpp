@@ -204,5 +204,44 @@ TEST(Wake, ASleeperWakesWhenItsParentBelowIsAwake) {
   EXPECT_EQ(top.isStatic, 0);
 }
 
+// A sphere set up at rest just above a plane sleeps at once and is pushed out
+// by an eighth of its gap per sub-step until the margin no longer reaches it.
+TEST(Step, ARestingSphereSettlesJustOutsideThePlaneMargin) {
+  FixtureWorld w;
+  EnvPhysic& env = settle(w, 3, 9.81f);
+  ASSERT_TRUE(env.addPlane(0, -1, 0, 0, 0.2f, 0.3f));  // y = 0, its solid side below (+y)
+  Prop& ball = *sphereBody(w, 0.5f, 1.0f, 0.25f, Vec3(0, -0.505f, 0));
+  ASSERT_TRUE(env.addProp(&ball));
+  w.step();
+  EXPECT_EQ(ball.isStatic, 1);
+  for (int s = 0; s < 300; ++s) {
+    w.step();
+    const float gap = -ball.position.y - 0.5f;
+    ASSERT_GE(gap, 0.01f) << "step " << s;
+    ASSERT_LT(gap, 0.01125f) << "step " << s;
+    ASSERT_EQ(ball.isStatic, 1);
+  }
+}
+
+// A fixed object moved between steps is swept linearly: sub-step k sees the
+// blend k / n of its two poses, so a step ends one sub-step short of the new one.
+TEST(Step, FixedObjectsSweepBetweenTheirPoses) {
+  FixtureWorld w;
+  EnvPhysic& env = settle(w, 3);
+  env.disableAdaptiveSubsteps();
+  FixedObject* ground = addBoxFixedObject(w, Vec3(4, 1, 4), Vec3(0, 0.5f, 0), 0.2f, 0.3f, 8);
+  ASSERT_NE(ground, nullptr);
+  ground->mesh->POS = Vec3(1, 0.5f, 0);
+  ground->mesh->ROT = Vec3(0, 90, 0);
+  w.step();
+  EXPECT_FLOAT_EQ(ground->mesh->POS.x, 0.9f);
+  EXPECT_FLOAT_EQ(ground->mesh->ROT.y, 81.0f);
+  EXPECT_EQ(ground->lastPosition.x, 1.0f);
+  // The owner gives the pose again before each step; the mesh was left at the blend.
+  ground->mesh->POS = Vec3(1, 0.5f, 0);
+  w.step();
+  EXPECT_FLOAT_EQ(ground->mesh->POS.x, 1.0f);
+}
+
 }  // namespace
 }  // namespace kro

@@ -1,0 +1,257 @@
+// One core stepping the physics worlds the show builds, 300 steps of 0.035 s
+// each, worlds made by the physics test fixture. Per configuration and size:
+// median and 99th-percentile ms per step, sub-steps and heap allocations per
+// step, body-sub-steps per second. Required: each configuration at its largest
+// size within real time (35 ms a step; the pile of 64 boxes at 10 sub-steps is
+// 18,300 body-sub-steps/s), bowl and room at most 8 ms a step; the two solves
+// of the 32-body chain at most 2 ms and at least 10 times faster than the plain
+// dense elimination, with the same results. Aims: bowl and room at most 3 ms,
+// the pile of 64 at most 10 ms; no allocation per step besides events.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/summary/summary_collector.h"
+#include "foundation/matrix_n.h"
+#include "tests/foundation/dense_elimination.h"
+#include "tests/physics/collision/allocation_counter.h"
+#include "tests/physics/physics_fixture.h"
+
+namespace kro {
+namespace {
+
+using namespace physics_fixture;
+
+constexpr int kSteps = 300;
+
+struct Figures {
+  double medianMs = 0.0;
+  double p99Ms = 0.0;
+  double substeps = 0.0;     // per step
+  double allocations = 0.0;  // per step, events included
+  double events = 0.0;       // per step
+  double bodySubstepsPerSecond = 0.0;
+};
+
+std::map<std::string, Figures> results;
+
+double millisecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+Figures runSteps(FixtureWorld& w) {
+  std::vector<double> times;
+  times.reserve(kSteps);
+  double substeps = 0.0;
+  double bodySubsteps = 0.0;
+  double events = 0.0;
+  const long allocationsBefore = allocation_counter::allocationCount;
+  for (int s = 0; s < kSteps; ++s) {
+    const auto start = std::chrono::steady_clock::now();
+    w.step();
+    times.push_back(millisecondsSince(start));
+    substeps += w.env->substepsTaken;
+    bodySubsteps += static_cast<double>(w.env->substepsTaken) * w.env->propCount;
+    events += w.env->events.count;
+  }
+  Figures f;
+  double total = 0.0;
+  for (const double t : times) total += t;
+  std::sort(times.begin(), times.end());
+  f.medianMs = times[times.size() / 2];
+  f.p99Ms = times[(times.size() * 99) / 100];
+  f.substeps = substeps / kSteps;
+  f.allocations =
+      static_cast<double>(allocation_counter::allocationCount - allocationsBefore) / kSteps;
+  f.events = events / kSteps;
+  f.bodySubstepsPerSecond = total > 0.0 ? bodySubsteps / (total / 1000.0) : 0.0;
+  return f;
+}
+
+// Unit boxes as the script layer adds them, in layers of 4 x 4 above a ground
+// box whose top is y = 0 (+y is down), each given the script's push so that it
+// falls instead of sleeping where it was put.
+void pile(FixtureWorld& w, int count) {
+  useScriptSettings(*w.env);
+  addBoxFixedObject(w, Vec3(12, 1, 12), Vec3(0, 0.5f, 0), 0.2f, 0.3f, 8);
+  for (int i = 0; i < count; ++i) {
+    const int layer = i / 16;
+    const int row = (i / 4) % 4;
+    const int column = i % 4;
+    const Vec3 position(1.3f * static_cast<float>(column) - 2.0f, -1.0f - 1.4f * layer,
+                        1.3f * static_cast<float>(row) - 2.0f);
+    Prop* box = scriptBox(w, Vec3(1, 1, 1), position);
+    propDynamic(*box);
+    w.env->addProp(box);
+  }
+}
+
+// The metaball scene's 36 balls in their grid, falling into two bowls of about
+// 2,000 faces each.
+void bowl(FixtureWorld& w) {
+  useMetaballSettings(*w.env);
+  addBowlFixedObject(w, 1.5f, 32, Vec3(0.073811f, -2.0f, 0), 0.7f, 0.3f, 9);
+  addBowlFixedObject(w, 3.0f, 32, Vec3(0.073811f, -2.0f, 0), 0.7f, 0.3f, 9);
+  MeshObject* ballMesh = w.newMesh();
+  ballMesh->makeSphere(0.16666667f, 6);
+  const float s = 0.18518518f;
+  for (const int i : {-2, 0, 2})
+    for (const int j : {0, 2, 4, 6})
+      for (const int k : {-2, 0, 2}) {
+        const bool outer = i != 0 || k != 0;
+        const Vec3 p(i * s + 0.073811f, j * s - 2.930031f + (outer ? 0.25f : 0.0f), k * s);
+        Prop* body = metaballBody(w, *ballMesh, p);
+        body->restCounter = 1;
+        body->appliedForce = Vec3(0, 0.16666667f, 0);
+        body->appliedForcePoint = Vec3(0, 39.24f, 0);
+        w.env->addProp(body);
+      }
+}
+
+// The physics scene's 60 bodies from their start table into a room of 30 boxes.
+void room(FixtureWorld& w) {
+  useParticleSceneSettings(*w.env);
+  static const float kColumns[20][3] = {
+      {9.9986f, -6, 0.9865f},    {-8.0014f, 0, -2.0135f},  {-0.0014f, 0, -0.0135f},
+      {6.9986f, 0, 3.9865f},     {-5.0014f, -3, -5.0135f}, {3.9986f, -3, 1.9865f},
+      {-8.0014f, 0, -7.0135f},   {-2.0014f, 0, -10.0135f}, {10.9986f, -1, -13.0135f},
+      {-0.0014f, -3, -14.0135f}, {9.9986f, -6, -9.0135f},  {3.9986f, -1, -12.0135f},
+      {-0.0014f, -6, 4.9865f},   {-5.0014f, 0, -0.0135f},  {6.9986f, -1, -6.0135f},
+      {-0.0014f, 0, -5.0135f},   {2.9986f, -3, -8.0135f},  {3.9986f, -6, -3.0135f},
+      {6.9986f, -6, -15.0135f},  {10.9986f, 0, -4.0135f}};
+  const float bases[3] = {-32.3158f, -11.3158f, -21.3158f};
+  // Floor, four walls and 25 blocks on the floor.
+  addBoxFixedObject(w, Vec3(40, 1, 40), Vec3(1, 0.5f, -5), 0.1f, 0.1f, 3);
+  addBoxFixedObject(w, Vec3(1, 20, 40), Vec3(-19.5f, -10, -5), 0.1f, 0.1f, 3);
+  addBoxFixedObject(w, Vec3(1, 20, 40), Vec3(21.5f, -10, -5), 0.1f, 0.1f, 3);
+  addBoxFixedObject(w, Vec3(40, 20, 1), Vec3(1, -10, -25.5f), 0.1f, 0.1f, 3);
+  addBoxFixedObject(w, Vec3(40, 20, 1), Vec3(1, -10, 15.5f), 0.1f, 0.1f, 3);
+  for (int b = 0; b < 25; ++b) {
+    const float x = -14.0f + 7.0f * static_cast<float>(b % 5);
+    const float z = -19.0f + 7.0f * static_cast<float>(b / 5);
+    addBoxFixedObject(w, Vec3(2, 2, 2), Vec3(x, -1, z), 0.1f, 0.1f, 3);
+  }
+  for (int i = 0; i < 60; ++i) {
+    const float* c = kColumns[i % 20];
+    const Vec3 p(c[0], bases[i / 20] + c[1], c[2]);
+    w.env->addProp(particleSceneBody(w, 1.0f, p));
+  }
+}
+
+// A chain of numbered bodies: a point link, then body links one after another.
+PropLink* chain(FixtureWorld& w, int numbered) {
+  useScriptSettings(*w.env);
+  w.env->disableAdaptiveSubsteps();
+  Prop* previous = sphereBody(w, 0.1f, 1.0f, 0.0f, Vec3(1, 0, 0));
+  w.env->addProp(previous);
+  PropLink* head = w.env->addPointLinkChain(0, 0, 0, previous, -1, 0, 0);
+  for (int k = 2; k < numbered; ++k) {
+    Prop* body = sphereBody(w, 0.1f, 1.0f, 0.0f, Vec3(static_cast<float>(k), 0, 0));
+    w.env->addProp(body);
+    head->appendLink(previous, body, 0.5f, 0, 0, -0.5f, 0, 0);
+    previous = body;
+  }
+  return head;
+}
+
+void runWorld(benchmark::State& state, const std::string& name, void (*build)(FixtureWorld&, int),
+              int size) {
+  for (auto _ : state) {
+    FixtureWorld w;
+    build(w, size);
+    const Figures f = runSteps(w);
+    results[name] = f;
+    state.SetIterationTime(f.medianMs / 1000.0);
+  }
+}
+
+// The two solves of a chain step, alone: the skipping elimination of
+// MatrixN::solveInto against the plain dense one on the same system.
+struct SolveFigures {
+  double skippingMs = 0.0;
+  double denseMs = 0.0;
+  int32_t n = 0;
+  bool same = false;
+};
+SolveFigures chainSolves;
+
+void runChainSolves(benchmark::State& state) {
+  for (auto _ : state) {
+    FixtureWorld w;
+    PropLink* head = chain(w, 32);
+    for (int s = 0; s < 10; ++s) w.step();  // the bodies hang in different poses
+    LinkSolverStorage& storage = head->storage();
+    const MatrixN& k = storage.system;
+    const MatrixN& v = storage.rhs;
+    SolveFigures f;
+    f.n = k.rows;
+    MatrixN x;
+    MatrixNSolveWork work;
+    std::vector<float> dense(k.rows);
+    constexpr int kRepeats = 20;
+    auto start = std::chrono::steady_clock::now();
+    for (int r = 0; r < 2 * kRepeats; ++r) k.solveInto(v, x, work);
+    f.skippingMs = millisecondsSince(start) / kRepeats;
+    start = std::chrono::steady_clock::now();
+    for (int r = 0; r < 2 * kRepeats; ++r) denseEliminationSolve(k.data, v.data, k.rows, dense.data());
+    f.denseMs = millisecondsSince(start) / kRepeats;
+    f.same = true;
+    for (int32_t i = 0; i < k.rows; ++i) f.same = f.same && x.data[i] == dense[i];
+    chainSolves = f;
+    state.SetIterationTime(f.skippingMs / 1000.0);
+  }
+}
+
+std::string label(const char* config, int size) { return std::string(config) + "/" + std::to_string(size); }
+
+}  // namespace
+}  // namespace kro
+
+int main(int argc, char** argv) {
+  using namespace kro;
+  benchmark::Initialize(&argc, argv);
+  for (const int n : {8, 16, 32, 64})
+    benchmark::RegisterBenchmark(label("pile", n).c_str(), runWorld, label("pile", n), pile, n)
+        ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("bowl/36", runWorld, std::string("bowl/36"),
+                               [](FixtureWorld& w, int) { bowl(w); }, 36)
+      ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("room/60", runWorld, std::string("room/60"),
+                               [](FixtureWorld& w, int) { room(w); }, 60)
+      ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+  for (const int n : {2, 8, 16, 32})
+    benchmark::RegisterBenchmark(label("chain", n).c_str(), runWorld, label("chain", n),
+                                 [](FixtureWorld& w, int size) { chain(w, size); }, n)
+        ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("chain_solves/32", runChainSolves)
+      ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+  SummaryCollector collector;
+  benchmark::RunSpecifiedBenchmarks(&collector);
+  for (const auto& [name, f] : results) {
+    std::string key = name;
+    std::replace(key.begin(), key.end(), '/', '_');
+    std::printf("physics_step_%s_median: %.3f ms\n", key.c_str(), f.medianMs);
+    std::printf("physics_step_%s_p99: %.3f ms\n", key.c_str(), f.p99Ms);
+    std::printf("physics_step_%s_substeps: %.1f per step\n", key.c_str(), f.substeps);
+    std::printf("physics_step_%s_allocations: %.2f per step\n", key.c_str(), f.allocations);
+    std::printf("physics_step_%s_events: %.2f per step\n", key.c_str(), f.events);
+    std::printf("physics_step_%s_body_substeps: %.0f per s\n", key.c_str(), f.bodySubstepsPerSecond);
+  }
+  std::printf("physics_chain_solves_32_n: %d rows\n", chainSolves.n);
+  std::printf("physics_chain_solves_32_skipping: %.3f ms (two solves; at most 2)\n",
+              chainSolves.skippingMs);
+  std::printf("physics_chain_solves_32_dense: %.3f ms (two solves)\n", chainSolves.denseMs);
+  if (chainSolves.skippingMs > 0.0)
+    std::printf("physics_chain_solves_32_ratio_ours_over_dense: %.3f (at most 0.1)\n",
+                chainSolves.skippingMs / chainSolves.denseMs);
+  std::printf("physics_chain_solves_32_same_results: %s\n", chainSolves.same ? "yes" : "no");
+  return collector.errorCount() == 0 && chainSolves.same ? 0 : 1;
+}

@@ -144,9 +144,11 @@ void answerBodyPartners(EnvPhysic& world, int32_t b, int32_t count, const TouchA
   }
 }
 
-void gatheredBodyContacts(EnvPhysic& world, int32_t b, const Vec3& vStart, float dt,
-                          bool alternate) {
+}  // namespace
+
+void answerGatheredBodyContacts(EnvPhysic& world, int32_t b, float dt, bool alternate) {
   Prop& body = *world.props[b];
+  const Vec3 vStart = body.velocity;
   for (int32_t t = 0; t < world.propCount; ++t) world.propAccumulators[t].count = 0;
   world.touchedCount = 0;
   const int32_t listed = world.contactCount < kMaxContacts ? world.contactCount : kMaxContacts;
@@ -195,6 +197,8 @@ void gatheredBodyContacts(EnvPhysic& world, int32_t b, const Vec3& vStart, float
   };
   answerBodyPartners(world, b, listed, contactAt, dt, true);
 }
+
+namespace {
 
 // Static keys: a plane's index, or a fixed object's face tag + kStaticKeyBase,
 // so that all contacts with one fixed object share a key.
@@ -318,7 +322,7 @@ void gatheredResponse(EnvPhysic& world, int32_t b, float dt, bool alternate) {
   }
   if (hit) {
     body.contactFlags += kTouchedBody;
-    gatheredBodyContacts(world, b, body.velocity, dt, alternate);
+    answerGatheredBodyContacts(world, b, dt, alternate);
   }
   if (world.pairCandidates[b * 65] == 0 || !awake) return;
   world.contactCount = 0;

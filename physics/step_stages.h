@@ -92,6 +92,11 @@ void respondToContacts(EnvPhysic& world, int32_t body, float dt);
 void answerContactList(EnvPhysic& world, int32_t b, float dt, int32_t bodyContacts,
                        int32_t staticContacts);
 
+// The older variants' answer to the body contacts in the list of body b:
+// gathered per partner (mean point and normal, one impulse each) or, for
+// stepAlternate, contact by contact; each impulse shared among all contacts.
+void answerGatheredBodyContacts(EnvPhysic& world, int32_t b, float dt, bool alternate);
+
 // Smoothing of every touched body's movement, then the push out of planes and
 // fixed objects, over all bodies in index order.
 void smoothAndCorrectPositions(EnvPhysic& world, float dt);

@@ -6,6 +6,7 @@
 
 #include "physics/env_physic.h"
 #include "physics/prop.h"
+#include "physics/prop_link.h"
 #include "physics/step_stages.h"
 
 namespace kro {
@@ -194,6 +195,42 @@ TEST(Smoothing, BlendsTheClippedMoveWithTheIntegratedOne) {
   smoothAndCorrectPositions(*world, 0.01f);
   EXPECT_EQ(body.position.y, 0.4f);
   EXPECT_EQ(body.positionCorrection.y, 0.0f);
+}
+
+// A body hanging alone from a fixed point swings slowly at the ends of its
+// path: its chain uses a ten times finer threshold than longer chains.
+TEST(LinkedRest, ThresholdDependsOnTheChain) {
+  struct Case {
+    uint32_t kind;
+    int32_t bodies;  // numbered bodies, the dummy included
+    float speed;
+    uint8_t asleep;
+  };
+  const Case kCases[] = {
+      {kLinkPoint, 2, 0.005f, 0},  // above 0.001
+      {kLinkPoint, 2, 0.0009f, 1},
+      {kLinkPoint, 3, 0.005f, 1},  // at most 0.01
+      {kLinkBodies, 2, 0.005f, 1},
+      {kLinkBodies, 2, 0.011f, 0},
+  };
+  for (const Case& c : kCases) {
+    Prop body;
+    Prop dummy;
+    Prop third;
+    body.obbTree = leaf(Vec3(1, 1, 1));
+    third.obbTree = leaf(Vec3(1, 1, 1));
+    dummy.dummy = 1;
+    body.velocity = Vec3(c.speed, 0, 0);
+    PropLink head;
+    head.kind = c.kind;
+    head.bodies[0] = &body;
+    head.bodies[1] = &dummy;
+    head.bodies[2] = &third;
+    head.bodyCount = c.bodies;
+    restTestLinkedBodies(head);
+    EXPECT_EQ(body.isStatic, c.asleep) << c.kind << " " << c.bodies << " " << c.speed;
+    EXPECT_EQ(dummy.isStatic, 0);
+  }
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ PropLink* lastLink(PropLink* link) {
 
 int32_t countChainBodies(const PropLink* head, const Prop* extraA, const Prop* extraB,
                          bool extraIsPoint) {
-  Prop* seen[kMaxChainBodies + 2] = {};
+  const Prop* seen[kMaxChainBodies + 2] = {};
   int32_t count = 0;
   int32_t extraCount = 0;  // bodies beyond the list: never searched again
   auto note = [&](const Prop* body, bool search) {
@@ -37,7 +37,7 @@ int32_t countChainBodies(const PropLink* head, const Prop* extraA, const Prop* e
       for (int32_t i = 0; i < count; ++i)
         if (seen[i] == body) return;
     if (count < kMaxChainBodies + 2) {
-      seen[count++] = const_cast<Prop*>(body);
+      seen[count++] = body;
     } else {
       ++extraCount;
     }

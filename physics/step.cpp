@@ -81,8 +81,8 @@ void EnvPhysic::step() {
 
 namespace {
 
-// A mesh body's fixed objects move between their two recorded poses, Euler
-// degrees blended linearly.
+// A fixed object's pose between its two recorded ones: positions and Euler
+// degrees blended linearly, component by component.
 Vec3 blend(const Vec3& from, const Vec3& to, float t) {
   return add(scale(from, 1.0f - t), scale(to, t));
 }

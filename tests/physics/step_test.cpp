@@ -243,5 +243,24 @@ TEST(Step, FixedObjectsSweepBetweenTheirPoses) {
   EXPECT_FLOAT_EQ(ground->mesh->POS.x, 1.0f);
 }
 
+// A unit box the script layer drops onto its ground comes to rest on it and
+// stays there: the contacts hold it, whatever is left of its speed.
+TEST(Step, ABoxDroppedOnTheGroundComesToRest) {
+  FixtureWorld w;
+  EnvPhysic& env = settle(w, 3, 9.81f);
+  ASSERT_NE(addBoxFixedObject(w, Vec3(8, 1, 8), Vec3(0, 0.5f, 0), 0.2f, 0.3f, 8), nullptr);
+  Prop& box = *scriptBox(w, Vec3(1, 1, 1), Vec3(0.3f, -1.5f, -0.2f));
+  propDynamic(box);
+  ASSERT_TRUE(env.addProp(&box));
+  for (int s = 0; s < 300; ++s) {
+    w.step();
+    if (s >= 100) {
+      ASSERT_NEAR(box.position.y, -0.5f, 0.02f) << "step " << s;
+    }
+  }
+  EXPECT_NEAR(box.position.x, 0.3f, 0.01f);
+  EXPECT_NEAR(box.position.z, -0.2f, 0.01f);
+}
+
 }  // namespace
 }  // namespace kro

@@ -1,12 +1,13 @@
 // One core stepping the physics worlds the show builds, 300 steps of 0.035 s
 // each, worlds made by the physics test fixture. Per configuration and size:
-// median and 99th-percentile ms per step, sub-steps and heap allocations per
-// step, body-sub-steps per second. Required: each configuration at its largest
-// size within real time (35 ms a step; the pile of 64 boxes at 10 sub-steps is
-// 18,300 body-sub-steps/s), bowl and room at most 8 ms a step; the two solves
-// of the 32-body chain at most 2 ms and at least 10 times faster than the plain
-// dense elimination, with the same results. Aims: bowl and room at most 3 ms,
-// the pile of 64 at most 10 ms; no allocation per step besides events.
+// median and 99th-percentile ms per step; sub-steps, narrow-phase calls,
+// contacts answered and heap allocations per step; body-sub-steps per second.
+// Required: each configuration at its largest size within real time (35 ms a
+// step; the pile of 64 boxes at 10 sub-steps is 18,300 body-sub-steps/s), bowl
+// and room at most 8 ms a step; the two solves of the 32-body chain at most
+// 2 ms and at least 10 times faster than the plain dense elimination, with the
+// same results. Aims: bowl and room at most 3 ms, the pile of 64 at most 10 ms;
+// no allocation per step besides events.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -34,7 +35,11 @@ constexpr int kSteps = 300;
 struct Figures {
   double medianMs = 0.0;
   double p99Ms = 0.0;
-  double substeps = 0.0;     // per step
+  double substeps = 0.0;   // per step
+  double pairTests = 0.0;  // per step, as the other counts
+  double fixedObjectTests = 0.0;
+  double planeTests = 0.0;
+  double contacts = 0.0;
   double allocations = 0.0;  // per step, events included
   double events = 0.0;       // per step
   double bodySubstepsPerSecond = 0.0;
@@ -51,6 +56,10 @@ Figures runSteps(FixtureWorld& w) {
   std::vector<double> times;
   times.reserve(kSteps);
   double substeps = 0.0;
+  double pairTests = 0.0;
+  double fixedObjectTests = 0.0;
+  double planeTests = 0.0;
+  double contacts = 0.0;
   double bodySubsteps = 0.0;
   double events = 0.0;
   const long allocationsBefore = allocation_counter::allocationCount;
@@ -58,8 +67,13 @@ Figures runSteps(FixtureWorld& w) {
     const auto start = std::chrono::steady_clock::now();
     w.step();
     times.push_back(millisecondsSince(start));
-    substeps += w.env->substepsTaken;
-    bodySubsteps += static_cast<double>(w.env->substepsTaken) * w.env->propCount;
+    const StepCounts& counts = w.env->lastStep;
+    substeps += counts.substeps;
+    pairTests += counts.pairTests;
+    fixedObjectTests += counts.fixedObjectTests;
+    planeTests += counts.planeTests;
+    contacts += counts.contacts;
+    bodySubsteps += static_cast<double>(counts.substeps) * w.env->propCount;
     events += w.env->events.count;
   }
   Figures f;
@@ -69,6 +83,10 @@ Figures runSteps(FixtureWorld& w) {
   f.medianMs = times[times.size() / 2];
   f.p99Ms = times[(times.size() * 99) / 100];
   f.substeps = substeps / kSteps;
+  f.pairTests = pairTests / kSteps;
+  f.fixedObjectTests = fixedObjectTests / kSteps;
+  f.planeTests = planeTests / kSteps;
+  f.contacts = contacts / kSteps;
   f.allocations =
       static_cast<double>(allocation_counter::allocationCount - allocationsBefore) / kSteps;
   f.events = events / kSteps;
@@ -201,7 +219,8 @@ void runChainSolves(benchmark::State& state) {
     for (int r = 0; r < 2 * kRepeats; ++r) k.solveInto(v, x, work);
     f.skippingMs = millisecondsSince(start) / kRepeats;
     start = std::chrono::steady_clock::now();
-    for (int r = 0; r < 2 * kRepeats; ++r) denseEliminationSolve(k.data, v.data, k.rows, dense.data());
+    for (int r = 0; r < 2 * kRepeats; ++r)
+      denseEliminationSolve(k.data, v.data, k.rows, dense.data());
     f.denseMs = millisecondsSince(start) / kRepeats;
     f.same = true;
     for (int32_t i = 0; i < k.rows; ++i) f.same = f.same && x.data[i] == dense[i];
@@ -210,7 +229,9 @@ void runChainSolves(benchmark::State& state) {
   }
 }
 
-std::string label(const char* config, int size) { return std::string(config) + "/" + std::to_string(size); }
+std::string label(const char* config, int size) {
+  return std::string(config) + "/" + std::to_string(size);
+}
 
 }  // namespace
 }  // namespace kro
@@ -220,19 +241,30 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   for (const int n : {8, 16, 32, 64})
     benchmark::RegisterBenchmark(label("pile", n).c_str(), runWorld, label("pile", n), pile, n)
-        ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("bowl/36", runWorld, std::string("bowl/36"),
-                               [](FixtureWorld& w, int) { bowl(w); }, 36)
-      ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("room/60", runWorld, std::string("room/60"),
-                               [](FixtureWorld& w, int) { room(w); }, 60)
-      ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(
+      "bowl/36", runWorld, std::string("bowl/36"), [](FixtureWorld& w, int) { bowl(w); }, 36)
+      ->Iterations(1)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(
+      "room/60", runWorld, std::string("room/60"), [](FixtureWorld& w, int) { room(w); }, 60)
+      ->Iterations(1)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
   for (const int n : {2, 8, 16, 32})
-    benchmark::RegisterBenchmark(label("chain", n).c_str(), runWorld, label("chain", n),
-                                 [](FixtureWorld& w, int size) { chain(w, size); }, n)
-        ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(
+        label("chain", n).c_str(), runWorld, label("chain", n),
+        [](FixtureWorld& w, int size) { chain(w, size); }, n)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("chain_solves/32", runChainSolves)
-      ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+      ->Iterations(1)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
   SummaryCollector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   for (const auto& [name, f] : results) {
@@ -241,9 +273,16 @@ int main(int argc, char** argv) {
     std::printf("physics_step_%s_median: %.3f ms\n", key.c_str(), f.medianMs);
     std::printf("physics_step_%s_p99: %.3f ms\n", key.c_str(), f.p99Ms);
     std::printf("physics_step_%s_substeps: %.1f per step\n", key.c_str(), f.substeps);
+    std::printf("physics_step_%s_pair_tests: %.1f per step\n", key.c_str(), f.pairTests);
+    std::printf(
+        "physics_step_%s_fixed_object_tests: %.1f per step (one face-tree query at most each)\n",
+        key.c_str(), f.fixedObjectTests);
+    std::printf("physics_step_%s_plane_tests: %.1f per step\n", key.c_str(), f.planeTests);
+    std::printf("physics_step_%s_contacts: %.1f per step\n", key.c_str(), f.contacts);
     std::printf("physics_step_%s_allocations: %.2f per step\n", key.c_str(), f.allocations);
     std::printf("physics_step_%s_events: %.2f per step\n", key.c_str(), f.events);
-    std::printf("physics_step_%s_body_substeps: %.0f per s\n", key.c_str(), f.bodySubstepsPerSecond);
+    std::printf("physics_step_%s_body_substeps: %.0f per s\n", key.c_str(),
+                f.bodySubstepsPerSecond);
   }
   std::printf("physics_chain_solves_32_n: %d rows\n", chainSolves.n);
   std::printf("physics_chain_solves_32_skipping: %.3f ms (two solves; at most 2)\n",

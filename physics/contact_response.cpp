@@ -134,6 +134,7 @@ void answerContactList(EnvPhysic& world, int32_t b, float dt, int32_t bodyContac
   const Vec3 vStart = body.velocity;
   body.restingParent = nullptr;
   const int32_t count = world.contactCount < kMaxContacts ? world.contactCount : kMaxContacts;
+  world.lastStep.contacts += count;
   for (int32_t c = 0; c < count; ++c)
     answerContact(world, b, c, vStart, dt, bodyContacts, staticContacts);
 }
@@ -149,7 +150,7 @@ void respondToContacts(EnvPhysic& world, int32_t b, float dt) {
       const int32_t pair = b + 64 * j;
       if (j == b || world.pairCandidates[pair] == 0 || world.pairSeparated[pair] != 0) continue;
       if (body.linked != 0 && world.props[j]->linked != 0) continue;
-      if (world.collideProps(b, j, 1) != 0) {
+      if (testPair(world, b, j, 1) != 0) {
         bodyHit = true;
       } else {
         world.setPairSeparated(pair);
@@ -164,17 +165,17 @@ void respondToContacts(EnvPhysic& world, int32_t b, float dt) {
   bool staticHit = false;
   if (body.collidesWithWorld != 0 && active) {
     for (int32_t p = 0; p < world.planeCount; ++p)
-      if (world.planeRestitution[p] >= 0.0f && world.collidePropWithPlane(b, p, 1) != 0)
+      if (world.planeRestitution[p] >= 0.0f && testPlane(world, b, p, 1) != 0)
         staticHit = true;
     for (int32_t f = 0; f < world.fixedObjectCount; ++f)
-      if (world.collidePropWithFixedObject(b, &world.fixedObjects[f], 1) != 0) staticHit = true;
+      if (testFixedObject(world, b, f, 1) != 0) staticHit = true;
     if (staticHit) body.contactFlags += kTouchedStatic;
   }
   if (bodyHit || staticHit)
     answerContactList(world, b, dt, bodyContacts, world.contactCount - bodyContacts);
   if (body.collidesWithWorld != 0 && body.isStatic == 0)
     for (int32_t p = 0; p < world.planeCount; ++p)
-      if (world.planeRestitution[p] < 0.0f && world.collidePropWithPlane(b, p, 0) != 0) {
+      if (world.planeRestitution[p] < 0.0f && testPlane(world, b, p, 0) != 0) {
         const float fraction = world.submergedFraction(b, p);
         body.force.y += -(world.gravity * body.mass * fraction);
       }
@@ -211,7 +212,7 @@ void correctFromPlanes(EnvPhysic& world, int32_t i) {
   Prop& body = *world.props[i];
   for (int32_t p = 0; p < world.planeCount; ++p) {
     world.contactCount = 0;
-    if (world.collidePropWithPlane(i, p, 1) == 0 || world.contactCount < 1) continue;
+    if (testPlane(world, i, p, 1) == 0 || world.contactCount < 1) continue;
     float depthMax = 0.0f;
     for (int32_t c = 0; c < world.contactCount; ++c)
       if (absFloat(world.contactDepth[c]) > depthMax) depthMax = absFloat(world.contactDepth[c]);
@@ -246,7 +247,7 @@ void correctFromFixedObjects(EnvPhysic& world, int32_t i) {
   Prop& body = *world.props[i];
   for (int32_t f = 0; f < world.fixedObjectCount; ++f) {
     world.contactCount = 0;
-    if (world.collidePropWithFixedObject(i, &world.fixedObjects[f], 1) == 0) continue;
+    if (testFixedObject(world, i, f, 1) == 0) continue;
     const int32_t count = world.contactCount < kMaxContacts ? world.contactCount : kMaxContacts;
     if (count < 1) continue;
     if (body.obbTree != nullptr && body.obbDepthCorrection != 0) {
@@ -291,7 +292,7 @@ void separateTouchingPairs(EnvPhysic& world, const StepOrderEntry* order, int32_
       if (first.linked != 0 || second.linked != 0 || world.pairCandidates[j * 64 + i] == 0)
         continue;
       if ((first.contactFlags & kTouchedBody) != 0 || (second.contactFlags & kTouchedBody) != 0)
-        world.separateProps(i, j);
+        separatePair(world, i, j);
     }
 }
 

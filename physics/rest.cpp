@@ -87,8 +87,8 @@ void wakeUpPass(EnvPhysic& world) {
   for (int32_t i = 0; i < count; ++i) {
     Prop& a = *world.props[i];
     for (int32_t f = 0; f < world.fixedObjectCount; ++f) {
-      FixedObject& object = world.fixedObjects[f];
-      if (object.mesh->geometryChanged != 0 && world.collidePropWithFixedObject(i, &object, 0) != 0)
+      const bool reshaped = world.fixedObjects[f].mesh->geometryChanged != 0;
+      if (reshaped && testFixedObject(world, i, f, 0) != 0)
         a.touched = 1;
     }
     for (int32_t j = 0; j < count; ++j) {
@@ -102,8 +102,8 @@ void wakeUpPass(EnvPhysic& world) {
                              a.isStatic == 0 && b.isStatic == 1 && (a.linked == 0 || b.linked == 0);
       if (!candidate) continue;
       if (isFast(a) || underAppliedForce(a)) {
-        if (world.collideProps(i, j, 0) != 0) b.touched = 1;
-      } else if (world.collideProps(i, j, 0) != 0) {
+        if (testPair(world, i, j, 0) != 0) b.touched = 1;
+      } else if (testPair(world, i, j, 0) != 0) {
         if (isFast(b) || underAppliedForce(b) || liesBelow(a, b)) b.touched = 1;
       }
     }

@@ -140,7 +140,8 @@ void EnvPhysic::simulate() {
       dt = stepLength / static_cast<float>(n);
     }
   }
-  substepsTaken = n;
+  lastStep = StepCounts{};
+  lastStep.substeps = n;
   predictAndPairBodies(*this);
   for (int32_t i = 0; i < propCount; ++i) props[i]->heldByLink = 0;
   const float k = 1.0f / dt;

@@ -313,7 +313,7 @@ void gatheredResponse(EnvPhysic& world, int32_t b, float dt, bool alternate) {
     if (j == b || world.pairCandidates[pair] == 0 || world.pairSeparated[pair] != 0) continue;
     Prop& other = *world.props[j];
     if (body.linked != 0 && other.linked != 0 && body.chainIndex == other.chainIndex) continue;
-    if (world.collideProps(b, j, 1) != 0) {
+    if (testPair(world, b, j, 1) != 0) {
       hit = true;
       if (world.restFrames != 0) other.isStatic = 0;
     } else {
@@ -322,17 +322,19 @@ void gatheredResponse(EnvPhysic& world, int32_t b, float dt, bool alternate) {
   }
   if (hit) {
     body.contactFlags += kTouchedBody;
+    world.lastStep.contacts += world.contactCount;
     answerGatheredBodyContacts(world, b, dt, alternate);
   }
   if (world.pairCandidates[b * 65] == 0 || !awake) return;
   world.contactCount = 0;
   bool staticHit = false;
   for (int32_t p = 0; p < world.planeCount; ++p)
-    if (world.collidePropWithPlane(b, p, 1) != 0) staticHit = true;
+    if (testPlane(world, b, p, 1) != 0) staticHit = true;
   for (int32_t f = 0; f < world.fixedObjectCount; ++f)
-    if (world.collidePropWithFixedObject(b, &world.fixedObjects[f], 1) != 0) staticHit = true;
+    if (testFixedObject(world, b, f, 1) != 0) staticHit = true;
   if (!staticHit) return;
   body.contactFlags += kTouchedStatic;
+  world.lastStep.contacts += world.contactCount;
   gatheredStaticContacts(world, b, dt, alternate);
 }
 
@@ -373,7 +375,7 @@ void correctOlder(EnvPhysic& world) {
     Prop& body = *world.props[i];
     for (int32_t p = 0; p < world.planeCount; ++p) {
       world.contactCount = 0;
-      if (world.collidePropWithPlane(i, p, 1) == 0 || world.contactCount < 1) continue;
+      if (testPlane(world, i, p, 1) == 0 || world.contactCount < 1) continue;
       float depthMax = 0.0f;
       for (int32_t c = 0; c < world.contactCount; ++c)
         if (absFloat(world.contactDepth[c]) > depthMax) depthMax = absFloat(world.contactDepth[c]);
@@ -382,7 +384,7 @@ void correctOlder(EnvPhysic& world) {
     }
     for (int32_t f = 0; f < world.fixedObjectCount; ++f) {
       world.contactCount = 0;
-      if (world.collidePropWithFixedObject(i, &world.fixedObjects[f], 1) == 0) continue;
+      if (testFixedObject(world, i, f, 1) == 0) continue;
       const int32_t count = world.contactCount < kMaxContacts ? world.contactCount : kMaxContacts;
       if (count < 1) continue;
       float depthSum = 0.0f;
@@ -436,7 +438,7 @@ void separateOlderPairs(EnvPhysic& world) {
       const Prop& b = *world.props[j];
       const bool sameChain = a.linked != 0 && b.linked != 0 && a.chainIndex == b.chainIndex;
       if (sameChain || world.pairCandidates[64 * j + i] == 0) continue;
-      if (a.contactFlags != 0 || b.contactFlags != 0) world.separateProps(i, j);
+      if (a.contactFlags != 0 || b.contactFlags != 0) separatePair(world, i, j);
     }
 }
 
@@ -454,7 +456,8 @@ void runOlderStep(EnvPhysic& world, bool alternate) {
     n *= 2;
     dt *= 0.5f;
   }
-  world.substepsTaken = n;
+  world.lastStep = StepCounts{};
+  world.lastStep.substeps = n;
   predictAndPairBodies(world);
   for (int32_t i = 0; i < world.propCount; ++i) world.props[i]->restingParent = nullptr;
 

@@ -7,6 +7,26 @@
 
 namespace kro {
 
+uint32_t testPair(EnvPhysic& world, int32_t a, int32_t b, uint32_t mode) {
+  world.lastStep.pairTests += 1;
+  return world.collideProps(a, b, mode);
+}
+
+uint32_t testFixedObject(EnvPhysic& world, int32_t body, int32_t fixedObject, uint32_t mode) {
+  world.lastStep.fixedObjectTests += 1;
+  return world.collidePropWithFixedObject(body, &world.fixedObjects[fixedObject], mode);
+}
+
+uint32_t testPlane(EnvPhysic& world, int32_t body, int32_t plane, uint32_t mode) {
+  world.lastStep.planeTests += 1;
+  return world.collidePropWithPlane(body, plane, mode);
+}
+
+void separatePair(EnvPhysic& world, int32_t a, int32_t b) {
+  world.lastStep.separatedPairs += 1;
+  world.separateProps(a, b);
+}
+
 Quaternion advanceOrientation(const Quaternion& orientation, const Vec3& w, float scale) {
   const Quaternion rate = quaternionRate(w, orientation);
   Quaternion q(orientation.w + rate.w * scale, orientation.x + rate.x * scale,

@@ -22,6 +22,12 @@ struct StepOrderEntry {
 };
 
 
+// The narrow-phase calls of the step, counted in the world's lastStep.
+uint32_t testPair(EnvPhysic& world, int32_t a, int32_t b, uint32_t mode);
+uint32_t testFixedObject(EnvPhysic& world, int32_t body, int32_t fixedObject, uint32_t mode);
+uint32_t testPlane(EnvPhysic& world, int32_t body, int32_t plane, uint32_t mode);
+void separatePair(EnvPhysic& world, int32_t a, int32_t b);
+
 // Orientation + quaternionRate(w, orientation) x scale, normalised.
 Quaternion advanceOrientation(const Quaternion& orientation, const Vec3& w, float scale);
 

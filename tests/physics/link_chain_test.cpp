@@ -30,14 +30,15 @@ Vec3 anchorPoint(const Prop& p, const Vec3& anchor) {
   return Vec3(p.position.x + arm.x, p.position.y + arm.y, p.position.z + arm.z);
 }
 
-bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(const Vec3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 // A world with the script layer's settings but the rest rule of restFrames 0.
 void useLinkSettings(EnvPhysic& env) {
   useScriptSettings(env);
   env.setRestFrames(0);
 }
-
 
 TEST(LinkChain, OnePointLinkNumbersTheBodyAndItsDummy) {
   FixtureWorld w;

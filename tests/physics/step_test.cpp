@@ -52,7 +52,7 @@ TEST(Step, SubstepsGrowWhileABodyOutrunsItsSize) {
       ASSERT_TRUE(env->addProp(&ball));
     }
     env->step();
-    EXPECT_EQ(env->substepsTaken, c.expected) << c.stepMode << " " << c.substeps;
+    EXPECT_EQ(env->lastStep.substeps, c.expected) << c.stepMode << " " << c.substeps;
   }
 }
 
@@ -108,7 +108,7 @@ TEST(Step, AnEmptyWorldStillEmptiesItsEvents) {
   env->recordCollisionEvent().kind = 1;
   w.step();
   EXPECT_EQ(env->events.count, 0);
-  EXPECT_EQ(env->substepsTaken, 10);
+  EXPECT_EQ(env->lastStep.substeps, 10);
 }
 
 // Two equal spheres meeting head on without gravity keep e squared of their

@@ -214,14 +214,18 @@ void runChainSolves(benchmark::State& state) {
     MatrixN x;
     MatrixNSolveWork work;
     std::vector<float> dense(k.rows);
-    constexpr int kRepeats = 20;
-    auto start = std::chrono::steady_clock::now();
-    for (int r = 0; r < 2 * kRepeats; ++r) k.solveInto(v, x, work);
-    f.skippingMs = millisecondsSince(start) / kRepeats;
-    start = std::chrono::steady_clock::now();
-    for (int r = 0; r < 2 * kRepeats; ++r)
-      denseEliminationSolve(k.data, v.data, k.rows, dense.data());
-    f.denseMs = millisecondsSince(start) / kRepeats;
+    // The best of several rounds of both, interleaved: the machine may be shared.
+    constexpr int kRounds = 15;
+    f.skippingMs = 1e9;
+    f.denseMs = 1e9;
+    for (int round = 0; round < kRounds; ++round) {
+      auto start = std::chrono::steady_clock::now();
+      for (int r = 0; r < 2; ++r) k.solveInto(v, x, work);
+      f.skippingMs = std::min(f.skippingMs, millisecondsSince(start));
+      start = std::chrono::steady_clock::now();
+      for (int r = 0; r < 2; ++r) denseEliminationSolve(k.data, v.data, k.rows, dense.data());
+      f.denseMs = std::min(f.denseMs, millisecondsSince(start));
+    }
     f.same = true;
     for (int32_t i = 0; i < k.rows; ++i) f.same = f.same && x.data[i] == dense[i];
     chainSolves = f;

@@ -143,17 +143,33 @@ bool MatrixN::solveInto(const MatrixN& b, MatrixN& x, MatrixNSolveWork& work) co
     a.data[r * width + n] = b.data[r];
   }
   std::vector<int32_t>& columns = work.columns;
+  std::vector<int32_t>& targets = work.rows;
   if (columns.size() < static_cast<size_t>(width)) columns.resize(width);
+  if (targets.size() < static_cast<size_t>(width)) targets.resize(width);
   for (int32_t k = 0; k < n; ++k) {
+    // One walk down column k finds the pivot and the rows with something to
+    // eliminate; the exchange of rows k and pivot is then applied to that list.
     int32_t pivot = k;
-    for (int32_t i = k + 1; i < n; ++i)
-      if (absFloat(a.data[i * width + k]) > absFloat(a.data[pivot * width + k])) pivot = i;
-    if (pivot != k)
+    int32_t found = 0;
+    const bool rowKHasEntry = a.data[k * width + k] != 0.0f;
+    for (int32_t i = k + 1; i < n; ++i) {
+      const float entry = a.data[i * width + k];
+      if (entry != 0.0f) targets[found++] = i;
+      if (absFloat(entry) > absFloat(a.data[pivot * width + k])) pivot = i;
+    }
+    if (pivot != k) {
       for (int32_t c = k; c < width; ++c) {
         const float held = a.data[k * width + c];
         a.data[k * width + c] = a.data[pivot * width + c];
         a.data[pivot * width + c] = held;
       }
+      // The pivot's old row is now row k; row k's old entries now sit at pivot.
+      int32_t kept = 0;
+      for (int32_t t = 0; t < found; ++t)
+        if (targets[t] != pivot) targets[kept++] = targets[t];
+      found = kept;
+      if (rowKHasEntry) targets[found++] = pivot;
+    }
     const float* const pivotRow = a.data + k * width;
     const float diagonal = pivotRow[k];
     if (diagonal == 0.0f) return false;
@@ -161,10 +177,9 @@ bool MatrixN::solveInto(const MatrixN& b, MatrixN& x, MatrixNSolveWork& work) co
     int32_t used = 0;
     for (int32_t j = k + 1; j < width; ++j)
       if (pivotRow[j] != 0.0f) columns[used++] = j;
-    for (int32_t i = k + 1; i < n; ++i) {
-      float* const row = a.data + i * width;
+    for (int32_t t = 0; t < found; ++t) {
+      float* const row = a.data + targets[t] * width;
       const float factor = row[k];
-      if (factor == 0.0f) continue;
       for (int32_t u = 0; u < used; ++u) {
         const int32_t j = columns[u];
         row[j] -= pivotRow[j] * factor * inverse;

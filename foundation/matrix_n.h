@@ -51,11 +51,12 @@ struct MatrixN {
   bool solveInto(const MatrixN& b, MatrixN& x, MatrixNSolveWork& work) const;
 };
 
-// Storage of solveInto: the augmented system and the non-zero columns of the
-// current pivot row.
+// Storage of solveInto: the augmented system, the non-zero columns of the
+// current pivot row and the rows below it with an entry in the pivot column.
 struct MatrixNSolveWork {
   MatrixN augmented;
   std::vector<int32_t> columns;
+  std::vector<int32_t> rows;
 };
 
 }  // namespace kro

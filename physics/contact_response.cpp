@@ -35,6 +35,30 @@ void recordImpact(EnvPhysic& world, uint8_t kind, const Vec3& point, int32_t bod
   event.speed = speed;
 }
 
+void clipDisplacement(Prop& body, const Vec3& n) {
+  const float s = dot(n, body.displacement);
+  if (s < 0.0f) body.displacement = sub(body.displacement, scale(n, s));
+}
+
+float largestContactDepth(const EnvPhysic& world) {
+  float largest = 0.0f;
+  const int32_t count = world.contactCount < kMaxContacts ? world.contactCount : kMaxContacts;
+  for (int32_t c = 0; c < count; ++c)
+    if (absFloat(world.contactDepth[c]) > largest) largest = absFloat(world.contactDepth[c]);
+  return largest;
+}
+
+float meanContactDepth(const EnvPhysic& world, int32_t count, Vec3& direction) {
+  float depthSum = 0.0f;
+  direction = Vec3(0.0f, 0.0f, 0.0f);
+  for (int32_t c = 0; c < count; ++c) {
+    depthSum += absFloat(world.contactDepth[c]);
+    direction = add(direction, scale(world.contactNormal[c], world.contactDepth[c]));
+  }
+  direction = unit(direction);
+  return depthSum / static_cast<float>(count);
+}
+
 namespace {
 
 // The two sides of one contact as the answer sees them.
@@ -95,8 +119,7 @@ void answerContact(EnvPhysic& world, int32_t b, int32_t c, const Vec3& vStart, f
   const Vec3 n = world.contactNormal[c];
   const Vec3 p = world.contactPoint[c];
   const Vec3 rA = sub(p, body.position);
-  const float s = dot(n, body.displacement);
-  if (s < 0.0f) body.displacement = sub(body.displacement, scale(n, s));
+  clipDisplacement(body, n);
   const Vec3 vA = add(vStart, cross(body.angularVelocity, rA));
   Vec3 vrel{};
   ContactPartner partner{};
@@ -213,9 +236,7 @@ void correctFromPlanes(EnvPhysic& world, int32_t i) {
   for (int32_t p = 0; p < world.planeCount; ++p) {
     world.contactCount = 0;
     if (testPlane(world, i, p, 1) == 0 || world.contactCount < 1) continue;
-    float depthMax = 0.0f;
-    for (int32_t c = 0; c < world.contactCount; ++c)
-      if (absFloat(world.contactDepth[c]) > depthMax) depthMax = absFloat(world.contactDepth[c]);
+    const float depthMax = largestContactDepth(world);
     if (depthMax > 0.0f) moveBy(body, scale(world.contactNormal[0], depthMax * 0.125f));
   }
 }
@@ -254,15 +275,8 @@ void correctFromFixedObjects(EnvPhysic& world, int32_t i) {
       correctByBox(world, body, count);
       continue;
     }
-    float depthSum = 0.0f;
-    Vec3 direction(0.0f, 0.0f, 0.0f);
-    for (int32_t c = 0; c < count; ++c) {
-      depthSum += absFloat(world.contactDepth[c]);
-      direction = add(direction, scale(world.contactNormal[c], world.contactDepth[c]));
-    }
-    const float a = depthSum / static_cast<float>(count);
-    const float length = norm(direction);
-    if (length > 0.0f) direction = scale(direction, 1.0f / length);
+    Vec3 direction{};
+    const float a = meanContactDepth(world, count, direction);
     if (a > mathEpsilon) moveBy(body, scale(direction, a * 0.125f));
   }
 }

@@ -25,11 +25,6 @@ Vec3 clampToUnit(const Vec3& v) {
   return length > 1.0f ? scale(v, 1.0f / length) : v;
 }
 
-void clipDisplacement(Prop& body, const Vec3& n) {
-  const float s = dot(n, body.displacement);
-  if (s < 0.0f) body.displacement = sub(body.displacement, scale(n, s));
-}
-
 void addForceAt(Prop& body, const Vec3& rA, const Vec3& f) {
   body.force = add(body.force, f);
   body.torque = add(body.torque, cross(rA, f));
@@ -376,9 +371,7 @@ void correctOlder(EnvPhysic& world) {
     for (int32_t p = 0; p < world.planeCount; ++p) {
       world.contactCount = 0;
       if (testPlane(world, i, p, 1) == 0 || world.contactCount < 1) continue;
-      float depthMax = 0.0f;
-      for (int32_t c = 0; c < world.contactCount; ++c)
-        if (absFloat(world.contactDepth[c]) > depthMax) depthMax = absFloat(world.contactDepth[c]);
+      const float depthMax = largestContactDepth(world);
       if (depthMax > 0.0f)
         body.position = add(body.position, scale(world.contactNormal[0], depthMax));
     }
@@ -387,14 +380,9 @@ void correctOlder(EnvPhysic& world) {
       if (testFixedObject(world, i, f, 1) == 0) continue;
       const int32_t count = world.contactCount < kMaxContacts ? world.contactCount : kMaxContacts;
       if (count < 1) continue;
-      float depthSum = 0.0f;
-      Vec3 direction(0.0f, 0.0f, 0.0f);
-      for (int32_t c = 0; c < count; ++c) {
-        depthSum += absFloat(world.contactDepth[c]);
-        direction = add(direction, scale(world.contactNormal[c], world.contactDepth[c]));
-      }
-      const float a = depthSum / static_cast<float>(count);
-      if (a > 0.0f) body.position = add(body.position, scale(unit(direction), a * 0.25f));
+      Vec3 direction{};
+      const float a = meanContactDepth(world, count, direction);
+      if (a > 0.0f) body.position = add(body.position, scale(direction, a * 0.25f));
     }
   }
 }

@@ -88,6 +88,17 @@ constexpr uint32_t kTouchedBody = 2;
 void recordImpact(EnvPhysic& world, uint8_t kind, const Vec3& point, int32_t body, int32_t other,
                   float speed);
 
+// Takes out the part of the body's sub-step movement that goes into the
+// contact normal n.
+void clipDisplacement(Prop& body, const Vec3& n);
+
+// The largest |depth| of the contact list.
+float largestContactDepth(const EnvPhysic& world);
+
+// The mean |depth| of the first count contacts, and the unit sum of their
+// normals weighted by their signed depths (zero when it sums to zero).
+float meanContactDepth(const EnvPhysic& world, int32_t count, Vec3& direction);
+
 // Contacts of one body turned into force and torque for the next sub-step,
 // with events and buoyancy.
 void respondToContacts(EnvPhysic& world, int32_t body, float dt);

@@ -94,92 +94,6 @@ Figures runSteps(FixtureWorld& w) {
   return f;
 }
 
-// Unit boxes as the script layer adds them, in layers of 4 x 4 above a ground
-// box whose top is y = 0 (+y is down), each given the script's push so that it
-// falls instead of sleeping where it was put.
-void pile(FixtureWorld& w, int count) {
-  useScriptSettings(*w.env);
-  addBoxFixedObject(w, Vec3(12, 1, 12), Vec3(0, 0.5f, 0), 0.2f, 0.3f, 8);
-  for (int i = 0; i < count; ++i) {
-    const int layer = i / 16;
-    const int row = (i / 4) % 4;
-    const int column = i % 4;
-    const Vec3 position(1.3f * static_cast<float>(column) - 2.0f, -1.0f - 1.4f * layer,
-                        1.3f * static_cast<float>(row) - 2.0f);
-    Prop* box = scriptBox(w, Vec3(1, 1, 1), position);
-    propDynamic(*box);
-    w.env->addProp(box);
-  }
-}
-
-// The metaball scene's 36 balls in their grid, falling into two bowls of about
-// 2,000 faces each.
-void bowl(FixtureWorld& w) {
-  useMetaballSettings(*w.env);
-  addBowlFixedObject(w, 1.5f, 32, Vec3(0.073811f, -2.0f, 0), 0.7f, 0.3f, 9);
-  addBowlFixedObject(w, 3.0f, 32, Vec3(0.073811f, -2.0f, 0), 0.7f, 0.3f, 9);
-  MeshObject* ballMesh = w.newMesh();
-  ballMesh->makeSphere(0.16666667f, 6);
-  const float s = 0.18518518f;
-  for (const int i : {-2, 0, 2})
-    for (const int j : {0, 2, 4, 6})
-      for (const int k : {-2, 0, 2}) {
-        const bool outer = i != 0 || k != 0;
-        const Vec3 p(i * s + 0.073811f, j * s - 2.930031f + (outer ? 0.25f : 0.0f), k * s);
-        Prop* body = metaballBody(w, *ballMesh, p);
-        body->restCounter = 1;
-        body->appliedForce = Vec3(0, 0.16666667f, 0);
-        body->appliedForcePoint = Vec3(0, 39.24f, 0);
-        w.env->addProp(body);
-      }
-}
-
-// The physics scene's 60 bodies from their start table into a room of 30 boxes.
-void room(FixtureWorld& w) {
-  useParticleSceneSettings(*w.env);
-  static const float kColumns[20][3] = {
-      {9.9986f, -6, 0.9865f},    {-8.0014f, 0, -2.0135f},  {-0.0014f, 0, -0.0135f},
-      {6.9986f, 0, 3.9865f},     {-5.0014f, -3, -5.0135f}, {3.9986f, -3, 1.9865f},
-      {-8.0014f, 0, -7.0135f},   {-2.0014f, 0, -10.0135f}, {10.9986f, -1, -13.0135f},
-      {-0.0014f, -3, -14.0135f}, {9.9986f, -6, -9.0135f},  {3.9986f, -1, -12.0135f},
-      {-0.0014f, -6, 4.9865f},   {-5.0014f, 0, -0.0135f},  {6.9986f, -1, -6.0135f},
-      {-0.0014f, 0, -5.0135f},   {2.9986f, -3, -8.0135f},  {3.9986f, -6, -3.0135f},
-      {6.9986f, -6, -15.0135f},  {10.9986f, 0, -4.0135f}};
-  const float bases[3] = {-32.3158f, -11.3158f, -21.3158f};
-  // Floor, four walls and 25 blocks on the floor.
-  addBoxFixedObject(w, Vec3(40, 1, 40), Vec3(1, 0.5f, -5), 0.1f, 0.1f, 3);
-  addBoxFixedObject(w, Vec3(1, 20, 40), Vec3(-19.5f, -10, -5), 0.1f, 0.1f, 3);
-  addBoxFixedObject(w, Vec3(1, 20, 40), Vec3(21.5f, -10, -5), 0.1f, 0.1f, 3);
-  addBoxFixedObject(w, Vec3(40, 20, 1), Vec3(1, -10, -25.5f), 0.1f, 0.1f, 3);
-  addBoxFixedObject(w, Vec3(40, 20, 1), Vec3(1, -10, 15.5f), 0.1f, 0.1f, 3);
-  for (int b = 0; b < 25; ++b) {
-    const float x = -14.0f + 7.0f * static_cast<float>(b % 5);
-    const float z = -19.0f + 7.0f * static_cast<float>(b / 5);
-    addBoxFixedObject(w, Vec3(2, 2, 2), Vec3(x, -1, z), 0.1f, 0.1f, 3);
-  }
-  for (int i = 0; i < 60; ++i) {
-    const float* c = kColumns[i % 20];
-    const Vec3 p(c[0], bases[i / 20] + c[1], c[2]);
-    w.env->addProp(particleSceneBody(w, 1.0f, p));
-  }
-}
-
-// A chain of numbered bodies: a point link, then body links one after another.
-PropLink* chain(FixtureWorld& w, int numbered) {
-  useScriptSettings(*w.env);
-  w.env->disableAdaptiveSubsteps();
-  Prop* previous = sphereBody(w, 0.1f, 1.0f, 0.0f, Vec3(1, 0, 0));
-  w.env->addProp(previous);
-  PropLink* head = w.env->addPointLinkChain(0, 0, 0, previous, -1, 0, 0);
-  for (int k = 2; k < numbered; ++k) {
-    Prop* body = sphereBody(w, 0.1f, 1.0f, 0.0f, Vec3(static_cast<float>(k), 0, 0));
-    w.env->addProp(body);
-    head->appendLink(previous, body, 0.5f, 0, 0, -0.5f, 0, 0);
-    previous = body;
-  }
-  return head;
-}
-
 void runWorld(benchmark::State& state, const std::string& name, void (*build)(FixtureWorld&, int),
               int size) {
   for (auto _ : state) {
@@ -204,7 +118,7 @@ SolveFigures chainSolves;
 void runChainSolves(benchmark::State& state) {
   for (auto _ : state) {
     FixtureWorld w;
-    PropLink* head = chain(w, 32);
+    PropLink* head = buildChain(w, 31);     // 32 numbered with the point link's dummy
     for (int s = 0; s < 10; ++s) w.step();  // the bodies hang in different poses
     LinkSolverStorage& storage = head->storage();
     const MatrixN& k = storage.system;
@@ -244,24 +158,24 @@ int main(int argc, char** argv) {
   using namespace kro;
   benchmark::Initialize(&argc, argv);
   for (const int n : {8, 16, 32, 64})
-    benchmark::RegisterBenchmark(label("pile", n).c_str(), runWorld, label("pile", n), pile, n)
+    benchmark::RegisterBenchmark(label("pile", n).c_str(), runWorld, label("pile", n), buildPile, n)
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark(
-      "bowl/36", runWorld, std::string("bowl/36"), [](FixtureWorld& w, int) { bowl(w); }, 36)
+      "bowl/36", runWorld, std::string("bowl/36"), [](FixtureWorld& w, int) { buildBowl(w); }, 36)
       ->Iterations(1)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark(
-      "room/60", runWorld, std::string("room/60"), [](FixtureWorld& w, int) { room(w); }, 60)
+  benchmark::RegisterBenchmark("room/60", runWorld, std::string("room/60"), buildRoom, 60)
       ->Iterations(1)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
+  // Numbered bodies: the spheres and the point link's dummy.
   for (const int n : {2, 8, 16, 32})
     benchmark::RegisterBenchmark(
         label("chain", n).c_str(), runWorld, label("chain", n),
-        [](FixtureWorld& w, int size) { chain(w, size); }, n)
+        [](FixtureWorld& w, int numbered) { buildChain(w, numbered - 1); }, n)
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);

@@ -152,10 +152,14 @@ bool MatrixN::solveInto(const MatrixN& b, MatrixN& x, MatrixNSolveWork& work) co
     int32_t pivot = k;
     int32_t found = 0;
     const bool rowKHasEntry = a.data[k * width + k] != 0.0f;
-    for (int32_t i = k + 1; i < n; ++i) {
-      const float entry = a.data[i * width + k];
-      if (entry != 0.0f) targets[found++] = i;
-      if (absFloat(entry) > absFloat(a.data[pivot * width + k])) pivot = i;
+    float largest = absFloat(a.data[k * width + k]);
+    const float* entry = a.data + (k + 1) * width + k;
+    for (int32_t i = k + 1; i < n; ++i, entry += width) {
+      if (*entry != 0.0f) targets[found++] = i;
+      if (absFloat(*entry) > largest) {
+        pivot = i;
+        largest = absFloat(*entry);
+      }
     }
     if (pivot != k) {
       for (int32_t c = k; c < width; ++c) {

@@ -121,43 +121,85 @@ void MatrixN::setConstraintBlock5x6(float x, float y, float z, float ax, float a
 }
 
 MatrixN* MatrixN::solve(const MatrixN& b) const {
+  MatrixNSolveWork work;
+  MatrixN* x = new MatrixN;
+  if (solveInto(b, *x, work)) return x;
+  delete x;
+  return nullptr;
+}
+
+// Constraint systems are mostly zeros, so the elimination skips every update
+// whose multiplier or pivot-row element is exactly zero. Each remaining element
+// sees the same operations in the same order as in a dense elimination, so the
+// results agree bit for bit, up to the sign of a zero.
+bool MatrixN::solveInto(const MatrixN& b, MatrixN& x, MatrixNSolveWork& work) const {
   const int32_t n = rows;
-  if (cols != n || b.rows != n || b.cols != 1) return nullptr;
+  if (cols != n || b.rows != n || b.cols != 1) return false;
   const int32_t width = n + 1;
-  MatrixN a;  // the augmented system [this | b]; the caller's matrices stay as they are
-  a.resize(n, width);
+  MatrixN& a = work.augmented;  // [this | b]; the caller's matrices stay as they are
+  if (a.rows != n || a.cols != width) a.resize(n, width);
   for (int32_t r = 0; r < n; ++r) {
     for (int32_t c = 0; c < n; ++c) a.data[r * width + c] = data[r * n + c];
     a.data[r * width + n] = b.data[r];
   }
+  std::vector<int32_t>& columns = work.columns;
+  std::vector<int32_t>& targets = work.rows;
+  if (columns.size() < static_cast<size_t>(width)) columns.resize(width);
+  if (targets.size() < static_cast<size_t>(width)) targets.resize(width);
   for (int32_t k = 0; k < n; ++k) {
+    // One walk down column k finds the pivot and the rows with something to
+    // eliminate; the exchange of rows k and pivot is then applied to that list.
     int32_t pivot = k;
-    for (int32_t i = k + 1; i < n; ++i)
-      if (absFloat(a.data[i * width + k]) > absFloat(a.data[pivot * width + k])) pivot = i;
-    if (pivot != k)
-      for (int32_t c = 0; c < width; ++c) {
+    int32_t found = 0;
+    const bool rowKHasEntry = a.data[k * width + k] != 0.0f;
+    float largest = absFloat(a.data[k * width + k]);
+    const float* entry = a.data + (k + 1) * width + k;
+    for (int32_t i = k + 1; i < n; ++i, entry += width) {
+      if (*entry != 0.0f) targets[found++] = i;
+      if (absFloat(*entry) > largest) {
+        pivot = i;
+        largest = absFloat(*entry);
+      }
+    }
+    if (pivot != k) {
+      for (int32_t c = k; c < width; ++c) {
         const float held = a.data[k * width + c];
         a.data[k * width + c] = a.data[pivot * width + c];
         a.data[pivot * width + c] = held;
       }
-    const float diagonal = a.data[k * width + k];
-    if (diagonal == 0.0f) return nullptr;
+      // The pivot's old row is now row k; row k's old entries now sit at pivot.
+      int32_t kept = 0;
+      for (int32_t t = 0; t < found; ++t)
+        if (targets[t] != pivot) targets[kept++] = targets[t];
+      found = kept;
+      if (rowKHasEntry) targets[found++] = pivot;
+    }
+    const float* const pivotRow = a.data + k * width;
+    const float diagonal = pivotRow[k];
+    if (diagonal == 0.0f) return false;
     const float inverse = 1.0f / diagonal;
-    for (int32_t i = k + 1; i < n; ++i) {
-      const float factor = a.data[i * width + k];
-      for (int32_t j = k + 1; j < width; ++j)
-        a.data[i * width + j] -= a.data[k * width + j] * factor * inverse;
-      a.data[i * width + k] = 0.0f;
+    int32_t used = 0;
+    for (int32_t j = k + 1; j < width; ++j)
+      if (pivotRow[j] != 0.0f) columns[used++] = j;
+    for (int32_t t = 0; t < found; ++t) {
+      float* const row = a.data + targets[t] * width;
+      const float factor = row[k];
+      for (int32_t u = 0; u < used; ++u) {
+        const int32_t j = columns[u];
+        row[j] -= pivotRow[j] * factor * inverse;
+      }
+      row[k] = 0.0f;
     }
   }
-  MatrixN* x = new MatrixN;
-  x->resize(n, 1);
+  x.resize(n, 1);
   for (int32_t i = n - 1; i >= 0; --i) {
+    const float* const row = a.data + i * width;
     float sum = 0.0f;
-    for (int32_t j = i + 1; j < n; ++j) sum += a.data[i * width + j] * x->data[j];
-    x->data[i] = (a.data[i * width + n] - sum) / a.data[i * width + i];
+    for (int32_t j = i + 1; j < n; ++j)
+      if (row[j] != 0.0f) sum += row[j] * x.data[j];
+    x.data[i] = (row[n] - sum) / row[i];
   }
-  return x;
+  return true;
 }
 
 }  // namespace kro

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace kro {
+
+struct MatrixNSolveWork;
 
 struct MatrixN {
   float* data = nullptr;  // rows * cols floats, element (r, c) at data[r * cols + c]; null when empty
@@ -42,6 +45,18 @@ struct MatrixN {
   // x as a new n x 1 matrix that the caller owns. Null when this is not square,
   // b is not n x 1, or a pivot is zero (singular system).
   MatrixN* solve(const MatrixN& b) const;
+  // The same elimination into x (resized to n x 1), with the working storage
+  // kept by the caller so that repeated solves of one size allocate nothing.
+  // False where solve gives null; x is then unspecified.
+  bool solveInto(const MatrixN& b, MatrixN& x, MatrixNSolveWork& work) const;
+};
+
+// Storage of solveInto: the augmented system, the non-zero columns of the
+// current pivot row and the rows below it with an entry in the pivot column.
+struct MatrixNSolveWork {
+  MatrixN augmented;
+  std::vector<int32_t> columns;
+  std::vector<int32_t> rows;
 };
 
 }  // namespace kro

@@ -16,6 +16,7 @@
 #include "physics/contact_accumulator.h"
 #include "physics/fixed_object.h"
 #include "physics/prop_link.h"
+#include "physics/step_counts.h"
 
 namespace kro {
 
@@ -137,6 +138,8 @@ class EnvPhysic {
   uint8_t stepVariant{};  // with stepMode 1: 0 simulate, other values stepAlternate
   // Adaptive growth stops when the sub-step count reaches this times substeps.
   uint32_t substepLimitFactor{16};
+  // What the last step did; for tests and benchmarks.
+  StepCounts lastStep{};
 
   // Candidate face indices of the two meshes of collideMeshMesh; they grow to
   // the largest meshes met and are reused, so later calls allocate nothing.

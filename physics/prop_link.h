@@ -6,12 +6,12 @@
 
 #include <cstdint>
 
+#include "foundation/matrix_n.h"
 #include "foundation/vec.h"
 
 namespace kro {
 
 class Prop;
-struct MatrixN;
 
 // Distinct bodies a chain may number, the dummy bodies of its point links included.
 constexpr int32_t kMaxChainBodies = 32;
@@ -21,6 +21,17 @@ enum PropLinkKind : uint32_t {
   kLinkBodies = 1,  // two bodies at one attachment point on each
   kLinkPoint = 2,   // a body to a fixed world point
   kLinkHinge = 3,   // a hinge between two bodies; no creator makes one
+};
+
+// The matrices of one chain solve, kept by the head so that a chain whose size
+// does not change solves without allocating.
+struct LinkSolverStorage {
+  MatrixN jacobian;
+  MatrixN system;
+  MatrixN block;
+  MatrixN rhs;
+  MatrixN solution;
+  MatrixNSolveWork work;
 };
 
 struct PropLink {
@@ -48,6 +59,13 @@ struct PropLink {
   // Head: entries allocated in the two row arrays; a build for a chain that has
   // grown past them reallocates both.
   int32_t solverRowCapacity{};
+  LinkSolverStorage* solverStorage{};  // head: made by the first solve, owned
+
+  PropLink() = default;
+  // Frees the solver storage; EnvPhysic::clear frees the rest of the chain.
+  ~PropLink() { delete solverStorage; }
+  PropLink(const PropLink&) = delete;
+  PropLink& operator=(const PropLink&) = delete;
 
   // Append a link to the chain this link belongs to (walking to its last link)
   // and return it; null, with no linked byte set, when the chain would number
@@ -63,6 +81,15 @@ struct PropLink {
   // The caller owns the result.
   MatrixN* buildConstraintMatrix(int32_t withContacts);
   MatrixN* buildBasicConstraintMatrix();
+  // The same build into matrices the caller keeps (block: room for one link's rows).
+  void buildConstraintMatrixInto(MatrixN& j, MatrixN& block, int32_t withContacts);
+  // Head: the solver storage, made on first use.
+  LinkSolverStorage& storage();
 };
+
+// Distinct bodies the chain of head would number with a link of extraA and
+// extraB added (a point link adds its own dummy instead of extraB).
+int32_t countChainBodies(const PropLink* head, const Prop* extraA, const Prop* extraB,
+                         bool extraIsPoint);
 
 }  // namespace kro

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <vector>
+
+#include "tests/foundation/dense_elimination.h"
 
 namespace kro {
 namespace {
@@ -220,6 +224,54 @@ TEST(MatrixN, SolveReturnsNullForBadShapesAndSingularSystems) {
     MatrixN a;
     fill(a, 2, 2, s);
     EXPECT_EQ(a.solve(rhs), nullptr);
+  }
+}
+
+// A block-sparse system shaped like a link chain's: 6 x 6 body blocks on the
+// diagonal, constraint rows coupling neighbours, a zero lower-right block. The
+// skipping elimination must give the dense elimination's floats, up to the sign
+// of a zero, and solveInto must match solve.
+TEST(MatrixN, SolveSkipsZerosWithTheDenseResults) {
+  const int32_t bodies = 8;
+  const int32_t constraintRows = 4 * (bodies - 1);
+  const int32_t n = 6 * bodies + constraintRows;
+  MatrixN a;
+  a.resize(n, n);
+  MatrixN b;
+  b.resize(n, 1);
+  uint32_t seed = 12345u;
+  auto next = [&seed]() {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>((seed >> 8) & 0xFFFF) / 65536.0f - 0.5f;
+  };
+  for (int32_t k = 0; k < bodies; ++k)
+    for (int32_t r = 0; r < 6; ++r)
+      for (int32_t c = 0; c < 6; ++c)
+        if (r == c || (r < 3 && c < 3)) a.data[(6 * k + r) * n + 6 * k + c] = r == c ? 2.0f + next() : 0.1f * next();
+  for (int32_t link = 0; link + 1 < bodies; ++link)
+    for (int32_t r = 0; r < 4; ++r)
+      for (int32_t side = 0; side < 2; ++side)
+        for (int32_t c = 0; c < 6; ++c) {
+          if (r == 3 && c >= 3) continue;
+          const float value = next();
+          const int32_t row = 6 * bodies + 4 * link + r;
+          const int32_t col = 6 * (link + side) + c;
+          a.data[row * n + col] = value;
+          a.data[col * n + row] = -value;
+        }
+  for (int32_t i = 0; i < n; ++i) b.data[i] = i < 6 * bodies ? next() : 0.0f;
+
+  std::vector<float> dense(n);
+  ASSERT_TRUE(denseEliminationSolve(a.data, b.data, n, dense.data()));
+  Owned x(a.solve(b));
+  ASSERT_NE(x, nullptr);
+  MatrixN again;
+  MatrixNSolveWork work;
+  ASSERT_TRUE(a.solveInto(b, again, work));
+  ASSERT_TRUE(a.solveInto(b, again, work));  // the kept storage is reused
+  for (int32_t i = 0; i < n; ++i) {
+    EXPECT_TRUE(x->data[i] == dense[i]) << i << ": " << x->data[i] << " vs " << dense[i];
+    EXPECT_EQ(std::memcmp(&x->data[i], &again.data[i], sizeof(float)), 0) << i;
   }
 }
 

@@ -249,12 +249,13 @@ inline Prop* sphereBody(FixtureWorld& world, float radius, float mass, float res
 }
 
 // One of the metaball scene's bodies: radius 1/6, mass 1, restitution 1, its
-// box built from the scene's shared mesh.
-inline Prop* metaballBody(FixtureWorld& world, MeshObject& sharedMesh, const Vec3& position) {
+// box built from the scene's ball mesh (a tree of its own: the fixture's
+// bodies each free theirs), counter 1 and the scene's small applied force.
+inline Prop* metaballBody(FixtureWorld& world, MeshObject& ballMesh, const Vec3& position) {
   Prop* body = world.newBody();
-  body->setRadius(1.0f / 6.0f);
+  body->setRadius(0.16666667f);
   body->setShapeSphere();
-  body->obbTree = buildRootBox(sharedMesh);
+  body->obbTree = buildRootBox(ballMesh);
   body->setMass(1.0f);
   body->setRestitution(1.0f);
   body->linked = 0;
@@ -262,6 +263,9 @@ inline Prop* metaballBody(FixtureWorld& world, MeshObject& sharedMesh, const Vec
   body->resetMotion();
   body->computeMassProperties();
   placeAtRest(*body, position);
+  body->restCounter = 1;
+  body->appliedForce = Vec3(0, 0.16666667f, 0);
+  body->appliedForcePoint = Vec3(0, 39.24f, 0);
   return body;
 }
 
@@ -375,6 +379,142 @@ inline SphereTreeNode sphereNode(const Vec3& centre, float radius, int8_t level,
   node.children[2] = c2;
   node.level = level;
   return node;
+}
+
+// --- the benchmark and determinism worlds ---
+
+// Pile: n unit boxes (script bodies, mass 10, restitution 0.25) in columns of
+// four by four layers over a ground box, under the script settings, each
+// pushed as propDynamic pushes.
+inline void buildPile(FixtureWorld& world, int n) {
+  EnvPhysic& env = *world.env;
+  useScriptSettings(env);
+  addBoxFixedObject(world, Vec3(20, 1, 20), Vec3(0, 0.5f, 0), 0.2f, 0.3f, 8);
+  for (int k = 0; k < n; ++k) {
+    const float x = static_cast<float>(k % 4) * 1.5f - 2.25f;
+    const float z = static_cast<float>((k / 4) % 4) * 1.5f - 2.25f;
+    const float y = -1.0f - static_cast<float>(k / 16) * 1.5f;
+    Prop* body = scriptBox(world, Vec3(1, 1, 1), Vec3(x, y, z));
+    propDynamic(*body);
+    env.addProp(body);
+  }
+}
+
+// Bowl: the metaball scene's 36 spheres in its layout, inside two inverted
+// spheres of 1,984 faces each (0.7, 0.3, 9), under the scene's settings.
+inline void buildBowl(FixtureWorld& world) {
+  EnvPhysic& env = *world.env;
+  env.clear();
+  addBowlFixedObject(world, 2.0f, 32, Vec3(0.073811f, -2.0f, 0), 0.7f, 0.3f, 9);
+  addBowlFixedObject(world, 3.0f, 32, Vec3(0.073811f, -1.0f, 0), 0.7f, 0.3f, 9);
+  useMetaballSettings(env);
+  MeshObject* ball = world.newMesh();
+  ball->makeSphere(0.16666667f, 6);
+  const float s = 0.18518518f;
+  for (const int i : {-2, 0, 2}) {
+    for (const int j : {0, 2, 4, 6}) {
+      for (const int k : {-2, 0, 2}) {
+        const float lower = (i != 0 || k != 0) ? 0.25f : 0.0f;
+        const Vec3 at(static_cast<float>(i) * s + 0.073811f,
+                      static_cast<float>(j) * s - 2.930031f + lower, static_cast<float>(k) * s);
+        env.addProp(metaballBody(world, *ball, at));
+      }
+    }
+  }
+}
+
+// Room: n (up to 60) of the particle scene's bodies from spheres of radius 1
+// at its start positions, falling onto a floor with four walls and 25 blocks:
+// 30 box fixed objects (0.1, 0.1, 3), under the scene's settings.
+inline void buildRoom(FixtureWorld& world, int n) {
+  static constexpr float kColumns[20][3] = {
+      {9.9986f, -6, 0.9865f},   {-8.0014f, 0, -2.0135f},  {-0.0014f, 0, -0.0135f},
+      {6.9986f, 0, 3.9865f},    {-5.0014f, -3, -5.0135f}, {3.9986f, -3, 1.9865f},
+      {-8.0014f, 0, -7.0135f},  {-2.0014f, 0, -10.0135f}, {10.9986f, -1, -13.0135f},
+      {-0.0014f, -3, -14.0135f}, {9.9986f, -6, -9.0135f}, {3.9986f, -1, -12.0135f},
+      {-0.0014f, -6, 4.9865f},  {-5.0014f, 0, -0.0135f},  {6.9986f, -1, -6.0135f},
+      {-0.0014f, 0, -5.0135f},  {2.9986f, -3, -8.0135f},  {3.9986f, -6, -3.0135f},
+      {6.9986f, -6, -15.0135f}, {10.9986f, 0, -4.0135f},
+  };
+  static constexpr float kLayerBase[3] = {-32.3158f, -11.3158f, -21.3158f};
+  EnvPhysic& env = *world.env;
+  env.clear();
+  const Vec3 centre(1.5f, 0, -5.0f);
+  addBoxFixedObject(world, Vec3(30, 1, 30), Vec3(centre.x, 0.5f, centre.z), 0.1f, 0.1f, 3);
+  addBoxFixedObject(world, Vec3(1, 40, 30), Vec3(centre.x - 15.5f, -19.5f, centre.z), 0.1f, 0.1f, 3);
+  addBoxFixedObject(world, Vec3(1, 40, 30), Vec3(centre.x + 15.5f, -19.5f, centre.z), 0.1f, 0.1f, 3);
+  addBoxFixedObject(world, Vec3(30, 40, 1), Vec3(centre.x, -19.5f, centre.z - 15.5f), 0.1f, 0.1f, 3);
+  addBoxFixedObject(world, Vec3(30, 40, 1), Vec3(centre.x, -19.5f, centre.z + 15.5f), 0.1f, 0.1f, 3);
+  for (int k = 0; k < 25; ++k) {
+    const Vec3 at(centre.x - 10.0f + 5.0f * static_cast<float>(k % 5), -0.5f,
+                  centre.z - 10.0f + 5.0f * static_cast<float>(k / 5));
+    addBoxFixedObject(world, Vec3(1.5f, 1, 1.5f), at, 0.1f, 0.1f, 3);
+  }
+  useParticleSceneSettings(env);
+  for (int i = 0; i < n && i < 60; ++i) {
+    const float* column = kColumns[i % 20];
+    const Vec3 at(column[0], kLayerBase[i / 20] + column[1], column[2]);
+    env.addProp(particleSceneBody(world, 1.0f, at));
+  }
+}
+
+// Chain: n spheres (radius 0.25, mass 1) in a row from a fixed point, joined
+// by a point link and then body links at their surfaces; 10 sub-steps without
+// adaptive growth, rest frames 0. Returns the chain's head.
+inline PropLink* buildChain(FixtureWorld& world, int n) {
+  EnvPhysic& env = *world.env;
+  useScriptSettings(env);
+  env.disableAdaptiveSubsteps();
+  env.setRestFrames(0);
+  Prop* previous = nullptr;
+  PropLink* head = nullptr;
+  for (int k = 0; k < n; ++k) {
+    Prop* body = sphereBody(world, 0.25f, 1.0f, 0.5f, Vec3(0.5f * static_cast<float>(k) + 0.25f, 0, 0));
+    env.addProp(body);
+    if (k == 0) {
+      head = env.addPointLinkChain(0, 0, 0, body, -0.25f, 0, 0);
+    } else if (head != nullptr) {
+      head->appendLink(previous, body, 0.25f, 0, 0, -0.25f, 0, 0);
+    }
+    previous = body;
+  }
+  return head;
+}
+
+// --- state for comparisons ---
+
+// Appends the raw bytes of a value.
+template <typename T>
+void appendBytes(std::vector<uint8_t>& out, const T& value) {
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&value);
+  out.insert(out.end(), bytes, bytes + sizeof(T));
+}
+
+// Every body's position, orientation, velocities, rest state and resting
+// parent (as a table index, -1 for none), then every event, as bytes: two
+// worlds stepped alike give equal states, whatever their addresses.
+inline std::vector<uint8_t> worldState(const EnvPhysic& env) {
+  std::vector<uint8_t> out;
+  for (int32_t i = 0; i < env.propCount; ++i) {
+    const Prop& body = *env.props[i];
+    appendBytes(out, body.position);
+    appendBytes(out, body.orientation);
+    appendBytes(out, body.velocity);
+    appendBytes(out, body.angularVelocity);
+    appendBytes(out, body.isStatic);
+    appendBytes(out, body.restCounter);
+    int32_t parent = -1;
+    for (int32_t j = 0; j < env.propCount; ++j) {
+      if (env.props[j] == body.restingParent) parent = j;
+    }
+    if (body.restingParent != nullptr && parent < 0) parent = -2;  // outside the world
+    appendBytes(out, parent);
+  }
+  for (const LinkedListNode<CollisionEvent>* node = env.events.head; node != nullptr;
+       node = node->next) {
+    appendBytes(out, node->payload);
+  }
+  return out;
 }
 
 }  // namespace physics_fixture

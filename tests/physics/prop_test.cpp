@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "geometry/face_grid.h"
+#include "geometry/mesh_object.h"
 #include "physics/obb_node.h"
 #include "physics/sphere_tree.h"
 
@@ -97,6 +98,154 @@ TEST(Prop, DestructorFreesTreesAndGrid) {
   EXPECT_EQ(sphereTree.nodeCount, 0u);
   EXPECT_EQ(sphereTree.nodes, nullptr);
   Prop empty;  // owns nothing: its destructor does nothing
+}
+
+ObbNode* rootBox(const Vec3& halfExtents) {
+  ObbNode* node = new ObbNode{};
+  node->kind = 2;
+  node->halfExtents = halfExtents;
+  return node;
+}
+
+TEST(Prop, MassPropertiesByShape) {
+  struct Case {
+    const char* name;
+    uint32_t shape;
+    float mass;
+    float radius;           // boundingRadius before
+    Vec3 rootHalfExtents;   // (0, 0, 0): no tree
+    Vec3 boxHalfExtents;
+    float capsuleLength;
+    uint8_t meshSphereInertia;
+    Vec3 inertia;           // expected diagonal
+    float radiusAfter;
+  };
+  const float root14 = std::sqrt(14.0f);
+  const Case kCases[] = {
+      {"sphere", kShapeSphere, 2.0f, 0.5f, {}, {}, 0, 0, {0.2f, 0.2f, 0.2f}, 0.5f},
+      {"box", kShapeBox, 12.0f, 9.0f, {}, {1, 2, 3}, 0, 0, {52, 40, 20}, root14},
+      {"box tree", kShapeObbTree, 12.0f, 9.0f, {1, 2, 3}, {}, 0, 0, {52, 40, 20}, root14},
+      {"sphere tree", kShapeSphereTree, 12.0f, 9.0f, {1, 2, 3}, {}, 0, 0, {52, 40, 20}, 9.0f},
+      {"capsule", kShapeCapsule, 4.0f, 1.0f, {}, {}, 3.0f, 0, {4, 4, 2}, 1.0f},
+      {"mesh", kShapeMesh, 12.0f, 9.0f, {1, 2, 3}, {}, 0, 0, {52, 40, 20}, root14},
+      {"mesh as sphere", kShapeMesh, 2.0f, 0.5f, {1, 2, 3}, {}, 0, 1, {0.2f, 0.2f, 0.2f}, 0.5f},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Prop prop;
+    prop.shapeType = c.shape;
+    prop.mass = c.mass;
+    prop.boundingRadius = c.radius;
+    prop.halfExtents = c.boxHalfExtents;
+    prop.capsuleLength = c.capsuleLength;
+    prop.meshSphereInertia = c.meshSphereInertia;
+    if (c.rootHalfExtents.x > 0.0f) prop.obbTree = rootBox(c.rootHalfExtents);
+    prop.inertia.m[0][1] = 7.0f;  // rebuilt from the identity
+    prop.computeMassProperties();
+    EXPECT_FLOAT_EQ(prop.inertia.m[0][0], c.inertia.x);
+    EXPECT_FLOAT_EQ(prop.inertia.m[1][1], c.inertia.y);
+    EXPECT_FLOAT_EQ(prop.inertia.m[2][2], c.inertia.z);
+    EXPECT_EQ(prop.inertia.m[0][1], 0.0f);
+    EXPECT_EQ(prop.inertia.m[3][3], 1.0f);
+    EXPECT_FLOAT_EQ(prop.inverseInertia.m[0][0], 1.0f / c.inertia.x);
+    EXPECT_FLOAT_EQ(prop.inverseInertia.m[1][1], 1.0f / c.inertia.y);
+    EXPECT_FLOAT_EQ(prop.inverseInertia.m[2][2], 1.0f / c.inertia.z);
+    EXPECT_FLOAT_EQ(prop.boundingRadius, c.radiusAfter);
+  }
+}
+
+TEST(Prop, MassPropertiesWithoutAShapeOrTreeKeepTheInertia) {
+  // Shape 0 keeps the inertia and rebuilds the inverse from it; a box-tree
+  // shape without a tree has no box to measure and does the same.
+  for (const uint32_t shape : {uint32_t{kShapeNone}, uint32_t{kShapeObbTree}, 9u}) {
+    SCOPED_TRACE(shape);
+    Prop prop;
+    prop.shapeType = shape;
+    prop.mass = 3.0f;
+    prop.boundingRadius = 2.5f;
+    prop.inertia.m[0][0] = 2.0f;
+    prop.inertia.m[2][2] = 4.0f;
+    prop.computeMassProperties();
+    EXPECT_EQ(prop.inertia.m[0][0], 2.0f);
+    EXPECT_EQ(prop.inertia.m[1][1], 1.0f);
+    EXPECT_EQ(prop.inverseInertia.m[0][0], 0.5f);
+    EXPECT_EQ(prop.inverseInertia.m[1][1], 1.0f);
+    EXPECT_EQ(prop.inverseInertia.m[2][2], 0.25f);
+    EXPECT_EQ(prop.boundingRadius, 2.5f);
+  }
+}
+
+TEST(Prop, ShapeSetUps) {
+  struct Case {
+    void (Prop::*setUp)();
+    uint32_t shape;
+    uint8_t exact;
+    bool keepsMesh;
+  };
+  const Case kCases[] = {
+      {&Prop::setShapeObbTree, kShapeObbTree, 0, false},
+      {&Prop::setShapeMesh, kShapeMesh, 0, true},
+      {&Prop::setShapeMeshExact, kShapeMesh, 1, true},
+      {&Prop::setShapeSphere, kShapeSphere, 0, false},
+  };
+  MeshObject meshRecord;
+  MeshObject* const mesh = &meshRecord;
+  for (const Case& c : kCases) {
+    Prop prop;
+    prop.exactMesh = 1 - c.exact;
+    prop.meshSphereInertia = 1;
+    prop.mesh = mesh;
+    prop.boundingRadius = 1.5f;
+    (prop.*c.setUp)();
+    EXPECT_EQ(prop.shapeType, c.shape);
+    EXPECT_EQ(prop.exactMesh, c.exact);
+    EXPECT_EQ(prop.mesh, c.keepsMesh ? mesh : nullptr);
+    if (c.shape == kShapeMesh) {
+      EXPECT_EQ(prop.meshSphereInertia, 0);
+    }
+    EXPECT_EQ(prop.boundingRadius, 1.5f);  // shape data untouched
+  }
+  Prop prop;
+  prop.setMass(2.5f);
+  prop.setRestitution(0.25f);
+  prop.setRadius(0.75f);
+  EXPECT_EQ(prop.mass, 2.5f);
+  EXPECT_EQ(prop.restitution, 0.25f);
+  EXPECT_EQ(prop.boundingRadius, 0.75f);
+}
+
+TEST(Prop, ResetMotionKeepsPlaceAndAppliedForce) {
+  Prop prop;
+  prop.position.set(1, 2, 3);
+  prop.appliedForce.set(0, 9, 0);
+  prop.mass = 4.0f;
+  prop.isStatic = 1;
+  prop.velocity.set(1, 1, 1);
+  prop.angularVelocity.set(2, 2, 2);
+  prop.force.set(3, 3, 3);
+  prop.torque.set(4, 4, 4);
+  prop.dampingAxis.set(0, 1, 0);
+  prop.orientation = Quaternion(0, 1, 0, 0);
+  prop.previousOrientation = Quaternion(0, 0, 1, 0);
+  prop.integratedOrientation = Quaternion(0, 0, 0, 1);
+  prop.resetMotion();
+  for (const Vec3* v : {&prop.velocity, &prop.angularVelocity, &prop.force, &prop.torque,
+                        &prop.dampingAxis}) {
+    EXPECT_EQ(v->x, 0.0f);
+    EXPECT_EQ(v->y, 0.0f);
+    EXPECT_EQ(v->z, 0.0f);
+  }
+  for (const Quaternion* q :
+       {&prop.orientation, &prop.previousOrientation, &prop.integratedOrientation}) {
+    EXPECT_EQ(q->w, 1.0f);
+    EXPECT_EQ(q->x, 0.0f);
+    EXPECT_EQ(q->y, 0.0f);
+    EXPECT_EQ(q->z, 0.0f);
+  }
+  EXPECT_EQ(prop.position.z, 3.0f);
+  EXPECT_EQ(prop.appliedForce.y, 9.0f);
+  EXPECT_EQ(prop.mass, 4.0f);
+  EXPECT_EQ(prop.isStatic, 1);
 }
 
 TEST(SphereTree, ClearTwice) {

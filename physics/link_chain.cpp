@@ -1,0 +1,247 @@
+// Link chains of a world: the creators and the chain solve. Each solve sets up
+// [M, -J^T; J, 0] [u; lambda] = [rhs; 0] over the chain's bodies (M their mass
+// and world inertia blocks, J the joint rows), solves it for the new velocities,
+// advances the bodies and then solves the same shape once more with the joints'
+// position error as right-hand side, applied as a displacement.
+#include <cmath>
+
+#include "geometry/tolerances.h"
+#include "physics/collision/collision_math.h"
+#include "physics/env_physic.h"
+#include "physics/prop.h"
+#include "physics/prop_link.h"
+#include "physics/step_stages.h"
+
+namespace kro {
+namespace {
+
+PropLink* startChain(EnvPhysic& world) {
+  if (world.chainCount < 0 || world.chainCount >= kMaxChains) return nullptr;
+  PropLink* head = new PropLink;
+  world.chains[world.chainCount] = head;
+  world.chainCount += 1;
+  return head;
+}
+
+// The unit vector of v when it is longer than the medium tolerance, else zero.
+Vec3 dampingDirection(const Vec3& v) {
+  const float length = norm(v);
+  if (length > coplanarTolerance) return scale(v, 1.0f / length);
+  return Vec3(0.0f, 0.0f, 0.0f);
+}
+
+bool allFinite(const MatrixN& m) {
+  for (int32_t i = 0; i < m.rows * m.cols; ++i)
+    if (!std::isfinite(m.data[i])) return false;
+  return true;
+}
+
+// The body block of body k at (6k, 6k): the world inertia transposed and the
+// mass, or the identity for a body the system must not move.
+void putBodyBlock(MatrixN& k, int32_t body, const Prop* p) {
+  const int32_t n = k.cols;
+  float* const origin = k.data + 6 * body * n + 6 * body;
+  for (int32_t r = 0; r < 6; ++r)
+    for (int32_t c = 0; c < 6; ++c) origin[r * n + c] = 0.0f;
+  if (p == nullptr) {
+    for (int32_t d = 0; d < 6; ++d) origin[d * n + d] = 1.0f;
+    return;
+  }
+  for (int32_t i = 0; i < 3; ++i)
+    for (int32_t j = 0; j < 3; ++j) origin[j * n + i] = p->worldInertia.m[i][j];
+  for (int32_t i = 0; i < 3; ++i) origin[(3 + i) * n + 3 + i] = p->mass;
+}
+
+// J below the body blocks and -J^T beside them. A joint row that came out all
+// zero (an arm of zero length gives one) gets a 1 on the diagonal: its
+// multiplier is 0, as if the row were absent, and the system stays solvable.
+void putJointRows(MatrixN& k, const MatrixN& j, int32_t bodyColumns) {
+  const int32_t n = k.cols;
+  for (int32_t r = 0; r < j.rows; ++r) {
+    bool empty = true;
+    for (int32_t c = 0; c < j.cols; ++c) {
+      const float value = j.data[r * j.cols + c];
+      k.data[(bodyColumns + r) * n + c] = value;
+      k.data[c * n + bodyColumns + r] = value * -1.0f;
+      if (value != 0.0f) empty = false;
+    }
+    if (empty) k.data[(bodyColumns + r) * n + bodyColumns + r] = 1.0f;
+  }
+}
+
+bool solveSystem(LinkSolverStorage& s) {
+  return s.system.solveInto(s.rhs, s.solution, s.work) && allFinite(s.solution);
+}
+
+void putVec3(MatrixN& v, int32_t row, const Vec3& value) {
+  v.data[row] = value.x;
+  v.data[row + 1] = value.y;
+  v.data[row + 2] = value.z;
+}
+
+Vec3 getVec3(const MatrixN& v, int32_t row) {
+  return Vec3(v.data[row], v.data[row + 1], v.data[row + 2]);
+}
+
+float component(const Vec3& v, int which) { return which == 0 ? v.x : which == 1 ? v.y : v.z; }
+
+// The position error of each joint as the correction's right-hand side.
+void putJointErrors(const PropLink& head, MatrixN& v, int32_t bodyColumns, bool basic) {
+  for (const PropLink* link = &head; link != nullptr; link = link->next) {
+    const int32_t r0 = bodyColumns + head.solverRowStarts[link->linkNumber];
+    const Prop& a = *link->propA;
+    const Prop& b = *link->propB;
+    const Vec3 pA = add(a.position, times(link->anchorA, a.rotation));
+    const Vec3 pB = add(b.position, times(link->anchorB, b.rotation));
+    if (link->kind == kLinkPoint) {
+      putVec3(v, r0, sub(link->point, pA));
+    } else if (link->kind == kLinkBodies || (link->kind == kLinkHinge && !basic)) {
+      putVec3(v, r0, negated(sub(pA, pB)));
+    }
+    if (link->kind != kLinkHinge || basic) continue;
+    const Vec3 wa = times(link->axisA, a.rotation);
+    const Vec3 wb = times(link->axisB, b.rotation);
+    const Vec3 c = scale(add(wa, wb), 0.5f);
+    // The two components the hinge rows constrain, picked as the block does.
+    int c1 = 2;
+    int c2 = 1;
+    if (absFloat(c.z) > absFloat(c.x) && absFloat(c.z) > absFloat(c.y)) {
+      c1 = 0;
+      c2 = 1;
+    } else if (absFloat(c.y) > absFloat(c.x) && absFloat(c.y) > absFloat(c.z)) {
+      c1 = 0;
+      c2 = 2;
+    }
+    v.data[r0 + 3] = -(component(wa, c1) - component(wb, c1));
+    v.data[r0 + 4] = -(component(wa, c2) - component(wb, c2));
+  }
+}
+
+}  // namespace
+
+PropLink* EnvPhysic::addLinkChain(Prop* a, Prop* b, float ax, float ay, float az, float bx,
+                                  float by, float bz) {
+  if (a == nullptr || b == nullptr) return nullptr;
+  PropLink* head = startChain(*this);
+  if (head == nullptr) return nullptr;
+  a->linked = 1;
+  b->linked = 1;
+  head->kind = kLinkBodies;
+  head->propA = a;
+  head->propB = b;
+  head->anchorA = Vec3(ax, ay, az);
+  head->anchorB = Vec3(bx, by, bz);
+  return head;
+}
+
+PropLink* EnvPhysic::addPointLinkChain(float px, float py, float pz, Prop* a, float ax, float ay,
+                                       float az) {
+  if (a == nullptr) return nullptr;
+  PropLink* head = startChain(*this);
+  if (head == nullptr) return nullptr;
+  a->linked = 1;
+  head->kind = kLinkPoint;
+  head->propA = a;
+  head->anchorA = Vec3(ax, ay, az);
+  head->point = Vec3(px, py, pz);
+  head->propB = new Prop;
+  head->propB->dummy = 1;
+  return head;
+}
+
+void solveChain(PropLink& head, float dt, bool basic) {
+  LinkSolverStorage& s = head.storage();
+  head.buildConstraintMatrixInto(s.jacobian, s.block, basic ? 0 : 1);
+  const int32_t bodies = head.chainBodies;
+  const int32_t bodyColumns = 6 * bodies;
+  const int32_t n = head.solverRows + bodyColumns;
+  if (s.system.rows != n || s.system.cols != n) s.system.resize(n, n);
+  s.system.setZero();
+  s.rhs.resize(n, 1);
+  if (!basic && head.kind == kLinkHinge)
+    for (const PropLink* link = &head; link != nullptr; link = link->next) {
+      if (link->kind != kLinkHinge) continue;
+      Vec3 axisA = times(link->axisA, link->propA->rotation);
+      Vec3 axisB = times(link->axisB, link->propB->rotation);
+      if (norm(axisA) > coplanarTolerance) axisA = scale(axisA, 1.0f / norm(axisA));
+      if (norm(axisB) > coplanarTolerance) axisB = scale(axisB, 1.0f / norm(axisB));
+      link->propA->dampingAxis = axisA;
+      link->propB->dampingAxis = axisB;
+    }
+  for (int32_t k = 0; k < bodies; ++k) {
+    const Prop& p = *head.bodies[k];
+    if (p.dummy != 0) {
+      putBodyBlock(s.system, k, nullptr);
+      continue;  // its right-hand side stays zero
+    }
+    putBodyBlock(s.system, k, &p);
+    Vec3 w = p.angularVelocity;
+    if (!basic) {
+      // Damping slows the spin about the damping axis only.
+      const Vec3 u = p.dampingAxis;
+      const float along = dot(w, u);
+      w = add(scale(scale(u, along), 1.0f - p.damping), sub(w, scale(u, along)));
+    }
+    putVec3(s.rhs, 6 * k, add(times(w, p.worldInertia), scale(p.torque, dt)));
+    putVec3(s.rhs, 6 * k + 3, add(scale(p.velocity, p.mass), scale(p.force, dt)));
+  }
+  putJointRows(s.system, s.jacobian, bodyColumns);
+  // A system that still cannot be solved leaves the velocities as they were.
+  const bool solved = solveSystem(s);
+  for (int32_t k = 0; k < bodies; ++k) {
+    Prop& p = *head.bodies[k];
+    if (p.dummy != 0) continue;
+    if (basic || head.kind != kLinkHinge) p.isStatic = 0;
+    p.position = add(p.position, scale(p.velocity, dt));
+    if (!basic) p.orientation = advanceOrientation(p.orientation, p.angularVelocity, dt * 0.5f);
+    if (solved) {
+      p.angularVelocity = getVec3(s.solution, 6 * k);
+      p.velocity = getVec3(s.solution, 6 * k + 3);
+    }
+    if (basic) p.orientation = advanceOrientation(p.orientation, p.angularVelocity, dt * 0.5f);
+  }
+  for (int32_t k = 0; k < bodies; ++k)
+    if (head.bodies[k]->dummy == 0) refreshBodyMatrices(*head.bodies[k]);
+  if (!solved) return;
+
+  // Position correction: velocities stay as solved.
+  head.buildConstraintMatrixInto(s.jacobian, s.block, basic ? 0 : 1);
+  s.rhs.setZero();
+  putJointErrors(head, s.rhs, bodyColumns, basic);
+  s.system.setZero();
+  for (int32_t k = 0; k < bodies; ++k) {
+    const Prop& p = *head.bodies[k];
+    const bool fixed = p.dummy != 0 || (!basic && p.heldByLink != 0);
+    putBodyBlock(s.system, k, fixed ? nullptr : &p);
+  }
+  putJointRows(s.system, s.jacobian, bodyColumns);
+  if (!solveSystem(s)) return;
+  for (int32_t k = 0; k < bodies; ++k) {
+    Prop& p = *head.bodies[k];
+    if (p.dummy != 0 || (!basic && p.heldByLink != 0)) continue;
+    p.position = add(p.position, getVec3(s.solution, 6 * k + 3));
+    p.orientation = advanceOrientation(p.orientation, getVec3(s.solution, 6 * k), 0.5f);
+  }
+}
+
+void EnvPhysic::solveLinkChain(int32_t chain, float dt) {
+  if (chain < 0 || chain >= chainCount || chains[chain] == nullptr) return;
+  PropLink& head = *chains[chain];
+  head.numberChain();
+  bool needsSolve = false;
+  for (int32_t k = 0; k < head.bodyCount; ++k) {
+    Prop& p = *head.bodies[k];
+    p.dampingAxis = dampingDirection(p.angularVelocity);
+    p.heldByLink = 0;
+    if (p.dummy != 0) continue;
+    if (head.kind == kLinkHinge && p.isStatic != 0) {
+      p.contactFlags = 1;
+    } else {
+      needsSolve = true;
+    }
+  }
+  if (needsSolve) solveChain(head, dt, false);
+  restTestLinkedBodies(head);
+}
+
+}  // namespace kro

@@ -1,0 +1,150 @@
+// The answer to a body's contact list: material from the other side, the
+// friction tilt with the slide clipped to unit length, forces shared among the
+// contacts of their group, asleep partners immovable, events.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "physics/env_physic.h"
+#include "physics/prop.h"
+#include "physics/step_stages.h"
+
+namespace kro {
+namespace {
+
+constexpr float kDt = 0.01f;
+
+// Body 0 answers; body 1 is its partner. Both are unit-mass points (identity
+// inverse inertia) and every contact lies on the line through the body's
+// centre along its normal, so no contact turns the body.
+struct ContactWorld {
+  std::unique_ptr<EnvPhysic> env = std::make_unique<EnvPhysic>();
+  Prop body;
+  Prop partner;
+
+  ContactWorld() {
+    env->props[0] = &body;
+    env->props[1] = &partner;
+    env->propCount = 2;
+    body.mass = 1.0f;
+    partner.mass = 1.0f;
+    partner.position = Vec3(0, 1, 0);
+    env->fixedObjectCount = 1;
+    env->fixedObjects[0].restitution = 0.0f;
+    env->fixedObjects[0].friction = 0.5f;
+  }
+
+  // A contact pushing body 0 up (normal (0, -1, 0)) at the point below it.
+  void contact(uint32_t kind, uint32_t other) {
+    env->appendContact(Vec3(0, -1, 0), Vec3(0, 0.5f, 0), kind, other);
+  }
+};
+
+TEST(ContactResponse, ForcesAreSharedAmongTheContactsOfTheirGroup) {
+  ContactWorld w;
+  w.partner.isStatic = 1;  // immovable: its velocity does not count
+  w.partner.restitution = 0.5f;
+  w.partner.friction = 0.0f;
+  w.body.velocity = Vec3(0, 2, 0);  // falling onto both
+  for (int i = 0; i < 3; ++i) w.contact(kContactBody, 1);
+  w.contact(kContactTriangle, 0);  // the fixed object's face tag: record 0
+  answerContactList(*w.env, 0, kDt, 3, 1);
+  // Body contacts: j = (1 + 0.5) x 2 = 3, shared by 3; fixed object: j = 2, alone.
+  EXPECT_NEAR(w.body.force.y, -(3.0f * 3.0f / (3.0f * kDt) + 2.0f / kDt), 1e-3f);
+  EXPECT_NEAR(w.body.force.x, 0.0f, 1e-6f);
+  EXPECT_NEAR(w.body.torque.z, 0.0f, 1e-6f);
+  EXPECT_EQ(w.body.restingParent, &w.partner);  // the last body contact's partner
+}
+
+TEST(ContactResponse, FrictionTiltIsTheSameAtAnySlidingSpeedAboveOne) {
+  for (const float slide : {2.0f, 20.0f}) {
+    ContactWorld w;
+    w.body.velocity = Vec3(slide, 1, 0);
+    w.contact(kContactTriangle, 0);
+    answerContactList(*w.env, 0, kDt, 0, 1);
+    // d = unit(n - 0.5 x (1, 0, 0)); j = (1 + 0) x 1 / (n . d)
+    const float len = std::sqrt(1.25f);
+    const Vec3 d(-0.5f / len, -1.0f / len, 0);
+    const float j = 1.0f / (1.0f / len);
+    EXPECT_NEAR(w.body.force.x, j * d.x / kDt, 1e-2f) << slide;
+    EXPECT_NEAR(w.body.force.y, j * d.y / kDt, 1e-2f) << slide;
+    EXPECT_EQ(w.body.restingParent, nullptr);  // static contacts only
+  }
+}
+
+TEST(ContactResponse, AnAwakePartnerMovesAndRubsThreeTimesHarder) {
+  struct Case {
+    uint8_t partnerAsleep;
+    float expectedX;
+    float expectedY;
+  };
+  // Partner velocity (0, -1, 0) towards the body, friction 0.1; body (0.5, 1, 0).
+  // Asleep: vrel = (0.5, 1, 0), mu = 0.1, K = n . d.
+  // Awake: vrel = (0.5, 2, 0), mu = 0.3, K = 2 (n . d).
+  const float asleepLen = std::sqrt(0.05f * 0.05f + 1.0f);
+  const float awakeLen = std::sqrt(0.15f * 0.15f + 1.0f);
+  const float asleepJ = 1.0f / (1.0f / asleepLen);
+  const float awakeJ = 2.0f / (2.0f / awakeLen);
+  const Case kCases[] = {
+      {1, asleepJ * -0.05f / asleepLen / kDt, asleepJ * -1.0f / asleepLen / kDt},
+      {0, awakeJ * -0.15f / awakeLen / kDt, awakeJ * -1.0f / awakeLen / kDt},
+  };
+  for (const Case& c : kCases) {
+    ContactWorld w;
+    w.partner.isStatic = c.partnerAsleep;
+    w.partner.friction = 0.1f;
+    w.partner.restitution = 0.0f;
+    w.env->propVelocities[1] = Vec3(0, -1, 0);
+    w.body.velocity = Vec3(0.5f, 1, 0);
+    w.contact(kContactBody, 1);
+    answerContactList(*w.env, 0, kDt, 1, 0);
+    EXPECT_NEAR(w.body.force.x, c.expectedX, 1e-2f);
+    EXPECT_NEAR(w.body.force.y, c.expectedY, 1e-2f);
+    EXPECT_EQ(w.partner.force.y, 0.0f);  // only the answering body changes
+  }
+}
+
+TEST(ContactResponse, SeparatingContactsOnlyClipTheMove) {
+  ContactWorld w;
+  w.env->eventsEnabled = 1;
+  w.body.velocity = Vec3(0, -1, 0);  // leaving the contact
+  w.body.displacement = Vec3(1, 0.25f, 0);
+  w.contact(kContactTriangle, 0);
+  answerContactList(*w.env, 0, kDt, 0, 1);
+  EXPECT_EQ(w.body.force.y, 0.0f);
+  EXPECT_EQ(w.env->events.count, 0);
+  EXPECT_EQ(w.body.displacement.x, 1.0f);
+  EXPECT_EQ(w.body.displacement.y, 0.0f);  // the part into the contact is gone
+}
+
+TEST(ContactResponse, ApproachingContactsRecordPackedEvents) {
+  static_assert(sizeof(CollisionEvent) == 26, "the event record is packed");
+  ContactWorld w;
+  w.env->eventsEnabled = 1;
+  w.partner.isStatic = 1;
+  w.body.velocity = Vec3(0, 0.05f, 0);
+  w.contact(kContactBody, 1);
+  w.env->appendContact(Vec3(0, -1, 0), Vec3(0, 0.5f, 0), kContactTriangle, 0);
+  answerContactList(*w.env, 0, kDt, 1, 1);
+  ASSERT_EQ(w.env->events.count, 2);
+  // Packed fields are read through copies: a reference to one may be misaligned.
+  const CollisionEvent first = w.env->events.head->payload;
+  const CollisionEvent second = w.env->events.tail->payload;
+  const int32_t firstBody = first.body;
+  const int32_t firstOther = first.other;
+  const float firstSpeed = first.speed;
+  const float firstY = first.point[1];
+  const int32_t secondOther = second.other;
+  EXPECT_EQ(first.kind, 1);
+  EXPECT_EQ(first.subKind, 5);  // below speed 0.1
+  EXPECT_EQ(firstBody, 0);
+  EXPECT_EQ(firstOther, 1);
+  EXPECT_FLOAT_EQ(firstSpeed, -0.05f);
+  EXPECT_EQ(firstY, 0.5f);
+  EXPECT_EQ(second.kind, 3);
+  EXPECT_EQ(secondOther, 0);  // the fixed object's record
+}
+
+}  // namespace
+}  // namespace kro

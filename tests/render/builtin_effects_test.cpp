@@ -3,6 +3,9 @@
 // draws, and a pass loads each parameter into its constant register.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -211,6 +214,62 @@ TEST_F(BuiltInEffectsTest, PassesLoadParametersIntoTheirRegisters) {
       base += 100.0f;
     }
   }
+}
+
+// A shader the device refuses part way through the shadow set: the draw ends
+// without the stage put-back; the next draw makes only what is missing.
+TEST_F(BuiltInEffectsTest, FailedCreationEndsTheDrawAndTheNextDrawCompletesTheSet) {
+  VertexBufferContainer& volume = makeContainer(kShadowVolumeFlags);
+  volume.lightIndex = 0;
+  d3d9Faults().shadersBeforeFailure = 7;
+  device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  device->drawLog.clear();
+  draw(volume);
+  EXPECT_TRUE(device->drawLog.empty());
+  EXPECT_EQ(stageState(1, D3DTSS_COLOROP), static_cast<DWORD>(D3DTOP_MODULATE));
+  std::vector<ID3DXEffect*> made;
+  for (ID3DXEffect* effect : r->shadowEffects) {
+    if (effect != nullptr) made.push_back(effect);
+  }
+  ASSERT_FALSE(made.empty());
+  ASSERT_LT(made.size(), static_cast<size_t>(kShadowEffectCount));
+
+  d3d9Faults().shadersBeforeFailure = -1;
+  draw(volume);
+  EXPECT_FALSE(device->drawLog.empty());
+  EXPECT_EQ(stageState(1, D3DTSS_COLOROP), static_cast<DWORD>(D3DTOP_DISABLE));
+  for (ID3DXEffect* effect : r->shadowEffects) EXPECT_NE(effect, nullptr);
+  for (ID3DXEffect* effect : made) {
+    EXPECT_NE(std::find(std::begin(r->shadowEffects), std::end(r->shadowEffects), effect),
+              std::end(r->shadowEffects));
+  }
+}
+
+std::vector<std::string> logLines() {
+  std::vector<std::string> lines;
+  std::ifstream file("lib3d_log.txt");
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  return lines;
+}
+
+// Effect C that cannot be made logs "error" and the compiler's text, only
+// while the log is on, and is tried again on the next draw.
+TEST_F(BuiltInEffectsTest, FailedWorldEffectCIsLoggedWhenTheLogIsOn) {
+  for (const bool log : {false, true}) {
+    std::remove("lib3d_log.txt");
+    logEnabled = log ? 1 : 0;
+    d3d9Faults().shadersBeforeFailure = 0;
+    draw(groupedContainer(kWorldFormat9Flags));
+    EXPECT_EQ(r->worldEffectC, nullptr);
+    const std::vector<std::string> expected =
+        log ? std::vector<std::string>{"error", "(0): error: the device refused a shader"} : std::vector<std::string>{};
+    EXPECT_EQ(logLines(), expected);
+  }
+  logEnabled = 0;
+  d3d9Faults().shadersBeforeFailure = -1;
+  draw(groupedContainer(kWorldFormat9Flags));
+  EXPECT_NE(r->worldEffectC, nullptr);
+  std::remove("lib3d_log.txt");
 }
 
 }  // namespace

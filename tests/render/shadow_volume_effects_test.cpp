@@ -63,6 +63,16 @@ class ShadowVolumeDrawTest : public RenderTest {
     if (!twoSidedStencil) adapterProfile().caps.StencilCaps &= ~static_cast<DWORD>(D3DSTENCILCAPS_TWOSIDED);
     ASSERT_TRUE(createDevice(kWidth, kHeight));
     device = r->device;
+    box.makeSharedVertexBox(2 * kBoxHalf, 2 * kBoxHalf, 2 * kBoxHalf);
+    volume.bindRenderer(r.get());
+    volume.fillShadowVolume(&box, kVolumeFlags);
+    volume.lightIndex = 0;
+    volume.drawParameter = kLength;
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    beginFrame();
+  }
+  // The view, projection and light, a cleared frame and the ground in depth.
+  void beginFrame() {
     D3DXMATRIX projection{};
     D3DXMatrixPerspectiveFovLH(&projection, 1.0f, static_cast<float>(kWidth) / kHeight, r->nearPlane, 100.0f);
     device->SetTransform(D3DTS_PROJECTION, &projection);
@@ -71,14 +81,8 @@ class ShadowVolumeDrawTest : public RenderTest {
     view.setCameraView(0.0f, -6.0f, -10.0f, 0.0f, 6.0f, 10.0f, 0.0f);
     r->setViewMatrix(&view.m[0][0]);
     r->setPointLight(0, kLight, 1.0f, 1.0f, 1.0f, 1.0f, 100.0f);
-    ASSERT_EQ(device->BeginScene(), D3D_OK);
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0);
     drawGround();
-    box.makeSharedVertexBox(2 * kBoxHalf, 2 * kBoxHalf, 2 * kBoxHalf);
-    volume.bindRenderer(r.get());
-    volume.fillShadowVolume(&box, kVolumeFlags);
-    volume.lightIndex = 0;
-    volume.drawParameter = kLength;
   }
   void TearDown() override {
     volume.destroy();
@@ -101,6 +105,17 @@ class ShadowVolumeDrawTest : public RenderTest {
 
   // A quad at y = 0 written into depth.
   void drawGround() {
+    if (ground.vertexBuffer == nullptr) makeGround();
+    setWorld(Vec3(0.0f, 0.0f, 0.0f));
+    device->SetRenderState(D3DRS_ZENABLE, TRUE);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetRenderState(D3DRS_STENCILENABLE, FALSE);
+    r->currentContainer = &ground;
+    r->renderWithMaterial();
+  }
+  void makeGround() {
     ground.flags = kGroundFlags;
     ground.bindRenderer(r.get());
     ground.create(4, 6, 0);
@@ -115,14 +130,6 @@ class ShadowVolumeDrawTest : public RenderTest {
     ground.setTriangle(1, 0, 2, 3);
     ground.unlockVertices();
     ground.unlockIndices();
-    setWorld(Vec3(0.0f, 0.0f, 0.0f));
-    device->SetRenderState(D3DRS_ZENABLE, TRUE);
-    device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
-    device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
-    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    device->SetRenderState(D3DRS_STENCILENABLE, FALSE);
-    r->currentContainer = &ground;
-    r->renderWithMaterial();
   }
 
   void drawVolume(int32_t method) { drawVolume(method, volume); }
@@ -222,6 +229,24 @@ TEST_F(ShadowVolumeDrawTest, StencilHoldsTheShadowOfEachMethod) {
     TearDown();
     SetUp();
   }
+}
+
+// A lost device reset with every shadow effect made keeps the effects and
+// draws the same stencil afterwards.
+TEST_F(ShadowVolumeDrawTest, ResetKeepsTheEffectsAndThePicture) {
+  makeScene(true);
+  drawVolume(0);
+  const int before = expectStencil(255);
+  const std::vector<ID3DXEffect*> effects(std::begin(r->shadowEffects), std::end(r->shadowEffects));
+  device->EndScene();
+  d3d9LoseDevices();
+  d3d9MakeDevicesResettable();
+  EXPECT_FALSE(r->checkLostDevice());
+  ASSERT_TRUE(r->checkLostDevice());  // begins the scene
+  EXPECT_EQ(std::vector<ID3DXEffect*>(std::begin(r->shadowEffects), std::end(r->shadowEffects)), effects);
+  beginFrame();
+  drawVolume(0);
+  EXPECT_EQ(expectStencil(255), before);
 }
 
 TEST_F(ShadowVolumeDrawTest, ZeroMarksMoveNothing) {

@@ -5,6 +5,7 @@
 // stages back for whoever draws next.
 #include <cstring>
 
+#include "render/builtin_effects.h"
 #include "render/container_draw.h"
 #include "render/renderer.h"
 #include "render/texture_manager.h"
@@ -133,7 +134,7 @@ void drawWithOwnEffect(Renderer& r, VertexBufferContainer& c, bool stencilSwitch
   if (has(c, kContainerExtraBuffers)) {
     // The effect's vertex shader blends the two keys itself.
     device->SetFVF(kNormalFormatFvf);
-    setTweenDeclaration(device, &r.tweenEffectDeclaration, kTweenElementCount - 1);
+    setTweenEffectDeclaration(r);
     bindTweenStreams(device, c);
   }
   device->SetIndices(c.indexBuffer);
@@ -152,7 +153,33 @@ void putBackStages(IDirect3DDevice9* device, const VertexBufferContainer& c) {
   disableStageOne(device);
 }
 
+// The way of drawing, first match wins. kEndNow when a built-in effect failed:
+// the draw ends without the put-back.
+BuiltInResult drawByWay(Renderer& r, VertexBufferContainer& c, bool stencilSwitch) {
+  IDirect3DDevice9* const device = r.device;
+  if (c.hasDrawGroups != 0) {
+    return drawContainerGroups(r, c, stencilSwitch) ? BuiltInResult::kDrawn : BuiltInResult::kEndNow;
+  }
+  if (has(c, kContainerOwnsEffect) || r.effectOverride != nullptr) {
+    drawWithOwnEffect(r, c, stencilSwitch);
+    return BuiltInResult::kDrawn;
+  }
+  if (has(c, kContainerShadowVolume)) return drawShadowVolume(r, c);
+  if (c.formatCode == 4 || c.formatCode == 6) {
+    device->SetIndices(c.indexBuffer);
+    return drawTwoTexture(r, c, wholeContainer(c), false, stencilSwitch);
+  }
+  if (has(c, kContainerEnvironmentMap)) return drawEnvironmentMap(r, c, wholeContainer(c), stencilSwitch);
+  device->SetIndices(c.indexBuffer);
+  drawIndexed(device, wholeContainer(c));
+  return BuiltInResult::kDrawn;
+}
+
 }  // namespace
+
+void setTweenEffectDeclaration(Renderer& r) {
+  setTweenDeclaration(r.device, &r.tweenEffectDeclaration, kTweenElementCount - 1);
+}
 
 IndexRange wholeContainer(const VertexBufferContainer& c) {
   return IndexRange{0, static_cast<UINT>(c.drawVertexCount), 0, static_cast<UINT>(c.drawIndexCount / 3)};
@@ -215,17 +242,7 @@ void Renderer::renderWithMaterial() {
   device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
   device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
 
-  // The shadow-volume, two-texture, environment-map and world-lighting effects
-  // are not part of this renderer yet: containers that need them draw nothing.
-  if (c->hasDrawGroups != 0) {
-    drawContainerGroups(*this, *c, stencilSwitch);
-  } else if (has(*c, kContainerOwnsEffect) || effectOverride != nullptr) {
-    drawWithOwnEffect(*this, *c, stencilSwitch);
-  } else if (!has(*c, kContainerShadowVolume) && c->formatCode != 4 && c->formatCode != 6 &&
-             !has(*c, kContainerEnvironmentMap)) {
-    device->SetIndices(c->indexBuffer);
-    drawIndexed(device, wholeContainer(*c));
-  }
+  if (drawByWay(*this, *c, stencilSwitch) == BuiltInResult::kEndNow) return;
   putBackStages(device, *c);
 }
 

@@ -11,6 +11,7 @@
 namespace kro {
 
 class Renderer;
+struct DrawGroup;
 struct VertexBufferContainer;
 
 // Flag bits of a container that choose how it is drawn.
@@ -27,6 +28,9 @@ struct IndexRange {
 
 // The whole container: every declared vertex, drawIndexCount / 3 triangles.
 IndexRange wholeContainer(const VertexBufferContainer& c);
+// One draw group's indices and the vertex range they use (the whole buffer
+// when the group's endVertex is negative).
+IndexRange groupRange(const VertexBufferContainer& c, const DrawGroup& g);
 void drawIndexed(IDirect3DDevice9* device, const IndexRange& range);
 
 // Begin, then per pass the stencil-pass state (when the switch is on: REPLACE
@@ -37,7 +41,12 @@ void runEffectPasses(IDirect3DDevice9* device, ID3DXEffect* effect, bool stencil
 // white with power 20.
 void setTextureMaterial(Renderer& r, int32_t textureId);
 
+// The two keys of a tweened container in streams 0 and 1 for an effect's
+// vertex program (the declaration is made on first use).
+void setTweenEffectDeclaration(Renderer& r);
+
 // The container's draw groups, pass by pass (see container_draw_groups.cpp).
-void drawContainerGroups(Renderer& r, VertexBufferContainer& c, bool stencilSwitch);
+// False when a built-in effect could not be made: the draw ends at once.
+bool drawContainerGroups(Renderer& r, VertexBufferContainer& c, bool stencilSwitch);
 
 }  // namespace kro

@@ -2,6 +2,7 @@
 // setting "d" (opaque groups, then alpha-blended ones), each group's textures
 // bound on the stages for fixed-function drawing or into the effect's texture
 // slots for effect drawing, and one draw call per group and effect pass.
+#include "render/builtin_effects.h"
 #include "render/container_draw.h"
 #include "render/render_callback_set.h"
 #include "render/renderer.h"
@@ -85,23 +86,20 @@ void setGroupBlending(IDirect3DDevice9* device, const DrawGroup& g) {
   }
 }
 
-IndexRange groupRange(const VertexBufferContainer& c, const DrawGroup& g) {
-  const UINT triangles = static_cast<UINT>((g.endIndex - g.firstIndex) / 3);
-  if (g.endVertex < 0) return IndexRange{0, static_cast<UINT>(c.drawVertexCount), static_cast<UINT>(g.firstIndex),
-                                         triangles};
-  return IndexRange{static_cast<UINT>(g.firstVertex), static_cast<UINT>(g.endVertex - g.firstVertex),
-                    static_cast<UINT>(g.firstIndex), triangles};
-}
-
-void drawFixedFunctionGroup(Renderer& r, const VertexBufferContainer& c, const DrawGroup& g, bool stencilSwitch) {
+// False when a built-in effect of the group could not be made.
+bool drawFixedFunctionGroup(Renderer& r, VertexBufferContainer& c, const DrawGroup& g, bool stencilSwitch) {
   setGroupBlending(r.device, g);
   bindGroupTextures(r, c, g);
   if (c.formatCode == 5) setTextureMaterial(r, g.textureId);
-  // The per-group environment-map and two-texture effects are not part of this
-  // renderer yet: those groups are not drawn.
-  if ((c.flags & kContainerEnvironmentMap) != 0 || c.formatCode == 4 || c.formatCode == 6) return;
+  if ((c.flags & kContainerEnvironmentMap) != 0) {
+    return drawEnvironmentMap(r, c, groupRange(c, g), stencilSwitch) == BuiltInResult::kDrawn;
+  }
+  if (c.formatCode == 4 || c.formatCode == 6) {
+    return drawTwoTexture(r, c, groupRange(c, g), true, stencilSwitch) == BuiltInResult::kDrawn;
+  }
   if (stencilSwitch) r.device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_REPLACE);
   drawIndexed(r.device, groupRange(c, g));
+  return true;
 }
 
 void bindSlotTexture(VertexBufferContainer& owner, int slot, int32_t id) {
@@ -140,16 +138,24 @@ void drawEffectGroup(Renderer& r, VertexBufferContainer& c, VertexBufferContaine
 
 }  // namespace
 
-void drawContainerGroups(Renderer& r, VertexBufferContainer& c, bool stencilSwitch) {
+IndexRange groupRange(const VertexBufferContainer& c, const DrawGroup& g) {
+  const UINT triangles = static_cast<UINT>((g.endIndex - g.firstIndex) / 3);
+  if (g.endVertex < 0) return IndexRange{0, static_cast<UINT>(c.drawVertexCount), static_cast<UINT>(g.firstIndex),
+                                         triangles};
+  return IndexRange{static_cast<UINT>(g.firstVertex), static_cast<UINT>(g.endVertex - g.firstVertex),
+                    static_cast<UINT>(g.firstIndex), triangles};
+}
+
+bool drawContainerGroups(Renderer& r, VertexBufferContainer& c, bool stencilSwitch) {
   // "d": 0 the opaque pass only, 1 both passes, 2 the alpha-blended pass only;
   // other values name no pass.
   const int32_t passSetting = r.getSetting("d");
-  if (passSetting < 0 || passSetting > 2) return;
+  if (passSetting < 0 || passSetting > 2) return true;
   const int16_t firstPass = passSetting == 2 ? 1 : 0;
   const int16_t lastPass = passSetting == 0 ? 0 : 1;
-  // The world lighting effects of formats 7 and 9 are not part of this
-  // renderer yet: those containers draw no groups.
-  if (c.formatCode == 7 || c.formatCode == 9) return;
+  if (c.formatCode == 7 || c.formatCode == 9) {
+    return drawWorldLightingGroups(r, c, firstPass, lastPass, stencilSwitch) == BuiltInResult::kDrawn;
+  }
 
   const bool withEffect = (c.flags & kContainerOwnsEffect) != 0 || r.effectOverride != nullptr;
   VertexBufferContainer& owner = r.effectOverride != nullptr ? *r.effectOverride : c;
@@ -160,11 +166,12 @@ void drawContainerGroups(Renderer& r, VertexBufferContainer& c, bool stencilSwit
       if (g.kind != pass) continue;
       if (withEffect) {
         drawEffectGroup(r, c, owner, g, stencilSwitch);
-      } else {
-        drawFixedFunctionGroup(r, c, g, stencilSwitch);
+      } else if (!drawFixedFunctionGroup(r, c, g, stencilSwitch)) {
+        return false;
       }
     }
   }
+  return true;
 }
 
 }  // namespace kro

@@ -29,6 +29,7 @@ struct D3d9Faults {
   bool createResources = false;       // textures, surfaces and buffers fail with OUTOFVIDEOMEMORY
   HRESULT resetResult = D3D_OK;       // a failing code makes Reset answer it
   int resetFailures = 0;              // how many Reset calls fail with resetResult
+  int shadersBeforeFailure = -1;      // >= 0: shader creations that still succeed, then each fails
 };
 
 // The default profile: the adapter of the design (modes 640x480 to 1600x1200 in

@@ -1,5 +1,6 @@
 // Scenes, Clear, Present and shader creation.
 #include "platform/backend/present.h"
+#include "platform/d3d9/adapter_profile.h"
 #include "platform/d3d9/device.h"
 #include "platform/d3d9/pixel_format.h"
 #include "platform/d3d9/raster/raster.h"
@@ -86,6 +87,15 @@ bool decodeProgram(ShaderCode& code) {
   return true;
 }
 
+// The injected shader fault: false once the allowed creations are used up.
+bool shaderCreationAllowed() {
+  int& left = d3d9Faults().shadersBeforeFailure;
+  if (left < 0) return true;
+  if (left == 0) return false;
+  --left;
+  return true;
+}
+
 }  // namespace
 
 HRESULT IDirect3DDevice9::CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** shader) {
@@ -93,6 +103,7 @@ HRESULT IDirect3DDevice9::CreateVertexShader(const DWORD* function, IDirect3DVer
   *shader = nullptr;
   ShaderCode code;
   if (!readShaderTokens(function, false, code) || !decodeProgram(code)) return D3DERR_INVALIDCALL;
+  if (!shaderCreationAllowed()) return D3DERR_OUTOFVIDEOMEMORY;
   *shader = new IDirect3DVertexShader9(this, std::move(code));
   return D3D_OK;
 }
@@ -102,6 +113,7 @@ HRESULT IDirect3DDevice9::CreatePixelShader(const DWORD* function, IDirect3DPixe
   *shader = nullptr;
   ShaderCode code;
   if (!readShaderTokens(function, true, code) || !decodeProgram(code)) return D3DERR_INVALIDCALL;
+  if (!shaderCreationAllowed()) return D3DERR_OUTOFVIDEOMEMORY;
   *shader = new IDirect3DPixelShader9(this, std::move(code));
   return D3D_OK;
 }

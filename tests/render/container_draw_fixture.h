@@ -79,7 +79,7 @@ class ContainerDrawTest : public RenderTest {
   uint32_t pixel(UINT x, UINT y) { return d3d9SurfacePixel(device->backBuffer, x, y) & 0xFFFFFF; }
 
   IDirect3DDevice9* device = nullptr;
-  VertexBufferContainer containers[4];
+  VertexBufferContainer containers[32];
   int used = 0;
 };
 

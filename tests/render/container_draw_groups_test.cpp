@@ -139,7 +139,11 @@ TEST_F(GroupDrawTest, TwoTextureAndEnvironmentMapGroupsBindBothStages) {
   g.textureId2 = 4 - 5;
   draw(grouped(0x887, {g}));
   EXPECT_EQ(r->currentTexture[0], 4);
-  EXPECT_EQ(device->state.textures[0], mainTexture(4));
+  // The environment-map effect draws the group with what the stages held.
+  ID3DXEffect* const effect = r->getSetting("K") == 1 ? r->envMapEffectLit : r->envMapEffect;
+  ASSERT_NE(effect, nullptr);
+  EXPECT_EQ(effect->findParameter("texEnvMap")->texture, mainTexture(4));
+  EXPECT_EQ(effect->findParameter("texMap")->texture, mainTexture(3));
 }
 
 TEST_F(GroupDrawTest, LightmapFormatWithoutABaseTakesTheWhiteTexture) {

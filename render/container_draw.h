@@ -19,6 +19,7 @@ constexpr uint32_t kContainerShadowVolume = 0x1000;
 
 // The arguments of one DrawIndexedPrimitive of a triangle list from base vertex 0.
 struct IndexRange {
+  INT baseVertex;  // added to every index; minIndex and vertexCount are relative to it
   UINT minIndex;
   UINT vertexCount;
   UINT startIndex;

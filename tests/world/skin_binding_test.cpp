@@ -163,6 +163,33 @@ TEST_F(SkinTest, VertexNearNothingGetsTheRootTwice) {
   expectWeights(mesh->vertices[0]);
 }
 
+TEST_F(SkinTest, SegmentsPastTheTableAreDropped) {
+  // A root with 16 children of 9 children each: 16 + 144 + 144 end segments.
+  Skeleton s;
+  s.root = new Bone(nullptr, 0);
+  s.ownBone(s.root);
+  int32_t next = 1;
+  for (int32_t c = 0; c < kMaxBoneChildren; ++c) {
+    Bone* const child = new Bone(s.root, next++);
+    s.ownBone(child);
+    s.root->addChild(child);
+    for (int32_t g = 0; g < 9; ++g) {
+      Bone* const grandchild = new Bone(child, next++);
+      grandchild->pivot = Vec3(static_cast<float>(c), static_cast<float>(g), 1.0f);
+      s.ownBone(grandchild);
+      child->addChild(grandchild);
+    }
+  }
+  const float distanceScaleBefore = w->distanceScale;
+  w->skinMode = 0;
+  w->walkBonesForSkin(s, s.root, identityMatrix());
+  EXPECT_EQ(w->boneSegmentCount, kMaxBoneSegments);
+  // Depth first: the root's 16, then 18 per child subtree; entry 127 is the
+  // fourth segment of the seventh child (id 1 + 10 x 6).
+  EXPECT_EQ(w->boneSegments[kMaxBoneSegments - 1].segmentBone, 61);
+  EXPECT_EQ(w->distanceScale, distanceScaleBefore);
+}
+
 TEST(SkinSmoothing, ThreeNeighboursOutvoteTwoDoNot) {
   struct Case {
     const char* name;

@@ -182,11 +182,11 @@ void setTweenEffectDeclaration(Renderer& r) {
 }
 
 IndexRange wholeContainer(const VertexBufferContainer& c) {
-  return IndexRange{0, static_cast<UINT>(c.drawVertexCount), 0, static_cast<UINT>(c.drawIndexCount / 3)};
+  return IndexRange{0, 0, static_cast<UINT>(c.drawVertexCount), 0, static_cast<UINT>(c.drawIndexCount / 3)};
 }
 
 void drawIndexed(IDirect3DDevice9* device, const IndexRange& range) {
-  device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, range.minIndex, range.vertexCount, range.startIndex,
+  device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, range.baseVertex, range.minIndex, range.vertexCount, range.startIndex,
                                range.triangleCount);
 }
 

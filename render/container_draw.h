@@ -18,8 +18,9 @@ struct VertexBufferContainer;
 constexpr uint32_t kContainerEnvironmentMap = 0x800;
 constexpr uint32_t kContainerShadowVolume = 0x1000;
 
-// The arguments of one DrawIndexedPrimitive of a triangle list from base vertex 0.
+// The arguments of one DrawIndexedPrimitive of a triangle list.
 struct IndexRange {
+  INT baseVertex;  // added to every index; minIndex and vertexCount are relative to it
   UINT minIndex;
   UINT vertexCount;
   UINT startIndex;

@@ -140,10 +140,12 @@ void drawEffectGroup(Renderer& r, VertexBufferContainer& c, VertexBufferContaine
 
 IndexRange groupRange(const VertexBufferContainer& c, const DrawGroup& g) {
   const UINT triangles = static_cast<UINT>((g.endIndex - g.firstIndex) / 3);
-  if (g.endVertex < 0) return IndexRange{0, static_cast<UINT>(c.drawVertexCount), static_cast<UINT>(g.firstIndex),
-                                         triangles};
-  return IndexRange{static_cast<UINT>(g.firstVertex), static_cast<UINT>(g.endVertex - g.firstVertex),
-                    static_cast<UINT>(g.firstIndex), triangles};
+  if (g.endVertex < 0) {
+    return IndexRange{g.baseVertex, 0, static_cast<UINT>(c.drawVertexCount - g.baseVertex),
+                      static_cast<UINT>(g.firstIndex), triangles};
+  }
+  return IndexRange{g.baseVertex, static_cast<UINT>(g.firstVertex - g.baseVertex),
+                    static_cast<UINT>(g.endVertex - g.firstVertex), static_cast<UINT>(g.firstIndex), triangles};
 }
 
 bool drawContainerGroups(Renderer& r, VertexBufferContainer& c, bool stencilSwitch) {

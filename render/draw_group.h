@@ -19,6 +19,9 @@ struct DrawGroup {
   int16_t unused;       // not read by the draw
   int16_t kind;         // 0 opaque, 1 alpha-blended: the pass that draws the group
   int16_t tag;          // handed to the callbacks; the world keeps a light mask here
+  // Added to every index of the group: lets a group of a 16-bit index buffer
+  // reach vertices past 65,535. The vertex range above is absolute.
+  int32_t baseVertex = 0;
 };
 
 }  // namespace kro

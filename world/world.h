@@ -247,6 +247,22 @@ class World {
   // world object i with world matrix w.
   void setSkinPalette(int32_t i, const Matrix4& w);
 
+  // Skin binding (load time)
+  // closestSegmentPoint := p projected on the line through a and b; 1 when
+  // its parameter t lies in [0, 1), else 0 (a degenerate segment gives 0).
+  int32_t projectOntoSegment(const Vec3& a, const Vec3& b, const Vec3& p);
+  // Fills boneSegments for the bone's subtree; at the root it first poses the
+  // skeleton (stored matrices with skinMode set, else its bones) and empties
+  // the table. Segments past kMaxBoneSegments are dropped. The matrix is passed on unused.
+  void walkBonesForSkin(Skeleton& skeleton, Bone* bone, Matrix4 matrix);
+  // Binds every vertex of the mesh to one or two bones of the skeleton placed
+  // by placement: bones[0..3], weights, flag (last face) and newIndex (1 for an
+  // end segment). Leaves the placement inside the pivots and bindOnLoad 1.
+  void bindSkinVertices(MeshObject* mesh, Skeleton& skeleton, Matrix4 placement);
+  // Takes the skeleton's current pose as the one the skin is bound against
+  // (its bind matrices) and refreshes the mesh's world transform.
+  void measureBoneExtents(Skeleton& skeleton, Matrix4 placement, MeshObject* mesh, float factor);
+
   // Release
   void freeScene();
   void freeBeforeLoad(int32_t freeMaterials);

@@ -80,6 +80,53 @@ TEST_F(GroupDrawTest, NegativeEndVertexDeclaresTheWholeBuffer) {
   EXPECT_EQ(device->drawLog[0].startIndex, 3u);
 }
 
+TEST_F(GroupDrawTest, BaseVertexShiftsEveryIndexOfTheGroup) {
+  // Two quads in one buffer, red on the left at vertices 0..3, green on the
+  // right at 4..7; indices count from the group's base.
+  VertexBufferContainer& c = makeContainer(0x87, 8, 6);
+  const float xs[2][2] = {{-0.9f, -0.1f}, {0.1f, 0.9f}};
+  const uint32_t colours[2] = {0xFFFF0000u, 0xFF00FF00u};
+  void* data = nullptr;
+  c.vertexBuffer->Lock(0, 0, &data, 0);
+  for (int32_t q = 0; q < 2; ++q) {
+    const float corners[4][3] = {{xs[q][0], -0.5f, 0.5f}, {xs[q][0], 0.5f, 0.5f}, {xs[q][1], 0.5f, 0.5f},
+                                 {xs[q][1], -0.5f, 0.5f}};
+    for (int32_t k = 0; k < 4; ++k) {
+      uint8_t* const v = static_cast<uint8_t*>(data) + static_cast<size_t>(4 * q + k) * c.stride;
+      std::memcpy(v, corners[k], sizeof(corners[k]));
+      std::memcpy(v + 12, &colours[q], 4);
+    }
+  }
+  c.vertexBuffer->Unlock();
+  c.indexBuffer->Lock(0, 0, &data, 0);
+  const uint16_t quad[6] = {0, 1, 2, 0, 2, 3};
+  std::memcpy(data, quad, sizeof(quad));
+  c.indexBuffer->Unlock();
+  DrawGroup g = group(0, 4, 8, 0);
+  g.endIndex = 6;
+  g.baseVertex = 4;
+  c.drawGroups.append(g);
+  c.hasDrawGroups = 1;
+  device->drawLog.clear();
+  draw(c);
+  ASSERT_EQ(device->drawLog.size(), 1u);
+  EXPECT_EQ(device->drawLog[0].baseVertexIndex, 4);
+  EXPECT_EQ(device->drawLog[0].minVertexIndex, 0u);
+  EXPECT_EQ(device->drawLog[0].numVertices, 4u);
+  EXPECT_EQ(pixel(768, 384), 0x00FF00u);
+  EXPECT_EQ(pixel(256, 384), 0u);
+
+  // A whole-buffer group with a base declares the vertices from the base on.
+  DrawGroup whole = group(0, 0, -1, 0);
+  whole.baseVertex = 3;
+  device->drawLog.clear();
+  draw(grouped(0x87, {whole}));
+  ASSERT_EQ(device->drawLog.size(), 1u);
+  EXPECT_EQ(device->drawLog[0].baseVertexIndex, 3);
+  EXPECT_EQ(device->drawLog[0].minVertexIndex, 0u);
+  EXPECT_EQ(device->drawLog[0].numVertices, 3u);
+}
+
 TEST_F(GroupDrawTest, EmptyListDrawsNothingButPutsTheStagesBack) {
   device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
   draw(grouped(0x87, {}));

@@ -1,0 +1,11 @@
+#include "world/anim_node.h"
+
+namespace kro {
+
+AnimNode::AnimNode()
+    : nodeName(nullptr), nodeKind(0), nodeLink(-1), nodeMesh(nullptr), nodeContainers{}, nodeFrames(nullptr),
+      nodeFrameCount(0), nodeTransforms{}, nodeWords{}, frameCount(0), morphCount(0), nodeFlag(0), nodeWord(0) {
+  for (Matrix4& m : nodeMatrices) m.setIdentity();
+}
+
+}  // namespace kro

@@ -120,6 +120,7 @@ bool findBridge(const MeshVertex* vertices, PolygonLoopSet& loops, const Polygon
 }
 
 // Joins what holes it can into working, dropping tiny ones; the set ends empty.
+// A hole that found no bridge sets triangulationFailed.
 void bridgeHoles(const MeshVertex* vertices, PolygonLoopSet& holes, PolygonLoop& working,
                  const Vec3& n) {
   for (int sweep = 0; sweep < kMaxBridgeSweeps && holes.count > 0; ++sweep) {
@@ -139,7 +140,9 @@ void bridgeHoles(const MeshVertex* vertices, PolygonLoopSet& holes, PolygonLoop&
       node = next;
     }
   }
-  // Holes left now are lost: the outer region's triangles cover them.
+  // A hole left now cannot be joined: the outer region's triangles would cover
+  // it, so the run is reported failed (the shadow split then keeps its mesh).
+  if (holes.count > 0) triangulationFailed = 1;
   holes.clear();
 }
 

@@ -114,7 +114,8 @@ void clipEars(const MeshVertex* vertices, PolygonLoop& loop, const Vec3& n,
               MeshVertex* outVertices, TriangulatedFace* outFaces, int32_t& outVertexCount,
               int32_t& outFaceCount, const LoopFaceFields& fields);
 // Bridges the holes into the outer loop (the loop holding the longest edge)
-// and triangulates it; the set is left empty.
+// and triangulates it; the set is left empty. A hole that no bridge joins is
+// left out and sets triangulationFailed.
 void triangulateLoops(const MeshVertex* vertices, PolygonLoopSet& loops, const Vec3& n,
                       MeshVertex* outVertices, TriangulatedFace* outFaces,
                       int32_t& outVertexCount, int32_t& outFaceCount, int32_t texture,

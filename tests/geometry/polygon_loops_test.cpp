@@ -179,6 +179,24 @@ TEST_F(PolygonLoopsTest, RegionsAreCoveredByFacesThatFaceTheNormal) {
   }
 }
 
+// A hole that runs twice round its square: every vertex has a twin within
+// coplanarTolerance, so none may carry a bridge and the hole stays unjoined.
+// The outer region's triangles would cover it: the run reports failure.
+TEST_F(PolygonLoopsTest, HoleLeftWithoutBridgeFailsTheTriangulation) {
+  const float e = 0.0005f;
+  const auto vertices = makeVertices({{0, 0, 0}, {0, 6, 0}, {6, 6, 0}, {6, 0, 0},
+                                      {2, 2, 0}, {4, 2, 0}, {4, 4, 0}, {2, 4, 0},
+                                      {2 + e, 2, 0}, {4 + e, 2, 0}, {4 + e, 4, 0}, {2 + e, 4, 0}});
+  PolygonLoopSet loops;
+  fillLoop(loops.append()->payload, {0, 1, 2, 3});
+  fillLoop(loops.append()->payload, {4, 5, 6, 7, 8, 9, 10, 11});
+  Output out;
+  triangulate(vertices, loops, out);
+  EXPECT_EQ(out.faceCount, 2);  // the outer square alone
+  EXPECT_EQ(triangulationFailed, 1);
+  EXPECT_EQ(loops.count, 0);
+}
+
 TEST_F(PolygonLoopsTest, TooFewVerticesProduceNothing) {
   const auto vertices = makeVertices({{0, 0, 0}, {0, 1, 0}, {0, 2, 0}});
   for (const auto& indices : {std::vector<uint32_t>{}, std::vector<uint32_t>{0, 1},

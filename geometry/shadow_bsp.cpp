@@ -3,13 +3,12 @@
 
 #include "foundation/math_globals.h"
 #include "geometry/bsp_build.h"
+#include "geometry/shadow_split_support.h"
 #include "geometry/tolerances.h"
 
 namespace kro {
 
 namespace {
-
-float planeDistance(const Plane& plane, const Vec3& p) { return plane.a * p.x + plane.b * p.y + plane.c * p.z + plane.d; }
 
 bool centroidInFront(const BspTriangle& triangle, const Plane& plane) {
   // The build's own constant: fine-tolerance scenes do not change it.
@@ -32,28 +31,19 @@ void cutShadowTriangle(const BspTriangle& triangle, const Plane& plane, BspCut& 
     out.inFront[0] = inFront == 3;
     return;
   }
-  const float s = inFront == 1 ? 1.0f : -1.0f;
-  int lone = -1;
-  float best = 0.0f;
-  for (int i = 0; i < 3; ++i) {
-    const float v = s * dist[i];
-    if (v > -(pointTolerance * s) && (lone < 0 || v > best)) {
-      lone = i;
-      best = v;
-    }
-  }
+  const LoneCorner lone = findLoneCorner(dist, inFront, pointTolerance);
   float p1 = 0.0f;
   float p2 = 0.0f;
   int ia = 0;
   int ib = 1;
   int ic = 2;
-  if (lone >= 0) {
-    ia = lone;
-    ib = (lone + 1) % 3;
-    ic = (lone + 2) % 3;
+  if (lone.corner >= 0) {
+    ia = lone.corner;
+    ib = (ia + 1) % 3;
+    ic = (ia + 2) % 3;
     auto clamp01 = [](float p) { return p < 0.0f ? 0.0f : (p > 1.0f ? 1.0f : p); };
-    p1 = clamp01(-dist[ia] / (dist[ib] - dist[ia]));
-    p2 = clamp01(-dist[ia] / (dist[ic] - dist[ia]));
+    p1 = clamp01(lone.p1);
+    p2 = clamp01(lone.p2);
   }
   if (!crossingInsideEdge(p1, coplanarTolerance) && !crossingInsideEdge(p2, coplanarTolerance)) {
     out.count = 1;
@@ -63,10 +53,8 @@ void cutShadowTriangle(const BspTriangle& triangle, const Plane& plane, BspCut& 
   const Vec3& a = triangle.corners[ia];
   const Vec3& b = triangle.corners[ib];
   const Vec3& c = triangle.corners[ic];
-  const float q1 = 1.0f - p1;
-  const float q2 = 1.0f - p2;
-  const Vec3 i1(a.x * q1 + b.x * p1, a.y * q1 + b.y * p1, a.z * q1 + b.z * p1);
-  const Vec3 i2(a.x * q2 + c.x * p2, a.y * q2 + c.y * p2, a.z * q2 + c.z * p2);
+  const Vec3 i1 = lerp3(a, b, p1);
+  const Vec3 i2 = lerp3(a, c, p2);
   out.pieces[0] = BspTriangle{{a, i1, i2}};
   out.pieces[1] = BspTriangle{{i1, b, c}};
   out.pieces[2] = BspTriangle{{i1, c, i2}};

@@ -1,10 +1,13 @@
 // ShadowBsp: the shadow-tree set of one light. Each tree partitions space by the
 // planes of shadow-volume polygons that the World prepares; its leaves mark
 // regions shadowed or lit. The lightmapper and the free-space test ask it whether
-// a point is lit; the mesh shadow split uses its work lists.
+// a point is lit; the render layers split world meshes by it into lit and
+// shadowed faces (the light bits of the face marks).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "foundation/linked_list.h"
 #include "foundation/plane.h"
@@ -12,8 +15,18 @@
 #include "geometry/bsp_polygon.h"
 #include "geometry/mesh_records.h"
 #include "geometry/polygon_loops.h"
+#include "geometry/shadow_sampling.h"
+#include "geometry/shadow_split_support.h"
 
 namespace kro {
+
+class MeshObject;
+
+// The work array of one tree's cut holds the candidate faces and all their
+// pieces. Each face takes about 72 bytes there and in a work list, so this
+// bounds one cut near 150 MB; a floor of 32,768 faces cut by a tree of square
+// occluders needs a few thousand.
+constexpr size_t kMaxShadowSplitFaces = size_t{1} << 20;
 
 // Node kinds; split nodes are recognised by kind > 254.
 constexpr uint8_t kShadowNodeSplit = 255;
@@ -42,6 +55,9 @@ class ShadowBsp {
   int32_t nextVertexIndex{};
   LinkedList<Plane> planes;  // distinct split planes of one tree
   uint32_t shadowHit{};      // 1 once a polygon list reached a shadowed leaf
+  // The most faces one tree's cut may hold (candidates and pieces); past it the
+  // split keeps the mesh it had for that tree.
+  size_t splitFaceLimit = kMaxShadowSplitFaces;
 
   ShadowBsp() = default;
   ~ShadowBsp() { clear(); }
@@ -61,13 +77,62 @@ class ShadowBsp {
   // Deletes every tree and empties every list.
   void clear();
 
+  // --- mesh shadow split (shadow_split_mesh.cpp) ---
+  // The mesh cut along the shadows of every tree of the set: lit faces keep
+  // lightBit in their mark, shadowed and turned-away faces lose it (light bit 1
+  // first sets every mark to 1). The input's world transform and worldBounds
+  // are rewritten; it is not freed. The caller owns the result.
+  MeshObject* splitMeshForPointLight(MeshObject& mesh, int32_t lightBit, float x, float y, float z);
+  // (x, y, z): the direction in which the light travels.
+  MeshObject* splitMeshForDirectionalLight(MeshObject& mesh, int32_t lightBit, float x, float y, float z);
+
+  // --- one tree (shadow_mesh_query.cpp, shadow_split_faces.cpp) ---
+  // True when some face of the mesh turned to the light reaches a shadowed leaf
+  // of the tree; reads the world positions and normals as they stand. A null
+  // root shadows nothing.
+  bool meshInPointLightShadow(const MeshObject& mesh, const ShadowNode* root, float x, float y, float z);
+  bool meshInDirectionalShadow(const MeshObject& mesh, const ShadowNode* root, float x, float y, float z);
+  // The mesh cut by one tree, owned by the caller; null when the cut would
+  // pass splitFaceLimit pieces (the caller keeps its mesh) or the root is
+  // null.
+  MeshObject* splitFacesForPointLight(const ShadowNode* root, MeshObject& mesh, int32_t lightBit, float x, float y,
+                                      float z);
+  MeshObject* splitFacesForDirectionalLight(const ShadowNode* root, MeshObject& mesh, int32_t lightBit, float x,
+                                            float y, float z);
+  // Pushes the faces (corners in vp, work vertices appended for the cuts)
+  // through the tree and sets shadowHit when a non-empty list reaches a
+  // shadowed leaf. The list is left as it was.
+  void splitPolygonByTree(const ShadowNode* node, const LinkedList<TriangulatedFace>& faces);
+  // Appends each distinct plane of the tree to planes, in pre-order, normalised;
+  // a plane equal or opposite to a stored one is skipped.
+  void collectTreePlanes(const ShadowNode* node);
+  // Cuts the faces by planes depth, depth + 1, ... and leaves every piece in
+  // pieceFaces; faces sharing a cut edge share its crossing vertex. The array
+  // is the work array and grows with the pieces. False, with pieceFaces empty,
+  // when the pieces would pass splitFaceLimit.
+  bool splitFacesByPlanes(int32_t depth, std::vector<TriangulatedFace>& faces);
+  // Sends each face by its corner mean to a leaf: lit leaves append it to
+  // litFaces, shadowed ones to unlitFaces without lightBit. The list is left
+  // as it was.
+  void classifyPolygonList(const ShadowNode* node, const LinkedList<TriangulatedFace>& faces, int32_t lightBit);
+
  private:
+  bool meshInShadow(const MeshObject& mesh, const ShadowNode* root, const ShadowLight& light);
+  MeshObject* splitFaces(const ShadowNode* root, MeshObject& mesh, int32_t lightBit, const ShadowLight& light);
+  MeshObject* splitMesh(MeshObject& mesh, int32_t lightBit, const ShadowLight& light);
+  // Appends a work vertex; its index is the list's count before the append.
+  const MeshVertex* appendWorkVertex(const MeshVertex& vertex);
+  // Empties the work lists; planes stay.
+  void clearWork();
+
   static ShadowNode* buildTree(const LinkedList<BspPolygon>& polygons, BspBuildScratch<ShadowNode>& scratch);
 
   // The World adds thousands of small trees to a set: their builds reuse these
   // arrays instead of allocating their own.
   BspBuildScratch<ShadowNode> buildScratch;
+  ShadowTriangleSampler sampler;
 };
+
 
 // Cuts a triangle by the plane (threshold -pointTolerance) and appends the
 // pieces, in the triangle's winding, to the front and back lists.

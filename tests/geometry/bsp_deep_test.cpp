@@ -12,6 +12,7 @@
 #include "geometry/shadow_bsp.h"
 #include "geometry/solid_bsp.h"
 #include "tests/geometry/mesh_fixtures.h"
+#include "tests/geometry/shadow_split_fixtures.h"
 
 namespace kro {
 namespace {
@@ -190,6 +191,45 @@ TEST(BspDeepTest, CsgAgainstFourThousandPlanes) {
     EXPECT_GT(area[1], 1.0);
     EXPECT_GT(area[2], 1.0);
     EXPECT_NEAR(area[1] + area[2], 24.0, 1e-3);
+  });
+}
+
+// A chain of 4,096 parallel planes stacked above a floor, each facing down
+// towards it, then the plane x = 0.3: every face of the floor descends the
+// whole chain, and the last plane cuts it into lit and shadowed pieces.
+TEST(BspDeepTest, ShadowSplitByATreeOfFourThousandPlanes) {
+  runOnSmallStack([] {
+    constexpr int kStacked = 4096;
+    LinkedList<BspPolygon> polygons;
+    for (int k = 0; k < kStacked; ++k) {
+      const float y = -5.0f + 0.001f * static_cast<float>(k);
+      BspPolygon& p = polygons.append()->payload;
+      p.triangles.append(BspTriangle{{{-1, y, -1}, {1, y, -1}, {1, y, 1}}});
+      p.normal = Vec3(0, 1, 0);
+      p.point = Vec3(-1, y, -1);
+    }
+    BspPolygon& last = polygons.append()->payload;
+    last.triangles.append(BspTriangle{{{0.3f, -0.8f, -1}, {0.3f, -0.2f, -1}, {0.3f, -0.5f, 1}}});
+    last.normal = Vec3(1, 0, 0);
+    last.point = Vec3(0.3f, -0.5f, 0);
+    ShadowBsp set;
+    set.addTree(polygons);
+    const ShadowNode* const root = set.trees.head->payload;
+    ASSERT_GE(splitDepth(root, true), kStacked + 1);
+
+    OwnedMesh floor;
+    makeShadowFloor(floor.mesh, 4, 4, 4.0f);
+    for (int32_t f = 0; f < floor.mesh.faceCount; ++f) floor.mesh.faces[f].mark = 1;
+    floor.mesh.updateWorldTransform();
+    EXPECT_TRUE(set.meshInPointLightShadow(floor.mesh, root, 0, -10, 0));
+    OwnedResult cut(set.splitFacesForPointLight(root, floor.mesh, 1, 0, -10, 0));
+    EXPECT_EQ(set.planes.count, kStacked + 1);
+    EXPECT_GT(cut->faceCount, floor.mesh.faceCount);
+    for (int32_t f = 0; f < cut->faceCount; ++f) {
+      float x = 0.0f;
+      for (int k = 0; k < 3; ++k) x += cut->vertices[cut->faces[f].v[k]].position.x / 3.0f;
+      EXPECT_EQ(cut->faces[f].mark, x > 0.3f ? 0u : 1u) << f;
+    }
   });
 }
 

@@ -196,7 +196,8 @@ TEST(BspDeepTest, CsgAgainstFourThousandPlanes) {
 
 // A chain of 4,096 parallel planes stacked above a floor, each facing down
 // towards it, then the plane x = 0.3: every face of the floor descends the
-// whole chain, and the last plane cuts it into lit and shadowed pieces.
+// whole chain, and the last plane cuts it into lit and shadowed pieces, by the
+// one tree and by the set.
 TEST(BspDeepTest, ShadowSplitByATreeOfFourThousandPlanes) {
   runOnSmallStack([] {
     constexpr int kStacked = 4096;
@@ -230,6 +231,18 @@ TEST(BspDeepTest, ShadowSplitByATreeOfFourThousandPlanes) {
       for (int k = 0; k < 3; ++k) x += cut->vertices[cut->faces[f].v[k]].position.x / 3.0f;
       EXPECT_EQ(cut->faces[f].mark, x > 0.3f ? 0u : 1u) << f;
     }
+    OwnedResult split(set.splitMeshForPointLight(floor.mesh, 1, 0, -10, 0));
+    float shadowed = 0.0f;
+    for (int32_t f = 0; f < split->faceCount; ++f) {
+      if (split->faces[f].mark != 0) continue;
+      const Vec3& a = split->vertices[split->faces[f].v[0]].position;
+      const Vec3& b = split->vertices[split->faces[f].v[1]].position;
+      const Vec3& c = split->vertices[split->faces[f].v[2]].position;
+      const Vec3 ab = b.minus(a.x, a.y, a.z);
+      const Vec3 ac = c.minus(a.x, a.y, a.z);
+      shadowed += 0.5f * ab.cross(ac.x, ac.y, ac.z).length();
+    }
+    EXPECT_NEAR(shadowed, 4.0f * (2.0f - 0.3f), 1e-3f);
   });
 }
 

@@ -258,6 +258,42 @@ TEST(ShadowSplitFacesTest, CrossingsNearAnEdgeEndUseTheEnd) {
   EXPECT_EQ(first.v[2], 3u);
 }
 
+// One face pushed through the tree of the plane x = at (x > at shadowed), A
+// alone in front: crossings within coplanarTolerance of A send the face whole
+// to the lit side of B and C, crossings near B and C whole to A's side.
+TEST(ShadowSplitFacesTest, FacePushedThroughATreeCutsOrGoesWhole) {
+  struct Case {
+    const char* name;
+    float at;
+    bool shadowed;
+    int workVertices;
+  };
+  const Case kCases[] = {
+      {"cut inside both edges", 0.0f, true, 5},
+      {"crossings 0.0005 from A: whole to the lit side", 0.999f, false, 3},
+      {"crossings 0.0005 from B and C: whole to the shadowed side", -0.999f, true, 3},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    OwnedTree tree{halfSpaceTree(c.at)};
+    ShadowBsp set;
+    const Vec3 corners[3] = {{1, 0, 0}, {-1, 0, 0}, {-1, 0, 1}};
+    TriangulatedFace face{};
+    for (uint32_t k = 0; k < 3; ++k) {
+      MeshVertex v{};
+      v.worldPosition = corners[k];
+      face.v[k] = k;
+      face.vp[k] = &set.workVertices.append(v)->payload;
+    }
+    LinkedList<TriangulatedFace> faces;
+    faces.append(face);
+    set.shadowHit = 0;
+    set.splitPolygonByTree(tree.root, faces);
+    EXPECT_EQ(set.shadowHit, c.shadowed ? 1u : 0u);
+    EXPECT_EQ(set.workVertices.count, c.workVertices);
+  }
+}
+
 TEST(ShadowSplitFacesTest, PlanesAreCollectedOnceEachInPreOrder) {
   const auto split = [](float a, float b, float c, float d, ShadowNode* front, ShadowNode* back) {
     return new ShadowNode{kShadowNodeSplit, front, back, Plane(a, b, c, d)};

@@ -81,9 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool directional = (in.next() & 1) != 0;
   static const int32_t kBits[5] = {1, 2, 4, 8, 3};
   const int32_t bit = kBits[in.next() % 5];
-  // Each plane may triple the faces it crosses: a small limit keeps every
-  // input quick, and past it the split keeps its mesh.
-  set.splitFaceLimit = 64 + 16 * static_cast<size_t>(in.next());
+  // Each plane may triple the faces it crosses: a limit of a few hundred faces
+  // keeps every input within milliseconds, and past it the split keeps its mesh.
+  set.splitFaceLimit = 64 + 2 * static_cast<size_t>(in.next());
 
   const auto split = [&](kro::MeshObject& from, int32_t lightBit) {
     return directional ? set.splitMeshForDirectionalLight(from, lightBit, light.x, light.y, light.z)

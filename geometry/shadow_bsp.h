@@ -16,11 +16,11 @@
 #include "geometry/mesh_records.h"
 #include "geometry/polygon_loops.h"
 #include "geometry/shadow_sampling.h"
-#include "geometry/shadow_split_support.h"
 
 namespace kro {
 
 class MeshObject;
+struct ShadowLight;
 
 // The work array of one tree's cut holds the candidate faces and all their
 // pieces. Each face takes about 72 bytes there and in a work list, so this

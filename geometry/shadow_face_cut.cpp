@@ -11,6 +11,7 @@
 #include "geometry/bsp_build.h"
 #include "geometry/chained_index.h"
 #include "geometry/shadow_bsp.h"
+#include "geometry/shadow_split_support.h"
 #include "geometry/tolerances.h"
 
 namespace kro {

@@ -8,6 +8,7 @@
 #include "foundation/math_globals.h"
 #include "geometry/mesh_object.h"
 #include "geometry/shadow_bsp.h"
+#include "geometry/shadow_split_support.h"
 #include "geometry/tolerances.h"
 
 namespace kro {

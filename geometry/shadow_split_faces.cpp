@@ -9,6 +9,7 @@
 #include "foundation/matrix4.h"
 #include "geometry/mesh_object.h"
 #include "geometry/shadow_bsp.h"
+#include "geometry/shadow_split_support.h"
 
 namespace kro {
 

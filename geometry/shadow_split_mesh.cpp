@@ -2,10 +2,10 @@
 // some face turned to the light cuts the current mesh; the cut is welded and
 // its coplanar regions re-triangulated per light mask, so that the slivers of
 // the cut do not pile up from tree to tree.
-#include "foundation/math_globals.h"
 #include "geometry/mesh_object.h"
 #include "geometry/polygon_loops.h"
 #include "geometry/shadow_bsp.h"
+#include "geometry/shadow_split_support.h"
 
 namespace kro {
 

@@ -301,6 +301,20 @@ class World {
   bool voxelFree(float x, float y, float z) const;
   bool objectBoxVisible(int32_t j, int32_t useFar) const;
 
+  // Shadow trees: the scene-wide set for the sun and one set per light, built
+  // from the merged occluders in the accumulator.
+  void buildSceneShadowBsp(int32_t mode);
+  // setFactor > 0 builds into lightShadowBsps[light], else lightShadowBspsB.
+  void buildLightShadowBsp(int32_t light, float setFactor, float radiusFactor);
+  // Fills the accumulator with the occluders near the light at (x, y, z).
+  void mergeObjectsNearLight(int32_t room, float x, float y, float z, float radius, int32_t maxDepth);
+  // The outline loops of edgeList as side polygons along sunDirection, or
+  // through the light at (x, y, z).
+  void buildSceneEdgeFaceLists(LinkedList<BspPolygon>& list);
+  void buildLightEdgeFaceLists(LinkedList<BspPolygon>& list, float x, float y, float z);
+  // The first record of edgeList not yet used whose keyA is key; null if none.
+  ShadowEdge* findEdgeNode(int32_t key);
+
  private:
   // linkDistance with its answers for one target kept by (from, current,
   // depth): the walk visits every neighbour to depth 6, and the same
@@ -316,6 +330,14 @@ class World {
   // When c is open air: marks every unmarked open-air object whose POS lies
   // within 1.0 of c's box, or whose box holds c's POS within 1.0.
   void markOpenAirAround(int32_t c);
+  // Appends an occluder's welded world copy; one that does not fit the pools
+  // is left out with a log line naming object index.
+  void appendOccluder(const MeshObject& mesh, float tolerance, int32_t index);
+  // Regions, groups, outline edges and one tree per group into set; light is
+  // null for the sun.
+  void buildShadowGroups(ShadowBsp& set, const Vec3* light);
+  // The side polygons of edgeList's loops (light null: along sunDirection).
+  void buildEdgeFaceLists(LinkedList<BspPolygon>& list, const Vec3* light);
   // Releases the materials (item 7 of freeScene, without its final clearing).
   void releaseMaterials();
   void releasePlants();
@@ -342,5 +364,10 @@ bool positionInBounds(const MeshObject& a, const MeshObject& b, float margin);
 // strictly on opposite sides of its plane; points on an edge count as inside.
 bool segmentCrossesQuad(const Vec3& s, const Vec3& e, const Vec3& q0, const Vec3& q1, const Vec3& q2,
                         const Vec3& q3, const Vec3& n);
+
+// Appends a point to a loop of points; returns the new record.
+Vec3* appendShadowEdge(LinkedList<Vec3>& list, float x, float y, float z);
+// Appends an outline edge record to a list of them; returns the new record.
+ShadowEdge* appendShadowFace(LinkedList<ShadowEdge>& list, const ShadowEdge& edge);
 
 }  // namespace kro

@@ -365,6 +365,10 @@ bool positionInBounds(const MeshObject& a, const MeshObject& b, float margin);
 bool segmentCrossesQuad(const Vec3& s, const Vec3& e, const Vec3& q0, const Vec3& q1, const Vec3& q2,
                         const Vec3& q3, const Vec3& n);
 
+// Applies the INIT lines of added object i's text (its shadow switch and its
+// carried light). The third word is not read; the scene loader passes 0.
+void applyAddedObjectInit(World& w, int32_t i, int32_t unused);
+
 // Appends a point to a loop of points; returns the new record.
 Vec3* appendShadowEdge(LinkedList<Vec3>& list, float x, float y, float z);
 // Appends an outline edge record to a list of them; returns the new record.

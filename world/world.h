@@ -280,6 +280,20 @@ class World {
   void createLightmapTextures();
   void createLightmapTexture();
 
+  // Bump textures of material n from its w x h height bytes (kept by the
+  // caller): the normal map, and as the switches say the sun-lit picture, the
+  // blurred height and the horizon map. Sizes of 0 make none.
+  void buildBumpMap(int32_t n, const uint8_t* height, int32_t w, int32_t h);
+  // A flat 16 x 16 bump map for material n when its bump record is not in use.
+  void ensureBumpMap(int32_t n);
+  void ensureAllBumpMaps();
+  // load 0 saves the pictures and bump maps of the materials in use to
+  // cachePath and frees their pixels; otherwise loads them back and deletes
+  // the file. -1 with no path, a file that cannot be written or read, one that
+  // ends early (records unchanged) or a stored index that differs; 0 when the
+  // cache is off or all went well.
+  int32_t lightmapCache(int32_t load);
+
   // Bounds, links and visibility
   bool objectsAdjacent(int32_t i, int32_t j);
   void buildLinks();
@@ -338,6 +352,8 @@ class World {
   void buildShadowGroups(ShadowBsp& set, const Vec3* light);
   // The side polygons of edgeList's loops (light null: along sunDirection).
   void buildEdgeFaceLists(LinkedList<BspPolygon>& list, const Vec3* light);
+  // Frees texture id when it exists and creates it from the RGBA image.
+  void replaceTexture(int32_t id, int32_t width, int32_t height, const uint8_t* pixels);
   // Releases the materials (item 7 of freeScene, without its final clearing).
   void releaseMaterials();
   void releasePlants();
@@ -364,6 +380,15 @@ bool positionInBounds(const MeshObject& a, const MeshObject& b, float margin);
 // strictly on opposite sides of its plane; points on an edge count as inside.
 bool segmentCrossesQuad(const Vec3& s, const Vec3& e, const Vec3& q0, const Vec3& q1, const Vec3& q2,
                         const Vec3& q3, const Vec3& n);
+
+// The N x N RGBA lightmap (N the World's usable lightmapSize) point-sampled
+// to half or a quarter of its side, in the World's workBuffer, which is
+// returned and stays valid until the next call.
+uint8_t* halveLightmapLayer(const World& w, const uint8_t* image);
+uint8_t* quarterLightmapLayer(const World& w, const uint8_t* image);
+// 1-2-1 blur of a byte image in place; neighbours outside are left out, so
+// borders darken.
+void blurByteImage(uint8_t* image, int32_t width, int32_t height);
 
 // Applies the INIT lines of added object i's text (its shadow switch and its
 // carried light). The third word is not read; the scene loader passes 0.

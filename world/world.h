@@ -294,6 +294,10 @@ class World {
   // cache is off or all went well.
   int32_t lightmapCache(int32_t load);
 
+  // The 128 x 128 table of 700s and 0s of the sun's plant-shadow samples,
+  // made on the first call of the run and kept.
+  void buildRandomSampleTable();
+
   // Bounds, links and visibility
   bool objectsAdjacent(int32_t i, int32_t j);
   void buildLinks();
@@ -389,6 +393,10 @@ uint8_t* quarterLightmapLayer(const World& w, const uint8_t* image);
 // 1-2-1 blur of a byte image in place; neighbours outside are left out, so
 // borders darken.
 void blurByteImage(uint8_t* image, int32_t width, int32_t height);
+
+// The plant's prepared box: its level meshes 0..lastLevel scaled by 1.5 and
+// moved to its position, with the box's centre; prepared := 1.
+void prepareBranchBounds(BranchObject& plant);
 
 // Applies the INIT lines of added object i's text (its shadow switch and its
 // carried light). The third word is not read; the scene loader passes 0.

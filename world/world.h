@@ -294,6 +294,9 @@ class World {
   // cache is off or all went well.
   int32_t lightmapCache(int32_t load);
 
+  // Lightmaps of world object i: eight atlas blocks per chart (colour layers
+  // of the first three light slots' combinations and a direction block).
+  void computeObjectLightmaps(int32_t i);
   // The 128 x 128 table of 700s and 0s of the sun's plant-shadow samples,
   // made on the first call of the run and kept.
   void buildRandomSampleTable();

@@ -64,6 +64,47 @@ TEST_F(ObjectLightmapsTest, ChartAreaSetsTheBlockSizeAndTheLightmapCoordinates) 
   }
 }
 
+// Red of the chart's first texel in layer 1 (slot 0 on) and layer 2 (slot 0
+// off) with one point light at height above the chart's middle, on the side
+// the chart faces (sign 1) or behind it (sign -1).
+struct LayerReds {
+  int on;
+  int off;
+};
+
+LayerReds litBy(World& w, Renderer& r, float height) {
+  emptyWorld(w);
+  r.lightCount = 0;
+  w.createLightmapTextures();
+  WorldBuilder b(w);
+  const Vec3 points[4] = {Vec3(0, 0, 0), Vec3(6, 0, 0), Vec3(6, 0, 6), Vec3(0, 0, 6)};
+  const uint32_t corners[6] = {0, 1, 2, 0, 2, 3};
+  const int32_t i = b.addMesh(points, 4, corners, 2, kKindRoom);
+  MeshObject& o = *w.objects[i];
+  const Vec3 n = o.faces[0].normal;
+  const int32_t l = b.addLight(Vec3(3 + height * n.x, height * n.y, 3 + height * n.z));
+  r.lights[l].colour = Vec3(1, 1, 1);
+  r.lights[l].attenuation = 0.1f;
+  r.lights[l].range = 1000.0f;
+  o.lightSlots[0] = l;
+  for (int s = 1; s < 6; ++s) o.lightSlots[s] = -1;
+  w.computeObjectLightmaps(i);
+  return {r.lightmapBlocks.getAt(8)->payload.pixelCopy[0], r.lightmapBlocks.getAt(10)->payload.pixelCopy[0]};
+}
+
+TEST_F(ObjectLightmapsTest, PointLightFadesFromSevenTenthsOfTheDistanceScale) {
+  // distanceScale 12: full strength to 8.4 from the texel, nothing from 12.0.
+  const LayerReds near = litBy(*w, *r, 3.0f);
+  const LayerReds fading = litBy(*w, *r, 9.5f);
+  const LayerReds far = litBy(*w, *r, 12.5f);
+  const LayerReds behind = litBy(*w, *r, -3.0f);
+  EXPECT_EQ(near.off, 17);  // the ambient copy alone
+  EXPECT_GT(near.on, fading.on);
+  EXPECT_GT(fading.on, near.off);
+  EXPECT_EQ(far.on, far.off);
+  EXPECT_EQ(behind.on, behind.off);
+}
+
 TEST_F(ObjectLightmapsTest, BumpMappedObjectIsLeftAlone) {
   w->createLightmapTextures();
   WorldBuilder b = build();

@@ -234,7 +234,8 @@ class MeshObject {
   // otherwise the last crossed face, if any.
   bool findSegmentHit(const Vec3& start, const Vec3& end, const Vec3& reference);
   // True when a vertex of this mesh lies closer than 0.1 to one of the other
-  // (world positions). A pair that is not finite never counts.
+  // (world positions). A pair that is not finite never counts. Both worldBounds
+  // must hold their mesh's vertices: boxes apart on any axis end the test.
   bool boundsOverlap(const MeshObject& other) const;
   // Rebuilds collision (the edge list over vertices welded within
   // pointTolerance), the face radii and the edge-owner flags in neighbour.

@@ -11,16 +11,18 @@ namespace {
 // Two meshes touch when some pair of their vertices lies closer than this.
 constexpr double kTouchDistance = 0.1;
 
-bool boxesApartOnEveryAxis(const float* a, const float* b) {
+// Boxes apart on any one axis by more than the distance (each widened by it)
+// hold no touching pair: every vertex lies within its box.
+bool boxesApart(const float* a, const float* b) {
   const float widen = static_cast<float>(kTouchDistance);
   for (int axis = 0; axis < 3; ++axis) {
     const float aMin = a[2 * axis] - widen;
     const float aMax = a[2 * axis + 1] + widen;
     const float bMin = b[2 * axis] - widen;
     const float bMax = b[2 * axis + 1] + widen;
-    if (!(aMax < bMin || bMax < aMin)) return false;
+    if (aMax < bMin || bMax < aMin) return true;
   }
-  return true;
+  return false;
 }
 
 }  // namespace
@@ -58,7 +60,7 @@ bool MeshObject::findSegmentHit(const Vec3& start, const Vec3& end, const Vec3& 
 }
 
 bool MeshObject::boundsOverlap(const MeshObject& other) const {
-  if (boxesApartOnEveryAxis(worldBounds, other.worldBounds)) return false;
+  if (boxesApart(worldBounds, other.worldBounds)) return false;
   // The other mesh's vertices in a grid of cells larger than the distance:
   // each vertex of this mesh meets only the vertices of the cells around it.
   const PointGrid grid(other.vertices, other.vertexCount, kTouchDistance, &MeshVertex::worldPosition);

@@ -280,6 +280,27 @@ class World {
   void createLightmapTextures();
   void createLightmapTexture();
 
+  // Bump textures of material n from its w x h height bytes (kept by the
+  // caller): the normal map, and as the switches say the sun-lit picture, the
+  // blurred height and the horizon map. Sizes of 0 make none.
+  void buildBumpMap(int32_t n, const uint8_t* height, int32_t w, int32_t h);
+  // A flat 16 x 16 bump map for material n when its bump record is not in use.
+  void ensureBumpMap(int32_t n);
+  void ensureAllBumpMaps();
+  // load 0 saves the pictures and bump maps of the materials in use to
+  // cachePath and frees their pixels; otherwise loads them back and deletes
+  // the file. -1 with no path, a file that cannot be written or read, one that
+  // ends early (records unchanged) or a stored index that differs; 0 when the
+  // cache is off or all went well.
+  int32_t lightmapCache(int32_t load);
+
+  // Lightmaps of world object i: eight atlas blocks per chart (colour layers
+  // of the first three light slots' combinations and a direction block).
+  void computeObjectLightmaps(int32_t i);
+  // The 128 x 128 table of 700s and 0s of the sun's plant-shadow samples,
+  // made on the first call of the run and kept.
+  void buildRandomSampleTable();
+
   // Bounds, links and visibility
   bool objectsAdjacent(int32_t i, int32_t j);
   void buildLinks();
@@ -301,6 +322,20 @@ class World {
   bool voxelFree(float x, float y, float z) const;
   bool objectBoxVisible(int32_t j, int32_t useFar) const;
 
+  // Shadow trees: the scene-wide set for the sun and one set per light, built
+  // from the merged occluders in the accumulator.
+  void buildSceneShadowBsp(int32_t mode);
+  // setFactor > 0 builds into lightShadowBsps[light], else lightShadowBspsB.
+  void buildLightShadowBsp(int32_t light, float setFactor, float radiusFactor);
+  // Fills the accumulator with the occluders near the light at (x, y, z).
+  void mergeObjectsNearLight(int32_t room, float x, float y, float z, float radius, int32_t maxDepth);
+  // The outline loops of edgeList as side polygons along sunDirection, or
+  // through the light at (x, y, z).
+  void buildSceneEdgeFaceLists(LinkedList<BspPolygon>& list);
+  void buildLightEdgeFaceLists(LinkedList<BspPolygon>& list, float x, float y, float z);
+  // The first record of edgeList not yet used whose keyA is key; null if none.
+  ShadowEdge* findEdgeNode(int32_t key);
+
  private:
   // linkDistance with its answers for one target kept by (from, current,
   // depth): the walk visits every neighbour to depth 6, and the same
@@ -316,6 +351,16 @@ class World {
   // When c is open air: marks every unmarked open-air object whose POS lies
   // within 1.0 of c's box, or whose box holds c's POS within 1.0.
   void markOpenAirAround(int32_t c);
+  // Appends an occluder's welded world copy; one that does not fit the pools
+  // is left out with a log line naming object index.
+  void appendOccluder(const MeshObject& mesh, float tolerance, int32_t index);
+  // Regions, groups, outline edges and one tree per group into set; light is
+  // null for the sun.
+  void buildShadowGroups(ShadowBsp& set, const Vec3* light);
+  // The side polygons of edgeList's loops (light null: along sunDirection).
+  void buildEdgeFaceLists(LinkedList<BspPolygon>& list, const Vec3* light);
+  // Frees texture id when it exists and creates it from the RGBA image.
+  void replaceTexture(int32_t id, int32_t width, int32_t height, const uint8_t* pixels);
   // Releases the materials (item 7 of freeScene, without its final clearing).
   void releaseMaterials();
   void releasePlants();
@@ -342,5 +387,27 @@ bool positionInBounds(const MeshObject& a, const MeshObject& b, float margin);
 // strictly on opposite sides of its plane; points on an edge count as inside.
 bool segmentCrossesQuad(const Vec3& s, const Vec3& e, const Vec3& q0, const Vec3& q1, const Vec3& q2,
                         const Vec3& q3, const Vec3& n);
+
+// The N x N RGBA lightmap (N the World's usable lightmapSize) point-sampled
+// to half or a quarter of its side, in the World's workBuffer, which is
+// returned and stays valid until the next call.
+uint8_t* halveLightmapLayer(const World& w, const uint8_t* image);
+uint8_t* quarterLightmapLayer(const World& w, const uint8_t* image);
+// 1-2-1 blur of a byte image in place; neighbours outside are left out, so
+// borders darken.
+void blurByteImage(uint8_t* image, int32_t width, int32_t height);
+
+// The plant's prepared box: its level meshes 0..lastLevel scaled by 1.5 and
+// moved to its position, with the box's centre; prepared := 1.
+void prepareBranchBounds(BranchObject& plant);
+
+// Applies the INIT lines of added object i's text (its shadow switch and its
+// carried light). The third word is not read; the scene loader passes 0.
+void applyAddedObjectInit(World& w, int32_t i, int32_t unused);
+
+// Appends a point to a loop of points; returns the new record.
+Vec3* appendShadowEdge(LinkedList<Vec3>& list, float x, float y, float z);
+// Appends an outline edge record to a list of them; returns the new record.
+ShadowEdge* appendShadowFace(LinkedList<ShadowEdge>& list, const ShadowEdge& edge);
 
 }  // namespace kro

@@ -29,6 +29,11 @@ inline float boxFootprint(const float* b) { return (b[kMaxX] - b[kMinX]) * (b[kM
 // Euclidean distance, compared in double as the mesh code does.
 inline double pointDistance(const Vec3& a, const Vec3& b) { return a.minus(b.x, b.y, b.z).length(); }
 
+// An edge of the box comes near p: an end within radius with both ends less
+// than level from p in y, or one of the fifteen inner samples of an edge
+// within radius and level. The light marking and the occluder merge share it.
+bool boxNearPoint(const float* b, const Vec3& p, float radius, float level);
+
 // worldBounds from the vertices' world positions, each min starting at start
 // and each max at -start.
 void computeWorldBounds(MeshObject& mesh, float start);

@@ -41,8 +41,8 @@ void boxCorners(const float* b, Vec3* c) {
   c[7] = Vec3(b[kMinX], b[kMinY], b[kMinZ]);
 }
 
-// An edge of the box comes near P: an end within radius with both ends level
-// with P, or one of the fifteen inner samples within radius and level.
+}  // namespace
+
 bool boxNearPoint(const float* b, const Vec3& p, float radius, float level) {
   Vec3 c[8];
   boxCorners(b, c);
@@ -60,6 +60,8 @@ bool boxNearPoint(const float* b, const Vec3& p, float radius, float level) {
   }
   return false;
 }
+
+namespace {
 
 struct LightCandidate {
   int32_t light;

@@ -280,6 +280,8 @@ void World::finishLoad() {
       if (branches[k].second != nullptr) branches[k].second->release();
     }
   }
+  // The pixels kept above go to the cache for the next load.
+  if (cachePath[0] != '\0' && cacheState == 1) lightmapCache(0);
 }
 
 }  // namespace kro

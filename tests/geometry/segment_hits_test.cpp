@@ -189,22 +189,38 @@ TEST(BoundsOverlap, ClosestPairDecides) {
   }
 }
 
-TEST(BoundsOverlap, BoxesApartOnEveryAxisSkipTheVertices) {
-  OwnedMesh a;
-  OwnedMesh b;
-  buildPoints(a.mesh, {{0, 0, 0}});
-  buildPoints(b.mesh, {{0, 0, 0}});
-  const float low[6] = {0, 1, 0, 1, 0, 1};
-  const float high[6] = {5, 6, 5, 6, 5, 6};
-  for (int k = 0; k < 6; ++k) {
-    a.mesh.worldBounds[k] = low[k];
-    b.mesh.worldBounds[k] = high[k];
+TEST(BoundsOverlap, BoxesApartOnAnyAxisSkipTheVertices) {
+  // Both meshes hold a vertex at the origin, so a search of the vertices
+  // would find them touching: false means the box test decided alone.
+  struct Case {
+    const char* what;
+    float second[6];  // the second mesh's bounds; the first's are 0..1 on each axis
+    bool searched;
+  };
+  const Case kCases[] = {
+      {"apart on every axis", {5, 6, 5, 6, 5, 6}, false},
+      {"apart in x only", {5, 6, 0, 1, 0, 1}, false},
+      {"apart in y only", {0, 1, 5, 6, 0, 1}, false},
+      {"apart in z only", {0, 1, 0, 1, 5, 6}, false},
+      // Each box is widened by the distance: a gap under twice it still searches.
+      {"0.15 apart in x", {1.15f, 2, 0, 1, 0, 1}, true},
+      {"0.25 apart in z", {0, 1, 0, 1, 1.25f, 2}, false},
+      {"overlapping", {0.5f, 2, 0.5f, 2, 0.5f, 2}, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    OwnedMesh a;
+    OwnedMesh b;
+    buildPoints(a.mesh, {{0, 0, 0}});
+    buildPoints(b.mesh, {{0, 0, 0}});
+    const float unit[6] = {0, 1, 0, 1, 0, 1};
+    for (int k = 0; k < 6; ++k) {
+      a.mesh.worldBounds[k] = unit[k];
+      b.mesh.worldBounds[k] = c.second[k];
+    }
+    EXPECT_EQ(a.mesh.boundsOverlap(b.mesh), c.searched);
+    EXPECT_EQ(b.mesh.boundsOverlap(a.mesh), c.searched);
   }
-  EXPECT_FALSE(a.mesh.boundsOverlap(b.mesh));
-  // Apart on one axis only: the vertices are searched.
-  b.mesh.worldBounds[2] = 0;
-  b.mesh.worldBounds[3] = 1;
-  EXPECT_TRUE(a.mesh.boundsOverlap(b.mesh));
 }
 
 // Lattices with coincident points, pairs a hair inside and outside the

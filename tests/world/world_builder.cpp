@@ -33,6 +33,28 @@ int32_t WorldBuilder::addBoxAt(const Vec3& lo, const Vec3& hi, uint32_t kind, co
   return i;
 }
 
+int32_t WorldBuilder::addMesh(const Vec3* points, int32_t pointCount, const uint32_t* corners,
+                              int32_t faceCount, uint32_t kind) {
+  MeshObject* const m = new MeshObject();
+  m->allocateArrays(pointCount, faceCount);
+  for (int32_t v = 0; v < pointCount; ++v) {
+    m->vertices[v] = MeshVertex{};
+    m->vertices[v].position = points[v];
+  }
+  for (int32_t f = 0; f < faceCount; ++f) {
+    m->faces[f] = MeshFace{};
+    m->faces[f].setIndices(corners[3 * f], corners[3 * f + 1], corners[3 * f + 2]);
+  }
+  m->resolveFaceVertexPointers();
+  m->computeNormals(kAllFaces);
+  m->objectType = kind;
+  m->updateWorldTransform();
+  computeWorldBounds(*m, 10000.0f);
+  const int32_t i = w.objectCount++;
+  w.objects[i] = m;
+  return i;
+}
+
 int32_t WorldBuilder::addPoint(const Vec3& pos, uint32_t kind) {
   MeshObject* const m = new MeshObject();
   m->POS = pos;

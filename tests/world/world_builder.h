@@ -27,6 +27,11 @@ class WorldBuilder {
   // world bounds computed. Returns the object's index.
   int32_t addBox(const Vec3& lo, const Vec3& hi, uint32_t kind);
   int32_t addBoxAt(const Vec3& lo, const Vec3& hi, uint32_t kind, const Vec3& pos);
+  // A world object of the given triangles (three corner indices each, in the
+  // winding that sets their normals) at POS 0, world fields current and world
+  // bounds computed.
+  int32_t addMesh(const Vec3* points, int32_t pointCount, const uint32_t* corners, int32_t faceCount,
+                  uint32_t kind);
   // A world object without vertices or faces, POS at pos.
   int32_t addPoint(const Vec3& pos, uint32_t kind);
   // Links a and b both ways, as the link build does.

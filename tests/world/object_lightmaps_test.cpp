@@ -1,0 +1,118 @@
+// Lightmaps of a world object: block sizes by chart area, the lightmap
+// coordinates mapped into the blocks, and what a texel no light reaches holds.
+#include <cstring>
+
+#include "geometry/mesh_object.h"
+#include "tests/world/world_fixture.h"
+
+namespace kro {
+namespace {
+
+using ObjectLightmapsTest = WorldOnDeviceTest;
+
+TEST_F(ObjectLightmapsTest, ChartAreaSetsTheBlockSizeAndTheLightmapCoordinates) {
+  struct Case {
+    float side;  // of the square chart
+    float cells;
+    float lo;
+    float hi;
+  };
+  const Case kCases[] = {
+      {2.0f, 1, 0.125f, 0.875f},       // area 4
+      {2.5f, 2, 0.0625f, 0.9375f},     // area 6.25: half size
+      {5.9f, 2, 0.0625f, 0.9375f},
+      {6.0f, 4, 0.03125f, 0.96875f},   // area 36: full size
+  };
+  for (const Case& c : kCases) {
+    emptyWorld(*w);
+    w->createLightmapTextures();
+    ASSERT_EQ(r->lightmapBlocks.count, 8);
+    WorldBuilder b = build();
+    const Vec3 points[4] = {Vec3(0, 0, 0), Vec3(c.side, 0, 0), Vec3(c.side, 0, c.side), Vec3(0, 0, c.side)};
+    const uint32_t corners[6] = {0, 1, 2, 0, 2, 3};
+    const int32_t i = b.addMesh(points, 4, corners, 2, kKindRoom);
+    MeshObject& o = *w->objects[i];
+    for (int s = 0; s < 6; ++s) o.lightSlots[s] = -1;
+    w->computeObjectLightmaps(i);
+
+    ASSERT_EQ(r->lightmapBlocks.count, 16) << c.side;
+    for (int32_t f = 0; f < o.faceCount; ++f) {
+      EXPECT_EQ(o.faces[f].uvMap0, 8) << c.side;
+      EXPECT_EQ(o.faces[f].uvMap1, 9) << c.side;
+    }
+    float lo = 1.0f;
+    float hi = 0.0f;
+    for (int32_t v = 0; v < o.vertexCount; ++v) {
+      EXPECT_EQ(o.vertices[v].scratch, c.cells) << c.side;
+      for (const float u : {o.vertices[v].uv1.x, o.vertices[v].uv1.y}) {
+        lo = u < lo ? u : lo;
+        hi = u > hi ? u : hi;
+      }
+    }
+    EXPECT_FLOAT_EQ(lo, c.lo) << c.side;
+    EXPECT_FLOAT_EQ(hi, c.hi) << c.side;
+
+    // No light: every layer holds the ambient copy, the direction block the up
+    // direction.
+    const uint8_t ambient[4] = {17, 12, 38, 255};
+    const uint8_t up[4] = {128, 128, 255, 128};
+    for (int32_t block = 8; block < 16; ++block) {
+      const uint8_t* const copy = r->lightmapBlocks.getAt(block)->payload.pixelCopy;
+      ASSERT_NE(copy, nullptr) << block;
+      EXPECT_EQ(std::memcmp(copy, block == 9 ? up : ambient, 4), 0) << block;
+    }
+  }
+}
+
+// Red of the chart's first texel in layer 1 (slot 0 on) and layer 2 (slot 0
+// off) with one point light at height above the chart's middle, on the side
+// the chart faces (sign 1) or behind it (sign -1).
+struct LayerReds {
+  int on;
+  int off;
+};
+
+LayerReds litBy(World& w, Renderer& r, float height) {
+  emptyWorld(w);
+  r.lightCount = 0;
+  w.createLightmapTextures();
+  WorldBuilder b(w);
+  const Vec3 points[4] = {Vec3(0, 0, 0), Vec3(6, 0, 0), Vec3(6, 0, 6), Vec3(0, 0, 6)};
+  const uint32_t corners[6] = {0, 1, 2, 0, 2, 3};
+  const int32_t i = b.addMesh(points, 4, corners, 2, kKindRoom);
+  MeshObject& o = *w.objects[i];
+  const Vec3 n = o.faces[0].normal;
+  const int32_t l = b.addLight(Vec3(3 + height * n.x, height * n.y, 3 + height * n.z));
+  r.lights[l].colour = Vec3(1, 1, 1);
+  r.lights[l].attenuation = 0.1f;
+  r.lights[l].range = 1000.0f;
+  o.lightSlots[0] = l;
+  for (int s = 1; s < 6; ++s) o.lightSlots[s] = -1;
+  w.computeObjectLightmaps(i);
+  return {r.lightmapBlocks.getAt(8)->payload.pixelCopy[0], r.lightmapBlocks.getAt(10)->payload.pixelCopy[0]};
+}
+
+TEST_F(ObjectLightmapsTest, PointLightFadesFromSevenTenthsOfTheDistanceScale) {
+  // distanceScale 12: full strength to 8.4 from the texel, nothing from 12.0.
+  const LayerReds near = litBy(*w, *r, 3.0f);
+  const LayerReds fading = litBy(*w, *r, 9.5f);
+  const LayerReds far = litBy(*w, *r, 12.5f);
+  const LayerReds behind = litBy(*w, *r, -3.0f);
+  EXPECT_EQ(near.off, 17);  // the ambient copy alone
+  EXPECT_GT(near.on, fading.on);
+  EXPECT_GT(fading.on, near.off);
+  EXPECT_EQ(far.on, far.off);
+  EXPECT_EQ(behind.on, behind.off);
+}
+
+TEST_F(ObjectLightmapsTest, BumpMappedObjectIsLeftAlone) {
+  w->createLightmapTextures();
+  WorldBuilder b = build();
+  const int32_t i = b.addBox(Vec3(0, 0, 0), Vec3(8, 8, 8), kKindRoom);
+  w->objectBumpMapped[i] = 1;
+  w->computeObjectLightmaps(i);
+  EXPECT_EQ(r->lightmapBlocks.count, 8);
+}
+
+}  // namespace
+}  // namespace kro

@@ -11,6 +11,7 @@
 #include "foundation/math_globals.h"
 #include "geometry/key_index_map.h"
 #include "geometry/solid_bsp.h"
+#include "geometry/vector_ops.h"
 
 namespace kro {
 namespace {
@@ -19,14 +20,6 @@ struct Crossing {
   uint32_t index;
   const MeshVertex* vertex;
 };
-
-float lerp(float a, float b, float p) { return a * (1.0f - p) + b * p; }
-
-Vec3 lerp3(const Vec3& a, const Vec3& b, float p) {
-  return Vec3(lerp(a.x, b.x, p), lerp(a.y, b.y, p), lerp(a.z, b.z, p));
-}
-
-Vec2 lerp2(const Vec2& a, const Vec2& b, float p) { return Vec2(lerp(a.x, b.x, p), lerp(a.y, b.y, p)); }
 
 double component(const Vec3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
 

@@ -63,16 +63,6 @@ inline LoneCorner findLoneCorner(const float dist[3], int inFront, float toleran
   return lone;
 }
 
-inline Vec3 lerp3(const Vec3& a, const Vec3& b, float p) {
-  const float q = 1.0f - p;
-  return Vec3(a.x * q + b.x * p, a.y * q + b.y * p, a.z * q + b.z * p);
-}
-
-inline Vec2 lerp2(const Vec2& a, const Vec2& b, float p) {
-  const float q = 1.0f - p;
-  return Vec2(a.x * q + b.x * p, a.y * q + b.y * p);
-}
-
 // A face cut at I1 on its edge from the lone corner A to the next corner B and
 // at I2 on the edge from A to the last corner C: (A, I1, I2) lies on A's side,
 // (I2, I1, B) and (I2, B, C) on the other; all keep the face's winding and

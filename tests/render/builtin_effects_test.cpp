@@ -95,18 +95,14 @@ const Profile kProfiles[] = {
 class ProfileTest : public BuiltInEffectsTest, public ::testing::WithParamInterface<Profile> {
  protected:
   void SetUp() override {
-    d3d9RestoreDefaults();
+    RenderTest::SetUp();
     const Profile& p = GetParam();
     D3DCAPS9& caps = adapterProfile().caps;
     if (!p.twoSidedStencil) caps.StencilCaps &= ~static_cast<DWORD>(D3DSTENCILCAPS_TWOSIDED);
     if (!p.pixelShader14) caps.PixelShaderVersion = D3DPS_VERSION(1, 1);
     if (!p.dot3) caps.TextureOpCaps &= ~static_cast<DWORD>(D3DTEXOPCAPS_DOTPRODUCT3);
     caps.MaxSimultaneousTextures = p.textures;
-    r = std::make_unique<Renderer>();
-    ASSERT_TRUE(createDevice());
-    device = r->device;
-    ASSERT_EQ(device->BeginScene(), D3D_OK);
-    r->beginFrame();
+    createDeviceInScene();
   }
   static std::string firstValid(ID3DXEffect* effect) {
     D3DXHANDLE technique = nullptr;

@@ -20,6 +20,12 @@ class ContainerDrawTest : public RenderTest {
  protected:
   void SetUp() override {
     RenderTest::SetUp();
+    createDeviceInScene();
+  }
+  // The device made under the adapter profile in force, identity transforms,
+  // no culling, the scene begun: tests that change the profile call it
+  // after RenderTest::SetUp.
+  void createDeviceInScene() {
     ASSERT_TRUE(createDevice());
     device = r->device;
     D3DXMATRIX identity{};

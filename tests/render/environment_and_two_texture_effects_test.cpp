@@ -33,16 +33,7 @@ class EffectPictureTest : public ContainerDrawTest, public ::testing::WithParamI
   void SetUp() override {
     RenderTest::SetUp();
     if (GetParam()) adapterProfile().caps.MaxSimultaneousTextures = 1;
-    ASSERT_TRUE(createDevice());
-    device = r->device;
-    D3DXMATRIX identity{};
-    D3DXMatrixIdentity(&identity);
-    device->SetTransform(D3DTS_WORLD, &identity);
-    device->SetTransform(D3DTS_VIEW, &identity);
-    device->SetTransform(D3DTS_PROJECTION, &identity);
-    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    ASSERT_EQ(device->BeginScene(), D3D_OK);
-    r->beginFrame();
+    createDeviceInScene();
   }
   const char* technique() const { return GetParam() ? "T1" : "T0"; }
 

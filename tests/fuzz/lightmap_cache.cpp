@@ -51,7 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(picture.width >= 0 && picture.height >= 0 && bump.width >= 0 && bump.height >= 0);
     const size_t pictureBytes = static_cast<size_t>(picture.width) * picture.height * 4;
     const size_t bumpBytes = static_cast<size_t>(bump.width) * bump.height;
-    check(pictureBytes <= size && bumpBytes <= size);
+    // A size read from the file fits in it; a refused file leaves the 1 x 1 records.
+    check(pictureBytes <= size || (picture.width == 1 && picture.height == 1));
+    check(bumpBytes <= size || (bump.width == 1 && bump.height == 1));
     // Touch every byte the record claims: the sanitizer sees a short buffer.
     volatile uint8_t sum = 0;
     for (size_t k = 0; k < pictureBytes; ++k) sum = sum + picture.pixels[k];

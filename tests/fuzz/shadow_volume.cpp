@@ -87,6 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   *r.settingRef("H") = in.next() % 2;
   IDirect3DDevice9* const device = r.device;
   device->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+  // A small viewport keeps each input quick: the volume's size is the input's.
+  const D3DVIEWPORT9 viewport{0, 0, 64, 48, 0.0f, 1.0f};
+  device->SetViewport(&viewport);
   if (SUCCEEDED(device->BeginScene())) {
     r.currentContainer = &volume;
     r.renderWithMaterial();

@@ -41,6 +41,17 @@ class Bytes {
   size_t at = 0;
 };
 
+// Vertices 0 .. vertexCount - 1: a position, then texture coordinates spread
+// over [-2, 2) x [0, 4) so that charts overlap, touch and lie apart.
+inline void readVerticesWithUv(Bytes& in, kro::MeshObject& mesh, int32_t vertexCount) {
+  for (int32_t i = 0; i < vertexCount; ++i) {
+    mesh.vertices[i] = kro::MeshVertex{};
+    mesh.vertices[i].position = in.point();
+    mesh.vertices[i].uv0.x = in.coordinate() - 2.0f;
+    mesh.vertices[i].uv0.y = in.coordinate();
+  }
+}
+
 // Faces 0 .. faceCount - 1 of a mesh with vertexCount (> 0) vertices: three
 // bytes a face, each a corner index taken modulo the vertex count.
 inline void readFaces(Bytes& in, kro::MeshObject& mesh, int32_t faceCount, int32_t vertexCount) {

@@ -60,12 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t faceCount = 1 + in.next() % 12;
   kro::MeshObject mesh;
   mesh.allocateArrays(vertexCount, faceCount);
-  for (int32_t i = 0; i < vertexCount; ++i) {
-    mesh.vertices[i] = kro::MeshVertex{};
-    mesh.vertices[i].position = in.point();
-    mesh.vertices[i].uv0.x = in.coordinate() - 2.0f;
-    mesh.vertices[i].uv0.y = in.coordinate();
-  }
+  geometry_fuzz::readVerticesWithUv(in, mesh, vertexCount);
   geometry_fuzz::readFaces(in, mesh, faceCount, vertexCount);
   for (int32_t f = 0; f < faceCount; ++f) {
     const uint8_t b = in.next();

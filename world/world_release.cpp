@@ -6,6 +6,7 @@
 #include "geometry/mesh_object.h"
 #include "render/renderer.h"
 #include "render/vertex_buffer_container.h"
+#include "world/owned_objects.h"
 #include "world/skeleton.h"
 #include "world/world.h"
 
@@ -19,20 +20,6 @@ constexpr int32_t kMaterialSunTexture = 640;
 constexpr int32_t kBumpNormalTexture = 128;
 constexpr int32_t kBumpHeightTexture = 256;
 constexpr int32_t kBumpHorizonTexture = 384;
-
-void releaseMesh(MeshObject*& mesh) {
-  if (mesh == nullptr) return;
-  mesh->freeMeshData();
-  delete mesh;
-  mesh = nullptr;
-}
-
-void releaseContainer(VertexBufferContainer*& container) {
-  if (container == nullptr) return;
-  container->destroy();
-  delete container;
-  container = nullptr;
-}
 
 void freeBuffer(uint8_t*& buffer) {
   std::free(buffer);

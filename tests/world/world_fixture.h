@@ -9,6 +9,7 @@
 #include "render/renderer.h"
 #include "tests/render/renderer_on_device.h"
 #include "tests/world/world_builder.h"
+#include "world/owned_objects.h"
 #include "world/world.h"
 
 namespace kro {
@@ -41,6 +42,8 @@ class WorldOnDeviceTest : public RendererOnDevice {
   }
   void TearDown() override {
     emptyWorld(*w);
+    // The slots outlive every scene; the test's World ends here.
+    for (VertexBufferContainer*& slot : w->effectSlots) releaseContainer(slot);
     w.reset();
     RendererOnDevice::TearDown();
   }

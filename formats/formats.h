@@ -1,4 +1,9 @@
 // Scene and object files: the KRO scene reader and writer and the 3D object loaders.
 #pragma once
 
+#include "formats/byte_stream_reader.h"
+#include "formats/random_pool_fill.h"
+#include "formats/scene_animation.h"
 #include "formats/scene_effect_texts.h"
+#include "formats/scene_header.h"
+#include "formats/scene_values.h"

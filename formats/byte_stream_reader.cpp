@@ -1,0 +1,130 @@
+// Bounded little-endian reads over an unpacked block, and the block reader.
+#include "formats/byte_stream_reader.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/packed_block.h"
+#include "formats/scene_values.h"
+
+namespace kro {
+
+namespace {
+
+uint32_t littleEndian(const uint8_t* bytes, int width) {
+  uint32_t value = 0;
+  for (int k = width - 1; k >= 0; --k) value = (value << 8) | bytes[k];
+  return value;
+}
+
+}  // namespace
+
+bool ByteStreamReader::readBytes(void* destination, uint32_t count) {
+  if (failed || count > remaining()) {
+    failed = true;
+    return false;
+  }
+  if (count > 0) std::memcpy(destination, data + position, count);
+  position += count;
+  return true;
+}
+
+bool ByteStreamReader::skip(uint32_t count) {
+  if (failed || count > remaining()) {
+    failed = true;
+    return false;
+  }
+  position += count;
+  return true;
+}
+
+uint8_t ByteStreamReader::readU8() {
+  uint8_t value = 0;
+  readBytes(&value, 1);
+  return value;
+}
+
+uint32_t ByteStreamReader::readU16() {
+  uint8_t bytes[2]{};
+  return readBytes(bytes, 2) ? littleEndian(bytes, 2) : 0;
+}
+
+uint32_t ByteStreamReader::readU32() {
+  uint8_t bytes[4]{};
+  return readBytes(bytes, 4) ? littleEndian(bytes, 4) : 0;
+}
+
+float ByteStreamReader::readFloat() {
+  const uint32_t bits = readU32();
+  float value = 0.0f;
+  std::memcpy(&value, &bits, 4);
+  return value;
+}
+
+Vec2 ByteStreamReader::readVec2() {
+  const float u = readFloat();
+  const float v = readFloat();
+  return Vec2(u, v);
+}
+
+Vec3 ByteStreamReader::readVec3() {
+  const float x = readFloat();
+  const float y = readFloat();
+  const float z = readFloat();
+  return Vec3(x, y, z);
+}
+
+void ByteStreamReader::release() {
+  std::free(data);
+  data = nullptr;
+  position = 0;
+  size = 0;
+  failed = false;
+}
+
+bool readPackedBlock(ByteStreamReader* stream, FILE* file, uint64_t bytesLeft) {
+  stream->release();
+  uint32_t packedSize = 0;
+  uint32_t rawSize = 0;
+  if (bytesLeft < 8 || !readValue(&packedSize, 4, 1, file) || !readValue(&rawSize, 4, 1, file)) return false;
+  if (packedSize == 0 && rawSize == 0) return true;
+  if (packedSize == 0 || rawSize == 0) return false;
+  if (packedSize > bytesLeft - 8) return false;
+  if (rawSize > kMaxInflateRatio * packedSize + kMaxInflateRatio) return false;
+  // The inflater may look a little past the stream's last byte.
+  constexpr uint32_t kSlack = 16;
+  uint8_t* packed = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(packedSize) + kSlack, 1));
+  if (packed == nullptr) return false;
+  if (std::fread(packed, 1, packedSize, file) != packedSize) {
+    std::free(packed);
+    return false;
+  }
+  const PackedBlock block{0, packedSize, rawSize, packed};
+  uint8_t* raw = unpackBlock(&block);
+  std::free(packed);
+  if (raw == nullptr) return false;
+  stream->data = raw;
+  stream->size = rawSize;
+  return true;
+}
+
+char* readStreamString(ByteStreamReader* stream) {
+  const uint32_t left = stream->failed ? 0 : stream->remaining();
+  const uint8_t* start = left > 0 ? stream->data + stream->position : nullptr;
+  const void* end = left > 0 ? std::memchr(start, 0, left) : nullptr;
+  if (end == nullptr) {
+    stream->failed = true;
+    return nullptr;
+  }
+  const size_t length = static_cast<size_t>(static_cast<const uint8_t*>(end) - start);
+  char* copy = static_cast<char*>(std::malloc(length + 1));
+  if (copy == nullptr) {
+    stream->failed = true;
+    return nullptr;
+  }
+  std::memcpy(copy, start, length + 1);
+  stream->position += static_cast<uint32_t>(length + 1);
+  return copy;
+}
+
+}  // namespace kro

@@ -1,0 +1,60 @@
+// SceneAnimation: the key-framed animation of a scene (camera, world objects,
+// added objects) that the scene file carries. The scene player owns one and
+// points the World's animBlock at it before a load; the reader fills it and
+// the playback and script built-ins read it between frames.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/quaternion.h"
+#include "foundation/vec.h"
+
+namespace kro {
+
+constexpr int32_t kAnimationSlots = 2048;
+constexpr int32_t kAnimationBytes = 2048;
+// SPEED after the tracks are released.
+constexpr int32_t kDefaultAnimationSpeed = 10;
+
+struct SceneAnimation {
+  int32_t KEY;
+  int32_t currentKey;
+  uint32_t animationWord;  // kept for the writer
+  int32_t enabled;         // non-zero: the record holds an animation to play
+  float startDistance;
+  Vec3 startPosition;
+  Vec3 startTarget;
+  Vec3 startTargetOffset;
+  Vec3 objectStartPositions[kAnimationSlots];
+  Vec3 objectStartRotations[kAnimationSlots];  // Euler degrees
+  Vec3 addedStartPositions[kAnimationSlots];
+  Vec3 addedStartRotations[kAnimationSlots];
+  // Tracks of trackKeys entries each, new[]; every slot of both object kinds
+  // has its arrays whatever the file's track counts, so tracks index by slot.
+  float* distanceTrack;
+  Vec3* positionTrack;
+  Vec3* targetTrack;
+  Vec3* targetOffsetTrack;
+  Vec3* objectPositionTracks[kAnimationSlots];
+  Vec3* objectRotationTracks[kAnimationSlots];
+  Vec3* addedPositionTracks[kAnimationSlots];
+  Vec3* addedRotationTracks[kAnimationSlots];
+  Quaternion* addedOrientationTracks[kAnimationSlots];
+  uint8_t animationBytes[kAnimationBytes];  // kept for the writer
+  int32_t NBFRAMES;  // last key index: NBFRAMES + 1 keys
+  int32_t SPEED;
+  int32_t loopCount;  // how often the playback wrapped past its last key
+  // The key count the tracks were allocated with; 0 when there are none. No
+  // track is read at or past it.
+  int32_t trackKeys;
+};
+
+// Allocates every track with keys zero-filled entries (orientations too) after
+// releasing any held; false, with none held, when memory runs out.
+bool allocateAnimationTracks(SceneAnimation& animation, int32_t keys);
+
+// Deletes every track that is held and sets trackKeys to 0; the other fields
+// stay.
+void releaseAnimationTracks(SceneAnimation& animation);
+
+}  // namespace kro

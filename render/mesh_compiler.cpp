@@ -291,6 +291,22 @@ VertexBufferContainer* Renderer::compileMeshWith(MeshObject* mesh, uint32_t flag
   return c;
 }
 
+int64_t groupedVertexCount(const MeshObject& mesh) {
+  // Bit g of a vertex's word: a face of mark g uses it. Marks past the groups
+  // are refused by the compile and counted in one bit here.
+  std::vector<uint32_t> used(static_cast<size_t>(mesh.vertexCount > 0 ? mesh.vertexCount : 0), 0);
+  for (int32_t t = 0; t < mesh.faceCount; ++t) {
+    const MeshFace& f = mesh.faces[t];
+    const uint32_t bit = f.mark < 31u ? 1u << f.mark : 1u << 31;
+    for (const uint32_t v : f.v) {
+      if (v < used.size()) used[v] |= bit;
+    }
+  }
+  int64_t count = 0;
+  for (const uint32_t word : used) count += __builtin_popcount(word);
+  return count;
+}
+
 VertexBufferContainer* Renderer::compileMesh(MeshObject* mesh, uint32_t flags) {
   return compileMeshWith(mesh, flags, nullptr);
 }

@@ -322,6 +322,26 @@ class World {
   bool voxelFree(float x, float y, float z) const;
   bool objectBoxVisible(int32_t j, int32_t useFar) const;
 
+  // Post-load build, one step per call: the scene-wide shadow tree (step 0),
+  // then with lighting on each light's tree, each object's lightmaps and each
+  // object's render layers. True once the build is complete.
+  void resetBuildSteps();
+  bool buildStep(int32_t step);
+  bool buildNextStep();
+
+  // Render layers of world object i: mode 1 splits its faces by the shadows of
+  // its lights, any other mode makes one unsplit layer. What an earlier build
+  // of i made is released first.
+  void buildObjectLayers(int32_t i, int32_t mode);
+  // Places added object i in the world and makes its containers and shadow
+  // volume; what an earlier build of i made is released first.
+  void buildAddedObject(int32_t i, int32_t mode);
+  void buildAddedObjectDefault(int32_t i);
+  // The mirror-side copy of layer mesh m (its faces above its mirror plane),
+  // compiled; c itself when no copy is made. Sets m's effectFlag.
+  VertexBufferContainer* buildLayerVertexBufferPlain(MeshObject* m, VertexBufferContainer* c);
+  VertexBufferContainer* buildLayerVertexBufferBump(MeshObject* m, VertexBufferContainer* c);
+
   // Shadow trees: the scene-wide set for the sun and one set per light, built
   // from the merged occluders in the accumulator.
   void buildSceneShadowBsp(int32_t mode);
@@ -337,6 +357,13 @@ class World {
   ShadowEdge* findEdgeNode(int32_t key);
 
  private:
+  // Releases what a build of world object i's layers made.
+  void releaseObjectLayers(int32_t i);
+  // Releases what a build of added object i made.
+  void releaseAddedBuild(int32_t i);
+  // The first world object whose box holds p, else the one whose POS lies
+  // nearest; -1 when there is none.
+  int32_t containingWorldObject(const Vec3& p) const;
   // linkDistance with its answers for one target kept by (from, current,
   // depth): the walk visits every neighbour to depth 6, and the same
   // sub-walks recur for every object a light reaches.

@@ -9,7 +9,9 @@
 
 #include "tests/world/effect_text_fixture.h"
 #include "tests/world/surface_effect_formulas.h"
+#include "world/effect_slots.h"
 #include "world/surface_effect_texts.h"
+#include "world/world.h"
 
 namespace kro {
 namespace {
@@ -190,11 +192,11 @@ class SurfaceEffectVertices : public EffectTextTest {
 
 Expected SurfaceEffectVertices::expected(int slot, const std::string& technique, UINT pass, const Scene& s) const {
   Expected e;
-  const bool skinned = slot == kSlotTexBumpLightDirWeighted || slot == kSlotLightDirWeighted ||
-                       slot == kSlotLightDirStartWeighted || slot == kSlotWeighted || slot == kSlotTexOnlyWeighted ||
+  const bool skinned = slot == kSlotTexBumpLightDirW || slot == kSlotLightDirW ||
+                       slot == kSlotLightDirStartW || slot == kSlotWeighted || slot == kSlotTexOnlyWeighted ||
                        slot == kSlotShadowsWeighted;
-  const bool mirrored = slot == kSlotTexBumpLightDirMirrored || slot == kSlotLightDirMirrored ||
-                        slot == kSlotLightDirStartMirrored;
+  const bool mirrored = slot == kSlotTexBumpLightDirS || slot == kSlotLightDirS ||
+                        slot == kSlotLightDirStartS;
   V3 p{};
   V3 n{};
   place(s, skinned, p, n);
@@ -244,7 +246,7 @@ Expected SurfaceEffectVertices::expected(int slot, const std::string& technique,
       break;
   }
 
-  if (slot >= kSlotLightDir && slot <= kSlotLightDirStartWeighted) {
+  if (slot >= kSlotLightDir && slot <= kSlotLightDirStartW) {
     setPosition(e, p);
     const ProjectedLight light = projectLight(p, n, s.light, s.camera, s.attenuation, s.minW, mirrored);
     e.set(kD0, light.intensity * rgb(kColour), 0, 4);
@@ -262,7 +264,7 @@ Expected SurfaceEffectVertices::expected(int slot, const std::string& technique,
 
   const V3 t = bumpTangent(n);
   const V3 b = normalised(cross(n, t));
-  if (slot <= kSlotTexBumpLightDirMirrored) {
+  if (slot <= kSlotTexBumpLightDirS) {
     setPosition(e, p);
     const ProjectedLight light = projectLight(p, n, s.light, s.camera, s.attenuation, s.minW, mirrored);
     // The pattern's coordinates: offset towards the light in "Shaders", away in the others.
@@ -297,7 +299,7 @@ Expected SurfaceEffectVertices::expected(int slot, const std::string& technique,
   e.set(kT0, uv, 1, 4);
   const BumpLight one = bumpLight(p, n, t, b, s.light, s.attenuation);
   const BumpLight two = bumpLight(p, n, t, b, s.light2, kAttenuation2);
-  const bool world = slot == kSlotBumpWorld;
+  const bool world = slot == kSlotWorldBump;
   const bool weighted = slot == kSlotWeighted;
   double s1 = one.term;
   double s2 = two.term;
@@ -336,20 +338,21 @@ Expected SurfaceEffectVertices::expected(int slot, const std::string& technique,
 TEST_F(SurfaceEffectVertices, EveryPassComputesItsFormula) {
   static const char* const kRegisterNames[7] = {"oPos", "oD0", "oD1", "oT0", "oT1", "oT2", "oT3"};
   for (int slot = 0; slot < kEffectSlotCount; ++slot) {
-    const SurfaceEffectText& entry = surfaceEffectTexts[slot];
-    if (entry.text == nullptr) continue;
-    const std::vector<std::string> names = techniqueNames(entry.text);
+    const char* const text = surfaceEffectText(slot);
+    if (text[0] == '\0') continue;
+    const char* const name = effectSlotName(slot);
+    const std::vector<std::string> names = techniqueNames(text);
     std::set<int> done;
     for (uint32_t flags : kCapabilityLevels) {
-      const Translation t = translateDescription(entry.text, flags);
+      const Translation t = translateDescription(text, flags);
       if (!done.insert(t.technique).second) continue;
-      ASSERT_TRUE(makeEffect(t.text)) << entry.name;
+      ASSERT_TRUE(makeEffect(t.text)) << name;
       UINT passes = 0;
       effect->Begin(&passes, 0);
       effect->End();
       for (UINT pass = 0; pass < passes; ++pass) {
         for (const Scene& s : kScenes) {
-          SCOPED_TRACE(testing::Message() << entry.name << " (slot " << slot << ") " << names[t.technique]
+          SCOPED_TRACE(testing::Message() << name << " (slot " << slot << ") " << names[t.technique]
                                           << " pass " << pass << ": " << s.name);
           setParameters(s);
           float inputs[kVertexShaderInputCount][4];

@@ -15,7 +15,9 @@
 
 #include "platform/d3d9/d3d9_testing.h"
 #include "tests/world/effect_text_fixture.h"
+#include "world/effect_slots.h"
 #include "world/surface_effect_texts.h"
+#include "world/world.h"
 
 namespace kro {
 namespace {
@@ -43,8 +45,8 @@ struct PassRule {
 };
 
 std::vector<PassRule> passRules(int slot, const std::string& technique) {
-  const bool textureBump = slot <= kSlotTexBumpLightDirMirrored;
-  const bool bump = slot == kSlotBumpAdded || slot == kSlotBumpWorld || slot == kSlotWeighted;
+  const bool textureBump = slot <= kSlotTexBumpLightDirS;
+  const bool bump = slot == kSlotAddedBump || slot == kSlotWorldBump || slot == kSlotWeighted;
   if (textureBump && technique == "Shaders") return {{Colour::kTexBumpShader, "Tex", "Diff", Blend::kAdd}};
   if (textureBump && technique == "Dot3") {
     return {{Colour::kTwoStage, "Tex", "Diff", Blend::kAdd},
@@ -65,8 +67,8 @@ std::vector<PassRule> passRules(int slot, const std::string& technique) {
     case kSlotReflection:
       return {{Colour::kModulate, "Tex", nullptr, Blend::kMultiply}, {Colour::kTexture, "Phong", nullptr, Blend::kAdd}};
     case kSlotLightDir:
-    case kSlotLightDirMirrored:
-    case kSlotLightDirWeighted:
+    case kSlotLightDirS:
+    case kSlotLightDirW:
       return {{Colour::kModulate, "Tex", nullptr, Blend::kAdd}};
     case kSlotShadowsInside:
     case kSlotShadowsWeighted:
@@ -233,18 +235,19 @@ constexpr float kWeights[4] = {1, 0, 0, 0};
 
 TEST_F(SurfaceEffectDraws, EveryTechniqueDrawsItsFormula) {
   for (int slot = 0; slot < kEffectSlotCount; ++slot) {
-    const SurfaceEffectText& entry = surfaceEffectTexts[slot];
-    if (entry.text == nullptr) continue;
-    const std::vector<std::string> names = techniqueNames(entry.text);
+    const char* const text = surfaceEffectText(slot);
+    if (text[0] == '\0') continue;
+    const char* const name = effectSlotName(slot);
+    const std::vector<std::string> names = techniqueNames(text);
     std::set<int> done;
     for (uint32_t flags : kCapabilityLevels) {
-      const Translation t = translateDescription(entry.text, flags);
+      const Translation t = translateDescription(text, flags);
       if (!done.insert(t.technique).second) continue;
       const std::string technique = names[t.technique];
-      SCOPED_TRACE(testing::Message() << entry.name << " (slot " << slot << ") " << technique);
+      SCOPED_TRACE(testing::Message() << name << " (slot " << slot << ") " << technique);
       renewDevice();
       ASSERT_TRUE(makeEffect(t.text));
-      setParameters(slot <= kSlotTexBumpLightDirMirrored && technique == "Shaders");
+      setParameters(slot <= kSlotTexBumpLightDirS && technique == "Shaders");
       const std::vector<PassRule> rules = passRules(slot, technique);
       UINT passes = 0;
       effect->Begin(&passes, 0);

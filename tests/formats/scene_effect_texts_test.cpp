@@ -11,6 +11,7 @@
 
 #include "formats/scene_effect_texts.h"
 #include "platform/d3d9/shader/vertex_machine.h"
+#include "tests/platform/d3d9/effect_vertex_program.h"
 #include "tests/render/container_draw_fixture.h"
 
 namespace kro {
@@ -18,7 +19,6 @@ namespace {
 
 constexpr uint32_t kSkinFlags = 0x808d;      // skinned, normals, one coordinate set
 constexpr uint32_t kOverlayFlags = 0x200087;  // colour, one coordinate set
-constexpr int kVertexConstants = 96;          // the constant file of vs.1.1
 constexpr int32_t kTextureId = 40;
 constexpr UINT kTarget = 32;
 // The translator's sine and cosine run a short series on constants written
@@ -91,27 +91,15 @@ class SceneEffectTextsTest : public ContainerDrawTest {
     return c;
   }
 
-  // The vertex program the effect's pass sets, with the constants it loads.
+  // The vertex program the effect's one pass sets, with the constants it loads.
   void passProgram(ID3DXEffect* effect, ShaderProgram& program, float (*constants)[4]) {
     UINT passes = 0;
     ASSERT_EQ(effect->Begin(&passes, 0), D3D_OK);
+    effect->End();
     ASSERT_EQ(passes, 1u);
-    ASSERT_EQ(effect->Pass(0), D3D_OK);
-    IDirect3DVertexShader9* shader = nullptr;
-    ASSERT_EQ(device->GetVertexShader(&shader), D3D_OK);
-    ASSERT_NE(shader, nullptr);
-    UINT size = 0;
-    shader->GetFunction(nullptr, &size);
-    std::vector<uint32_t> tokens(size / 4);
-    shader->GetFunction(tokens.data(), &size);
-    shader->Release();
-    ASSERT_TRUE(decodeShader(tokens.data(), tokens.size(), program));
+    ASSERT_TRUE(passVertexProgram(device, effect, 0, program, constants));
     EXPECT_EQ(program.major, 1u);
     EXPECT_EQ(program.minor, 1u);
-    std::memset(constants, 0, sizeof(float) * 4 * kVertexShaderConstantCount);
-    ASSERT_EQ(device->GetVertexShaderConstantF(0, &constants[0][0], kVertexConstants), D3D_OK);
-    for (const ShaderConstantDefinition& d : program.definitions) std::memcpy(constants[d.reg], d.value, 16);
-    effect->End();
   }
 
   // Fills the machine's input register of the declared usage.

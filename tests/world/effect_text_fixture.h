@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/d3d9/shader/vertex_machine.h"
+#include "tests/platform/d3d9/effect_vertex_program.h"
 #include "shader/shader_translator.h"
 #include "tests/platform/d3d9/device_fixture.h"
 
@@ -138,26 +139,9 @@ class EffectTextTest : public ::testing::Test {
   // (by register: v0 position, v1 weights, v2 indices, v3 normal, v7 uv).
   VertexShaderRegisters runPass(UINT pass, const float (&inputs)[kVertexShaderInputCount][4]) {
     VertexShaderRegisters io{};
-    UINT passes = 0;
-    EXPECT_EQ(effect->Begin(&passes, 0), D3D_OK);
-    EXPECT_LT(pass, passes);
-    EXPECT_EQ(effect->Pass(pass), D3D_OK);
-    effect->End();
-    IDirect3DVertexShader9* shader = nullptr;
-    device->GetVertexShader(&shader);
-    EXPECT_NE(shader, nullptr);
-    if (shader == nullptr) return io;
-    UINT size = 0;
-    shader->GetFunction(nullptr, &size);
-    std::vector<uint32_t> tokens(size / 4);
-    shader->GetFunction(tokens.data(), &size);
-    shader->Release();
     ShaderProgram program;
-    EXPECT_TRUE(decodeShader(tokens.data(), tokens.size(), program));
     static float constants[kVertexShaderConstantCount][4];
-    std::memset(constants, 0, sizeof(constants));
-    device->GetVertexShaderConstantF(0, &constants[0][0], kVertexShaderConstantCount);
-    for (const ShaderConstantDefinition& def : program.definitions) std::memcpy(constants[def.reg], def.value, 16);
+    EXPECT_TRUE(passVertexProgram(device, effect, pass, program, constants));
     std::memcpy(io.input, inputs, sizeof(io.input));
     runVertexShader(program, constants, io);
     return io;

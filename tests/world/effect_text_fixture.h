@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/d3d9/adapter_profile.h"
 #include "platform/d3d9/shader/vertex_machine.h"
 #include "tests/platform/d3d9/effect_vertex_program.h"
 #include "shader/shader_translator.h"
@@ -69,6 +70,12 @@ class EffectTextTest : public ::testing::Test {
  protected:
   void SetUp() override {
     d3d9RestoreDefaults();
+    // The adapter of capability level `level`: ps.1.4, Dot3 and then the
+    // second texture stage taken away one after the other.
+    D3DCAPS9& caps = adapterProfile().caps;
+    if (level >= 1) caps.PixelShaderVersion = D3DPS_VERSION(1, 1);
+    if (level >= 2) caps.TextureOpCaps &= ~static_cast<DWORD>(D3DTEXOPCAPS_DOTPRODUCT3);
+    if (level >= 3) caps.MaxSimultaneousTextures = 1;
     d3d = Direct3DCreate9(D3D_SDK_VERSION);
     ASSERT_NE(d3d, nullptr);
     D3DPRESENT_PARAMETERS params = fullScreenParams(kTargetSize, kTargetSize);
@@ -93,6 +100,14 @@ class EffectTextTest : public ::testing::Test {
       d3d = nullptr;
     }
     d3d9RestoreDefaults();
+  }
+
+  // A fresh device on the adapter of the capability level, so no state of an
+  // earlier draw stays either.
+  void renewDevice(int capabilityLevel) {
+    TearDown();
+    level = capabilityLevel;
+    SetUp();
   }
 
   // Makes the effect of the translated text (the previous one is released);
@@ -199,6 +214,7 @@ class EffectTextTest : public ::testing::Test {
     return value;
   }
 
+  int level = 0;
   IDirect3D9* d3d = nullptr;
   IDirect3DDevice9* device = nullptr;
   ID3DXEffect* effect = nullptr;

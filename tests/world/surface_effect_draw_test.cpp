@@ -172,12 +172,6 @@ double blend(Blend b, double source, double target) {
 
 class SurfaceEffectDraws : public EffectTextTest {
  protected:
-  // A fresh device for each technique, so no state of an earlier draw stays.
-  void renewDevice() {
-    TearDown();
-    SetUp();
-  }
-
   void setParameters(bool mirroredDirections) {
     D3DXMATRIX identity{};
     D3DXMatrixIdentity(&identity);
@@ -240,12 +234,12 @@ TEST_F(SurfaceEffectDraws, EveryTechniqueDrawsItsFormula) {
     const char* const name = effectSlotName(slot);
     const std::vector<std::string> names = techniqueNames(text);
     std::set<int> done;
-    for (uint32_t flags : kCapabilityLevels) {
-      const Translation t = translateDescription(text, flags);
+    for (int level = 0; level < 4; ++level) {
+      const Translation t = translateDescription(text, kCapabilityLevels[level]);
       if (!done.insert(t.technique).second) continue;
       const std::string technique = names[t.technique];
       SCOPED_TRACE(testing::Message() << name << " (slot " << slot << ") " << technique);
-      renewDevice();
+      renewDevice(level);
       ASSERT_TRUE(makeEffect(t.text));
       setParameters(slot <= kSlotTexBumpLightDirS && technique == "Shaders");
       const std::vector<PassRule> rules = passRules(slot, technique);

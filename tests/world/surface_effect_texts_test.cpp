@@ -87,6 +87,7 @@ TEST_F(SurfaceEffectTexts, EveryCapabilityLevelPicksItsTechniqueAndMakesAValidEf
       ASSERT_GE(t.technique, 0);
       ASSERT_LT(t.technique, static_cast<int>(names.size()));
       EXPECT_EQ(names[t.technique], c.techniques[level]);
+      renewDevice(level);
       std::string error;
       ASSERT_TRUE(makeEffect(t.text, &error)) << error << "\n" << t.text;
       EXPECT_EQ(effect->ValidateTechnique("T0"), D3D_OK);

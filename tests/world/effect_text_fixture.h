@@ -13,9 +13,9 @@
 
 #include "platform/d3d9/adapter_profile.h"
 #include "platform/d3d9/shader/vertex_machine.h"
-#include "tests/platform/d3d9/effect_vertex_program.h"
 #include "shader/shader_translator.h"
 #include "tests/platform/d3d9/device_fixture.h"
+#include "tests/platform/d3d9/effect_vertex_program.h"
 
 namespace kro {
 
@@ -207,8 +207,8 @@ class EffectTextTest : public ::testing::Test {
     device->GetRenderTarget(0, &surface);
     D3DLOCKED_RECT locked{};
     surface->LockRect(&locked, nullptr, D3DLOCK_READONLY);
-    const uint32_t value = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) +
-                                                             y * locked.Pitch)[x];
+    const uint32_t value =
+        reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch)[x];
     surface->UnlockRect();
     surface->Release();
     return value;

@@ -24,15 +24,15 @@ namespace {
 
 // How a pass colours a pixel: its stage or pixel-shader arithmetic.
 enum class Colour {
-  kDiffuse,        // the vertex colour alone
-  kModulate,       // texture x vertex colour
-  kTwoStage,       // texture x vertex colour x second texture
-  kDot3Diffuse,    // Dot3 of the texture with the vertex colour
-  kDot3Textures,   // Dot3 of the second texture with the first
-  kTexture,        // the texture alone
-  kBumpShader,     // Out = Tex x D0, plus Out x (dotbx2(bump, t1) + dotbx2(bump, D1))
-  kWeightedShader, // Tex x D0 x dotbx2(bump, D1)
-  kTexBumpShader,  // Tex x (Diff x D0) x dotbx2(bump, vects)
+  kDiffuse,         // the vertex colour alone
+  kModulate,        // texture x vertex colour
+  kTwoStage,        // texture x vertex colour x second texture
+  kDot3Diffuse,     // Dot3 of the texture with the vertex colour
+  kDot3Textures,    // Dot3 of the second texture with the first
+  kTexture,         // the texture alone
+  kBumpShader,      // Out = Tex x D0, plus Out x (dotbx2(bump, t1) + dotbx2(bump, D1))
+  kWeightedShader,  // Tex x D0 x dotbx2(bump, D1)
+  kTexBumpShader,   // Tex x (Diff x D0) x dotbx2(bump, vects)
 };
 // The pass's blend with the target: source and destination factors.
 enum class Blend { kReplace, kKeep, kAdd, kMultiplyAdd, kMultiply };
@@ -54,7 +54,8 @@ std::vector<PassRule> passRules(int slot, const std::string& technique) {
   }
   if (textureBump && technique == "Multitexture") return {{Colour::kTwoStage, "Tex", "Diff", Blend::kAdd}};
   if (textureBump) {
-    return {{Colour::kModulate, "Tex", nullptr, Blend::kAdd}, {Colour::kModulate, "Diff", nullptr, Blend::kMultiplyAdd}};
+    return {{Colour::kModulate, "Tex", nullptr, Blend::kAdd},
+            {Colour::kModulate, "Diff", nullptr, Blend::kMultiplyAdd}};
   }
   if (bump && technique == "Shaders") {
     return {{slot == kSlotWeighted ? Colour::kWeightedShader : Colour::kBumpShader, "Tex", "Bump", Blend::kReplace}};
@@ -138,18 +139,32 @@ Rgb passColour(const PassRule& rule, const Rgb& d0, const Rgb& d1, const Rgb& t1
   Rgb out{};
   for (int k = 0; k < 3; ++k) {
     switch (rule.colour) {
-      case Colour::kDiffuse: out.c[k] = d0.c[k]; break;
-      case Colour::kModulate: out.c[k] = tex.c[k] * d0.c[k]; break;
-      case Colour::kTwoStage: out.c[k] = tex.c[k] * d0.c[k] * tex2.c[k]; break;
-      case Colour::kDot3Diffuse: out.c[k] = dot3(tex, d0); break;
-      case Colour::kDot3Textures: out.c[k] = dot3(tex2, tex); break;
-      case Colour::kTexture: out.c[k] = tex.c[k]; break;
+      case Colour::kDiffuse:
+        out.c[k] = d0.c[k];
+        break;
+      case Colour::kModulate:
+        out.c[k] = tex.c[k] * d0.c[k];
+        break;
+      case Colour::kTwoStage:
+        out.c[k] = tex.c[k] * d0.c[k] * tex2.c[k];
+        break;
+      case Colour::kDot3Diffuse:
+        out.c[k] = dot3(tex, d0);
+        break;
+      case Colour::kDot3Textures:
+        out.c[k] = dot3(tex2, tex);
+        break;
+      case Colour::kTexture:
+        out.c[k] = tex.c[k];
+        break;
       case Colour::kBumpShader: {
         const double lit = tex.c[k] * d0.c[k];
         out.c[k] = lit + lit * (dotBx2(tex2, t1) + dotBx2(tex2, d1));
         break;
       }
-      case Colour::kWeightedShader: out.c[k] = tex.c[k] * d0.c[k] * dotBx2(tex2, d1); break;
+      case Colour::kWeightedShader:
+        out.c[k] = tex.c[k] * d0.c[k] * dotBx2(tex2, d1);
+        break;
       case Colour::kTexBumpShader:
         out.c[k] = tex.c[k] * (tex2.c[k] * d0.c[k]) * dotBx2(kTextures.at("Bump"), mirroredVects());
         break;
@@ -161,11 +176,16 @@ Rgb passColour(const PassRule& rule, const Rgb& d0, const Rgb& d1, const Rgb& t1
 
 double blend(Blend b, double source, double target) {
   switch (b) {
-    case Blend::kReplace: return source;
-    case Blend::kKeep: return target;
-    case Blend::kAdd: return saturate(source + target);
-    case Blend::kMultiplyAdd: return saturate(target * source + target);
-    case Blend::kMultiply: return target * source;
+    case Blend::kReplace:
+      return source;
+    case Blend::kKeep:
+      return target;
+    case Blend::kAdd:
+      return saturate(source + target);
+    case Blend::kMultiplyAdd:
+      return saturate(target * source + target);
+    case Blend::kMultiply:
+      return target * source;
   }
   return target;
 }
@@ -175,7 +195,8 @@ class SurfaceEffectDraws : public EffectTextTest {
   void setParameters(bool mirroredDirections) {
     D3DXMATRIX identity{};
     D3DXMatrixIdentity(&identity);
-    for (const char* name : {"WORLD", "VIEWPROJ", "REFLEC", "VIEW", "PROJNEARPLANE", "LIGHT"}) setMatrix(name, identity);
+    for (const char* name : {"WORLD", "VIEWPROJ", "REFLEC", "VIEW", "PROJNEARPLANE", "LIGHT"})
+      setMatrix(name, identity);
     for (int i = 0; i < 10; ++i) setMatrix(("PALETTE" + std::to_string(i)).c_str(), identity);
     setVector("Light", {0.4f, 0.3f, -1.5f, 0});
     setVector("Light2", {-0.5f, -0.2f, -1.0f, 0});
@@ -265,9 +286,9 @@ TEST_F(SurfaceEffectDraws, EveryTechniqueDrawsItsFormula) {
           for (UINT p = 0; p < passes; ++p) {
             Corner corners[4];
             std::copy(perPass[p].begin(), perPass[p].end(), corners);
-            const Rgb source = passColour(rules[p], interpolate(corners, &Corner::d0, cx, cy),
-                                          interpolate(corners, &Corner::d1, cx, cy),
-                                          interpolate(corners, &Corner::t1, cx, cy));
+            const Rgb source =
+                passColour(rules[p], interpolate(corners, &Corner::d0, cx, cy),
+                           interpolate(corners, &Corner::d1, cx, cy), interpolate(corners, &Corner::t1, cx, cy));
             for (int k = 0; k < 3; ++k) target[k] = blend(rules[p].blend, source.c[k], target[k]);
           }
           const uint32_t got = pixel(x, y);

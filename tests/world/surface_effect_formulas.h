@@ -31,9 +31,7 @@ inline V3 transformPoint(V3 p, const M4& a) {
           p.x * a.m[0][1] + p.y * a.m[1][1] + p.z * a.m[2][1] + a.m[3][1],
           p.x * a.m[0][2] + p.y * a.m[1][2] + p.z * a.m[2][2] + a.m[3][2]};
 }
-inline double transformW(V3 p, const M4& a) {
-  return p.x * a.m[0][3] + p.y * a.m[1][3] + p.z * a.m[2][3] + a.m[3][3];
-}
+inline double transformW(V3 p, const M4& a) { return p.x * a.m[0][3] + p.y * a.m[1][3] + p.z * a.m[2][3] + a.m[3][3]; }
 inline V3 transformVector(V3 v, const M4& a) {
   return {v.x * a.m[0][0] + v.y * a.m[1][0] + v.z * a.m[2][0], v.x * a.m[0][1] + v.y * a.m[1][1] + v.z * a.m[2][1],
           v.x * a.m[0][2] + v.y * a.m[1][2] + v.z * a.m[2][2]};
@@ -63,8 +61,7 @@ struct ProjectedLight {
   double k;   // 1 + |s|
 };
 
-inline ProjectedLight projectLight(V3 p, V3 n, V3 light, V3 camera, double attenuation, double minW,
-                                   bool mirrored) {
+inline ProjectedLight projectLight(V3 p, V3 n, V3 light, V3 camera, double attenuation, double minW, bool mirrored) {
   const double s = dot(n, light) - dot(n, p);
   const double as = std::fabs(s);
   ProjectedLight out{};

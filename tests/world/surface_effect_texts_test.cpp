@@ -1,6 +1,8 @@
 // The built-in surface effect texts: the technique each capability level
 // picks and the effect it makes, the parameters the draws set by name, and
 // the slots they fill once for the whole run.
+#include "world/surface_effect_texts.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,7 +15,6 @@
 #include "tests/world/effect_text_fixture.h"
 #include "tests/world/world_fixture.h"
 #include "world/effect_slots.h"
-#include "world/surface_effect_texts.h"
 #include "world/world.h"
 
 namespace kro {
@@ -30,11 +31,11 @@ struct SlotCase {
 
 const std::vector<const char*> kLightDirParameters = {"WORLD", "VIEWPROJ", "Light", "Attenuation",
                                                       "Color", "Scale",    "MinW",  "Tex"};
-const std::vector<const char*> kBumpParameters = {"Tex",   "Bump",  "WORLD",       "REFLEC", "VIEWPROJ",
-                                                  "Ambient", "Camera", "Specular", "Light",  "Color",
-                                                  "Attenuation", "Light2", "Color2", "Attenuation2"};
-const std::vector<const char*> kTexBumpParameters = {"WORLD", "VIEWPROJ", "Light", "Attenuation", "Color", "Scale",
-                                                     "ScaleDir", "MinW", "Tex", "Bump", "Diff", "Vects"};
+const std::vector<const char*> kBumpParameters = {"Tex",         "Bump",   "WORLD",    "REFLEC",      "VIEWPROJ",
+                                                  "Ambient",     "Camera", "Specular", "Light",       "Color",
+                                                  "Attenuation", "Light2", "Color2",   "Attenuation2"};
+const std::vector<const char*> kTexBumpParameters = {"WORLD",    "VIEWPROJ", "Light", "Attenuation", "Color", "Scale",
+                                                     "ScaleDir", "MinW",     "Tex",   "Bump",        "Diff",  "Vects"};
 
 std::vector<const char*> plus(std::vector<const char*> names, std::initializer_list<const char*> more) {
   names.insert(names.end(), more);
@@ -49,11 +50,14 @@ std::vector<const char*> plus(std::vector<const char*> names, std::initializer_l
 std::vector<SlotCase> slotCases() {
   return {
       {kSlotTexBumpLightDir, {"Shaders", "Dot3", "Multitexture", "All Cards"}, kTexBumpParameters},
-      {kSlotTexBumpLightDirW, {"Shaders", "Dot3", "Multitexture", "All Cards"},
+      {kSlotTexBumpLightDirW,
+       {"Shaders", "Dot3", "Multitexture", "All Cards"},
        plus(kTexBumpParameters, {"PALETTE0", "PALETTE9"})},
-      {kSlotTexBumpLightDirS, {"Shaders", "Dot3", "Multitexture", "All Cards"},
+      {kSlotTexBumpLightDirS,
+       {"Shaders", "Dot3", "Multitexture", "All Cards"},
        plus(kTexBumpParameters, {"VIEW", "Camera"})},
-      {kSlotReflection, KRO_ONE_TECHNIQUE("AllCards"),
+      {kSlotReflection,
+       KRO_ONE_TECHNIQUE("AllCards"),
        {"Tex", "Phong", "LIGHT", "WORLD", "VIEWPROJ", "Camera", "Color"}},
       {kSlotAddedBump, KRO_BUMP_TECHNIQUES, kBumpParameters},
       {kSlotWorldBump, KRO_BUMP_TECHNIQUES, kBumpParameters},
@@ -62,14 +66,15 @@ std::vector<SlotCase> slotCases() {
       {kSlotLightDirS, KRO_ONE_TECHNIQUE("All Cards"), plus(kLightDirParameters, {"VIEW", "Camera"})},
       {kSlotLightDirStartS, KRO_ONE_TECHNIQUE("All Cards"), plus(kLightDirParameters, {"VIEW", "Camera"})},
       {kSlotLightDirW, KRO_ONE_TECHNIQUE("All Cards"), plus(kLightDirParameters, {"PALETTE0", "PALETTE9"})},
-      {kSlotLightDirStartW, KRO_ONE_TECHNIQUE("All Cards"),
-       plus(kLightDirParameters, {"PALETTE0", "PALETTE9"})},
+      {kSlotLightDirStartW, KRO_ONE_TECHNIQUE("All Cards"), plus(kLightDirParameters, {"PALETTE0", "PALETTE9"})},
       {kSlotTextureOnly, KRO_ONE_TECHNIQUE("All Cards"), {"Tex", "WORLD", "VIEWPROJ"}},
       {kSlotWeighted, KRO_BUMP_TECHNIQUES, plus(kBumpParameters, {"PALETTE0", "PALETTE9"})},
       {kSlotTexOnlyWeighted, KRO_ONE_TECHNIQUE("All cards"), {"Tex", "PALETTE0", "PALETTE9", "WORLD", "VIEWPROJ"}},
-      {kSlotShadowsWeighted, KRO_ONE_TECHNIQUE("All cards"),
+      {kSlotShadowsWeighted,
+       KRO_ONE_TECHNIQUE("All cards"),
        {"PALETTE0", "PALETTE9", "VIEWPROJ", "VIEW", "PROJNEARPLANE", "Light", "Len", "ZNear"}},
-      {kSlotShadowsInside, KRO_ONE_TECHNIQUE("All cards"),
+      {kSlotShadowsInside,
+       KRO_ONE_TECHNIQUE("All cards"),
        {"WORLD", "VIEWPROJ", "VIEW", "PROJNEARPLANE", "Light", "Len", "ZNear"}},
       {kSlotVoid, KRO_ONE_TECHNIQUE("All Cards"), {"WORLD", "VIEWPROJ"}},
   };
@@ -94,6 +99,18 @@ TEST_F(SurfaceEffectTexts, EveryCapabilityLevelPicksItsTechniqueAndMakesAValidEf
       for (const char* name : c.parameters) EXPECT_NE(effect->findParameter(name), nullptr) << name;
     }
   }
+}
+
+// The whole texts keep their odd lines: LIGHTDIR's six-blank line and
+// tab-ended constants, REF's two-blank declaration and tab-ended constant.
+TEST(SurfaceEffectTextTable, WholeTextsKeepTheirExactLines) {
+  const std::string lightDir = surfaceEffectText(kSlotLightDir);
+  EXPECT_NE(lightDir.find("\n      w = equation(N , tmp);\n"), std::string::npos);
+  EXPECT_NE(lightDir.find("\n\tCONST up=0.0,-1.0,0.0;\t\n\tCONST up2=1.0,0.0,0.0;\t\n"), std::string::npos);
+  EXPECT_NE(lightDir.find("\n\t\t}\n\t\telse\n\t\t{\n"), std::string::npos);
+  const std::string reflection = surfaceEffectText(kSlotReflection);
+  EXPECT_NE(reflection.find("\n\tVECTOR Camera;\n  VECTOR Color;\n[TECHNIQUE]\tAllCards\n"), std::string::npos);
+  EXPECT_NE(reflection.find("\n\tCONST up=0.0,-1.0,0.0;\t\n\tTEXTURE Tex;\n"), std::string::npos);
 }
 
 TEST(SurfaceEffectTextTable, NoTextForSlotThirteenOrOutsideTheTable) {

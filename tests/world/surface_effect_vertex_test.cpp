@@ -30,13 +30,42 @@ struct Scene {
 
 // WORLD turns about y and moves, so object normals along y stay along up.
 const Scene kScenes[] = {
-    {"normal against up, light in front", {0.5, 0, -0.25}, {0, 1, 0}, {1, 6, 4}, {3, 5, 2}, {0, 9, -6}, 2, 0, {0.5, 0.25}},
-    {"normal along up, light in front", {0.5, 0, -0.25}, {0, -1, 0}, {2, -3, 2}, {-1, -4, 5}, {0, -9, -6}, 2, 0,
+    {"normal against up, light in front",
+     {0.5, 0, -0.25},
+     {0, 1, 0},
+     {1, 6, 4},
+     {3, 5, 2},
+     {0, 9, -6},
+     2,
+     0,
      {0.5, 0.25}},
-    {"oblique normal, near light clamped", {0.2, 0.3, 0.1}, {0.48, -0.6, 0.64}, {2.3, 1.4, 3.7}, {0.5, -1, 6},
-     {-2, -4, 8}, 3, 0, {0.2, 0.7}},
-    {"light behind the surface, MinW", {0.2, 0.3, 0.1}, {0.48, -0.6, 0.64}, {-3, 6, -2}, {4, -6, 9}, {-2, -4, 8}, 2,
-     0.3, {0.5, 0.5}},
+    {"normal along up, light in front",
+     {0.5, 0, -0.25},
+     {0, -1, 0},
+     {2, -3, 2},
+     {-1, -4, 5},
+     {0, -9, -6},
+     2,
+     0,
+     {0.5, 0.25}},
+    {"oblique normal, near light clamped",
+     {0.2, 0.3, 0.1},
+     {0.48, -0.6, 0.64},
+     {2.3, 1.4, 3.7},
+     {0.5, -1, 6},
+     {-2, -4, 8},
+     3,
+     0,
+     {0.2, 0.7}},
+    {"light behind the surface, MinW",
+     {0.2, 0.3, 0.1},
+     {0.48, -0.6, 0.64},
+     {-3, 6, -2},
+     {4, -6, 9},
+     {-2, -4, 8},
+     2,
+     0.3,
+     {0.5, 0.5}},
     {"far light raised to MinW", {0, 0, 0}, {0, 0, -1}, {1.5, 2.5, -40}, {0, 0, -3}, {1, 1, -10}, 1, 0.2, {0.05, 0.1}},
 };
 
@@ -86,7 +115,7 @@ struct Matrices {
 Matrices makeMatrices() {
   Matrices m{};
   m.world = rotationY(30, {1, 2, 3});
-  const float viewProj[16] = {0.8f, 0.1f, 0.2f, 0.05f, -0.1f, 0.9f, 0.1f, 0.02f,
+  const float viewProj[16] = {0.8f, 0.1f,  0.2f, 0.05f, -0.1f, 0.9f,  0.1f, 0.02f,
                               0.2f, -0.1f, 0.5f, 0.3f,  0.3f,  -0.2f, 0.4f, 2.0f};
   m.viewProj = fromRows(viewProj);
   const float mirror[16] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0, 0.5f, 0, 1};
@@ -192,11 +221,9 @@ class SurfaceEffectVertices : public EffectTextTest {
 
 Expected SurfaceEffectVertices::expected(int slot, const std::string& technique, UINT pass, const Scene& s) const {
   Expected e;
-  const bool skinned = slot == kSlotTexBumpLightDirW || slot == kSlotLightDirW ||
-                       slot == kSlotLightDirStartW || slot == kSlotWeighted || slot == kSlotTexOnlyWeighted ||
-                       slot == kSlotShadowsWeighted;
-  const bool mirrored = slot == kSlotTexBumpLightDirS || slot == kSlotLightDirS ||
-                        slot == kSlotLightDirStartS;
+  const bool skinned = slot == kSlotTexBumpLightDirW || slot == kSlotLightDirW || slot == kSlotLightDirStartW ||
+                       slot == kSlotWeighted || slot == kSlotTexOnlyWeighted || slot == kSlotShadowsWeighted;
+  const bool mirrored = slot == kSlotTexBumpLightDirS || slot == kSlotLightDirS || slot == kSlotLightDirStartS;
   V3 p{};
   V3 n{};
   place(s, skinned, p, n);
@@ -270,7 +297,7 @@ Expected SurfaceEffectVertices::expected(int slot, const std::string& technique,
     // The pattern's coordinates: offset towards the light in "Shaders", away in the others.
     const V3 d = technique == "Shaders" ? -1.0 * light.offset : light.offset;
     const double along[2] = {dot(d, t) * light.k, dot(d, b) * light.k};
-    const auto coords = [&](const double (&scale)[2]) {
+    const auto coords = [&](const double(&scale)[2]) {
       return V3{0.5 + scale[0] * along[0], 0.5 + scale[1] * along[1], 0};
     };
     const V3 lit = light.intensity * rgb(kColour);
@@ -326,8 +353,8 @@ Expected SurfaceEffectVertices::expected(int slot, const std::string& technique,
   if (technique == "Dot3" && pass == 1) {
     e.set(kD0, V3{0.5, 0.5, 0.5} + 0.5 * one.tangentSpace, 0, 3);
   } else if (technique == "Dot3") {
-    e.set(kD0, weighted ? rgb(kAmbient) + (0.5 * s1) * rgb(kColour)
-                        : rgb(kAmbient) + s1 * rgb(kColour) + s2 * rgb(kColour2),
+    e.set(kD0,
+          weighted ? rgb(kAmbient) + (0.5 * s1) * rgb(kColour) : rgb(kAmbient) + s1 * rgb(kColour) + s2 * rgb(kColour2),
           0, 4);
   } else {
     e.set(kD0, rgb(kAmbient) + s1 * rgb(kColour), 0, 4);
@@ -352,13 +379,13 @@ TEST_F(SurfaceEffectVertices, EveryPassComputesItsFormula) {
       effect->End();
       for (UINT pass = 0; pass < passes; ++pass) {
         for (const Scene& s : kScenes) {
-          SCOPED_TRACE(testing::Message() << name << " (slot " << slot << ") " << names[t.technique]
-                                          << " pass " << pass << ": " << s.name);
+          SCOPED_TRACE(testing::Message() << name << " (slot " << slot << ") " << names[t.technique] << " pass " << pass
+                                          << ": " << s.name);
           setParameters(s);
           float inputs[kVertexShaderInputCount][4];
           fillInputs(s, inputs);
           const VertexShaderRegisters io = runPass(pass, inputs);
-          const float* const got[7] = {io.position, io.color[0], io.color[1], io.texture[0],
+          const float* const got[7] = {io.position,   io.color[0],   io.color[1],  io.texture[0],
                                        io.texture[1], io.texture[2], io.texture[3]};
           const Expected e = expected(slot, names[t.technique], pass, s);
           for (int reg = 0; reg < 7; ++reg) {

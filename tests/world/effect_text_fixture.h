@@ -39,6 +39,7 @@ struct Vec4f {
 struct Translation {
   std::string text;
   int technique = -1;
+  int constRegisters = 0;  // vertex constant registers the declarations take
 };
 
 inline Translation translateDescription(const char* description, uint32_t flags) {
@@ -49,6 +50,7 @@ inline Translation translateDescription(const char* description, uint32_t flags)
   Translation t;
   t.text = text;
   t.technique = translator.techniqueIndex;
+  t.constRegisters = translator.nextConstRegister;
   std::free(text);
   return t;
 }

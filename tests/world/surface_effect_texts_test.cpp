@@ -92,6 +92,8 @@ TEST_F(SurfaceEffectTexts, EveryCapabilityLevelPicksItsTechniqueAndMakesAValidEf
       ASSERT_GE(t.technique, 0);
       ASSERT_LT(t.technique, static_cast<int>(names.size()));
       EXPECT_EQ(names[t.technique], c.techniques[level]);
+      // Every declaration, the language's own constants last, within vs.1.1's c0 to c95.
+      EXPECT_LE(t.constRegisters, kBoundConstRegisters);
       renewDevice(level);
       std::string error;
       ASSERT_TRUE(makeEffect(t.text, &error)) << error << "\n" << t.text;

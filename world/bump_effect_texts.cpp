@@ -89,17 +89,10 @@ namespace {
   "\t\ts = max(s , zero);\n"
 #define KRO_AT_MOST_ONE "\t\ts = min(s , one);\n"
 #define KRO_SQUARED "\t\ts = s * s;\n"
-// u in the tangent frame (T, B, N), into x.
-#define KRO_TANGENT_LIGHT(x) \
-  "\t\t"                     \
-  x                          \
-  ".x = (u | T);\n"          \
-  "\t\t"                     \
-  x                          \
-  ".y = (u | B);\n"          \
-  "\t\t"                     \
-  x                          \
-  ".z = (u | N);\n"
+// u in the tangent frame (T, B, N), into x (its w cleared: the outputs read it).
+#define KRO_TANGENT_LIGHT(x)                                                     \
+  "\t\t" x " = zero;\n\t\t" x ".x = (u | T);\n\t\t" x ".y = (u | B);\n" \
+  "\t\t" x ".z = (u | N);\n"
 
 // Colour texture times the vertex colour, written over what is drawn.
 #define KRO_TEXTURE_STATES              \

@@ -237,6 +237,25 @@ TEST_F(ScenePostLoadTest, CompleteLoadLightsBuildsAndEnablesEverything) {
   EXPECT_EQ(stages, expected);
 }
 
+// Lightmaps computed at load pass over skinned objects: a second box with a
+// skeleton adds no lightmap block.
+TEST_F(ScenePostLoadTest, TheLightmapperPassesOverSkinnedObjects) {
+  int32_t blocks[2] = {};
+  for (int32_t boxes = 1; boxes <= 2; ++boxes) {
+    emptyWorld(*w);
+    r->freeLightmapAtlas();
+    WorldBuilder b = build();
+    for (int32_t k = 0; k < boxes; ++k) b.addBox(Vec3(2.0f * k, 0, 0), Vec3(2.0f * k + 2.0f, 2, 2), kKindRoom);
+    giveLayerMeshes();
+    likeTheScenePlayer();
+    if (boxes == 2) w->skeletons[1] = skeletonOfIds(2);
+    runScenePostLoad(*w, 0, kLightingComplete);
+    blocks[boxes - 1] = r->lightmapBlocks.count;
+  }
+  EXPECT_GT(blocks[0], 0);
+  EXPECT_EQ(blocks[1], blocks[0]);
+}
+
 // The file's own lightmaps (dword 304 set) are kept: no lightmap is computed.
 TEST_F(ScenePostLoadTest, FilesWithLightmapsComputeNone) {
   WorldBuilder b = build();

@@ -40,10 +40,6 @@ constexpr uint32_t kSkinFillPlainFlags = 0x2187;
 // An added object farther than this from every world object's POS has none.
 constexpr double kFarthestHolder = 10000000.0;
 
-void progress(const World& w, const char* text, float fraction) {
-  if (w.progressCallback != nullptr) w.progressCallback(text, fraction);
-}
-
 Matrix4 placementMatrix(const Vec3& rot, const Vec3& pos) {
   Matrix4 m{};
   m.setIdentity();
@@ -132,11 +128,10 @@ bool hasOpenAirObject(const World& w) {
 // before every max(1, n / 5)-th object.
 void computeAllLightmaps(World& w) {
   const int32_t n = w.objectCount;
-  const int32_t every = n / 5 > 1 ? n / 5 : 1;
   for (int32_t i = 0; i < n; ++i) {
-    if (i % every == 0) {
-      progress(w, "KRO File Format : lightmaps...",
-               kPostFraction + 0.05f * static_cast<float>(i) / static_cast<float>(n));
+    if (loadProgressDue(i, n)) {
+      reportLoadProgress(w, "KRO File Format : lightmaps...",
+                         kPostFraction + 0.05f * static_cast<float>(i) / static_cast<float>(n));
     }
     if (w.skeletons[i] == nullptr) w.computeObjectLightmaps(i);
   }
@@ -189,8 +184,17 @@ void finishObjects(World& w, uint32_t loadFlags) {
 
 }  // namespace
 
+void reportLoadProgress(const World& w, const char* text, float fraction) {
+  if (w.progressCallback != nullptr) w.progressCallback(text, fraction);
+}
+
+bool loadProgressDue(int32_t i, int32_t n) {
+  const int32_t every = n / 5 > 1 ? n / 5 : 1;
+  return i % every == 0;
+}
+
 uint8_t runScenePostLoad(World& w, uint32_t loadFlags, uint8_t result) {
-  progress(w, kProgressPost, kPostFraction);
+  reportLoadProgress(w, kProgressPost, kPostFraction);
   for (int32_t i = 0; i < w.addedCount; ++i) {
     w.addedObjects[i]->resolveFaceVertexPointers();
     w.addedObjects[i]->computeNormals(kAllFaces);
@@ -205,12 +209,12 @@ uint8_t runScenePostLoad(World& w, uint32_t loadFlags, uint8_t result) {
     if (w.skeletons[i] != nullptr && result == 0 && w.renderer != nullptr) setUpSkin(w, i);
   }
 
-  progress(w, kProgressBounds, kPostFraction);
+  reportLoadProgress(w, kProgressBounds, kPostFraction);
   for (int32_t i = 0; i < w.objectCount; ++i) w.objects[i]->updateWorldTransform();
   if (result == 1 && w.appendLoad == 0) w.buildLinks();
   w.computeBoundsAndLinks();
 
-  progress(w, kProgressLighting, kPostFraction);
+  reportLoadProgress(w, kProgressLighting, kPostFraction);
   if (w.appendLoad == 1) w.lightingEnabled = 0;
   ensureBuiltinEffectSlot(w, kSlotWorldBump);
 
@@ -220,7 +224,7 @@ uint8_t runScenePostLoad(World& w, uint32_t loadFlags, uint8_t result) {
     w.lightingEnabled = 1;
     if (w.focusIndex < 0) w.focusIndex = 0;
     completeLighting(w, loadFlags);
-    progress(w, kProgressBumpVoid, kBumpVoidFraction);
+    reportLoadProgress(w, kProgressBumpVoid, kBumpVoidFraction);
     for (int32_t n = 0; n < kMaxMaterials; ++n) {
       if (w.materialTextures[n].used != 0 && w.materialBumpMaps[n].used == 0) w.ensureBumpMap(n);
     }

@@ -34,6 +34,11 @@ LightmapBlock** lightmapBlockTable(Renderer& r);
 // level, for lightmaps of size texels per side.
 void remapAtlasLightmapUv(World& w, int32_t size);
 
+// The World's progress callback, when one is set.
+void reportLoadProgress(const World& w, const char* text, float fraction);
+// Object loops report before every max(1, n / 5)-th of their n objects.
+bool loadProgressDue(int32_t i, int32_t n);
+
 // The modelling program of the kind-2 overlays: three rounds of one-to-four
 // subdivision of OBJ1, taken as the result.
 extern const char* const tessellateProgram;

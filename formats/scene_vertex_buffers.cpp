@@ -5,6 +5,8 @@
 // finally every added object's build.
 #include "formats/scene_vertex_buffers.h"
 
+#include <cstring>
+
 #include "formats/scene_load_flags.h"
 #include "formats/scene_post_load.h"
 #include "geometry/mesh_object.h"
@@ -33,20 +35,12 @@ constexpr int32_t kStageSlots[] = {
     kSlotLightDirStartS,
 };
 
-void progress(const World& w, const char* text, float fraction) {
-  if (w.progressCallback != nullptr) w.progressCallback(text, fraction);
-}
-
 // The layer mesh takes the world object's mirror plane, surface values and
 // mirror switch, which the layer builders read.
 void copyMaterialBlock(MeshObject& layer, const MeshObject& object) {
   layer.mirrorPlane = object.mirrorPlane;
-  for (int k = 0; k < 20; ++k) layer.surfaceParams[k] = object.surfaceParams[k];
+  std::memcpy(layer.surfaceParams, object.surfaceParams, sizeof(layer.surfaceParams));
   layer.mirror = object.mirror;
-}
-
-void setVertexColours(MeshObject& m, float alpha) {
-  for (int32_t v = 0; v < m.vertexCount; ++v) m.vertices[v].setColor(1.0f, 1.0f, 1.0f, alpha);
 }
 
 // World object i's layer mesh; an object that came without one (a file
@@ -57,6 +51,10 @@ MeshObject& layerMesh(World& w, int32_t i) {
 }
 
 }  // namespace
+
+void setWhiteVertexColours(MeshObject& m, float alpha) {
+  for (int32_t v = 0; v < m.vertexCount; ++v) m.vertices[v].setColor(1.0f, 1.0f, 1.0f, alpha);
+}
 
 void compileLayerContainers(World& w, int32_t i, MeshObject& layer, LightmapBlock** table) {
   Renderer& r = *w.renderer;
@@ -74,7 +72,7 @@ void compileLayerContainers(World& w, int32_t i, MeshObject& layer, LightmapBloc
 }
 
 void createSceneVertexBuffers(World& w, uint32_t loadFlags) {
-  progress(w, kProgressBuffers, kBuffersFraction);
+  reportLoadProgress(w, kProgressBuffers, kBuffersFraction);
   for (int32_t i = 0; i < w.objectCount; ++i) {
     if (w.skeletons[i] == nullptr && w.objectRenderMeshes[i] != nullptr) {
       copyMaterialBlock(*w.objectRenderMeshes[i], *w.objects[i]);
@@ -85,10 +83,9 @@ void createSceneVertexBuffers(World& w, uint32_t loadFlags) {
 
   LightmapBlock** const table = lightmapBlockTable(*w.renderer);
   const int32_t n = w.objectCount;
-  const int32_t every = n / 5 > 1 ? n / 5 : 1;
   for (int32_t i = 0; i < n; ++i) {
-    if (i % every == 0) {
-      progress(w, kProgressBuffers, kBuffersFraction + 0.05f * static_cast<float>(i) / static_cast<float>(n));
+    if (loadProgressDue(i, n)) {
+      reportLoadProgress(w, kProgressBuffers, kBuffersFraction + 0.05f * static_cast<float>(i) / static_cast<float>(n));
     }
     MeshObject& object = *w.objects[i];
     MeshObject& layer = layerMesh(w, i);
@@ -98,7 +95,7 @@ void createSceneVertexBuffers(World& w, uint32_t loadFlags) {
     if (w.sceneBspMode > 0) {
       buildKind2Layer(w, i, table);
     } else {
-      setVertexColours(layer, w.vertexAlpha);
+      setWhiteVertexColours(layer, w.vertexAlpha);
       compileLayerContainers(w, i, layer, table);
       w.objectReaderBuffers[i] = nullptr;
     }

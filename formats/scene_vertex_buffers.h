@@ -11,6 +11,9 @@ class MeshObject;
 class World;
 struct LightmapBlock;
 
+// Every vertex colour of m becomes white with the alpha given.
+void setWhiteVertexColours(MeshObject& m, float alpha);
+
 // World object i's layer containers (objectLayerBuffers, objectLayerDraws)
 // compiled from mesh: the bump path when the object is bump-mapped, else the
 // plain path, which places lightmap coordinates through table.

@@ -72,7 +72,7 @@ void buildSingleLayer(World& w, int32_t i, uint32_t loadFlags) {
   c->fillFromMesh(copy, kSingleLayerFillFlags);
   c->shareEffect(w.effectSlots[kSlotLightDir]);
   w.objectLightDirBuffers[i] = c;
-  for (int32_t v = 0; v < copy->vertexCount; ++v) copy->vertices[v].setColor(1.0f, 1.0f, 1.0f, 1.0f);
+  setWhiteVertexColours(*copy, 1.0f);
   for (int32_t f = 0; f < copy->faceCount; ++f) {
     copy->faces[f].material = 0;
     copy->faces[f].mark = 0;

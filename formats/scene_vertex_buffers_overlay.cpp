@@ -98,7 +98,7 @@ void buildKind2Layer(World& w, int32_t i, LightmapBlock** table) {
       object.mirror = 0;
       layer.mirror = 0;
     }
-    for (int32_t v = 0; v < layer.vertexCount; ++v) layer.vertices[v].setColor(1.0f, 1.0f, 1.0f, w.vertexAlpha);
+    setWhiteVertexColours(layer, w.vertexAlpha);
     compileLayerContainers(w, i, layer, table);
     w.objectReaderBuffers[i] = nullptr;
     return;
@@ -106,7 +106,7 @@ void buildKind2Layer(World& w, int32_t i, LightmapBlock** table) {
   w.objectReaderBuffers[i] = nullptr;
   MeshObject* rest = layer.extractFacesByTexture(-1 - m);
   if (rest->faceCount > 0) {
-    for (int32_t v = 0; v < rest->vertexCount; ++v) rest->vertices[v].setColor(1.0f, 1.0f, 1.0f, 1.0f);
+    setWhiteVertexColours(*rest, 1.0f);
     compileLayerContainers(w, i, *rest, table);
   } else {
     w.objectLayerBuffers[i] = nullptr;

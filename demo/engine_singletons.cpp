@@ -9,13 +9,17 @@
 #include "formats/random_pool_fill.h"
 #include "geometry/metaball_field.h"
 #include "geometry/random_pool.h"
+#include "physics/prop.h"
 #include "render/renderer.h"
+#include "script/builtins/scene_state.h"
 #include "world/world.h"
 
 namespace kro {
 
 Renderer renderer;
 World world;
+// The script's physics bodies, after the World whose added objects they move.
+Prop scriptBodies[kSceneObjectSlots];
 MetaballField metaballField;
 
 namespace {

@@ -1,6 +1,6 @@
 // Small by-value vector helpers shared by the loop triangulator, the lightmap
-// charting and the cuts of the CSG and the shadow split. Internal to the
-// geometry code; arithmetic in single precision.
+// charting, the cuts of the CSG and the shadow split, and the renderer's shadow
+// decals, which cut with them; arithmetic in single precision.
 #pragma once
 
 #include "foundation/vec.h"

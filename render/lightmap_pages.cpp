@@ -20,6 +20,13 @@ int32_t lightmapSize = 16;
 
 void setLightmapSize(int32_t n) { lightmapSize = n; }
 
+LightmapBlockFrame lightmapBlockFrame(const LightmapBlock& block) {
+  const float ratio = static_cast<float>(lightmapSize) / static_cast<float>(kLightmapPageSize);
+  const float cell = ratio * 0.25f;
+  return {static_cast<float>(block.unitX) * ratio + static_cast<float>(block.cellX) * cell,
+          static_cast<float>(block.unitY) * ratio + static_cast<float>(block.cellY) * cell, cell};
+}
+
 int32_t lightmapGridSize() { return lightmapSize > 0 ? 4 * kLightmapPageSize / lightmapSize : 0; }
 
 void markLightmapCells(uint8_t* map, int32_t x, int32_t y, int32_t n) {

@@ -7,12 +7,24 @@
 
 namespace kro {
 
+struct LightmapBlock;
+
 // Page edge in texels.
 inline constexpr int32_t kLightmapPageSize = 128;
 // Lightmap edge in texels: one lightmap covers 4 x 4 cells. Shared with the
 // mesh compiler; scenes set it.
 extern int32_t lightmapSize;
 void setLightmapSize(int32_t n);
+
+// Where a block's own 0..1 lightmap coordinates land on its page: u = uBase +
+// u' x size x cell for a block of size cells, at the scale lightmapSize / page
+// edge. The mesh compiler and the shadow decals map through it.
+struct LightmapBlockFrame {
+  float uBase;
+  float vBase;
+  float cell;  // one cell's share of the page
+};
+LightmapBlockFrame lightmapBlockFrame(const LightmapBlock& block);
 
 // Cells along a page's edge: 4 x page edge / lightmap edge (32 by default);
 // 0 when the lightmap edge is not positive.

@@ -81,14 +81,11 @@ const LightmapBlock* lookUpBlock(Renderer& r, LightmapBlock** table, int32_t n) 
 int32_t mapIntoBlock(VertexBufferContainer& c, const Layout& layout, const MeshFace& f, const LightmapBlock* block,
                      void (VertexBufferContainer::*write)(int32_t, float, float)) {
   if (block == nullptr) return 0;
-  const float ratio = static_cast<float>(lightmapSize) / static_cast<float>(kLightmapPageSize);
-  const float cell = ratio * 0.25f;
-  const float uBase = static_cast<float>(block->unitX) * ratio + static_cast<float>(block->cellX) * cell;
-  const float vBase = static_cast<float>(block->unitY) * ratio + static_cast<float>(block->cellY) * cell;
-  const float extent = static_cast<float>(block->widthCells) * cell;
+  const LightmapBlockFrame frame = lightmapBlockFrame(*block);
+  const float extent = static_cast<float>(block->widthCells) * frame.cell;
   for (int32_t k = 0; k < 3; ++k) {
     const Vec2& uv1 = layout.mesh->vertices[f.v[k]].uv1;
-    (c.*write)(layout.corner(f, k), uv1.x * extent + uBase, uv1.y * extent + vBase);
+    (c.*write)(layout.corner(f, k), uv1.x * extent + frame.uBase, uv1.y * extent + frame.vBase);
   }
   return block->page;
 }

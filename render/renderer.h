@@ -19,6 +19,7 @@ namespace kro {
 
 class MeshObject;
 class TextureManager;
+struct FixedObject;
 struct RenderCallbackSet;
 
 // The answer for a setting that does not exist; readers that test "not 0"
@@ -39,6 +40,8 @@ constexpr int kLightCount = 1024;
 // nearestLight looks at the first 64 lights only.
 constexpr int kNearestLightSearch = 64;
 constexpr int kLightmapPageCount = 2048;
+// drawMeshObject: replace the container's content instead of appending to it.
+constexpr int32_t kDecalReplace = 0x10;
 constexpr int kSettingNameSize = 64;
 
 // One named integer setting. Names are shorter than 64 characters.
@@ -328,6 +331,16 @@ class Renderer {
   // compiled. table, when given, holds the lightmap blocks by index.
   VertexBufferContainer* compileMeshWith(MeshObject* mesh, uint32_t flags, LightmapBlock** table);
   VertexBufferContainer* compileMesh(MeshObject* mesh, uint32_t flags);
+
+  // Shadow decals (render/decals/, a library above the mesh and physics code)
+  // Writes into meshContainer the parts of the receiver's faces lit by the
+  // light that the caster hides from it, as world-space triangles carrying the
+  // receiver's texture and lightmap coordinates, one draw group per cell group.
+  // kDecalReplace empties the container first; without it the decal goes after
+  // the container's drawn vertices and indices. Draws nothing. A light outside
+  // the table, no device, no meshContainer, no receiver mesh or a caster
+  // without faces leave everything as it was.
+  void drawMeshObject(int32_t lightNumber, MeshObject* object, FixedObject* receiver, int32_t flags);
 
   // Four-texture combine pass
   // A screen quad of the stage-0 texture summed over four corner rectangles

@@ -69,6 +69,7 @@ class DecalFloor {
         v.normal = Vec3(0.0f, spec.normalY, 0.0f);
         v.uv0 = Vec2(0.25f * v.position.x, 0.25f * v.position.z);
         v.uv1 = Vec2(square[k][0], square[k][1]);
+        v.setColor(1.0f, 1.0f, 1.0f, 1.0f);
       }
       const uint32_t base = static_cast<uint32_t>(4 * c);
       const uint32_t corners[2][3] = {{base, base + 1, base + 2}, {base, base + 2, base + 3}};

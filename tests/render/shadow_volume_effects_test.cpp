@@ -13,6 +13,7 @@
 
 #include "geometry/mesh_object.h"
 #include "render/builtin_effects.h"
+#include "tests/render/box_shadow_rays.h"
 #include "tests/render/render_fixture.h"
 
 namespace kro {
@@ -27,34 +28,6 @@ const Vec3 kLight(0.7f, -6.0f, 0.4f);
 const Vec3 kBoxCentre(0.0f, -1.5f, 0.0f);
 constexpr float kBoxHalf = 0.5f;
 constexpr float kLength = 20.0f;  // reaches well below the ground
-
-struct Ray {
-  double origin[3];
-  double direction[3];
-};
-
-// Does the segment from p to q cross the box (slab test)?
-bool segmentCrossesBox(const double p[3], const double q[3]) {
-  const double centre[3] = {kBoxCentre.x, kBoxCentre.y, kBoxCentre.z};
-  double t0 = 0.0;
-  double t1 = 1.0;
-  for (int k = 0; k < 3; ++k) {
-    const double d = q[k] - p[k];
-    const double lo = centre[k] - kBoxHalf;
-    const double hi = centre[k] + kBoxHalf;
-    if (std::fabs(d) < 1e-12) {
-      if (p[k] < lo || p[k] > hi) return false;
-      continue;
-    }
-    double a = (lo - p[k]) / d;
-    double b = (hi - p[k]) / d;
-    if (a > b) std::swap(a, b);
-    t0 = std::max(t0, a);
-    t1 = std::min(t1, b);
-    if (t0 > t1) return false;
-  }
-  return true;
-}
 
 class ShadowVolumeDrawTest : public RenderTest {
  protected:
@@ -142,44 +115,12 @@ class ShadowVolumeDrawTest : public RenderTest {
     r->renderWithMaterial();
   }
 
-  // The ray through the centre of pixel (x, y): Direct3D 9 pixel centres lie
-  // on integer screen coordinates.
-  Ray pixelRay(double x, double y) {
-    D3DXMATRIX view{};
-    D3DXMATRIX projection{};
-    device->GetTransform(D3DTS_VIEW, &view);
-    device->GetTransform(D3DTS_PROJECTION, &projection);
-    D3DXMATRIX viewProjection{};
-    D3DXMatrixMultiply(&viewProjection, &view, &projection);
-    D3DXMATRIX inverse{};
-    D3DXMatrixInverse(&inverse, nullptr, &viewProjection);
-    const double ndc[2] = {2.0 * x / kWidth - 1.0, 1.0 - 2.0 * y / kHeight};
-    double ends[2][3];
-    for (int e = 0; e < 2; ++e) {
-      const double clip[4] = {ndc[0], ndc[1], static_cast<double>(e), 1.0};
-      double out[4] = {};
-      for (int c = 0; c < 4; ++c) {
-        for (int k = 0; k < 4; ++k) out[c] += clip[k] * inverse.m[k][c];
-      }
-      for (int c = 0; c < 3; ++c) ends[e][c] = out[c] / out[3];
-    }
-    Ray ray{};
-    for (int c = 0; c < 3; ++c) {
-      ray.origin[c] = ends[0][c];
-      ray.direction[c] = ends[1][c] - ends[0][c];
-    }
-    return ray;
-  }
-
   // 1 shadowed, 0 lit, -1 no ground under the pixel.
   int shadowAt(double x, double y) {
-    const Ray ray = pixelRay(x, y);
-    if (std::fabs(ray.direction[1]) < 1e-12) return -1;
-    const double t = -ray.origin[1] / ray.direction[1];
-    if (t <= 0.0 || t > 1.0) return -1;
-    const double g[3] = {ray.origin[0] + t * ray.direction[0], 0.0, ray.origin[2] + t * ray.direction[2]};
+    double g[3];
+    if (!groundPoint(pixelRay(device, x, y, kWidth, kHeight), g)) return -1;
     const double light[3] = {kLight.x, kLight.y, kLight.z};
-    return segmentCrossesBox(g, light) ? 1 : 0;
+    return segmentCrossesBox(g, light, kBoxCentre, kBoxHalf) ? 1 : 0;
   }
 
   // Compares every pixel not within 0.01 pixel of the shadow's outline;

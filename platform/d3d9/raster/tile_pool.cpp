@@ -26,7 +26,10 @@ class TilePool {
   }
 
   int threads() {
-    const int n = requested_ > 0 ? requested_ : static_cast<int>(std::thread::hardware_concurrency());
+    // Asked once: the C library reads the count from a file at every call,
+    // which would cost more than a small draw.
+    static const int hardware = static_cast<int>(std::thread::hardware_concurrency());
+    const int n = requested_ > 0 ? requested_ : hardware;
     return n > 0 ? n : 1;
   }
 

@@ -372,49 +372,76 @@ TEST_F(ShadowDecalTest, AppendModeKeepsEarlierGeometry) {
 }
 
 // With K the block's width in cells, a decal point takes the lightmap
-// coordinates the mesh compiler gives the receiver there; the third set holds
-// the same in block A.
+// coordinates the mesh compiler gives the receiver there; with K 0, as in the
+// show, every point takes the block's corner. The third set holds the same in
+// block A.
 TEST_F(ShadowDecalTest, LightmapCoordinatesMatchTheCompiler) {
-  DecalFloorSpec spec;
-  spec.cells = 1;
-  spec.cellSize = 4.0f;
-  spec.firstBlock = 3;
-  spec.uvMap0 = 5;  // b + 2, the layer of mask 0b011 without the light
-  spec.drawScale = 4;
-  makeFloor(spec);
-  makeContainer(kThirdSetFlags);
+  for (const uint8_t k : {uint8_t{4}, uint8_t{0}}) {
+    SCOPED_TRACE(static_cast<int>(k));
+    DecalFloorSpec spec;
+    spec.cells = 1;
+    spec.cellSize = 4.0f;
+    spec.firstBlock = 3;
+    spec.uvMap0 = 5;  // b + 2, the layer of mask 0b011 without the light
+    spec.drawScale = k;
+    makeFloor(spec);
+    decal.destroy();
+    makeContainer(kThirdSetFlags);
+    caster.freeMeshData();
+    makeBox(kBoxAt);
+    cast();
+    VertexBufferContainer* const compiled =
+        r->compileMesh(&floor->mesh, kContainerLightmapCoords | kContainerTexCoords);
+    ASSERT_NE(compiled, nullptr);
+    compiled->drawVertexCount = compiled->vertexCount;
+    compiled->drawIndexCount = 0;
+    const DecalOutput receiver = readDecal(*compiled);
+    compiled->destroy();
+    delete compiled;
+    // Corners 0, 1 and 3 of the square: uv1 is affine over it.
+    Vec2 at[4] = {};
+    for (int32_t i = 0; i < 4; ++i) {
+      const Vec3& p = receiver.positions[static_cast<size_t>(i)];
+      at[(p.x > 0 ? 1 : 0) + (p.z > 0 ? 2 : 0)] = receiver.uv1[static_cast<size_t>(i)];
+    }
+    const LightmapBlock& a = r->lightmapBlocks.getAt(spec.firstBlock + 1)->payload;
+    const LightmapBlock& b = r->lightmapBlocks.getAt(spec.uvMap0)->payload;
+    // Default lightmap size 16 on 128-texel pages: a unit is 0.125, a cell 0.03125.
+    const double toA[2] = {(a.unitX - b.unitX) * 0.125 + (a.cellX - b.cellX) * 0.03125,
+                           (a.unitY - b.unitY) * 0.125 + (a.cellY - b.cellY) * 0.03125};
+    const DecalOutput out = readDecal(decal);
+    ASSERT_GT(out.positions.size(), 3u);
+    for (size_t i = 0; i < out.positions.size(); ++i) {
+      const double fx = k == 0 ? 0.0 : (out.positions[i].x - spec.left) / spec.cellSize;
+      const double fz = k == 0 ? 0.0 : (out.positions[i].z - spec.near) / spec.cellSize;
+      const double u = at[0].x + fx * (at[1].x - at[0].x) + fz * (at[2].x - at[0].x);
+      const double v = at[0].y + fx * (at[1].y - at[0].y) + fz * (at[2].y - at[0].y);
+      EXPECT_NEAR(out.uv1[i].x, u, 1e-5);
+      EXPECT_NEAR(out.uv1[i].y, v, 1e-5);
+      EXPECT_NEAR(out.uv2[i].x, u + toA[0], 1e-5);
+      EXPECT_NEAR(out.uv2[i].y, v + toA[1], 1e-5);
+      EXPECT_NEAR(out.uv0[i].x, 0.25 * out.positions[i].x, 1e-5);
+      EXPECT_NEAR(out.uv0[i].y, 0.25 * out.positions[i].z, 1e-5);
+    }
+  }
+}
+
+// The scene's fallback container (the third built-in one, code 3) has no
+// lightmap sets: the decal writes positions and uv0 into it all the same.
+TEST_F(ShadowDecalTest, TheThirdBuiltInContainerTakesTheDecalWithoutLightmapSets) {
+  VertexBufferContainer& fallback = r->builtInContainers[2];
+  ASSERT_EQ(fallback.flags, 0x87u);
+  ASSERT_EQ(fallback.formatCode, 3);
+  r->meshContainer = &fallback;
+  makeFloor(DecalFloorSpec{});
   makeBox(kBoxAt);
   cast();
-  VertexBufferContainer* const compiled = r->compileMesh(&floor->mesh, kContainerLightmapCoords | kContainerTexCoords);
-  ASSERT_NE(compiled, nullptr);
-  compiled->drawVertexCount = compiled->vertexCount;
-  compiled->drawIndexCount = 0;
-  const DecalOutput receiver = readDecal(*compiled);
-  compiled->destroy();
-  delete compiled;
-  // Corners 0, 1 and 3 of the square: uv1 is affine over it.
-  Vec2 at[4] = {};
-  for (int32_t i = 0; i < 4; ++i) {
-    const Vec3& p = receiver.positions[static_cast<size_t>(i)];
-    at[(p.x > 0 ? 1 : 0) + (p.z > 0 ? 2 : 0)] = receiver.uv1[static_cast<size_t>(i)];
-  }
-  const LightmapBlock& a = r->lightmapBlocks.getAt(spec.firstBlock + 1)->payload;
-  const LightmapBlock& b = r->lightmapBlocks.getAt(spec.uvMap0)->payload;
-  const float toA[2] = {static_cast<float>(a.unitX - b.unitX) * 0.125f + static_cast<float>(a.cellX - b.cellX) * 0.03125f,
-                        static_cast<float>(a.unitY - b.unitY) * 0.125f + static_cast<float>(a.cellY - b.cellY) * 0.03125f};
-  const DecalOutput out = readDecal(decal);
-  ASSERT_GT(out.positions.size(), 3u);
+  EXPECT_GT(fallback.drawIndexCount, 0);
+  EXPECT_GT(fallback.drawGroups.count, 0);
+  const DecalOutput out = readDecal(fallback);
   for (size_t i = 0; i < out.positions.size(); ++i) {
-    const double fx = (out.positions[i].x - spec.left) / spec.cellSize;
-    const double fz = (out.positions[i].z - spec.near) / spec.cellSize;
-    const double u = at[0].x + fx * (at[1].x - at[0].x) + fz * (at[2].x - at[0].x);
-    const double v = at[0].y + fx * (at[1].y - at[0].y) + fz * (at[2].y - at[0].y);
-    EXPECT_NEAR(out.uv1[i].x, u, 1e-5);
-    EXPECT_NEAR(out.uv1[i].y, v, 1e-5);
-    EXPECT_NEAR(out.uv2[i].x, u + toA[0], 1e-5);
-    EXPECT_NEAR(out.uv2[i].y, v + toA[1], 1e-5);
+    EXPECT_FLOAT_EQ(out.positions[i].y, 0.0f);
     EXPECT_NEAR(out.uv0[i].x, 0.25 * out.positions[i].x, 1e-5);
-    EXPECT_NEAR(out.uv0[i].y, 0.25 * out.positions[i].z, 1e-5);
   }
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/summary/summary_collector.h"
+#include "platform/d3d9/raster/tile_pool.h"
 #include "render/render.h"
 #include "tests/physics/collision/allocation_counter.h"
 #include "tests/render/decal_fixture.h"
@@ -149,6 +150,7 @@ void groupDraws(benchmark::State& state, Renderer* r, VertexBufferContainer* c) 
 }
 
 int run() {
+  setTilePoolThreads(1);  // one core: the rasteriser draws on the calling thread
   const std::unique_ptr<Renderer> r = makeRenderer();
   if (r == nullptr) {
     std::fprintf(stderr, "shadow_decals: no device\n");

@@ -223,5 +223,78 @@ TEST_F(SceneDrawTest, AddedDrawWithoutAFirstLightStillSetsTheCamera) {
   EXPECT_EQ(c.effect->findParameter("Color")->values[0], 0.0f);
 }
 
+TEST_F(SceneDrawTest, SunGroupCastsOnlyNearTheEyeAndRedrawsWithABlackSun) {
+  // No world objects: one sun group, every added object sunlit.
+  struct Case {
+    float distance;
+    bool casts;
+  };
+  const Case kCases[] = {{99.5f, true}, {100.0f, false}, {150.0f, false}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.distance);
+    emptyWorld(*w);
+    const int32_t i = addAdded(Vec3(0.0f, 0.0f, c.distance), 1, 0);
+    w->addedObjects[i]->castsShadow = 1;
+    w->addedShadowVolumes[i] = tagged(1);
+    device->drawLog.clear();
+    drawScene(1, 1, 0);
+    EXPECT_EQ(w->addedObjects[i]->drawFlags[0], 1);
+    std::vector<Drawn> expected = {{0, false}, {0, true}};
+    if (c.casts) {
+      for (const Drawn d : std::vector<Drawn>{{1, false}, {1, true}, {0, false}, {0, true}}) expected.push_back(d);
+    }
+    EXPECT_EQ(drawn(), expected);
+    const LightRecord& sun = r->lights[r->lightCount];
+    EXPECT_EQ(sun.colour.x, c.casts ? 0.0f : w->sunColour[0]);
+    if (c.casts) {
+      EXPECT_EQ(w->addedShadowVolumes[i]->lightIndex, r->lightCount);
+    }
+  }
+}
+
+constexpr const char* kLightsEffect =
+    "[DEFINES]\nVECTOR Camera;\nVECTOR Light;\nVECTOR Color;\nVECTOR Light2;\nVECTOR Color2;\n"
+    "VECTOR Attenuation2;\n[TECHNIQUE]\n[POSITION]\noPos=iPos;\n";
+
+TEST_F(SceneDrawTest, AddedDrawTakesTheContainingObjectsLightsLeavingOutTheExcluded) {
+  const int32_t room = addObject(Vec3(0.0f, 0.0f, 10.0f), 0, 0);
+  for (int k = 0; k < 3; ++k) {
+    const int32_t l = build().addLight(Vec3(static_cast<float>(k + 1), 0.0f, 0.0f));
+    r->lights[l].colour = Vec3(1.0f, 1.0f, 1.0f);
+    r->lights[l].attenuation = 0.5f;
+  }
+  const int32_t i = addAdded(Vec3(5.0f, 6.0f, 7.0f), 1, 1);
+  VertexBufferContainer& c = *w->addedMainBuffers[i];
+  ASSERT_EQ(c.loadEffect(kLightsEffect), nullptr);
+  struct Case {
+    const char* name;
+    int32_t worldIndex;
+    int32_t slots[3];
+    int32_t excluded;
+    float light, colour, light2, colour2;  // x of the positions, red of the colours
+    float attenuation2;                    // 1 / attenuation, 1 without a light
+  };
+  const Case kCases[] = {
+      {"first two slots", room, {0, 1, 2}, -1, 1, 1, 2, 1, 2},
+      {"sun in the first slot lends the others", room, {kSunLight, 1, 2}, -1, 2, 1, 3, 1, 2},
+      {"light group of the first light", room, {0, 1, 2}, 0, 5, 0, 2, 1, 2},
+      {"in no world object", -1, {0, 1, 2}, -1, 5, 0, 5, 0, 1},
+  };
+  Matrix4 identity{};
+  identity.setIdentity();
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    for (int s = 0; s < 3; ++s) w->objects[room]->lightSlots[s] = k.slots[s];
+    w->addedObjects[i]->worldIndex = k.worldIndex;
+    w->renderReflectiveAddedSkinned(i, Vec3(5.0f, 6.0f, 7.0f), identity, identity, k.excluded, -1, 0, 0, nullptr);
+    auto param = [&](const char* name) { return c.effect->findParameter(name)->values[0]; };
+    EXPECT_EQ(param("Light"), k.light);
+    EXPECT_EQ(param("Color"), k.colour);
+    EXPECT_EQ(param("Light2"), k.light2);
+    EXPECT_EQ(param("Color2"), k.colour2);
+    EXPECT_EQ(param("Attenuation2"), k.attenuation2);
+  }
+}
+
 }  // namespace
 }  // namespace kro

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "geometry/mesh_object.h"
+#include "platform/d3d9/raster/raster.h"
 #include "platform/testing.h"
 #include "tests/render/render_fixture.h"
 #include "tests/world/world_builder.h"
@@ -110,6 +111,11 @@ TEST_F(MirrorImageTest, ReflectionIsTheMirroredBoxInsideTheMirrorOnly) {
   const std::vector<uint32_t> floorOnly = render(0);
   buildScene(false);
   const std::vector<uint32_t> mirrored = render(1);
+  // The same picture from one rasteriser thread as from all of them.
+  rasterSetThreadCount(1);
+  const std::vector<uint32_t> oneThread = render(1);
+  rasterSetThreadCount(0);
+  EXPECT_EQ(oneThread, mirrored);
   const std::vector<uint32_t> plain = render(0);
   buildScene(true);
   const std::vector<uint32_t> withImage = render(0);

@@ -7,54 +7,16 @@
 
 #include <vector>
 
-#include "geometry/mesh_object.h"
 #include "platform/d3d9/raster/raster.h"
-#include "platform/testing.h"
-#include "tests/render/render_fixture.h"
-#include "tests/world/world_builder.h"
-#include "world/world.h"
+#include "tests/world/picture_fixture.h"
 
 namespace kro {
 namespace {
 
-constexpr int32_t kWidth = 160;
-constexpr int32_t kHeight = 120;
 constexpr uint32_t kBackground = 0x000000;
-// Plain coloured, textured vertices without lightmaps.
-constexpr uint32_t kLayerFlags = kContainerColour | kContainerTexCoords;
 
-class MirrorImageTest : public RenderTest {
+class MirrorImageTest : public PictureTest {
  protected:
-  void SetUp() override {
-    RenderTest::SetUp();
-    r->stencilEnabled = 1;
-    ASSERT_EQ(r->createWindowedDevice(kWidth, kHeight, 3), 1);
-    // A 62-degree view over the small target.
-    r->focalLength = 100.0f;
-    r->resetCamera();
-    w = std::make_unique<World>();
-    w->renderer = r.get();
-  }
-  void TearDown() override {
-    emptyWorld(*w);
-    w.reset();
-    RenderTest::TearDown();
-  }
-
-  // A box lo..hi of one colour; kind 1 draws in the blended pass.
-  int32_t box(const Vec3& lo, const Vec3& hi, float red, float green, float blue, float alpha, int16_t kind) {
-    const int32_t i = WorldBuilder(*w).addBox(lo, hi, 0);
-    MeshObject* const mesh = w->objects[i];
-    mesh->visible = 1;
-    VertexBufferContainer* const c = r->compileMesh(mesh, kLayerFlags);
-    c->lockVertices();
-    for (int32_t v = 0; v < c->vertexCount; ++v) c->setColourAlpha(v, red, green, blue, alpha);
-    c->unlockVertices();
-    for (auto* g = c->drawGroups.head; g != nullptr; g = g->next) g->payload.kind = kind;
-    w->objectLayerBuffers[i] = c;
-    return i;
-  }
-
   // The floor y in 1..1.1 (its plane y = 1, facing up, which is -y here), the
   // red box above it, and optionally the box's mirror image below the floor.
   // The mirror's surface is clear: the mark draw blends it like any blended
@@ -71,38 +33,17 @@ class MirrorImageTest : public RenderTest {
   }
 
   std::vector<uint32_t> render(uint8_t mirrors) {
-    Matrix4 view{};
-    view.setCameraView(0.0f, -0.5f, 0.0f, 0.0f, 0.2f, 1.0f, 0.0f);
-    r->setViewMatrix(&view.m[0][0]);
-    Matrix4 identity{};
-    identity.setIdentity();
-    r->setWorldBaseMatrix(&identity.m[0][0]);
+    look(Vec3(0.0f, -0.5f, 0.0f), Vec3(0.0f, 0.2f, 1.0f));
     EXPECT_EQ(r->device->BeginScene(), D3D_OK);
     r->beginFrame();
     for (int32_t i = 0; i < w->objectCount; ++i) w->objects[i]->visible = 1;
-    w->drawScene(Vec3(0.0f, -0.5f, 0.0f), Vec3(0.0f, 0.0f, 1.0f), kWidth, kHeight, 0, 0, 1, 1, mirrors, 0);
+    w->drawScene(w->cameraEye, Vec3(0.0f, 0.0f, 1.0f), kPictureWidth, kPictureHeight, 0, 0, 1, 1, mirrors, 0);
     r->endFrame();
     r->device->EndScene();
-    std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight);
-    for (int32_t y = 0; y < kHeight; ++y) {
-      for (int32_t x = 0; x < kWidth; ++x) {
-        pixels[static_cast<size_t>(y) * kWidth + x] = d3d9SurfacePixel(r->device->backBuffer, x, y) & 0xFFFFFF;
-      }
-    }
-    return pixels;
+    return backBuffer();
   }
-
-  std::unique_ptr<World> w;
 };
 
-// Every channel within one step.
-bool close(uint32_t a, uint32_t b) {
-  for (int shift = 0; shift < 24; shift += 8) {
-    const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
-    if (d < -1 || d > 1) return false;
-  }
-  return true;
-}
 
 TEST_F(MirrorImageTest, ReflectionIsTheMirroredBoxInsideTheMirrorOnly) {
   // The mirror's area on screen: the floor alone, opaque.
@@ -128,10 +69,10 @@ TEST_F(MirrorImageTest, ReflectionIsTheMirroredBoxInsideTheMirrorOnly) {
     floorPixels += onFloor;
     reflectionPixels += mirrored[k] != plain[k];
     if (onFloor) {
-      EXPECT_TRUE(close(mirrored[k], withImage[k])) << "floor pixel " << k % kWidth << ", " << k / kWidth;
+      EXPECT_TRUE(withinOneStep(mirrored[k], withImage[k])) << "floor pixel " << k % kPictureWidth << ", " << k / kPictureWidth;
     } else {
       imageOutside += withImage[k] != plain[k];
-      EXPECT_TRUE(close(mirrored[k], plain[k])) << "pixel " << k % kWidth << ", " << k / kWidth;
+      EXPECT_TRUE(withinOneStep(mirrored[k], plain[k])) << "pixel " << k % kPictureWidth << ", " << k / kPictureWidth;
     }
   }
   // The scene shows the floor, the reflection and a part of the image that

@@ -95,9 +95,6 @@ constexpr int32_t kBumpLightTexture2 = 999;
 // The second texture-id offset word of a fixed-function added object drawn
 // without a light: its second texture comes from the unlit set.
 constexpr int32_t kUnlitTextureOffset = 512;
-// Effect slots the draws use: the bump-light effect and the world bump effect.
-constexpr int32_t kSlotTexBumpLightDir = 0;
-constexpr int32_t kSlotWorldBump = 5;
 
 struct DistanceKey {
   float key;

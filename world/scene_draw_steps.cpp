@@ -5,6 +5,7 @@
 #include "geometry/mesh_object.h"
 #include "render/renderer.h"
 #include "render/vertex_buffer_container.h"
+#include "world/effect_slots.h"
 #include "world/scene_draw.h"
 #include "world/skin_palette.h"
 #include "world/world.h"

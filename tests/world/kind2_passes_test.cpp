@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/world/scene_draw_fixture.h"
+#include "world/effect_slots.h"
 #include "world/scene_draw.h"
 
 namespace kro {

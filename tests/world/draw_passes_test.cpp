@@ -185,6 +185,37 @@ TEST_F(SceneDrawTest, BumpLightPassAddsObjectLightsWithinTheTable) {
   }
 }
 
+TEST_F(SceneDrawTest, BumpLightShadowsComeFromNearbyCastersAndLightEveryObject) {
+  const int32_t room = addObject(Vec3(0.0f, 0.0f, 10.0f), 0, 0);
+  const int32_t hiddenRoom = addObject(Vec3(0.0f, 0.0f, 30.0f), 0, 1);
+  w->objects[hiddenRoom]->visible = 0;
+  w->objectPlainBuffers[room] = tagged(20);
+  w->objectPlainBuffers[hiddenRoom] = tagged(21);
+  // The lamp's light sits at its own position; casters at 7.9 and 8.1 from it,
+  // and one near it without a volume.
+  const int32_t lamp = addAdded(Vec3(0.0f, 0.0f, 10.0f), 1, 30);
+  w->addedObjects[lamp]->lightIntensity = 0.5f;
+  struct Caster {
+    float distance;
+    bool volume;
+  };
+  const Caster kCasters[] = {{7.9f, true}, {8.1f, true}, {1.0f, false}};
+  int32_t tag = 31;
+  for (const Caster& c : kCasters) {
+    const int32_t i = addAdded(Vec3(c.distance, 0.0f, 10.0f), 1, tag++);
+    w->addedObjects[i]->castsShadow = 1;
+    if (c.volume) w->addedShadowVolumes[i] = tagged(tag++);
+  }
+  for (int32_t i = 0; i < w->addedCount; ++i) w->addedObjects[i]->worldIndex = room;
+  w->drawBumpLightPass(1);
+  // The near caster's volume (tag 32), then both world objects, visible or not.
+  const std::vector<Drawn> expected = {{32, false}, {32, true}, {20, false}, {20, true}, {21, false}, {21, true}};
+  EXPECT_EQ(drawn(), expected);
+  EXPECT_EQ(w->addedShadowVolumes[1]->lightIndex, 0);
+  EXPECT_FLOAT_EQ(w->addedShadowVolumes[1]->drawParameter, 10.0f);
+  EXPECT_FLOAT_EQ(w->objectDrawFloat, 10.0f);
+}
+
 TEST_F(SceneDrawTest, EnvironmentFlaresSkipLightsAtOrBehindTheEye) {
   const int32_t room = addObject(Vec3(0.0f, 0.0f, 10.0f), 0, 0);
   const int32_t i = addAdded(Vec3(0.0f, 0.0f, 10.0f), 1, 5);

@@ -112,7 +112,16 @@ TEST_F(SceneDrawTest, MirrorPassMarksReflectsAndDrawsTheSurfaces) {
   w->objectLayerDraws[floorB] = tagged(9);
   build().link(floorA, floorB);
   build().link(floorA, box);
+  // Flares: a light in front of the plane and ahead of the eye (queued
+  // twice), one whose reflection lies behind the eye (left out), one behind
+  // the plane (none).
+  build().addLight(Vec3(0.0f, 0.0f, 10.0f));
+  build().addLight(Vec3(0.0f, 0.0f, -5.0f));
+  build().addLight(Vec3(0.0f, -3.0f, 10.0f));
   drawScene(1, 1, 1);
+  int32_t quads = 0;
+  for (const DrawRecord& d : device->drawLog) quads += d.kind == DrawRecord::kPrimitiveUP;
+  EXPECT_EQ(quads, 3);  // the depth push-back and the doubled flare
   // Pass A far to near (the exchange sort moves the far box from the end to
   // the front and floor A behind floor B, at equal distance); the marks
   // (blended groups); the world reflected, the last mirror through its

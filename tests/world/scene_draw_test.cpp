@@ -96,9 +96,10 @@ TEST_F(ScenePassTest, PassesDrawInTheirOrderForEachArgumentSet) {
   }
 }
 
-TEST_F(ScenePassTest, CullingFollowsTypeAndKind2Pass) {
+TEST_F(ScenePassTest, CullingAndStencilFollowTypeAndKind2Pass) {
   const DWORD clockwise = cullOf(4);
   const DWORD counter = cullOf(5);
+  r->stencilEnabled = 1;
   for (const int32_t kind2 : {0, 1}) {
     SCOPED_TRACE(kind2);
     for (int32_t i = 0; i < w->objectCount; ++i) w->objects[i]->visible = 1;
@@ -115,6 +116,12 @@ TEST_F(ScenePassTest, CullingFollowsTypeAndKind2Pass) {
       if (blended) expected = (ordinary == (kind2 == 0)) ? counter : clockwise;
       EXPECT_EQ(rec.renderStates[D3DRS_CULLMODE], expected) << "tag " << tag << (blended ? " blended" : "");
       EXPECT_EQ(rec.renderStates[D3DRS_ZWRITEENABLE], static_cast<DWORD>(TRUE));
+      // The kind-2 pass draws only inside the prepass's mark.
+      EXPECT_EQ(rec.renderStates[D3DRS_STENCILENABLE], static_cast<DWORD>(kind2 != 0));
+      if (kind2 != 0) {
+        EXPECT_EQ(rec.renderStates[D3DRS_STENCILFUNC], static_cast<DWORD>(D3DCMP_EQUAL));
+        EXPECT_EQ(rec.renderStates[D3DRS_STENCILREF], 1u);
+      }
     }
   }
 }

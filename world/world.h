@@ -247,6 +247,42 @@ class World {
   // world object i with world matrix w.
   void setSkinPalette(int32_t i, const Matrix4& w);
 
+  // Scene draw
+  // The whole World once for the camera at eye into the current target. The
+  // caller has set the camera, the target and rendererModeWord; the draw only
+  // narrows the world objects' visible flags. target, closingShadowPass and
+  // reserved are not read.
+  void drawScene(const Vec3& eye, const Vec3& target, float targetWidth, float targetHeight,
+                 int32_t closingShadowPass, int32_t reserved, uint8_t collectMirrors, uint8_t shadowGroups,
+                 uint8_t drawMirrors, int32_t secondaryLights);
+  // The final draw-group callback of callbacksB: the bump draw's textures and
+  // light colours for a group of (texture id, second texture id, light mask).
+  static void setObjectColourParams(VertexBufferContainer* effect, int32_t textureId, int32_t textureId2,
+                                    int32_t lightMask);
+  // Marks the reflective kind-2 surfaces and puts their reflection into the
+  // base matrix; true when the caller should draw the reflected world.
+  bool drawKind2Prepass();
+  // Stamps the depth of the reflective kind-2 surfaces (only with kind2Pass).
+  void drawKind2Objects();
+  // Adds the lights that added objects carry, with the stencil shadows of
+  // nearby added objects when shadows is set.
+  void drawBumpLightPass(uint8_t shadows);
+
+  // Added-object draws (m, n: 16 floats each; bones: 9 matrices or null)
+  void renderReflectiveAddedSkinned(int32_t i, const Vec3& p, const Matrix4& m, const Matrix4& n,
+                                    int32_t excluded1, int32_t excluded2, int32_t targetSwitch,
+                                    int32_t offsetAfter, const Matrix4* bones);
+  void renderReflectiveAdded(int32_t i, int32_t light, const Vec3& p, const Matrix4& m, const Matrix4& n,
+                             int32_t ignored1, int32_t environmentSwitch, int32_t ignored2, const Matrix4* bones);
+  void drawReflectiveAddedSkinned(int32_t i, const Vec3& p, const Matrix4& m, const Matrix4& n, int32_t excluded1,
+                                  int32_t excluded2, int32_t targetSwitch, int32_t offsetAfter);
+  void drawReflectiveAdded(int32_t i, int32_t light, const Vec3& p, const Matrix4& m, const Matrix4& n,
+                           int32_t ignored1, int32_t environmentSwitch, int32_t ignored2);
+  // Added object i's shadow volume extruded from light with matrix.
+  void drawObjectRecord(int32_t i, int32_t light, const Matrix4& matrix);
+  // The world around added object i, looking towards e, into the current target.
+  void renderEnvironmentView(const Vec3& e, int32_t i);
+
   // Skin binding (load time)
   // closestSegmentPoint := p projected on the line through a and b; 1 when
   // its parameter t lies in [0, 1), else 0 (a degenerate segment gives 0).

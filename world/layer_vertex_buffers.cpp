@@ -5,6 +5,7 @@
 
 #include "geometry/mesh_object.h"
 #include "render/renderer.h"
+#include "world/layer_compile.h"
 #include "world/layer_formats.h"
 #include "world/owned_objects.h"
 #include "world/world.h"
@@ -49,7 +50,7 @@ VertexBufferContainer* mirrorSideContainer(World& w, MeshObject& m, VertexBuffer
   if (bump) copy->computeNormalsPerGroup();
   const uint32_t flags = bump ? kBumpLayerFlags
                               : (w.subdivideLayers != 0 ? kLayerFlags | kSubdividedLayerExtra : kLayerFlags);
-  VertexBufferContainer* const clipped = w.renderer->compileMesh(copy, flags);
+  VertexBufferContainer* const clipped = compileLayerMesh(*w.renderer, copy, flags);
   releaseMesh(copy);
   // A copy that could not be compiled leaves the whole layer to the mirror pass.
   if (clipped == nullptr) return c;

@@ -11,6 +11,7 @@
 #include "render/mesh_compiler.h"
 #include "render/renderer.h"
 #include "world/effect_slots.h"
+#include "world/layer_compile.h"
 #include "world/layer_formats.h"
 #include "world/owned_objects.h"
 #include "world/world.h"
@@ -157,7 +158,7 @@ void World::buildObjectLayers(int32_t i, int32_t mode) {
     }
     whiten(*layer);
     objectRenderMeshes[i] = layer;
-    objectLayerBuffers[i] = renderer->compileMesh(layer, layerFlags);
+    objectLayerBuffers[i] = compileLayerMesh(*renderer, layer, layerFlags);
     objectLayerDraws[i] = buildLayerVertexBufferPlain(layer, objectLayerBuffers[i]);
     return;
   }
@@ -206,10 +207,10 @@ void World::buildObjectLayers(int32_t i, int32_t mode) {
   if (objectBumpMapped[i] != 0) {
     layer->invertWithNormals();
     layer->computeNormalsPerGroup();
-    objectLayerBuffers[i] = renderer->compileMesh(layer, kBumpLayerFlags);
+    objectLayerBuffers[i] = compileLayerMesh(*renderer, layer, kBumpLayerFlags);
     objectLayerDraws[i] = buildLayerVertexBufferBump(layer, objectLayerBuffers[i]);
   } else {
-    objectLayerBuffers[i] = renderer->compileMesh(layer, layerFlags);
+    objectLayerBuffers[i] = compileLayerMesh(*renderer, layer, layerFlags);
     objectLayerDraws[i] = buildLayerVertexBufferPlain(layer, objectLayerBuffers[i]);
   }
 

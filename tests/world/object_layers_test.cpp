@@ -300,7 +300,7 @@ TEST_F(ObjectLayersTest, OversizedObjectsGetOnlyTheWorldBumpSlot) {
   };
   for (const Case& c : kCases) {
     emptyWorld(*w);
-    for (VertexBufferContainer*& slot : w->effectSlots) releaseContainer(slot);
+    releaseEffectSlots(*w);
     MeshObject* const m = new MeshObject();
     m->allocateArrays(c.vertices, c.faces);
     for (int32_t v = 0; v < c.vertices; ++v) {
@@ -346,7 +346,7 @@ TEST_F(ObjectLayersTest, SlotGroupsAndLightDirectionContainers) {
   };
   for (const Case& c : kCases) {
     emptyWorld(*w);
-    for (VertexBufferContainer*& slot : w->effectSlots) releaseContainer(slot);
+    releaseEffectSlots(*w);
     std::remove("lib3d_log.txt");
     w->lightModeValue = c.lightMode;
     w->singleLayer = c.singleLayer;

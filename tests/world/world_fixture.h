@@ -14,6 +14,11 @@
 
 namespace kro {
 
+// The slots outlive every scene; a test's World ends with its test.
+inline void releaseEffectSlots(World& w) {
+  for (VertexBufferContainer*& slot : w.effectSlots) releaseContainer(slot);
+}
+
 // No device: enough for links, lights and queries.
 class WorldTest : public ::testing::Test {
  protected:
@@ -24,6 +29,7 @@ class WorldTest : public ::testing::Test {
   }
   void TearDown() override {
     emptyWorld(*w);
+    releaseEffectSlots(*w);
     w.reset();
     r.reset();
   }
@@ -42,8 +48,7 @@ class WorldOnDeviceTest : public RendererOnDevice {
   }
   void TearDown() override {
     emptyWorld(*w);
-    // The slots outlive every scene; the test's World ends here.
-    for (VertexBufferContainer*& slot : w->effectSlots) releaseContainer(slot);
+    releaseEffectSlots(*w);
     w.reset();
     RendererOnDevice::TearDown();
   }

@@ -1,5 +1,6 @@
 // The demo main: sets up the Renderer and creates the full-screen device at
-// the size chosen in the dialog, and starts the music. Until the scene sequence exists it runs one
+// the size chosen in the dialog, makes the shared particle shaders and starts
+// the music. Until the scene sequence exists it runs one
 // frame loop (begin, clear, end, present) until Escape is down or the quit
 // message was taken.
 #include "demo/demo_main.h"
@@ -11,6 +12,7 @@
 #include "render/render.h"
 #include "sound/ogg_player.h"
 #include "sound/sound_device.h"
+#include "world/petals.h"
 
 namespace kro {
 
@@ -58,6 +60,7 @@ void setUpRenderer() {
 
 void runDemo() {
   setUpRenderer();
+  createPetalsShaders();
   // The music starts once and plays to its end; neither result is looked at.
   initSoundDevice(mainWindow);
   setOggVolume(1.0f);

@@ -105,6 +105,14 @@ TEST(Petals, FullSystems) {
     EXPECT_EQ(p.count, n);
     for (int32_t i = 0; i < n; ++i) EXPECT_EQ(p.particles[i].texture, i == c.replaced ? 7 : 100 + i) << i;
   }
+
+  // Impostors and clouds are born lasting: a full system of them takes no fire.
+  Petals cards(nullptr, 2);
+  cards.addImpostor(0, 0, 0, 1, 1, 1, 1);
+  cards.addCloud(0, 0, 0, 1, 1, 1, 2.0f, 2);
+  cards.addFire(0, 0, 0, 1, 1, 1, 7);
+  EXPECT_EQ(cards.particles[0].texture, 1);
+  EXPECT_EQ(cards.particles[1].texture, 2);
 }
 
 TEST(Petals, UpdateEdgeCases) {

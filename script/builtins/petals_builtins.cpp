@@ -1,15 +1,12 @@
-// The particle built-ins. They work on the engine's one Renderer and World:
-// new systems draw with the global Renderer, and grass grows over the
-// global World's objects.
+// The particle built-ins: the slot table and the handlers of the petals rows.
 #include "script/builtins/petals_builtins.h"
 
-#include "render/renderer.h"
 #include "world/petals.h"
-#include "world/world.h"
 
 namespace kro {
 
 Petals* petalsSlots[kPetalsSlotCount] = {};
+PetalsHost petalsHost = {nullptr, nullptr};
 
 namespace {
 
@@ -33,7 +30,7 @@ int32_t petalsInit(ScriptVariable* a) {
   const int32_t cnt = argInt(a, 0);
   const int32_t capacity = argInt(a, 1);
   if (!validSlot(cnt) || capacity < 0 || capacity > kMaxPetalsCapacity) return -1;
-  store(cnt, new Petals(&renderer, capacity));
+  store(cnt, new Petals(petalsHost.renderer, capacity));
   return cnt;
 }
 
@@ -111,8 +108,9 @@ int32_t petalsCalculate(ScriptVariable* a) {
 
 int32_t petalsCreateFurOrGrass(ScriptVariable* a) {
   const int32_t cnt = argInt(a, 0);
-  if (!validSlot(cnt)) return 0;
-  Petals* const grass = createFurOrGrass(world, &renderer, argInt(a, 1), argInt(a, 2), argInt(a, 3));
+  if (!validSlot(cnt) || petalsHost.world == nullptr) return 0;
+  Petals* const grass =
+      createFurOrGrass(*petalsHost.world, petalsHost.renderer, argInt(a, 1), argInt(a, 2), argInt(a, 3));
   if (grass != nullptr) store(cnt, grass);
   return 0;
 }
@@ -120,7 +118,7 @@ int32_t petalsCreateFurOrGrass(ScriptVariable* a) {
 int32_t petalsCreateClouds(ScriptVariable* a) {
   const int32_t cnt = argInt(a, 0);
   if (!validSlot(cnt)) return 0;
-  Petals* const layer = createCloudLayer(&renderer, a[1].text, argInt(a, 2), argFloat(a, 3), argFloat(a, 4));
+  Petals* const layer = createCloudLayer(petalsHost.renderer, a[1].text, argInt(a, 2), argFloat(a, 3), argFloat(a, 4));
   if (layer != nullptr) store(cnt, layer);
   return 0;
 }

@@ -10,12 +10,24 @@
 namespace kro {
 
 class Petals;
+class Renderer;
+class World;
 
 constexpr int32_t kPetalsSlotCount = 128;
 
 // The scripts' systems, owned by their slots; null slots hold none. Only the
 // handlers below read it; nothing draws these systems.
 extern Petals* petalsSlots[kPetalsSlotCount];
+
+// The World and Renderer the handlers work on: the show's own, handed over
+// by the demo main at start-up, so that the built-ins link without the show.
+// New systems draw with the Renderer; grass grows over the World's objects.
+// Without a World petalsCreateFurOrGrass makes nothing.
+struct PetalsHost {
+  World* world;
+  Renderer* renderer;
+};
+extern PetalsHost petalsHost;
 
 // Each reads its arguments in the order of its row's signature. A number
 // outside 0..127 or an empty slot does nothing and answers 0 (petalsInit -1).

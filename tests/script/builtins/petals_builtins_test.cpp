@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "render/renderer.h"
@@ -16,14 +17,24 @@
 namespace kro {
 namespace {
 
+// The built-ins work on a World and Renderer of the test's own.
 class PetalsBuiltinsTest : public ::testing::Test {
  protected:
-  void SetUp() override { std::memset(args, 0, sizeof args); }
+  void SetUp() override {
+    std::memset(args, 0, sizeof args);
+    r = std::make_unique<Renderer>();
+    w = std::make_unique<World>();
+    w->renderer = r.get();
+    petalsHost = PetalsHost{w.get(), r.get()};
+  }
   void TearDown() override {
     for (Petals*& system : petalsSlots) {
       delete system;
       system = nullptr;
     }
+    petalsHost = PetalsHost{nullptr, nullptr};
+    w.reset();
+    r.reset();
   }
   // Argument records: ints and floats by slot.
   ScriptVariable* ints(std::initializer_list<int32_t> values) {
@@ -32,6 +43,8 @@ class PetalsBuiltinsTest : public ::testing::Test {
     return args;
   }
   ScriptVariable args[12];
+  std::unique_ptr<Renderer> r;
+  std::unique_ptr<World> w;
 };
 
 // The twelve rows call their own handlers; a script reaches them by name.
@@ -68,7 +81,7 @@ TEST_F(PetalsBuiltinsTest, RowsAreBoundAndReachedFromAScript) {
   EXPECT_EQ(globalNamed("b")->intValue, -1);
   Petals* const p = petalsSlots[3];
   ASSERT_NE(p, nullptr);
-  EXPECT_EQ(p->renderer, &renderer);
+  EXPECT_EQ(p->renderer, r.get());
   ASSERT_EQ(p->count, 2);
   // petalsAddParticule takes x, y, z from slots 1 to 3, r, g, b from 7 to 9,
   // the size from 10 and the texture from 11: the velocity is not read.
@@ -151,11 +164,13 @@ TEST_F(PetalsBuiltinsTest, SystemLifecycle) {
   EXPECT_EQ(petalsKill(ints({2})), 0);
   EXPECT_EQ(petalsSlots[2], nullptr);
 
-  // No world object 0 in the engine's World, no picture "absent": the slot
-  // keeps what it held.
-  ASSERT_EQ(world.objectCount, 0);
+  // No world object 0, no World at all, no picture "absent": the slot keeps
+  // what it held.
+  ASSERT_EQ(w->objectCount, 0);
   petalsInit(ints({6, 1}));
   Petals* const held = petalsSlots[6];
+  EXPECT_EQ(petalsCreateFurOrGrass(ints({6, 0, 1, 2})), 0);
+  petalsHost.world = nullptr;
   EXPECT_EQ(petalsCreateFurOrGrass(ints({6, 0, 1, 2})), 0);
   std::memset(args, 0, sizeof args);
   args[0].intValue = 6;

@@ -1,7 +1,7 @@
 // Particle systems: construction, the five add operations and the update.
 #include "world/petals.h"
 
-#include "render/vertex_buffer_container.h"
+#include "world/owned_objects.h"
 
 namespace kro {
 
@@ -48,12 +48,7 @@ Petals::~Petals() {
   releaseStaticGeometry();
 }
 
-void Petals::releaseStaticGeometry() {
-  if (staticGeometry == nullptr) return;
-  staticGeometry->destroy();
-  delete staticGeometry;
-  staticGeometry = nullptr;
-}
+void Petals::releaseStaticGeometry() { releaseContainer(staticGeometry); }
 
 Particle* Petals::slotForAdd(bool replaces) {
   if (count < capacity) return &particles[count++];

@@ -275,6 +275,42 @@ TEST_F(PetalsDeviceTest, LargeBakeCutIntoGroupsOf16384) {
   for (Petals* part : parts) delete part;
 }
 
+// A system of the show's size: 200,000 particles of one texture in twelve
+// groups of 16,384 and one of 3,392, the last one's indices counted from its
+// own base vertex, drawn whole.
+TEST_F(PetalsDeviceTest, ShowSizedBake) {
+  constexpr int32_t kCount = 200000;
+  Petals p(r.get(), kCount);
+  for (int32_t i = 0; i < kCount; ++i) {
+    const float t = static_cast<float>(i) / kCount;
+    p.addParticle(-6.0f + 12.0f * t, -4.0f + 8.0f * static_cast<float>((i * 7919) % 1000) / 1000.0f, 15.0f, 1, t,
+                  0.5f, 0.05f, kWhite);
+  }
+  createPetalsShaders();
+  bake(p);
+  ASSERT_NE(p.staticGeometry, nullptr);
+  VertexBufferContainer& c = *p.staticGeometry;
+  int32_t groups = 0;
+  const DrawGroup* last = nullptr;
+  for (const LinkedList<DrawGroup>::Node* node = c.drawGroups.head; node != nullptr; node = node->next) {
+    EXPECT_EQ(node->payload.baseVertex, 4 * kBakeGroupParticles * groups);
+    last = &node->payload;
+    ++groups;
+  }
+  EXPECT_EQ(groups, 13);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->endVertex - last->firstVertex, 4 * 3392);
+  void* data = nullptr;
+  ASSERT_EQ(c.indexBuffer->Lock(0, 0, &data, 0), D3D_OK);
+  const uint16_t* const indices = static_cast<const uint16_t*>(data);
+  EXPECT_EQ(indices[last->firstIndex], 0);
+  EXPECT_EQ(indices[last->endIndex - 1], 4 * 3392 - 1);
+  c.indexBuffer->Unlock();
+  clear();
+  p.drawQuads(kWidth, kHeight);
+  EXPECT_GT(litBox(picture())[2], 300);
+}
+
 // A square centred on its point, 2 x 0.625 s wide; an impostor standing on its
 // point, 0.625 s wide and 1.25 s tall. 12 pixels per unit at distance 10.
 TEST_F(PetalsDeviceTest, BakedQuadsFaceTheCamera) {

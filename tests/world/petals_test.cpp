@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace kro {
@@ -207,6 +208,47 @@ TEST(Petals, BakeOrderWithoutADevice) {
   Petals empty(nullptr, 0);
   empty.buildGeometry();
   EXPECT_EQ(empty.staticGeometry, nullptr);
+}
+
+// The bake's reordering of 2,000 random particles equals the exchange sort
+// over the records themselves (each i against every later j, swapped when
+// key(i) < key(j)), for one key, two, 128 and both classes.
+TEST(Petals, BakeOrderIsTheExchangeSorts) {
+  const auto key = [](const Particle& p) { return p.type == kParticleImpostor ? p.texture : p.texture + 65536; };
+  struct Case {
+    const char* name;
+    uint32_t textures;
+    bool bothClasses;
+  };
+  const Case kCases[] = {{"one key", 1, false}, {"two keys", 2, false}, {"128 keys", 128, false},
+                         {"both classes", 64, true}};
+  std::mt19937 random(2000);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Petals p(nullptr, 2000);
+    for (int32_t i = 0; i < p.capacity; ++i) {
+      const int32_t texture = static_cast<int32_t>(random() % c.textures);
+      const float x = static_cast<float>(i);  // tells the records apart
+      const uint32_t kind = c.bothClasses ? random() % 3 : 0;
+      if (kind == 1) {
+        p.addImpostor(x, 0, 0, 1, 1, 1, texture);
+      } else if (kind == 2) {
+        p.addCloud(x, 0, 0, 1, 1, 1, 2.0f, texture);
+      } else {
+        p.addParticle(x, 0, 0, 1, 1, 1, 1.0f, texture);
+      }
+    }
+    std::vector<Particle> expected(p.particles, p.particles + p.count);
+    for (size_t i = 0; i < expected.size(); ++i) {
+      for (size_t j = i + 1; j < expected.size(); ++j) {
+        if (key(expected[i]) < key(expected[j])) std::swap(expected[i], expected[j]);
+      }
+    }
+    p.buildGeometry();
+    for (int32_t i = 0; i < p.count; ++i) {
+      ASSERT_EQ(p.particles[i].position.x, expected[static_cast<size_t>(i)].position.x) << i;
+    }
+  }
 }
 
 }  // namespace

@@ -376,6 +376,18 @@ TEST_F(PetalsDeviceTest, PerParticleDraws) {
   EXPECT_EQ(p.boundsMin.x, -2.0f);
   EXPECT_EQ(p.boundsMax.x, 2.0f);
 
+  // An impostor first: alpha blending, and impostors stand opaque on their
+  // point, h wide and 2h tall (h = 0.625 / 10 x 1.7 x 120 = 12.75 pixels).
+  Petals cards(r.get(), 1);
+  cards.addImpostor(0, 0, 10, 1, 1, 1, kWhite);
+  clear();
+  cards.drawWithImpostors(kWidth, kHeight);
+  const std::vector<uint32_t> standing = picture();
+  EXPECT_EQ(standing[239 * kWidth + 320], 0xFFFFFFu);
+  const std::vector<int32_t> box = litBox(standing);
+  const int32_t kStanding[] = {314, 215, 326, 239};
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(box[static_cast<size_t>(k)], kStanding[k], 1) << k;
+
   // Behind the near plane: nothing drawn.
   Petals behind(r.get(), 1);
   behind.addParticle(0, 0, -5, 1, 1, 1, 1.0f, kWhite);

@@ -1,8 +1,8 @@
 // The demo main: sets up the Renderer and creates the full-screen device at
 // the size chosen in the dialog, makes the shared particle shaders, hands the
-// script built-ins the engine's World and Renderer, and starts the music. Until the scene sequence exists it runs one
-// frame loop (begin, clear, end, present) until Escape is down or the quit
-// message was taken.
+// script built-ins the engine's World and Renderer, and starts the music.
+// Until the scene sequence exists it runs one frame loop (begin, clear, end,
+// present) until Escape is down or the quit message was taken.
 #include "demo/demo_main.h"
 
 #include "app/app.h"

@@ -1,7 +1,8 @@
 // The demo main: sets up the Renderer and creates the full-screen device at
-// the size chosen in the dialog, and starts the music. Until the scene sequence exists it runs one
-// frame loop (begin, clear, end, present) until Escape is down or the quit
-// message was taken.
+// the size chosen in the dialog, makes the shared particle shaders, hands the
+// script built-ins the engine's World and Renderer, and starts the music.
+// Until the scene sequence exists it runs one frame loop (begin, clear, end,
+// present) until Escape is down or the quit message was taken.
 #include "demo/demo_main.h"
 
 #include "app/app.h"
@@ -9,8 +10,11 @@
 #include "platform/win32/threads.h"
 #include "platform/win32/virtual_keys.h"
 #include "render/render.h"
+#include "script/builtins/petals_builtins.h"
 #include "sound/ogg_player.h"
 #include "sound/sound_device.h"
+#include "world/petals.h"
+#include "world/world.h"
 
 namespace kro {
 
@@ -58,6 +62,8 @@ void setUpRenderer() {
 
 void runDemo() {
   setUpRenderer();
+  createPetalsShaders();
+  petalsHost = PetalsHost{&world, &renderer};
   // The music starts once and plays to its end; neither result is looked at.
   initSoundDevice(mainWindow);
   setOggVolume(1.0f);

@@ -4,6 +4,7 @@
 
 #include "script/builtins/host_variables.h"
 #include "script/builtins/language_builtins.h"
+#include "script/builtins/petals_builtins.h"
 
 namespace kro {
 
@@ -94,18 +95,18 @@ const ScriptBinding scriptBindingTable[] = {
     {kBindingFunction, "int registerAlphaBeta(char *eval,char *moves,char *do_move,char *bestmove,char *nomove)", nullptr, nullptr, registerAlphaBeta, nullptr},
     {kBindingFunction, "int callRecursiveFunction()", nullptr, nullptr, callRecursiveFunction, nullptr},
     {kBindingFunction, "int callAlphaBeta(int co,int max)", nullptr, nullptr, callAlphaBeta, nullptr},
-    {kBindingFunction, "int petalsInit(int cnt,int nb)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int petalsKill(int nt)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int petalsAddFire(int cnt,float x,float y,float z,float r,float g,float b,int nt)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int petalsAddFixed(int cnt,float x,float y,float z,float r,float g,float b,float R,int nt)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int petalsAddParticule(int cnt,float x,float y,float z,float vx,float vy,float vz,float r,float g,float b,float R,int nt)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int petalsAddClouds(int cnt,float x,float y,float z,float r,float g,float b,float RR,int nt)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int petalsAddImpostors(int cnt,float x,float y,float z,float r,float g,float b,int nt)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int petalsSetStatic(int cnt)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int petalsUnsetStatic(int cnt)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int petalsCalculate(int cnt,float dt)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int petalsCreateFurOrGrass(int cnt,int n,int nt,int ntgrass)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int petalsCreateClouds(int cnt,char *file_name,int nt,float dim,float high)", nullptr, nullptr, placeholderInt, nullptr},
+    {kBindingFunction, "int petalsInit(int cnt,int nb)", nullptr, nullptr, petalsInit, nullptr},
+    {kBindingFunction, "int petalsKill(int nt)", nullptr, nullptr, petalsKill, nullptr},
+    {kBindingFunction, "int petalsAddFire(int cnt,float x,float y,float z,float r,float g,float b,int nt)", nullptr, nullptr, petalsAddFire, nullptr},
+    {kBindingFunction, "int petalsAddFixed(int cnt,float x,float y,float z,float r,float g,float b,float R,int nt)", nullptr, nullptr, petalsAddFixed, nullptr},
+    {kBindingFunction, "int petalsAddParticule(int cnt,float x,float y,float z,float vx,float vy,float vz,float r,float g,float b,float R,int nt)", nullptr, nullptr, petalsAddParticule, nullptr},
+    {kBindingFunction, "int petalsAddClouds(int cnt,float x,float y,float z,float r,float g,float b,float RR,int nt)", nullptr, nullptr, petalsAddClouds, nullptr},
+    {kBindingFunction, "int petalsAddImpostors(int cnt,float x,float y,float z,float r,float g,float b,int nt)", nullptr, nullptr, petalsAddImpostors, nullptr},
+    {kBindingFunction, "int petalsSetStatic(int cnt)", nullptr, nullptr, petalsSetStatic, nullptr},
+    {kBindingFunction, "int petalsUnsetStatic(int cnt)", nullptr, nullptr, petalsUnsetStatic, nullptr},
+    {kBindingFunction, "int petalsCalculate(int cnt,float dt)", nullptr, nullptr, petalsCalculate, nullptr},
+    {kBindingFunction, "int petalsCreateFurOrGrass(int cnt,int n,int nt,int ntgrass)", nullptr, nullptr, petalsCreateFurOrGrass, nullptr},
+    {kBindingFunction, "int petalsCreateClouds(int cnt,char *file_name,int nt,float dim,float high)", nullptr, nullptr, petalsCreateClouds, nullptr},
     {kBindingFunction, "int setVolumetricFog(int nt,float zf1,float zf2)", nullptr, nullptr, placeholderInt, nullptr},
     {kBindingFunction, "int setColorFog(int R,int G,int B)", nullptr, nullptr, placeholderInt, nullptr},
     {kBindingFunction, "int unsetFog()", nullptr, nullptr, placeholderInt, nullptr},

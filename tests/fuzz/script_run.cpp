@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "script/builtins/binding_table.h"
+#include "script/builtins/petals_builtins.h"
 #include "script/script.h"
+#include "world/petals.h"
 
 // The step budget the interpreter honours in test builds only.
 extern "C" int64_t kroScriptStepBudget;
@@ -39,5 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int frame = 0; frame < 3; ++frame) scriptEngine.loopFunction->invoke(nullptr, nullptr);
   }
   scriptEngine.clear();
+  // Particle systems a script made would otherwise pile up across inputs.
+  for (Petals*& system : petalsSlots) {
+    delete system;
+    system = nullptr;
+  }
   return 0;
 }

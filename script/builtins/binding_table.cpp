@@ -3,6 +3,7 @@
 #include "script/builtins/binding_table.h"
 
 #include "script/builtins/host_variables.h"
+#include "script/builtins/clone_builtins.h"
 #include "script/builtins/language_builtins.h"
 #include "script/builtins/object_builtins.h"
 
@@ -76,15 +77,15 @@ const ScriptBinding scriptBindingTable[] = {
     {kBindingFunction, "int freeVideo(int nv)", nullptr, nullptr, placeholderInt, nullptr},
     {kBindingFunction, "int loadVideo(int nv,char *fname)", nullptr, nullptr, placeholderInt, nullptr},
     {kBindingFunction, "int frameVideo(int nv,int ntex,int n)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int setCloneShadow(int clone,int on)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int setCloneWO(int clone,int wo)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int setCloneWOAsMorph(int clone,int wo)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int setCloneWOAddedAsMorph(int clone,int wo)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int setCloneWOAsAdditionnal(int clone,int wo)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int resetClones()", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int setClonePosition(int clone,float x,float y,float z)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int setCloneRotation(int clone,float x,float y,float z)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int setCloneAnim(int clone,int key1,int key2,float t)", nullptr, nullptr, placeholderInt, nullptr},
+    {kBindingFunction, "int setCloneShadow(int clone,int on)", nullptr, nullptr, setCloneShadow, nullptr},
+    {kBindingFunction, "int setCloneWO(int clone,int wo)", nullptr, nullptr, setCloneWO, nullptr},
+    {kBindingFunction, "int setCloneWOAsMorph(int clone,int wo)", nullptr, nullptr, setCloneWOAsMorph, nullptr},
+    {kBindingFunction, "int setCloneWOAddedAsMorph(int clone,int wo)", nullptr, nullptr, setCloneWOAddedAsMorph, nullptr},
+    {kBindingFunction, "int setCloneWOAsAdditionnal(int clone,int wo)", nullptr, nullptr, setCloneWOAsAdditionnal, nullptr},
+    {kBindingFunction, "int resetClones()", nullptr, nullptr, resetClones, nullptr},
+    {kBindingFunction, "int setClonePosition(int clone,float x,float y,float z)", nullptr, nullptr, setClonePosition, nullptr},
+    {kBindingFunction, "int setCloneRotation(int clone,float x,float y,float z)", nullptr, nullptr, setCloneRotation, nullptr},
+    {kBindingFunction, "int setCloneAnim(int clone,int key1,int key2,float t)", nullptr, nullptr, setCloneAnim, nullptr},
     {kBindingFunction, "int setShadows(int on)", nullptr, nullptr, setShadows, nullptr},
     {kBindingFunction, "int setAddedShadow(int add,int on)", nullptr, nullptr, setAddedShadow, nullptr},
     {kBindingFunction, "int fn_void()", nullptr, nullptr, fnVoid, nullptr},

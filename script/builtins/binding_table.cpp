@@ -2,9 +2,10 @@
 // the shared placeholder; each family replaces its own rows.
 #include "script/builtins/binding_table.h"
 
-#include "script/builtins/host_variables.h"
 #include "script/builtins/clone_builtins.h"
+#include "script/builtins/host_variables.h"
 #include "script/builtins/language_builtins.h"
+#include "script/builtins/line_script_builtins.h"
 #include "script/builtins/object_builtins.h"
 
 namespace kro {
@@ -165,20 +166,20 @@ const ScriptBinding scriptBindingTable[] = {
     {kBindingFunction, "int setObjectAddedText(int nwod,char *str)", nullptr, nullptr, setObjectAddedText, nullptr},
     {kBindingFunction, "int setAnimSpeed(int n,float z)", nullptr, nullptr, placeholderInt, nullptr},
     {kBindingFunction, "int setAnimZoomSpeed(int n,float z)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int setScriptAdded(int wo)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int getNbLine()", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int setLine(int line)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int gotoLabel(char *label)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int testStringScript(int wo,char *s)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int resetConditions()", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int addCondition(char *cond)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int resetActions()", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int addAction(int n,char *action)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int testCase()", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int testInit()", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int testStringCondition(char *s)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int testStringAction(char *s)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int testString(char *s)", nullptr, nullptr, placeholderInt, nullptr},
+    {kBindingFunction, "int setScriptAdded(int wo)", nullptr, nullptr, setScriptAdded, nullptr},
+    {kBindingFunction, "int getNbLine()", nullptr, nullptr, getNbLine, nullptr},
+    {kBindingFunction, "int setLine(int line)", nullptr, nullptr, setLine, nullptr},
+    {kBindingFunction, "int gotoLabel(char *label)", nullptr, nullptr, gotoLabel, nullptr},
+    {kBindingFunction, "int testStringScript(int wo,char *s)", nullptr, nullptr, testStringScript, nullptr},
+    {kBindingFunction, "int resetConditions()", nullptr, nullptr, resetConditions, nullptr},
+    {kBindingFunction, "int addCondition(char *cond)", nullptr, nullptr, addCondition, nullptr},
+    {kBindingFunction, "int resetActions()", nullptr, nullptr, resetActions, nullptr},
+    {kBindingFunction, "int addAction(int n,char *action)", nullptr, nullptr, addAction, nullptr},
+    {kBindingFunction, "int testCase()", nullptr, nullptr, testCase, nullptr},
+    {kBindingFunction, "int testInit()", nullptr, nullptr, testInit, nullptr},
+    {kBindingFunction, "int testStringCondition(char *s)", nullptr, nullptr, testStringCondition, nullptr},
+    {kBindingFunction, "int testStringAction(char *s)", nullptr, nullptr, testStringAction, nullptr},
+    {kBindingFunction, "int testString(char *s)", nullptr, nullptr, testString, nullptr},
     {kBindingFunction, "int resetTextParam()", nullptr, nullptr, placeholderInt, nullptr},
     {kBindingFunction, "int setcTextParam(int n)", nullptr, nullptr, placeholderInt, nullptr},
     {kBindingFunction, "int setiTextParam(int n)", nullptr, nullptr, placeholderInt, nullptr},
@@ -188,7 +189,7 @@ const ScriptBinding scriptBindingTable[] = {
     {kBindingFunction, "int drawCenteredTextParam(char *format,float x,float y,float r,float g,float b,float scale)", nullptr, nullptr, placeholderInt, nullptr},
     {kBindingFunction, "int drawRightTextParam(char *format,float x,float y,float r,float g,float b,float scale)", nullptr, nullptr, placeholderInt, nullptr},
     {kBindingFunction, "int drawText3DParam(char *format,float x,float y,float z,float r,float g,float b,float scale)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int getAddedTag(char *s,int n)", nullptr, nullptr, placeholderInt, nullptr},
+    {kBindingFunction, "int getAddedTag(char *s,int n)", nullptr, nullptr, getAddedTag, nullptr},
     {kBindingFunction, "int inside(float x,float y,float z)", nullptr, nullptr, placeholderInt, nullptr},
     {kBindingFunction, "float distanceTo(int wo,float x,float y,float z,float dx,float dy,float dz)", nullptr, nullptr, nullptr, placeholderFloat},
     {kBindingFunction, "int placeObjectOn(int wo,int object,float dist)", nullptr, nullptr, placeholderInt, nullptr},

@@ -5,6 +5,7 @@
 #include "script/builtins/clone_builtins.h"
 #include "script/builtins/host_variables.h"
 #include "script/builtins/language_builtins.h"
+#include "script/builtins/link_builtins.h"
 #include "script/builtins/physics_builtins.h"
 #include "script/builtins/line_script_builtins.h"
 #include "script/builtins/object_builtins.h"
@@ -252,8 +253,8 @@ const ScriptBinding scriptBindingTable[] = {
     {kBindingFunction, "int setApproximation(int approx)", nullptr, nullptr, setApproximation, nullptr},
     {kBindingFunction, "int createEnvPhysicParams(int wo,float r,float f)", nullptr, nullptr, createEnvPhysicParams, nullptr},
     {kBindingFunction, "int createEnvPhysicWOParams(int wo,int n,float r,float f)", nullptr, nullptr, createEnvPhysicWOParams, nullptr},
-    {kBindingFunction, "int setLinksAdded(int wo,int add)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int setLinksAddedFriction(int wo,int add,float f)", nullptr, nullptr, placeholderInt, nullptr},
+    {kBindingFunction, "int setLinksAdded(int wo,int add)", nullptr, nullptr, setLinksAdded, nullptr},
+    {kBindingFunction, "int setLinksAddedFriction(int wo,int add,float f)", nullptr, nullptr, setLinksAddedFriction, nullptr},
     {kBindingFunction, "int addObjToEnvPhysic(int wo,int obj)", nullptr, nullptr, addObjToEnvPhysic, nullptr},
     {kBindingFunction, "int addObjAddedToEnvPhysic(int wo,int obj)", nullptr, nullptr, addObjAddedToEnvPhysic, nullptr},
     {kBindingFunction, "int createEnvPhysicVoid(int wo)", nullptr, nullptr, createEnvPhysicVoid, nullptr},

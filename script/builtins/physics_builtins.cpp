@@ -69,9 +69,21 @@ bool heldByEnvironment(const MeshObject* mesh) {
 // A copy of a world object for the physics: inverted when its mode word asks.
 MeshObject* physicsCopyOf(const MeshObject& m) { return m.objectType != 0 ? m.invertedCopy() : m.clone(); }
 
+// Added objects forget the chain heads env owns: clearing it frees them.
+void forgetChainHeads(const EnvPhysic& env) {
+  for (int32_t i = 0; i < kSceneObjectSlots; ++i) {
+    MeshObject* const m = world.addedObjects[i];
+    if (m == nullptr || m->links == nullptr) continue;
+    for (int32_t c = 0; c < env.chainCount; ++c) {
+      if (m->links == env.chains[c]) m->links = nullptr;
+    }
+  }
+}
+
 void deleteEnvironment(int32_t wo) {
   ScriptEnvironmentSlot& s = slots[wo];
   if (s.env == nullptr) return;
+  forgetChainHeads(*s.env);
   s.env->clear();
   releaseMesh(world.envObjects[wo]);
   delete s.env;  // its destructor frees the scratch records and the events

@@ -1,5 +1,5 @@
-// Runs scene scripts that call the object, clone, physics-environment and
-// line-script built-ins with hostile arguments a few frames over a small
+// Runs scene scripts that call the object, clone, physics-environment, link
+// and line-script built-ins with hostile arguments a few frames over a small
 // world: world boxes, added boxes with texts and morph keys, and start poses.
 #include <cstddef>
 #include <cstdint>
@@ -48,7 +48,7 @@ const char* const kForms[] = {
     "setScriptAdded(#i)", "getNbLine()", "setLine(#i)", "gotoLabel(#s)", "testStringScript(#i, #s)",
     "testString(#s)", "testStringCondition(#s)", "testStringAction(#s)", "resetConditions()",
     "addCondition(#s)", "resetActions()", "addAction(#i, #s)", "testCase()", "testInit()",
-    "getAddedTag(#s, #i)",
+    "getAddedTag(#s, #i)", "setLinksAdded(#i, #i)", "setLinksAddedFriction(#i, #i, #f)",
 };
 
 MeshObject* fuzzBox(float side, const Vec3& pos) {

@@ -9,6 +9,7 @@
 
 #include "formats/scene_animation.h"
 #include "geometry/mesh_object.h"
+#include "script/builtins/physics_builtins.h"
 #include "script/builtins/scene_state.h"
 #include "tests/script/script_fixture.h"
 #include "tests/world/world_builder.h"
@@ -25,6 +26,7 @@ class BuiltinsTest : public ::testing::Test {
   }
 
   static void resetScene() {
+    clearScriptPhysics();  // before the World frees the objects the bodies use
     emptyWorld(world);
     world.animBlock = nullptr;
     releaseObjectTexts();

@@ -142,7 +142,6 @@ bool readVertices(SectionSource& s, const AddedLayout& l, MeshObject& m, int32_t
     for (int32_t v = 0; v < nv; ++v) m.morphKeys[k][v].position = readPosition(s, l, box);
     if (s.failed()) return false;
   }
-  for (int32_t v = 0; v < nv; ++v) m.vertices[v].position = m.morphKeys[0][v].position;
   return true;
 }
 
@@ -206,7 +205,9 @@ bool readObject(SectionSource& s, const AddedLayout& l, SceneSectionInput& in, W
   std::fill(m->vertices, m->vertices + nv, MeshVertex{});
   std::fill(m->faces, m->faces + nf, MeshFace{});
   if (!readVertices(s, l, *m, static_cast<int32_t>(keys)) || !readFaces(s, l, in, *m, second)) return false;
+  // The normals of a mesh with keys are those of each key; it rests on key 0.
   m->computeNormals(kAllFaces);
+  restOnFirstMorphKey(*m);
   return true;
 }
 

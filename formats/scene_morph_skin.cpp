@@ -31,11 +31,17 @@ void releaseMorphKeys(MeshObject& m) {
   m.morphKeyCount = 0;
 }
 
-// Vertex positions from key k, then normals through the adjacency.
-void poseKey(MeshObject& m, int32_t k) {
-  for (int32_t v = 0; v < m.vertexCount; ++v) m.vertices[v].position = m.morphKeys[k][v].position;
-  m.computeNormalsWithAdjacency(kAllFaces);
+}  // namespace
+
+void restOnFirstMorphKey(MeshObject& m) {
+  if (m.morphKeyCount <= 0) return;
+  for (int32_t v = 0; v < m.vertexCount; ++v) m.vertices[v].position = m.morphKeys[0][v].position;
+  m.buildVertexAdjacency();
+  m.smoothNormalsByGroup(kAllFaces);
+  m.freeVertexAdjacency();
 }
+
+namespace {
 
 bool readMorphRecord(SectionSource& s, MeshObject& m) {
   const uint32_t keys = s.u32();
@@ -48,15 +54,11 @@ bool readMorphRecord(SectionSource& s, MeshObject& m) {
     for (uint64_t v = 0; v < nv; ++v) m.morphKeys[k][v].position = s.vec3();
   }
   if (s.failed()) return false;
-  // A record of no keys leaves the vertices as they are.
+  // A record of no keys leaves the vertices as they are. Otherwise every key
+  // gets the normals of its own positions, and the object rests on key 0.
   if (keys == 0) return true;
-  m.buildVertexAdjacency();
-  for (uint32_t k = 0; k < keys; ++k) {
-    poseKey(m, static_cast<int32_t>(k));
-    for (uint64_t v = 0; v < nv; ++v) m.morphKeys[k][v].normal = m.vertices[v].normal;
-  }
-  poseKey(m, 0);
-  m.freeVertexAdjacency();
+  m.computeNormalsWithAdjacency(kAllFaces);
+  restOnFirstMorphKey(m);
   return true;
 }
 

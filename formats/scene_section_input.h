@@ -12,6 +12,8 @@
 
 namespace kro {
 
+class MeshObject;
+
 // The load flag that bounds textures and bump maps to 256 x 256 texels.
 constexpr uint32_t kLoadDownsample = 0x100;
 // The u32 that ends every list of records, and the writer's marker of a named
@@ -77,5 +79,10 @@ constexpr float kQuantisedStep = 1.0f / 65535.0f;
 inline float dequantise(uint32_t q, float lo, float hi) {
   return lo + (hi - lo) * (static_cast<float>(q) * kQuantisedStep);
 }
+
+// A mesh with morph keys whose normals were computed (which leaves it at its
+// last key) put back on key 0: key 0's positions and smooth normals, so the
+// object rests on its first key.
+void restOnFirstMorphKey(MeshObject& m);
 
 }  // namespace kro

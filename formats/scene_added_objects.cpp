@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "formats/scene_post_load.h"
 #include "formats/scene_sections.h"
 #include "formats/scene_values.h"
 #include "geometry/mesh_object.h"
@@ -234,10 +235,9 @@ bool readObjects(World& w, SceneSectionInput& in) {
       !s.holds(count, objectHeadBytes(l))) {
     return false;
   }
-  const uint32_t every = std::max<uint32_t>(1, count / 5);
   for (uint32_t i = 0; i < count; ++i) {
-    if (l.form != Form::C && w.progressCallback != nullptr && i % every == 0) {
-      w.progressCallback(kAddedStage, 0.4f + 0.1f * static_cast<float>(i) / static_cast<float>(count));
+    if (l.form != Form::C && loadProgressDue(static_cast<int32_t>(i), static_cast<int32_t>(count))) {
+      reportLoadProgress(w, kAddedStage, 0.4f + 0.1f * static_cast<float>(i) / static_cast<float>(count));
     }
     if (!readObject(s, l, in, w)) return false;
   }

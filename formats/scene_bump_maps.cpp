@@ -6,6 +6,7 @@
 #include "foundation/j2k.h"
 #include "foundation/packed_block.h"
 #include "formats/scene_pictures.h"
+#include "formats/scene_post_load.h"
 #include "formats/scene_sections.h"
 #include "render/renderer.h"
 #include "world/world.h"
@@ -148,11 +149,11 @@ bool readExtraBlock(World& w, SceneSectionInput& in) {
 }
 
 bool readMaterialSections(World& w, SceneSectionInput& in) {
-  if (w.progressCallback != nullptr) w.progressCallback("KRO File Format : textures...", 0.6f);
+  reportLoadProgress(w, "KRO File Format : textures...", 0.6f);
   if (w.renderer != nullptr) w.renderer->setState(kTextureOptionsState, kSceneTextureOptions);
   if (in.skipTextures) return true;
   if (!readMaterialTextures(w, in)) return false;
-  if (w.progressCallback != nullptr) w.progressCallback("KRO File Format : bump maps...", 0.7f);
+  reportLoadProgress(w, "KRO File Format : bump maps...", 0.7f);
   return readBumpMaps(w, in) && readExtraBlock(w, in);
 }
 

@@ -1,5 +1,6 @@
 // The scene lights, set into the Renderer's light table disabled, and the
 // order of the sections that attach data to world objects.
+#include "formats/scene_post_load.h"
 #include "formats/scene_sections.h"
 #include "render/renderer.h"
 #include "world/world.h"
@@ -45,7 +46,7 @@ bool readSceneLights(World& w, SceneSectionInput& in) {
 }
 
 bool readObjectDataSections(World& w, SceneSectionInput& in) {
-  if (w.progressCallback != nullptr) w.progressCallback("KRO File Format : lights...", 0.5f);
+  reportLoadProgress(w, "KRO File Format : lights...", 0.5f);
   return readSceneLights(w, in) && readSkeletons(w, in) && readBoneSets(w, in) && readWorldMorphKeys(w, in) &&
          readSkinWeights(w, in);
 }

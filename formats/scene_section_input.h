@@ -9,13 +9,12 @@
 
 #include "foundation/vec.h"
 #include "formats/byte_stream_reader.h"
+#include "formats/scene_load_flags.h"
 
 namespace kro {
 
 class MeshObject;
 
-// The load flag that bounds textures and bump maps to 256 x 256 texels.
-constexpr uint32_t kLoadDownsample = 0x100;
 // The u32 that ends every list of records, and the writer's marker of a named
 // material texture entry.
 constexpr uint32_t kListEnd = 0xFFFFFFFF;

@@ -220,7 +220,7 @@ TEST_F(ObjectData, DamagedMorphKeyRecordsAreRefused) {
   };
   const Case kCases[] = {
       {"object 2 of 2", morphBlock(2, 5, 1, 5)},
-      {"written for 4 vertices, object has 5", morphBlock(1, 4, 1, 4)},
+      {"written for 4 vertices, object has 5", morphBlock(1, 4, 1, 5)},
       {"513 keys", SceneBytes().packed(SceneBytes().u32(1).u32(5).u32(513))},
       {"keys past the block", SceneBytes().packed(SceneBytes().u32(1).u32(5).u32(2).zeros(60))},
   };
@@ -254,7 +254,7 @@ TEST_F(ObjectData, SkinWeightsKeepTheLowByteOfEachBone) {
   ASSERT_TRUE(read(skinBlock(0, 5, 5, 7), readSkinWeights));
   EXPECT_EQ(w->objects[1]->vertices[0].bones[0], 7);
   in.objectsBefore = 0;
-  expectRefusedThenRecovers(skinBlock(1, 4, 4, 0), skinBlock(1, 5, 5, 0), readSkinWeights, "vertex count 4 of 5");
+  expectRefusedThenRecovers(skinBlock(1, 4, 5, 0), skinBlock(1, 5, 5, 0), readSkinWeights, "vertex count 4 of 5");
   expectRefusedThenRecovers(skinBlock(2, 5, 5, 0), skinBlock(1, 5, 5, 0), readSkinWeights, "object 2 of 2");
 }
 

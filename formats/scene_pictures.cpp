@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "formats/scene_sections.h"
 
 namespace kro {
 

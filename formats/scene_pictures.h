@@ -17,6 +17,11 @@ constexpr int32_t kDownsampledSide = 256;
 uint8_t* downsamplePicture(const uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerTexel,
                            int32_t* newWidth, int32_t* newHeight);
 
+// The three tone tables of the second texture copies, built for each load:
+// trunc(255 (i/255)^4), trunc(i^3 / 65536) and trunc(i^2 / 256), in single
+// precision.
+void buildToneTables(int32_t tables[3][256]);
+
 // Tone modes of a look word's byte 1: the three tone tables, then the gains of
 // bits 16 to 27 (red, green, blue, 4 bits each; 4 keeps a channel, 8 doubles it).
 constexpr uint32_t kToneGains = 3;

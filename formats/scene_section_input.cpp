@@ -3,7 +3,11 @@
 
 #include <cstring>
 
+#include "formats/scene_pictures.h"
+
 namespace kro {
+
+SceneSectionInput::SceneSectionInput() { buildToneTables(toneTables); }
 
 uint64_t SceneSectionInput::bytesLeft() const {
   const long at = std::ftell(file);

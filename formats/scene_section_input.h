@@ -32,10 +32,13 @@ struct SceneSectionInput {
   int32_t mergeBase = 0;
   int32_t objectsBefore = 0;
   int32_t addedBefore = 0;
-  // The three tone tables of the texture section's second copies.
-  const int32_t (*toneTables)[256] = nullptr;
+  // The three tone tables of the texture section's second copies, built by
+  // the constructor for each load.
+  int32_t toneTables[3][256];
   // The reader's one block cursor; each section releases it when done.
   ByteStreamReader stream;
+
+  SceneSectionInput();
 
   // What the file still holds from its current position.
   uint64_t bytesLeft() const;

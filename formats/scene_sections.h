@@ -43,8 +43,4 @@ bool readMaterialTextures(World& w, SceneSectionInput& in);
 bool readBumpMaps(World& w, SceneSectionInput& in);
 bool readExtraBlock(World& w, SceneSectionInput& in);
 
-// The three tone tables of the second texture copies: trunc(255 (i/255)^4),
-// trunc(i^3 / 65536) and trunc(i^2 / 256), in single precision.
-void buildToneTables(int32_t tables[3][256]);
-
 }  // namespace kro

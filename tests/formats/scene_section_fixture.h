@@ -24,7 +24,6 @@ class SceneSectionTest : public RendererOnDevice {
     RendererOnDevice::SetUp();
     w = std::make_unique<World>();
     w->renderer = r.get();
-    buildToneTables(tones);
   }
   void TearDown() override {
     w->freeAll();
@@ -39,7 +38,6 @@ class SceneSectionTest : public RendererOnDevice {
     if (f == nullptr) return false;
     in.file = f;
     in.fileSize = b.size();
-    in.toneTables = tones;
     const bool ok = reader(*w, in);
     consumed = std::ftell(f);
     in.stream.release();
@@ -88,7 +86,6 @@ class SceneSectionTest : public RendererOnDevice {
 
   std::unique_ptr<World> w;
   SceneSectionInput in;
-  int32_t tones[3][256]{};
   long consumed = 0;
 };
 

@@ -6,4 +6,7 @@
 #include "formats/scene_animation.h"
 #include "formats/scene_effect_texts.h"
 #include "formats/scene_header.h"
+#include "formats/scene_pictures.h"
+#include "formats/scene_section_input.h"
+#include "formats/scene_sections.h"
 #include "formats/scene_values.h"

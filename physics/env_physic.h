@@ -227,7 +227,7 @@ class EnvPhysic {
   // --- link chains (physics/ chain files) ---
   // A new chain in the table, its head linking a and b at their anchors (body
   // frames); a point chain links a to the world point (px, py, pz). Null, with
-  // no linked byte set, when 128 chains exist.
+  // no linked byte set, when 128 chains exist or a is linked to itself.
   PropLink* addLinkChain(Prop* a, Prop* b, float ax, float ay, float az, float bx, float by,
                          float bz);
   PropLink* addPointLinkChain(float px, float py, float pz, Prop* a, float ax, float ay, float az);

@@ -69,6 +69,62 @@ void putJointRows(MatrixN& k, const MatrixN& j, int32_t bodyColumns) {
   }
 }
 
+// A joint row within this fraction of its own size of a combination of the rows
+// before it counts as dependent. Float data of truly independent joints stay far
+// above it; the elimination in float cannot resolve rows much closer than it.
+constexpr double kDependentRowTolerance = 1e-4;
+// A kept row's pivot is its first entry at least this fraction of its largest:
+// chains number their bodies in link order, so the reduced rows stay as sparse
+// as the joints themselves, and no multiplier exceeds 1 / kPivotThreshold.
+constexpr double kPivotThreshold = 0.1;
+
+// Joint rows that are combinations of earlier rows (a body pinned twice, the
+// twist rows of a closed loop) make the system singular: the elimination would
+// divide by rounding noise and the bodies fly off. Such a row is cleared, so it
+// gets a multiplier 0 as an all-zero row does and the joints before it hold.
+void clearDependentRows(MatrixN& j, LinkSolverStorage& s) {
+  const int32_t cols = j.cols;
+  const size_t width = static_cast<size_t>(cols);
+  if (s.keptRows.size() < static_cast<size_t>(j.rows) * width)
+    s.keptRows.resize(static_cast<size_t>(j.rows) * width);
+  if (s.keptPivots.size() < static_cast<size_t>(j.rows)) s.keptPivots.resize(j.rows);
+  if (s.candidate.size() < width) s.candidate.resize(width);
+  double* const x = s.candidate.data();
+  int32_t kept = 0;
+  for (int32_t r = 0; r < j.rows; ++r) {
+    float* const row = j.data + static_cast<size_t>(r) * width;
+    double size = 0.0;
+    for (int32_t c = 0; c < cols; ++c) {
+      x[c] = row[c];
+      size = std::fmax(size, std::fabs(x[c]));
+    }
+    if (size == 0.0) continue;
+    // Kept rows are reduced against the ones before them, so one pass in
+    // their order leaves x with zeros in every kept pivot column.
+    for (int32_t k = 0; k < kept; ++k) {
+      const double factor = x[s.keptPivots[k]];
+      if (factor == 0.0) continue;
+      const double* const basis = s.keptRows.data() + static_cast<size_t>(k) * width;
+      for (int32_t c = 0; c < cols; ++c)
+        if (basis[c] != 0.0) x[c] -= factor * basis[c];
+    }
+    double left = 0.0;
+    for (int32_t c = 0; c < cols; ++c) left = std::fmax(left, std::fabs(x[c]));
+    if (left <= kDependentRowTolerance * size) {
+      for (int32_t c = 0; c < cols; ++c) row[c] = 0.0f;
+      continue;
+    }
+    int32_t pivot = 0;
+    while (std::fabs(x[pivot]) < kPivotThreshold * left) ++pivot;
+    const double inverse = 1.0 / x[pivot];
+    double* const basis = s.keptRows.data() + static_cast<size_t>(kept) * width;
+    for (int32_t c = 0; c < cols; ++c) basis[c] = x[c] * inverse;
+    basis[pivot] = 1.0;  // exactly, so that reducing by it leaves an exact zero
+    s.keptPivots[kept] = pivot;
+    ++kept;
+  }
+}
+
 bool solveSystem(LinkSolverStorage& s) {
   return s.system.solveInto(s.rhs, s.solution, s.work) && allFinite(s.solution);
 }
@@ -121,7 +177,8 @@ void putJointErrors(const PropLink& head, MatrixN& v, int32_t bodyColumns, bool 
 
 PropLink* EnvPhysic::addLinkChain(Prop* a, Prop* b, float ax, float ay, float az, float bx,
                                   float by, float bz) {
-  if (a == nullptr || b == nullptr) return nullptr;
+  // A body linked to itself joins nothing: its two anchors cannot meet.
+  if (a == nullptr || b == nullptr || a == b) return nullptr;
   PropLink* head = startChain(*this);
   if (head == nullptr) return nullptr;
   a->linked = 1;
@@ -152,6 +209,7 @@ PropLink* EnvPhysic::addPointLinkChain(float px, float py, float pz, Prop* a, fl
 void solveChain(PropLink& head, float dt, bool basic) {
   LinkSolverStorage& s = head.storage();
   head.buildConstraintMatrixInto(s.jacobian, s.block, basic ? 0 : 1);
+  clearDependentRows(s.jacobian, s);
   const int32_t bodies = head.chainBodies;
   const int32_t bodyColumns = 6 * bodies;
   const int32_t n = head.solverRows + bodyColumns;
@@ -206,6 +264,7 @@ void solveChain(PropLink& head, float dt, bool basic) {
 
   // Position correction: velocities stay as solved.
   head.buildConstraintMatrixInto(s.jacobian, s.block, basic ? 0 : 1);
+  clearDependentRows(s.jacobian, s);
   s.rhs.setZero();
   putJointErrors(head, s.rhs, bodyColumns, basic);
   s.system.setZero();

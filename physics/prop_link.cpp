@@ -62,7 +62,8 @@ LinkSolverStorage& PropLink::storage() {
 
 PropLink* PropLink::appendLink(Prop* a, Prop* b, float ax, float ay, float az, float bx, float by,
                                float bz) {
-  if (a == nullptr || b == nullptr || countChainBodies(this, a, b, false) > kMaxChainBodies)
+  if (a == nullptr || b == nullptr || a == b ||
+      countChainBodies(this, a, b, false) > kMaxChainBodies)
     return nullptr;
   PropLink* link = new PropLink;
   a->linked = 1;

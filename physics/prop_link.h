@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/matrix_n.h"
 #include "foundation/vec.h"
@@ -32,6 +33,11 @@ struct LinkSolverStorage {
   MatrixN rhs;
   MatrixN solution;
   MatrixNSolveWork work;
+  // The independence test of the joint rows: the rows kept so far, reduced,
+  // with their pivot columns, and the row under test.
+  std::vector<double> keptRows;
+  std::vector<int32_t> keptPivots;
+  std::vector<double> candidate;
 };
 
 struct PropLink {
@@ -68,8 +74,9 @@ struct PropLink {
   PropLink& operator=(const PropLink&) = delete;
 
   // Append a link to the chain this link belongs to (walking to its last link)
-  // and return it; null, with no linked byte set, when the chain would number
-  // more than kMaxChainBodies bodies. Anchors are in the bodies' own frames.
+  // and return it; null, with no linked byte set, for a body linked to itself or
+  // when the chain would number more than kMaxChainBodies bodies. Anchors are
+  // in the bodies' own frames.
   PropLink* appendLink(Prop* a, Prop* b, float ax, float ay, float az, float bx, float by,
                        float bz);
   PropLink* appendPointLink(float px, float py, float pz, Prop* a, float ax, float ay, float az);

@@ -1,6 +1,7 @@
 // Link chains: numbering, the constraint system's size, the solve keeping the
 // joints together, and the refusals and guards of chains the script layer can
-// make (table full, too many bodies, links appended later, a zero arm).
+// make (table full, too many bodies, links appended later, a zero arm, pins
+// that repeat or contradict one another, a body linked to itself).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -177,6 +178,80 @@ TEST(LinkChain, AnArmOfZeroLengthHoldsTheBodyAndKeepsItsSpin) {
   EXPECT_LE(distance(ball.position, Vec3(0, 0, 0)), 1e-3f);
   EXPECT_NEAR(ball.angularVelocity.z, 5.0f, 1e-3f);
   EXPECT_LE(static_cast<float>(ball.velocity.length()), 1e-3f);
+}
+
+// Pins that repeat or contradict one another give joint rows that depend on
+// earlier ones, as object-text links can: the body is pinned twice at one
+// point, at two points on a line through its centre (the second twist row
+// repeats the first), or at three points that cannot all hold. Pins that agree
+// all hold; contradictory ones keep the body among them; nothing goes to
+// infinity.
+TEST(LinkChain, RepeatedOrContradictoryPinsStayFinite) {
+  struct Pin {
+    Vec3 point;
+    Vec3 anchor;
+  };
+  struct Case {
+    const char* name;
+    int count;
+    Pin pins[3];
+    bool allHold;
+  };
+  const Case kCases[] = {
+      {"one point twice", 2, {{Vec3(0, 0, 0), Vec3(-1, 0, 0)}, {Vec3(0, 0, 0), Vec3(-1, 0, 0)}}, true},
+      {"two points in line", 2, {{Vec3(0, 0, 0), Vec3(-1, 0, 0)}, {Vec3(2, 0, 0), Vec3(1, 0, 0)}}, true},
+      {"three points apart",
+       3,
+       {{Vec3(0, 0, 0), Vec3(-1, 0, 0)},
+        {Vec3(2, 1, 0), Vec3(0.3f, 0, 0.2f)},
+        {Vec3(-4, -4, -4), Vec3(0.1f, -1, -1)}},
+       false},
+  };
+  const float kAmongPins = 8.0f;  // the pins lie within 7 of the origin
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FixtureWorld w;
+    EnvPhysic* env = w.env.get();
+    useLinkSettings(*env);
+    Prop& ball = *sphereBody(w, 0.5f, 1.0f, 0.0f, Vec3(1, 0, 0));
+    ball.velocity = Vec3(0.3f, 0.5f, 3);
+    ball.angularVelocity = Vec3(1, 2, 0.5f);
+    ASSERT_TRUE(env->addProp(&ball));
+    const Pin& first = c.pins[0];
+    PropLink* head = env->addPointLinkChain(first.point.x, first.point.y, first.point.z, &ball,
+                                            first.anchor.x, first.anchor.y, first.anchor.z);
+    for (int k = 1; k < c.count; ++k) {
+      const Pin& p = c.pins[k];
+      ASSERT_NE(head->appendPointLink(p.point.x, p.point.y, p.point.z, &ball, p.anchor.x,
+                                      p.anchor.y, p.anchor.z),
+                nullptr);
+    }
+    float farthest = 0.0f;
+    for (int s = 0; s < 300; ++s) {
+      w.step();
+      ASSERT_TRUE(finite(ball.position) && finite(ball.velocity) && finite(ball.angularVelocity))
+          << "step " << s;
+      farthest = std::fmax(farthest, distance(ball.position, Vec3(0, 0, 0)));
+    }
+    EXPECT_LE(farthest, kAmongPins);
+    if (!c.allHold) continue;
+    for (int k = 0; k < c.count; ++k)
+      EXPECT_LE(distance(anchorPoint(ball, c.pins[k].anchor), c.pins[k].point), 1e-3f);
+  }
+}
+
+TEST(LinkChain, RefusesABodyLinkedToItself) {
+  auto env = std::make_unique<EnvPhysic>();
+  Prop a;
+  Prop b;
+  EXPECT_EQ(env->addLinkChain(&a, &a, -1, 0, 0, 1, 0, 0), nullptr);
+  EXPECT_EQ(a.linked, 0);
+  EXPECT_EQ(env->chainCount, 0);
+  PropLink* head = env->addPointLinkChain(0, 0, 0, &a, 0, 0, 0);
+  ASSERT_NE(head, nullptr);
+  EXPECT_EQ(head->appendLink(&b, &b, -1, 0, 0, 1, 0, 0), nullptr);
+  EXPECT_EQ(b.linked, 0);
+  EXPECT_EQ(head->next, nullptr);
 }
 
 }  // namespace

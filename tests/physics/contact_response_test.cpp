@@ -4,32 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 
 #include "physics/env_physic.h"
 #include "physics/prop.h"
 #include "physics/step_stages.h"
+#include "tests/physics/physics_fixture.h"
 
 namespace kro {
 namespace {
 
 constexpr float kDt = 0.01f;
 
-// Body 0 answers; body 1 is its partner. Both are unit-mass points (identity
-// inverse inertia) and every contact lies on the line through the body's
-// centre along its normal, so no contact turns the body.
-struct ContactWorld {
-  std::unique_ptr<EnvPhysic> env = std::make_unique<EnvPhysic>();
-  Prop body;
-  Prop partner;
-
+// The two-body world with a fixed object record 0 (restitution 0, friction
+// 0.5) for the contacts with a face.
+struct ContactWorld : physics_fixture::TwoBodyContactWorld {
   ContactWorld() {
-    env->props[0] = &body;
-    env->props[1] = &partner;
-    env->propCount = 2;
-    body.mass = 1.0f;
-    partner.mass = 1.0f;
-    partner.position = Vec3(0, 1, 0);
     env->fixedObjectCount = 1;
     env->fixedObjects[0].restitution = 0.0f;
     env->fixedObjects[0].friction = 0.5f;
@@ -37,7 +26,7 @@ struct ContactWorld {
 
   // A contact pushing body 0 up (normal (0, -1, 0)) at the point below it.
   void contact(uint32_t kind, uint32_t other) {
-    env->appendContact(Vec3(0, -1, 0), Vec3(0, 0.5f, 0), kind, other);
+    TwoBodyContactWorld::contact(Vec3(0, -1, 0), kind, other);
   }
 };
 

@@ -65,6 +65,32 @@ class FixtureWorld {
   std::vector<std::unique_ptr<SphereTree>> trees_;
 };
 
+// Two bodies put straight into a world's table, without any set-up, for the
+// contact answers: body 0 answers its contact list, body 1 is its partner one
+// unit below (+y is down). Both have mass 1 and no inertia tensor, so a contact
+// on the line through the body's centre along its normal turns nothing.
+struct TwoBodyContactWorld {
+  std::unique_ptr<EnvPhysic> env = std::make_unique<EnvPhysic>();
+  Prop body;
+  Prop partner;
+
+  TwoBodyContactWorld() {
+    env->props[0] = &body;
+    env->props[1] = &partner;
+    env->propCount = 2;
+    body.mass = 1.0f;
+    partner.mass = 1.0f;
+    partner.position = Vec3(0, 1, 0);
+  }
+  TwoBodyContactWorld(const TwoBodyContactWorld&) = delete;
+  TwoBodyContactWorld& operator=(const TwoBodyContactWorld&) = delete;
+
+  // A contact of body 0 halfway to its partner, pushing body 0 along normal.
+  void contact(const Vec3& normal, uint32_t kind, uint32_t other) {
+    env->appendContact(normal, Vec3(0, 0.5f, 0), kind, other);
+  }
+};
+
 // --- owners' settings ---
 
 // The script creators' settings (the ground object is added separately).

@@ -5,38 +5,26 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 
 #include "physics/env_physic.h"
 #include "physics/prop.h"
 #include "physics/step_stages.h"
+#include "tests/physics/physics_fixture.h"
 
 namespace kro {
 namespace {
 
 constexpr float kDt = 0.01f;
 
-struct GatherWorld {
-  std::unique_ptr<EnvPhysic> env = std::make_unique<EnvPhysic>();
-  Prop body;
-  Prop partner;
-
-  GatherWorld() {
-    env->props[0] = &body;
-    env->props[1] = &partner;
-    env->propCount = 2;
-    body.mass = 1.0f;
-    partner.mass = 1.0f;
-    partner.position = Vec3(0, 1, 0);
-    body.velocity = Vec3(0, 2, 0);  // falling onto the partner below (+y is down)
-  }
+// The two-body world with body 0 falling onto its partner.
+struct GatherWorld : physics_fixture::TwoBodyContactWorld {
+  GatherWorld() { body.velocity = Vec3(0, 2, 0); }
 
   Vec3 answer(const Vec3* normals, int count, bool alternate) {
     body.force = Vec3(0, 0, 0);
     body.torque = Vec3(0, 0, 0);
     env->contactCount = 0;
-    for (int c = 0; c < count; ++c)
-      env->appendContact(normals[c], Vec3(0, 0.5f, 0), kContactBody, 1);
+    for (int c = 0; c < count; ++c) contact(normals[c], kContactBody, 1);
     answerGatheredBodyContacts(*env, 0, kDt, alternate);
     return body.force;
   }

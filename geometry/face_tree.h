@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/keyed_list.h"
 #include "foundation/linked_list.h"
@@ -93,6 +94,12 @@ class FaceTree {
   LinkedList<int32_t>* querySphere(float x, float y, float z, float radius, Matrix4 matrix);
   static void collectNearSphere(FaceTree& tree, const FaceTreeNode* node, float x, float y, float z,
                                 float radius, const Matrix4& matrix);
+  // The faces querySphere lists, in its order, into faces (emptied first),
+  // storage the caller keeps: the physics step queries for every body and
+  // fixed object each sub-step, and a kept vector stops allocating once grown.
+  // sphereResult is left as it is.
+  void querySphereInto(float x, float y, float z, float radius, const Matrix4& matrix,
+                       std::vector<int32_t>& faces);
   // The draw cells of the leaves the view pyramid reaches (points[0..2] the
   // apex, then the four far corners), one per key. The list lives until the next
   // pyramid query or destroy.
@@ -116,6 +123,8 @@ class FaceTree {
   static void clearCellsRecursive(FaceTreeNode* node);
 
  private:
+  // Starts a sphere query: a new query number makes every face unlisted again.
+  void beginSphereQuery();
   // Destroys every light volume of the cell and empties its list.
   static void clearClips(DrawCell* cell);
 };

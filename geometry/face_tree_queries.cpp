@@ -26,29 +26,17 @@ float distanceTo(const PlaneInSpace& plane, float x, float y, float z) {
   return plane.normal.x * d.x + plane.normal.y * d.y + plane.normal.z * d.z;
 }
 
-}  // namespace
-
-LinkedList<int32_t>* FaceTree::querySphere(float x, float y, float z, float radius, Matrix4 matrix) {
-  delete sphereResult;
-  sphereResult = new LinkedList<int32_t>;
-  // A new query number makes every face unlisted again; when the numbers wrap,
-  // the stamps start over from 0.
-  if (++sphereQueryNumber == 0) {
-    if (faceStamps != nullptr) std::memset(faceStamps, 0, sizeof(uint32_t) * static_cast<size_t>(stampedFaces));
-    sphereQueryNumber = 1;
-  }
-  collectNearSphere(*this, root, x, y, z, radius, matrix);
-  return sphereResult;
-}
-
-void FaceTree::collectNearSphere(FaceTree& tree, const FaceTreeNode* node, float x, float y, float z,
-                                 float radius, const Matrix4& matrix) {
+// The walk of both sphere queries: list names each face of the leaves the
+// sphere reaches once, in the order first met, front before back.
+template <typename List>
+void walkNearSphere(FaceTree& tree, const FaceTreeNode* node, float x, float y, float z,
+                    float radius, const Matrix4& matrix, List& list) {
   while (node != nullptr) {
     if (node->kind == kFaceTreeSplit) {
       const float dist = distanceTo(placePlane(*node, matrix), x, y, z);
       // A sphere touching the plane (|dist| = radius) reaches both sides.
       if (absFloat(dist) <= radius) {
-        collectNearSphere(tree, node->front, x, y, z, radius, matrix);
+        walkNearSphere(tree, node->front, x, y, z, radius, matrix, list);
         node = node->back;
       } else if (dist > radius) {
         node = node->front;
@@ -64,10 +52,42 @@ void FaceTree::collectNearSphere(FaceTree& tree, const FaceTreeNode* node, float
       // A face across a split plane sits in several leaves: list it once.
       if (tree.faceStamps[face] == tree.sphereQueryNumber) continue;
       tree.faceStamps[face] = tree.sphereQueryNumber;
-      tree.sphereResult->append(face);
+      list(face);
     }
     return;
   }
+}
+
+}  // namespace
+
+void FaceTree::beginSphereQuery() {
+  // When the numbers wrap, the stamps start over from 0.
+  if (++sphereQueryNumber == 0) {
+    if (faceStamps != nullptr) std::memset(faceStamps, 0, sizeof(uint32_t) * static_cast<size_t>(stampedFaces));
+    sphereQueryNumber = 1;
+  }
+}
+
+LinkedList<int32_t>* FaceTree::querySphere(float x, float y, float z, float radius, Matrix4 matrix) {
+  delete sphereResult;
+  sphereResult = new LinkedList<int32_t>;
+  beginSphereQuery();
+  collectNearSphere(*this, root, x, y, z, radius, matrix);
+  return sphereResult;
+}
+
+void FaceTree::collectNearSphere(FaceTree& tree, const FaceTreeNode* node, float x, float y, float z,
+                                 float radius, const Matrix4& matrix) {
+  auto list = [&tree](int32_t face) { tree.sphereResult->append(face); };
+  walkNearSphere(tree, node, x, y, z, radius, matrix, list);
+}
+
+void FaceTree::querySphereInto(float x, float y, float z, float radius, const Matrix4& matrix,
+                               std::vector<int32_t>& faces) {
+  faces.clear();
+  beginSphereQuery();
+  auto list = [&faces](int32_t face) { faces.push_back(face); };
+  walkNearSphere(*this, root, x, y, z, radius, matrix, list);
 }
 
 LinkedList<DrawCell*>* FaceTree::queryPyramid(const float* points, Matrix4 matrix) {

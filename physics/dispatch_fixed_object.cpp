@@ -3,7 +3,6 @@
 // sphere; those whose plane has the body's centre in front go to the test of
 // the body's shape. A triangle-mesh body tests its own collision edges, picked
 // through the cells of its face grid.
-#include "foundation/linked_list.h"
 #include "geometry/collision_data.h"
 #include "geometry/face_grid.h"
 #include "geometry/mesh_object.h"
@@ -98,9 +97,7 @@ uint32_t EnvPhysic::collidePropWithFixedObject(uint32_t body, FixedObject* fixed
 
   const Vec3 p = prop.position;
   const float r = prop.boundingRadius;
-  const LinkedList<int32_t>* near =
-      fixedObject->faceTree.querySphere(p.x, p.y, p.z, r, fixedObject->matrix);
-  if (near == nullptr) return 0;
+  fixedObject->faceTree.querySphereInto(p.x, p.y, p.z, r, fixedObject->matrix, nearFaces);
 
   const MeshObject* bodyMesh = prop.mesh;
   const CollisionData* edges = bodyMesh != nullptr ? bodyMesh->collision : nullptr;
@@ -108,8 +105,7 @@ uint32_t EnvPhysic::collidePropWithFixedObject(uint32_t body, FixedObject* fixed
   FaceGrid* grid = usableGrid(prop.faceGrid) ? prop.faceGrid : nullptr;
 
   uint32_t sum = 0;
-  for (const auto* node = near->head; node != nullptr; node = node->next) {
-    const int32_t index = node->payload;
+  for (const int32_t index : nearFaces) {
     if (index < 0 || index >= fixedMesh->faceCount) continue;
     const MeshFace& face = fixedMesh->faces[index];
     switch (shape) {

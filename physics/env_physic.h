@@ -145,6 +145,8 @@ class EnvPhysic {
   // the largest meshes met and are reused, so later calls allocate nothing.
   std::vector<uint32_t> meshCandidatesA;
   std::vector<uint32_t> meshCandidatesB;
+  // Faces of a fixed object near the body under test, kept the same way.
+  std::vector<int32_t> nearFaces;
 
   // Fixed-object matrices identity, every table empty, gravity 9.81, step
   // length 1, step mode 1, adaptive sub-steps on with factor 16.

@@ -282,8 +282,11 @@ void sphereReference(const FaceTreeNode* node, const Vec3& c, float r, std::vect
   }
 }
 
+// Both sphere queries, the list and the one into a vector the caller keeps
+// (emptied by each query), against the linear search.
 TEST(FaceTree, SphereQueryEqualsTheLinearSearch) {
   std::mt19937 random(106);
+  std::vector<int32_t> kept = {-1, -1};  // what an earlier query left
   for (int round = 0; round < 30; ++round) {
     SCOPED_TRACE(round);
     OwnedMesh m;
@@ -307,7 +310,11 @@ TEST(FaceTree, SphereQueryEqualsTheLinearSearch) {
       const float r = static_cast<float>(random() % 4);
       std::vector<int32_t> expected;
       sphereReference(t.tree.root, c, r, expected);
-      EXPECT_EQ(toVector(t.tree.querySphere(c.x, c.y, c.z, r, identity())), expected);
+      const LinkedList<int32_t>* list = t.tree.querySphere(c.x, c.y, c.z, r, identity());
+      EXPECT_EQ(toVector(list), expected);
+      t.tree.querySphereInto(c.x, c.y, c.z, r, identity(), kept);
+      EXPECT_EQ(kept, expected);
+      EXPECT_EQ(t.tree.sphereResult, list);  // the list query's result stays
     }
   }
 }

@@ -3,6 +3,7 @@
 // and world inertia blocks, J the joint rows), solves it for the new velocities,
 // advances the bodies and then solves the same shape once more with the joints'
 // position error as right-hand side, applied as a displacement.
+#include <algorithm>
 #include <cmath>
 
 #include "geometry/tolerances.h"
@@ -82,46 +83,56 @@ constexpr double kPivotThreshold = 0.1;
 // twist rows of a closed loop) make the system singular: the elimination would
 // divide by rounding noise and the bodies fly off. Such a row is cleared, so it
 // gets a multiplier 0 as an all-zero row does and the joints before it hold.
+// A joint touches two bodies, so each row is worked on only over the columns
+// between its first and last entries.
 void clearDependentRows(MatrixN& j, LinkSolverStorage& s) {
-  const int32_t cols = j.cols;
-  const size_t width = static_cast<size_t>(cols);
-  if (s.keptRows.size() < static_cast<size_t>(j.rows) * width)
-    s.keptRows.resize(static_cast<size_t>(j.rows) * width);
-  if (s.keptPivots.size() < static_cast<size_t>(j.rows)) s.keptPivots.resize(j.rows);
-  if (s.candidate.size() < width) s.candidate.resize(width);
+  const size_t width = static_cast<size_t>(j.cols);
+  const size_t rows = static_cast<size_t>(j.rows);
+  if (s.keptValues.size() < rows * width) s.keptValues.resize(rows * width);
+  if (s.keptRows.size() < rows) s.keptRows.resize(rows);
+  if (s.candidate.size() != width) s.candidate.assign(width, 0.0);
   double* const x = s.candidate.data();
   int32_t kept = 0;
   for (int32_t r = 0; r < j.rows; ++r) {
     float* const row = j.data + static_cast<size_t>(r) * width;
+    int32_t first = 0;
+    int32_t last = j.cols - 1;
+    while (first <= last && row[first] == 0.0f) ++first;
+    if (first > last) continue;  // all zero already
+    while (row[last] == 0.0f) --last;
     double size = 0.0;
-    for (int32_t c = 0; c < cols; ++c) {
+    for (int32_t c = first; c <= last; ++c) {
       x[c] = row[c];
-      size = std::fmax(size, std::fabs(x[c]));
+      size = std::max(size, std::fabs(x[c]));
     }
-    if (size == 0.0) continue;
     // Kept rows are reduced against the ones before them, so one pass in
     // their order leaves x with zeros in every kept pivot column.
     for (int32_t k = 0; k < kept; ++k) {
-      const double factor = x[s.keptPivots[k]];
+      const KeptJointRow& basis = s.keptRows[k];
+      if (basis.pivot < first || basis.pivot > last) continue;
+      const double factor = x[basis.pivot];
       if (factor == 0.0) continue;
-      const double* const basis = s.keptRows.data() + static_cast<size_t>(k) * width;
-      for (int32_t c = 0; c < cols; ++c)
-        if (basis[c] != 0.0) x[c] -= factor * basis[c];
+      const double* const values = s.keptValues.data() + static_cast<size_t>(k) * width;
+      for (int32_t c = basis.first; c <= basis.last; ++c) x[c] -= factor * values[c];
+      x[basis.pivot] = 0.0;
+      first = std::min(first, basis.first);
+      last = std::max(last, basis.last);
     }
     double left = 0.0;
-    for (int32_t c = 0; c < cols; ++c) left = std::fmax(left, std::fabs(x[c]));
+    for (int32_t c = first; c <= last; ++c) left = std::max(left, std::fabs(x[c]));
     if (left <= kDependentRowTolerance * size) {
-      for (int32_t c = 0; c < cols; ++c) row[c] = 0.0f;
-      continue;
+      for (int32_t c = 0; c < j.cols; ++c) row[c] = 0.0f;
+    } else {
+      int32_t pivot = first;
+      while (std::fabs(x[pivot]) < kPivotThreshold * left) ++pivot;
+      const double inverse = 1.0 / x[pivot];
+      double* const values = s.keptValues.data() + static_cast<size_t>(kept) * width;
+      for (int32_t c = first; c <= last; ++c) values[c] = x[c] * inverse;
+      values[pivot] = 1.0;
+      s.keptRows[kept] = KeptJointRow{pivot, first, last};
+      ++kept;
     }
-    int32_t pivot = 0;
-    while (std::fabs(x[pivot]) < kPivotThreshold * left) ++pivot;
-    const double inverse = 1.0 / x[pivot];
-    double* const basis = s.keptRows.data() + static_cast<size_t>(kept) * width;
-    for (int32_t c = 0; c < cols; ++c) basis[c] = x[c] * inverse;
-    basis[pivot] = 1.0;  // exactly, so that reducing by it leaves an exact zero
-    s.keptPivots[kept] = pivot;
-    ++kept;
+    for (int32_t c = first; c <= last; ++c) x[c] = 0.0;
   }
 }
 

@@ -24,6 +24,15 @@ enum PropLinkKind : uint32_t {
   kLinkHinge = 3,   // a hinge between two bodies; no creator makes one
 };
 
+// A joint row kept by the independence test of the chain solve: reduced
+// against the rows kept before it, 1 at its pivot column, zero outside the
+// columns first..last.
+struct KeptJointRow {
+  int32_t pivot;
+  int32_t first;
+  int32_t last;
+};
+
 // The matrices of one chain solve, kept by the head so that a chain whose size
 // does not change solves without allocating.
 struct LinkSolverStorage {
@@ -33,10 +42,11 @@ struct LinkSolverStorage {
   MatrixN rhs;
   MatrixN solution;
   MatrixNSolveWork work;
-  // The independence test of the joint rows: the rows kept so far, reduced,
-  // with their pivot columns, and the row under test.
-  std::vector<double> keptRows;
-  std::vector<int32_t> keptPivots;
+  // The independence test of the joint rows: the values of the rows kept so
+  // far (one full width each), their records, and the row under test (zero
+  // between tests).
+  std::vector<double> keptValues;
+  std::vector<KeptJointRow> keptRows;
   std::vector<double> candidate;
 };
 

@@ -1,7 +1,10 @@
 // One core stepping the physics worlds the show builds, 300 steps of 0.035 s
 // each, worlds made by the physics test fixture. Per configuration and size:
 // median and 99th-percentile ms per step; sub-steps, narrow-phase calls,
-// contacts answered and heap allocations per step; body-sub-steps per second.
+// contacts answered and heap allocations per step; body-sub-steps per second;
+// the shares of the step's time spent in the collision tests and in the
+// face-tree queries among them (taken in a second run of the same world, so
+// that the clock reads stay out of the step times).
 // Required: each configuration at its largest size within real time (35 ms a
 // step; the pile of 64 boxes at 10 sub-steps is 18,300 body-sub-steps/s), bowl
 // and room at most 8 ms a step; the two solves of the 32-body chain at most
@@ -43,6 +46,8 @@ struct Figures {
   double allocations = 0.0;  // per step, events included
   double events = 0.0;       // per step
   double bodySubstepsPerSecond = 0.0;
+  double collisionShare = 0.0;  // of the step time, in the timed run
+  double faceTreeShare = 0.0;
 };
 
 std::map<std::string, Figures> results;
@@ -94,12 +99,33 @@ Figures runSteps(FixtureWorld& w) {
   return f;
 }
 
+// The same steps again with the collision tests timed: their share and that of
+// the face-tree queries in the whole step time of this run.
+void measureShares(FixtureWorld& w, Figures& f) {
+  w.env->timeCollisionTests = true;
+  double stepNs = 0.0;
+  double collisionNs = 0.0;
+  double faceTreeNs = 0.0;
+  for (int s = 0; s < kSteps; ++s) {
+    const auto start = std::chrono::steady_clock::now();
+    w.step();
+    stepNs += millisecondsSince(start) * 1e6;
+    collisionNs += static_cast<double>(w.env->lastStep.collisionNanoseconds);
+    faceTreeNs += static_cast<double>(w.env->lastStep.faceTreeNanoseconds);
+  }
+  f.collisionShare = stepNs > 0.0 ? collisionNs / stepNs : 0.0;
+  f.faceTreeShare = stepNs > 0.0 ? faceTreeNs / stepNs : 0.0;
+}
+
 void runWorld(benchmark::State& state, const std::string& name, void (*build)(FixtureWorld&, int),
               int size) {
   for (auto _ : state) {
     FixtureWorld w;
     build(w, size);
-    const Figures f = runSteps(w);
+    Figures f = runSteps(w);
+    FixtureWorld timed;
+    build(timed, size);
+    measureShares(timed, f);
     results[name] = f;
     state.SetIterationTime(f.medianMs / 1000.0);
   }
@@ -201,6 +227,10 @@ int main(int argc, char** argv) {
     std::printf("physics_step_%s_events: %.2f per step\n", key.c_str(), f.events);
     std::printf("physics_step_%s_body_substeps: %.0f per s\n", key.c_str(),
                 f.bodySubstepsPerSecond);
+    std::printf("physics_step_%s_collision_share: %.1f %%\n", key.c_str(),
+                100.0 * f.collisionShare);
+    std::printf("physics_step_%s_face_tree_share: %.1f %%\n", key.c_str(),
+                100.0 * f.faceTreeShare);
   }
   std::printf("physics_chain_solves_32_n: %d rows\n", chainSolves.n);
   std::printf("physics_chain_solves_32_skipping: %.3f ms (two solves; at most 2)\n",

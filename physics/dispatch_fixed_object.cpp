@@ -11,6 +11,7 @@
 #include "physics/fixed_object.h"
 #include "physics/prop.h"
 #include "physics/sphere_tree.h"
+#include "physics/stage_timer.h"
 
 namespace kro {
 namespace {
@@ -97,7 +98,10 @@ uint32_t EnvPhysic::collidePropWithFixedObject(uint32_t body, FixedObject* fixed
 
   const Vec3 p = prop.position;
   const float r = prop.boundingRadius;
-  fixedObject->faceTree.querySphereInto(p.x, p.y, p.z, r, fixedObject->matrix, nearFaces);
+  {
+    const StageTimer timer(timeCollisionTests, lastStep.faceTreeNanoseconds);
+    fixedObject->faceTree.querySphereInto(p.x, p.y, p.z, r, fixedObject->matrix, nearFaces);
+  }
 
   const MeshObject* bodyMesh = prop.mesh;
   const CollisionData* edges = bodyMesh != nullptr ? bodyMesh->collision : nullptr;

@@ -140,6 +140,8 @@ class EnvPhysic {
   uint32_t substepLimitFactor{16};
   // What the last step did; for tests and benchmarks.
   StepCounts lastStep{};
+  // The step benchmark sets it to have lastStep time the collision tests.
+  bool timeCollisionTests{};
 
   // Candidate face indices of the two meshes of collideMeshMesh; they grow to
   // the largest meshes met and are reused, so later calls allocate nothing.

@@ -12,6 +12,10 @@ struct StepCounts {
   int32_t planeTests;        // collidePropWithPlane calls
   int32_t separatedPairs;    // separateProps calls
   int32_t contacts;          // contacts answered by the contact stage
+  // With the world's timeCollisionTests set (else 0): time in the pair, fixed
+  // object and plane tests, and in the face-tree queries among them.
+  int64_t collisionNanoseconds;
+  int64_t faceTreeNanoseconds;
 };
 
 }  // namespace kro

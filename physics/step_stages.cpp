@@ -4,21 +4,25 @@
 #include "physics/collision/collision_math.h"
 #include "physics/env_physic.h"
 #include "physics/prop.h"
+#include "physics/stage_timer.h"
 
 namespace kro {
 
 uint32_t testPair(EnvPhysic& world, int32_t a, int32_t b, uint32_t mode) {
   world.lastStep.pairTests += 1;
+  const StageTimer timer(world.timeCollisionTests, world.lastStep.collisionNanoseconds);
   return world.collideProps(a, b, mode);
 }
 
 uint32_t testFixedObject(EnvPhysic& world, int32_t body, int32_t fixedObject, uint32_t mode) {
   world.lastStep.fixedObjectTests += 1;
+  const StageTimer timer(world.timeCollisionTests, world.lastStep.collisionNanoseconds);
   return world.collidePropWithFixedObject(body, &world.fixedObjects[fixedObject], mode);
 }
 
 uint32_t testPlane(EnvPhysic& world, int32_t body, int32_t plane, uint32_t mode) {
   world.lastStep.planeTests += 1;
+  const StageTimer timer(world.timeCollisionTests, world.lastStep.collisionNanoseconds);
   return world.collidePropWithPlane(body, plane, mode);
 }
 

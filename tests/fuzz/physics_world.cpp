@@ -1,8 +1,8 @@
 // Fuzz target for the physics world: a small world built from the input as
 // scripts and scene files can build one (shapes, poses, velocities, planes,
 // fixed objects with degenerate meshes, links with any anchors, every step
-// mode), then stepped. No body the world accepted may hold a NaN. The seeds
-// are made by tools/make_physics_corpus.py.
+// mode), then stepped. No body the world accepted may hold a NaN or an
+// infinity. The seeds are made by tools/make_physics_corpus.py.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -38,12 +38,14 @@ class Bytes {
   size_t at_ = 0;
 };
 
-bool number(const Vec3& v) { return !std::isnan(v.x) && !std::isnan(v.y) && !std::isnan(v.z); }
+// Infinite values count as well: a few steps of the input's speeds and forces
+// stay far below them, and the next step would turn them into NaN.
+bool number(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 bool numericBody(const Prop& body) {
   const kro::Quaternion& q = body.orientation;
   return number(body.position) && number(body.velocity) && number(body.angularVelocity) &&
-         !std::isnan(q.w) && !std::isnan(q.x) && !std::isnan(q.y) && !std::isnan(q.z);
+         std::isfinite(q.w) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z);
 }
 
 // A mesh of up to 8 vertices and 8 faces from the input: coincident corners,

@@ -3,6 +3,7 @@
 (tests/fuzz/corpus/physics_world/). Each seed is the byte sequence that the
 target's reader takes, in its order: settings, planes, fixed objects, bodies,
 links."""
+import base64
 import os
 import sys
 
@@ -94,6 +95,11 @@ def seeds():
                          body(MESH, (0, -1, 0), 0.8, 6, [2] + mesh_bytes(flat, [(0, 1, 3), (2, 2, 2)])) +
                          body(MESH, (0.5, -1, 0), 0.8, 6, [1]) +
                          body(MESH, (-0.5, -1, 0), 0.8, 6, [0]) + [0])
+    # An input the target found: a capsule pinned at three points of one chain
+    # and linked to itself in a second; its solve grew to NaN within six steps.
+    yield "pinned", base64.b64decode(
+        "GQG+AQEFAoAAgIC/TJkAgCBAGoCMn4CAgIAAAGEAAAEws4D/gIsAAwEFn0CAIQ0AAAByjJmAgP+AiwADAQRgQIB8"
+        "JjOAgF4AzICAXgADAYCAgIADAQG/cJ9IMy5igICAgICAgP+AiwADAQA=")
     many = []
     for k in range(10):
         many += body(SPHERE, (-3.6 + 0.8 * k, -1 - 0.3 * (k % 2), 0), 0.3, 1, [grid(0.5, 0, 1)],

@@ -79,6 +79,14 @@ constexpr double kDependentRowTolerance = 1e-4;
 // as the joints themselves, and no multiplier exceeds 1 / kPivotThreshold.
 constexpr double kPivotThreshold = 0.1;
 
+// The position correction is a first-order step: turns much beyond a radian
+// are not the turns it asks for, and joints that cannot all hold (a body
+// pinned at three points out of reach) then ask for ever larger ones, until
+// the orientation overflows. A correction turning any body further is scaled
+// down as a whole to this turn (radians); the joints close over a few
+// sub-steps instead of one.
+constexpr float kLargestCorrectionTurn = 1.0f;
+
 // Joint rows that are combinations of earlier rows (a body pinned twice, the
 // twist rows of a closed loop) make the system singular: the elimination would
 // divide by rounding noise and the bodies fly off. Such a row is cleared, so it
@@ -286,6 +294,13 @@ void solveChain(PropLink& head, float dt, bool basic) {
   }
   putJointRows(s.system, s.jacobian, bodyColumns);
   if (!solveSystem(s)) return;
+  float largestTurn = 0.0f;
+  for (int32_t k = 0; k < bodies; ++k) {
+    const Prop& p = *head.bodies[k];
+    if (p.dummy != 0 || (!basic && p.heldByLink != 0)) continue;
+    largestTurn = std::max(largestTurn, norm(getVec3(s.solution, 6 * k)));
+  }
+  if (largestTurn > kLargestCorrectionTurn) s.solution.scale(kLargestCorrectionTurn / largestTurn);
   for (int32_t k = 0; k < bodies; ++k) {
     Prop& p = *head.bodies[k];
     if (p.dummy != 0 || (!basic && p.heldByLink != 0)) continue;

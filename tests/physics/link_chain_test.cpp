@@ -183,9 +183,10 @@ TEST(LinkChain, AnArmOfZeroLengthHoldsTheBodyAndKeepsItsSpin) {
 // Pins that repeat or contradict one another give joint rows that depend on
 // earlier ones, as object-text links can: the body is pinned twice at one
 // point, at two points on a line through its centre (the second twist row
-// repeats the first), or at three points that cannot all hold. Pins that agree
-// all hold; contradictory ones keep the body among them; nothing goes to
-// infinity.
+// repeats the first), or at three points that cannot all hold; a small heavy
+// ball, cheap to turn, on long arms to three points out of reach asks the
+// position correction for ever larger turns. Pins that agree all hold;
+// contradictory ones keep the body among them; nothing goes to infinity.
 TEST(LinkChain, RepeatedOrContradictoryPinsStayFinite) {
   struct Pin {
     Vec3 point;
@@ -193,18 +194,27 @@ TEST(LinkChain, RepeatedOrContradictoryPinsStayFinite) {
   };
   struct Case {
     const char* name;
+    float radius;
+    float mass;
+    Vec3 start;
     int count;
     Pin pins[3];
     bool allHold;
   };
   const Case kCases[] = {
-      {"one point twice", 2, {{Vec3(0, 0, 0), Vec3(-1, 0, 0)}, {Vec3(0, 0, 0), Vec3(-1, 0, 0)}}, true},
-      {"two points in line", 2, {{Vec3(0, 0, 0), Vec3(-1, 0, 0)}, {Vec3(2, 0, 0), Vec3(1, 0, 0)}}, true},
-      {"three points apart",
-       3,
+      {"one point twice", 0.5f, 1.0f, Vec3(1, 0, 0), 2,
+       {{Vec3(0, 0, 0), Vec3(-1, 0, 0)}, {Vec3(0, 0, 0), Vec3(-1, 0, 0)}}, true},
+      {"two points in line", 0.5f, 1.0f, Vec3(1, 0, 0), 2,
+       {{Vec3(0, 0, 0), Vec3(-1, 0, 0)}, {Vec3(2, 0, 0), Vec3(1, 0, 0)}}, true},
+      {"three points apart", 0.5f, 1.0f, Vec3(1, 0, 0), 3,
        {{Vec3(0, 0, 0), Vec3(-1, 0, 0)},
         {Vec3(2, 1, 0), Vec3(0.3f, 0, 0.2f)},
         {Vec3(-4, -4, -4), Vec3(0.1f, -1, -1)}},
+       false},
+      {"long arms out of reach", 0.05f, 20.0f, Vec3(2, -4, -4), 3,
+       {{Vec3(0.1f, 0.1f, -4), Vec3(0.03f, 0.03f, 0.03f)},
+        {Vec3(-4, -4, -4), Vec3(-1, -1, -1)},
+        {Vec3(-4, -4, -4), Vec3(-1, -1, 0)}},
        false},
   };
   const float kAmongPins = 8.0f;  // the pins lie within 7 of the origin
@@ -213,7 +223,7 @@ TEST(LinkChain, RepeatedOrContradictoryPinsStayFinite) {
     FixtureWorld w;
     EnvPhysic* env = w.env.get();
     useLinkSettings(*env);
-    Prop& ball = *sphereBody(w, 0.5f, 1.0f, 0.0f, Vec3(1, 0, 0));
+    Prop& ball = *sphereBody(w, c.radius, c.mass, 0.0f, c.start);
     ball.velocity = Vec3(0.3f, 0.5f, 3);
     ball.angularVelocity = Vec3(1, 2, 0.5f);
     ASSERT_TRUE(env->addProp(&ball));

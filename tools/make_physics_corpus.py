@@ -100,6 +100,11 @@ def seeds():
     yield "pinned", base64.b64decode(
         "GQG+AQEFAoAAgIC/TJkAgCBAGoCMn4CAgIAAAGEAAAEws4D/gIsAAwEFn0CAIQ0AAAByjJmAgP+AiwADAQRgQIB8"
         "JjOAgF4AzICAXgADAYCAgIADAQG/cJ9IMy5igICAgICAgP+AiwADAQA=")
+    # Another: a small heavy ball on long arms to three points out of reach; its
+    # position corrections turned it further each sub-step until NaN.
+    yield "pinned_far", base64.b64decode(
+        "O/////9+Bv//AMAAAAD/lQAAAAAA/4BSAI87I74BAAcAAQD/lf+Cj4AzTAcKAg1ggCENgJOAgCKDg4ODg4ODg4MA"
+        "AAAAAAAAAAAAAAAAAAAAAAAAgDIAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAABMAAcACg==")
     many = []
     for k in range(10):
         many += body(SPHERE, (-3.6 + 0.8 * k, -1 - 0.3 * (k % 2), 0), 0.3, 1, [grid(0.5, 0, 1)],

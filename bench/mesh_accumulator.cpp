@@ -11,10 +11,13 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/stage_clock.h"
 #include "bench/summary/summary_collector.h"
 #include "geometry/geometry.h"
 
 namespace {
+
+using kro::bench::millisecondsSince;
 
 constexpr int32_t kVertexPool = 900000;  // the World's pools
 constexpr int32_t kFacePool = 300000;
@@ -23,10 +26,6 @@ constexpr int kSmallFaces = 150000;
 constexpr int kLargeFaces = 300000;
 constexpr float kWeldTolerance = 0.01f;
 const char* const kStages[] = {"gather_ms", "adjacency_ms", "across01_ms"};
-
-double millisecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
 
 // One gathering of rows x kSheetDepth cubes and the two adjacency stages;
 // false when the gathering is not what the sheet should give.

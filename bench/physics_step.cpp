@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/stage_clock.h"
 #include "bench/summary/summary_collector.h"
 #include "foundation/matrix_n.h"
 #include "tests/foundation/dense_elimination.h"
@@ -30,6 +31,8 @@
 
 namespace kro {
 namespace {
+
+using kro::bench::millisecondsSince;
 
 using namespace physics_fixture;
 
@@ -51,11 +54,6 @@ struct Figures {
 };
 
 std::map<std::string, Figures> results;
-
-double millisecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-      .count();
-}
 
 Figures runSteps(FixtureWorld& w) {
   std::vector<double> times;

@@ -9,12 +9,16 @@
 #include <cstdio>
 #include <memory>
 
+#include "bench/stage_clock.h"
 #include "bench/world_generator.h"
 #include "formats/scene_post_load.h"
 #include "render/vertex_buffer_container.h"
 #include "world/owned_objects.h"
 
 namespace {
+
+using kro::bench::millisecondsSince;
+using kro::bench::residentMegabytes;
 
 using Clock = std::chrono::steady_clock;
 
@@ -23,23 +27,6 @@ constexpr int32_t kFileLightmaps = 1;
 // The machine is shared: the stages that take well under a second give the
 // median of three runs.
 constexpr int kRuns = 3;
-
-double millisecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double residentMegabytes(const char* field) {
-  FILE* const f = std::fopen("/proc/self/status", "r");
-  if (f == nullptr) return -1.0;
-  char line[256];
-  double kb = -1.0;
-  const size_t n = std::strlen(field);
-  while (std::fgets(line, sizeof line, f) != nullptr) {
-    if (std::strncmp(line, field, n) == 0) kb = std::atof(line + n + 1);
-  }
-  std::fclose(f);
-  return kb / 1024.0;
-}
 
 // One post-load of a freshly generated world; its time in ms.
 double postLoad(kro::World& w, const kro::bench::WorldSize& size, int32_t lightmapFormat) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "bench/stage_clock.h"
 #include "bench/world_generator.h"
 #include "platform/d3d9/raster/raster.h"
 #include "platform/platform.h"
@@ -17,30 +18,16 @@
 
 namespace {
 
+using kro::bench::medianMilliseconds;
+using kro::bench::millisecondsSince;
+
 using Clock = std::chrono::steady_clock;
 using kro::Vec3;
 
 constexpr int32_t kQueries = 10000;
-constexpr int kRepetitions = 5;
 constexpr int kFramesPerRun = 20;
 // Coloured, textured vertices: what every layer container carries at least.
 constexpr uint32_t kLayerFlags = kro::kContainerColour | kro::kContainerTexCoords;
-
-double millisecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-template <typename Stage>
-double medianMilliseconds(Stage stage) {
-  double runs[kRepetitions];
-  for (double& run : runs) {
-    const auto start = Clock::now();
-    stage();
-    run = millisecondsSince(start);
-  }
-  std::sort(runs, runs + kRepetitions);
-  return runs[kRepetitions / 2];
-}
 
 Vec3 queryPoint(int32_t k, float extent) {
   const float u = static_cast<float>((k * 7919) % 1000) / 1000.0f;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <unordered_map>
 
 #include "foundation/linked_list.h"
@@ -227,6 +228,11 @@ class World {
   float voxelScale[3]{};   // cells per world unit
   float voxelOrigin[3]{};  // corner of cell (0, 0, 0)
   int32_t buildVertexBuffers = 1;
+  // Set by nothing in the show: with appendLoad, a load takes no material
+  // pictures and names texture 0 on every appended face.
+  int32_t skipTextures = 0;
+  int32_t precisionMode = 0;  // 1 while the loaded scene asked for the fine tolerances
+  bool sceneLoadFailed = false;
 
   World();
   // The program's exit: the pools, workBuffer and randomTable. A World used
@@ -299,11 +305,26 @@ class World {
   // (its bind matrices) and refreshes the mesh's world transform.
   void measureBoneExtents(Skeleton& skeleton, Matrix4 placement, MeshObject* mesh, float factor);
 
+  // Scene files (formats/)
+  // Reads the KRO scene file at path into the emptied World and makes it ready
+  // to draw. 1 when the lighting is complete, 0 when the file's lightmap
+  // section declares no lightmaps, and 0 for a file that cannot be opened or
+  // is refused: the World is then emptied as by freeAll and lastLoadFailed
+  // answers true until the next load.
+  uint8_t loadScene(const char* path, uint32_t flags);
+  // loadScene on an open stream holding size bytes from its position on.
+  uint8_t loadSceneStream(FILE* file, uint64_t size, uint32_t flags);
+  // loadScene(path, 0) answered 1.
+  bool loadSceneFile(const char* path);
+  bool lastLoadFailed() const { return sceneLoadFailed; }
+
   // Release
   void freeScene();
   void freeBeforeLoad(int32_t freeMaterials);
   void freeAll();
   void resetContents();
+  // Every plant pair with its record and parameters; branchCount 0.
+  void releasePlants();
   void releaseObjectResources();
   void freeObjectEffects(int32_t n);
   void finishLoad();
@@ -426,7 +447,6 @@ class World {
   void replaceTexture(int32_t id, int32_t width, int32_t height, const uint8_t* pixels);
   // Releases the materials (item 7 of freeScene, without its final clearing).
   void releaseMaterials();
-  void releasePlants();
   // objectCount := 0 and every link record cleared: the links of an emptied
   // World would name objects that are gone.
   void forgetObjects();

@@ -1,0 +1,53 @@
+// Shared pieces of the scene reader's object groups.
+#include "formats/scene_meshes.h"
+
+#include <cstring>
+
+#include "geometry/mesh_object.h"
+
+namespace kro {
+
+namespace {
+
+float floatFromBits(uint32_t bits) {
+  float f = 0.0f;
+  std::memcpy(&f, &bits, 4);
+  return f;
+}
+
+constexpr int32_t kDefaultLightmapBlocks = 5;
+
+}  // namespace
+
+const float kQuantStep = floatFromBits(0x37800080u);
+
+float dequantise(uint32_t q, float min, float max) {
+  const float fraction = static_cast<float>(q) * kQuantStep;
+  return min + (max - min) * fraction;
+}
+
+void allocateZeroedArrays(MeshObject& mesh, int32_t vertexCount, int32_t faceCount) {
+  mesh.allocateArrays(vertexCount, faceCount);
+  if (vertexCount > 0) std::memset(static_cast<void*>(mesh.vertices), 0, sizeof(MeshVertex) * vertexCount);
+  if (faceCount > 0) std::memset(static_cast<void*>(mesh.faces), 0, sizeof(MeshFace) * faceCount);
+}
+
+bool faceIndicesValid(const MeshObject& mesh) {
+  const uint32_t vertices = static_cast<uint32_t>(mesh.vertexCount);
+  for (int32_t f = 0; f < mesh.faceCount; ++f) {
+    const MeshFace& face = mesh.faces[f];
+    if (face.v[0] >= vertices || face.v[1] >= vertices || face.v[2] >= vertices) return false;
+  }
+  return true;
+}
+
+void releaseSceneMesh(MeshObject*& mesh) {
+  if (mesh == nullptr) return;
+  mesh->freeMeshData();
+  delete mesh;
+  mesh = nullptr;
+}
+
+int32_t rebaseLightmapReference(int32_t block) { return block != 0 ? block + kDefaultLightmapBlocks : 0; }
+
+}  // namespace kro

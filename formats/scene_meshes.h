@@ -1,0 +1,34 @@
+// Helpers the object groups of the scene reader share: the quantisation step
+// of packed positions, zeroed mesh arrays, and the checks every mesh read from
+// a file passes before anything uses its faces.
+#pragma once
+
+#include <cstdint>
+
+namespace kro {
+
+class MeshObject;
+struct ByteStreamReader;
+
+// The single-precision float nearest 1/65535 (bits 0x37800080): a quantised
+// value q of 0..65535 stands for q x kQuantStep of its range.
+extern const float kQuantStep;
+
+// min + (max - min) x (q x kQuantStep), in single precision in that order.
+float dequantise(uint32_t q, float min, float max);
+
+// Allocates the arrays with every record zeroed, so fields a file does not
+// give hold 0 rather than what the heap held.
+void allocateZeroedArrays(MeshObject& mesh, int32_t vertexCount, int32_t faceCount);
+
+// Every face names vertices below the vertex count.
+bool faceIndicesValid(const MeshObject& mesh);
+
+// freeMeshData, then delete; the pointer becomes null.
+void releaseSceneMesh(MeshObject*& mesh);
+
+// The +5 of files whose lightmap references count blocks from 0: every
+// non-zero reference moves past the five default blocks.
+int32_t rebaseLightmapReference(int32_t block);
+
+}  // namespace kro

@@ -3,6 +3,7 @@
 // is refused by a section leaves the World emptied and lastLoadFailed set.
 #include <cstdio>
 
+#include "formats/scene_animation.h"
 #include "formats/scene_header.h"
 #include "formats/scene_reader_sections.h"
 #include "formats/tone_tables.h"
@@ -53,6 +54,12 @@ void prepareWorld(World& w, uint32_t flags) {
 // slots stay, as after the end of a scene.
 uint8_t refuseLoad(World& w) {
   w.freeAll();
+  // Nothing of the refused scene is left to play.
+  if (w.animBlock != nullptr) {
+    releaseAnimationTracks(*w.animBlock);
+    w.animBlock->enabled = 0;
+  }
+  w.animBlockLoaded = 0;
   w.header = SceneFileHeader{};
   w.sceneText[0] = 0;
   w.scriptText[0] = 0;

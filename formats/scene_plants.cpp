@@ -18,7 +18,6 @@ constexpr int32_t kLevelWordCopy = 10;  // versions 1 and 2: word 0 again
 constexpr uint32_t kVersion1EntryBytes = 92;
 constexpr uint32_t kVersion2EntryBytes = 96;
 constexpr uint32_t kVersion3EntryBytes = 128;
-constexpr int32_t kValueBlockWords = 5;
 constexpr int32_t kFirstValueWord = 18;
 constexpr int32_t kSecondValueWord = 23;
 

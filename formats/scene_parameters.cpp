@@ -14,6 +14,12 @@ constexpr int32_t kReservedWords = 5;
 // An orbit closer than this would put the camera inside its target.
 constexpr float kMinOrbitDistance = 1.0f;
 constexpr float kNearOrbitDistance = 5.0f;
+// Colours become bytes and lightmap texels through integer conversions; a
+// component past this, or not a number, cannot be a colour and would make
+// them undefined.
+constexpr float kColourLimit = 256.0f;
+
+bool colourUsable(float c) { return c >= -kColourLimit && c <= kColourLimit; }
 
 }  // namespace
 
@@ -49,6 +55,9 @@ bool readLightBlock(SceneReader& r) {
   float colours[8];
   for (float& c : colours) c = r.f32();
   if (!append && (r.flags & kLoadKeepColours) == 0) {
+    for (const float c : colours) {
+      if (!colourUsable(c)) return r.refuse();
+    }
     w.ambientColour = Vec4(colours[0], colours[1], colours[2], colours[3]);
     w.ambientColourCopy = w.ambientColour;
     for (int32_t k = 0; k < 4; ++k) w.sunColour[k] = colours[4 + k];

@@ -3,10 +3,12 @@
 // sanitizers see every byte and every allocation.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "formats/scene_animation.h"
+#include "formats/scene_load_flags.h"
 #include "tests/formats/scene_load_fixture.h"
 
 namespace kro {
@@ -130,6 +132,18 @@ TEST_F(SceneRefusalTest, AnimationCountsBeyondTheTablesOrTheFile) {
   b.animation(1, a);
   ASSERT_EQ(load(b), 1);
   EXPECT_EQ(record->trackKeys, 512);
+}
+
+TEST_F(SceneRefusalTest, ColoursThatCannotBeColours) {
+  for (const float bad : {1e12f, -300.0f, std::numeric_limits<float>::quiet_NaN()}) {
+    float light[15] = {0.5f, 0.5f, 0.5f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f};
+    light[1] = bad;
+    SceneFileBuilder b;
+    b.lightBlock(light);
+    expectRefusedThenRecovers(b.file(), "ambient green out of range");
+    // Dropped by load flag 0x8, the same colours harm nothing.
+    EXPECT_EQ(load(b, kLoadKeepColours), 1);
+  }
 }
 
 TEST_F(SceneRefusalTest, DamagedPackedBlocks) {

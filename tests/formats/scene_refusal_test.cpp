@@ -86,6 +86,35 @@ TEST_F(SceneRefusalTest, AFileCutShortAnywhereIsRefused) {
   }
 }
 
+TEST_F(SceneRefusalTest, AFileThatDoesNotOpen) {
+  SceneFileBuilder b;
+  b.secondGroup(GroupForm::B, 0, {box()});
+  ASSERT_TRUE(b.save("one.kro"));
+  EXPECT_TRUE(w->loadSceneFile("one.kro"));
+  EXPECT_EQ(w->objectCount, 1);
+  EXPECT_EQ(w->loadScene("missing.kro", 0), 0);
+  EXPECT_TRUE(w->lastLoadFailed());
+  EXPECT_EQ(w->objectCount, 0);
+  EXPECT_EQ(w->objects[0], nullptr);
+  EXPECT_FALSE(w->loadSceneFile("missing.kro"));
+  EXPECT_EQ(w->loadScene("one.kro", kLoadAtlasSize4), 1);
+  EXPECT_FALSE(w->lastLoadFailed());
+}
+
+TEST_F(SceneRefusalTest, EmptyBlocksHoldNothing) {
+  SceneFileBuilder b;
+  b.byte(329, 2);
+  b.packedBlock({});
+  b.byte(332, 3);
+  b.dword(300, 2);
+  b.packedBlock({});
+  b.dword(260, 1);
+  b.packedBlock({});
+  ASSERT_EQ(load(b), 1);
+  EXPECT_EQ(w->branchCount, 0);
+  EXPECT_EQ(w->objectCount, 0);
+}
+
 TEST_F(SceneRefusalTest, LeadingBlockSizesPastTheFile) {
   SceneFileBuilder b;
   b.blob({1, 2, 3});
@@ -278,6 +307,11 @@ TEST_F(SceneRefusalTest, LightmapSections) {
     b.lightmaps(c.format, c.n, maps);
     expectRefusedThenRecovers(b.file(), c.what);
   }
+  // Lightmaps of 128 texels fill a page each: the atlas runs out of page ids.
+  SceneFileBuilder full;
+  full.lightmaps(3, 128, std::vector<BuilderLightmap>(2100, BuilderLightmap{4, std::vector<uint8_t>(128 * 128 * 4)}));
+  expectRefusedThenRecovers(full.file(), "more blocks than the atlas holds");
+
   SceneFileBuilder many;
   many.lightmaps(1, 16, {});
   std::vector<uint8_t> bytes = many.file();

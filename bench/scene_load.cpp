@@ -1,0 +1,145 @@
+// The scene reader's object sections on builder files of the generated worlds
+// S, L and 2L (one core): both object groups in form A with packing 4, with
+// and without subdivided layers, loaded through the stream entry with the
+// scene player's flags. Prints the time of each, the unpacked object bytes
+// parsed per second, the 2L / L ratios and the peak resident size.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/world_generator.h"
+#include "formats/scene_load_flags.h"
+#include "geometry/random_pool.h"
+#include "tests/formats/scene_file_builder.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kRepetitions = 5;
+constexpr size_t kHeaderBytes = 360;
+
+double residentMegabytes(const char* field) {
+  FILE* const f = std::fopen("/proc/self/status", "r");
+  if (f == nullptr) return -1.0;
+  char line[256];
+  double kb = -1.0;
+  const size_t n = std::strlen(field);
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    if (std::strncmp(line, field, n) == 0) kb = std::atof(line + n + 1);
+  }
+  std::fclose(f);
+  return kb / 1024.0;
+}
+
+// A world object as the builder writes it, in both groups.
+kro::BuilderMesh builderMesh(const kro::MeshObject& m, int32_t i) {
+  kro::BuilderMesh b;
+  b.name = "object " + std::to_string(i);
+  b.pos = m.POS;
+  b.rot = m.ROT;
+  b.kind = m.objectType;
+  for (int32_t k = 0; k < m.vertexCount; ++k) {
+    b.positions.push_back(m.vertices[k].position);
+    b.uv0.push_back(m.vertices[k].uv0);
+    b.uv1.push_back(kro::Vec2(0.5f, 0.5f));
+  }
+  for (int32_t f = 0; f < m.faceCount; ++f) {
+    const kro::MeshFace& face = m.faces[f];
+    b.faces.push_back(kro::BuilderFace{{face.v[0], face.v[1], face.v[2]}, face.texture, 5, 6, 0, 0, 0});
+  }
+  return b;
+}
+
+// The raw size of the packed block at offset at, and the offset after it.
+uint32_t rawSizeAt(const std::vector<uint8_t>& file, size_t& at) {
+  uint32_t packed = 0;
+  uint32_t raw = 0;
+  std::memcpy(&packed, &file[at], 4);
+  std::memcpy(&raw, &file[at + 4], 4);
+  at += 8 + packed;
+  return raw;
+}
+
+struct Figures {
+  double milliseconds[2];  // without and with subdivided layers
+  double megabytesPerSecond;
+};
+
+double loadMilliseconds(kro::World& w, std::vector<uint8_t>& file) {
+  double runs[kRepetitions];
+  for (double& run : runs) {
+    FILE* const f = fmemopen(file.data(), file.size(), "rb");
+    const auto start = Clock::now();
+    const uint8_t result = w.loadSceneStream(f, file.size(), kro::kLoadAtlasSize4);
+    run = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    std::fclose(f);
+    if (result != 1 || w.lastLoadFailed()) std::printf("scene_load: the builder file was refused\n");
+  }
+  std::sort(runs, runs + kRepetitions);
+  return runs[kRepetitions / 2];
+}
+
+Figures runSize(kro::Renderer& renderer, const kro::bench::WorldSize& size) {
+  std::vector<kro::BuilderMesh> meshes;
+  {
+    auto source = std::make_unique<kro::World>();
+    source->renderer = &renderer;
+    kro::bench::generateWorld(*source, size);
+    for (int32_t i = 0; i < source->objectCount; ++i) meshes.push_back(builderMesh(*source->objects[i], i));
+    source->renderer = nullptr;
+    source->freeAll();
+  }
+  Figures out{};
+  auto w = std::make_unique<kro::World>();
+  w->renderer = &renderer;
+  for (int subdivide = 0; subdivide < 2; ++subdivide) {
+    kro::SceneFileBuilder b;
+    b.dword(300, 2);
+    b.byte(326, static_cast<uint8_t>(subdivide));
+    b.firstGroup(kro::GroupForm::A, 4, meshes);
+    b.secondGroup(kro::GroupForm::A, 4, meshes);
+    std::vector<uint8_t> file = b.file();
+    size_t at = kHeaderBytes;
+    const uint32_t first = rawSizeAt(file, at);
+    const uint32_t second = rawSizeAt(file, at);
+    out.milliseconds[subdivide] = loadMilliseconds(*w, file);
+    if (subdivide == 0) {
+      out.megabytesPerSecond = (first + second) / 1e6 / (out.milliseconds[0] / 1000.0);
+      std::printf("scene_%s_objects: %d, faces: %lld, unpacked object bytes: %u\n", size.name,
+                  static_cast<int>(meshes.size()), static_cast<long long>(kro::bench::worldFaceCount(*w)),
+                  first + second);
+    }
+    std::printf("scene_%s_object_sections%s_ms: %.2f\n", size.name, subdivide ? "_subdivided" : "",
+                out.milliseconds[subdivide]);
+  }
+  std::printf("scene_%s_object_sections_MB_per_s: %.1f (goal for L: 50)\n", size.name, out.megabytesPerSecond);
+  w->renderer = nullptr;
+  w->freeAll();
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The plants draw from the engine's random pool, defined with the other
+  // singletons; naming it here links them in before the libraries that use it.
+  std::printf("scene_random_pool_values: %d\n", kro::randomPool.count);
+  auto renderer = std::make_unique<kro::Renderer>();
+  const kro::bench::WorldSize sizes[3] = {kro::bench::kSizeS, kro::bench::kSizeL, kro::bench::kSize2L};
+  Figures figures[3]{};
+  // A size named on the command line runs alone (S, L or 2L).
+  for (int k = 0; k < 3; ++k) {
+    if (argc < 2 || std::strcmp(argv[1], sizes[k].name) == 0) figures[k] = runSize(*renderer, sizes[k]);
+  }
+  for (int s = 0; s < 2 && figures[1].milliseconds[s] > 0.0; ++s) {
+    std::printf("scene_object_sections%s_ratio_2L_over_L: %.2f (at most 2.5)\n", s ? "_subdivided" : "",
+                figures[2].milliseconds[s] / figures[1].milliseconds[s]);
+  }
+  std::printf("scene_peak_rss: %.1f MB\n", residentMegabytes("VmHWM:"));
+  return 0;
+}

@@ -162,7 +162,7 @@ bool readFormCObject(SceneReader& r, ByteStreamReader& object) {
   const uint64_t vertexCount = counts.readU32();
   const uint64_t faceCount = counts.readU32();
   const uint64_t body = vertexCount * kPlainVertexBytes + faceCount * kPlainFaceBytes;
-  if (body > r.left) return r.refuse();
+  if (body > r.left || body > UINT32_MAX - kPlainHeaderBytes) return r.refuse();
   object.release();
   object.data = static_cast<uint8_t*>(std::malloc(kPlainHeaderBytes + body));
   if (object.data == nullptr) return r.refuse();

@@ -307,16 +307,19 @@ TEST_F(SceneRefusalTest, LightmapSections) {
     b.lightmaps(c.format, c.n, maps);
     expectRefusedThenRecovers(b.file(), c.what);
   }
-  // Lightmaps of 128 texels fill a page each: the atlas runs out of page ids.
-  SceneFileBuilder full;
-  full.lightmaps(3, 128, std::vector<BuilderLightmap>(2100, BuilderLightmap{4, std::vector<uint8_t>(128 * 128 * 4)}));
-  expectRefusedThenRecovers(full.file(), "more blocks than the atlas holds");
-
   SceneFileBuilder many;
   many.lightmaps(1, 16, {});
   std::vector<uint8_t> bytes = many.file();
   putU32(bytes, kBody + 4, 1000);  // a thousand raw records the file lacks
   expectRefusedThenRecovers(bytes, "records past the file");
+}
+
+// Lightmaps of 128 texels fill a page each, so some 2,040 records use up the
+// atlas's page ids (a heavy test: every page is a texture of the device).
+TEST_F(SceneRefusalTest, AnAtlasOutOfPages) {
+  SceneFileBuilder full;
+  full.lightmaps(3, 128, std::vector<BuilderLightmap>(2100, BuilderLightmap{4, std::vector<uint8_t>(128 * 128 * 4)}));
+  expectRefusedThenRecovers(full.file(), "more blocks than the atlas holds");
 }
 
 }  // namespace

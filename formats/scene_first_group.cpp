@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "formats/scene_meshes.h"
+#include "formats/scene_post_load.h"
 #include "formats/scene_reader_sections.h"
 #include "geometry/mesh_object.h"
 #include "render/diagnostic_log.h"
@@ -267,7 +268,6 @@ bool readFirstObjectGroup(SceneReader& r) {
   w.objectCount = static_cast<int32_t>(count);
   const bool rebase = h.firstGroup == 1;
   const bool reducedSwitches = w.lightmapReduced != 0 && w.uvMapOption != 0;
-  const int32_t step = w.objectCount / 5 > 1 ? w.objectCount / 5 : 1;
   ByteStreamReader object;
   for (int32_t i = 0; i < w.objectCount; ++i) {
     MeshObject* m = new MeshObject();
@@ -277,7 +277,7 @@ bool readFirstObjectGroup(SceneReader& r) {
     if (form == Form::C) {
       ok = readFormCObject(r, object) && readPlain(object, *m, form, rebase, reducedSwitches);
     } else {
-      if (i % step == 0) r.progress(kProgressObjects, 0.1f * static_cast<float>(i) / static_cast<float>(count));
+      if (loadProgressDue(i, w.objectCount)) r.progress(kProgressObjects, 0.1f * static_cast<float>(i) / static_cast<float>(count));
       ok = form == Form::A ? readFormA(r.stream, *m, h.objectPacking, rebase && h.objectPacking != kPackStreams &&
                                                                            h.objectPacking != kPackStreams32)
                            : readPlain(r.stream, *m, form, rebase, reducedSwitches);

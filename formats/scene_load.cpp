@@ -5,6 +5,7 @@
 
 #include "formats/scene_animation.h"
 #include "formats/scene_header.h"
+#include "formats/scene_post_load.h"
 #include "formats/scene_reader_sections.h"
 #include "formats/tone_tables.h"
 #include "foundation/math_globals.h"
@@ -78,8 +79,16 @@ bool readSections(SceneReader& r) {
   if (!readPlantBlock(r)) return false;
   if (h.firstGroup != 0 && !readFirstObjectGroup(r)) return false;
   r.result = 1;
-  return readLightmapSection(r) && readSecondObjectGroup(r) && readAddedObjects(r) && readLightsAndSkeletons(r) &&
-         readTexturesAndBumpMaps(r);
+  if (!readLightmapSection(r) || !readSecondObjectGroup(r) || !readAddedObjects(r) || !readLightsAndSkeletons(r) ||
+      !readTexturesAndBumpMaps(r)) {
+    return false;
+  }
+  // A first group without a second one counts world objects the file never
+  // gives; every later stage reads each counted object.
+  for (int32_t i = 0; i < w.objectCount; ++i) {
+    if (w.objects[i] == nullptr) return r.refuse();
+  }
+  return true;
 }
 
 }  // namespace
@@ -103,7 +112,7 @@ uint8_t World::loadSceneStream(FILE* file, uint64_t size, uint32_t flags) {
     reader.stream.release();
     return refuseLoad(*this);
   }
-  return reader.result;
+  return runScenePostLoad(*this, flags, reader.result);
 }
 
 uint8_t World::loadScene(const char* path, uint32_t flags) {

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "formats/scene_post_load.h"
 #include "formats/scene_values.h"
 #include "world/world.h"
 
@@ -76,8 +77,6 @@ bool SceneReader::block() {
   return true;
 }
 
-void SceneReader::progress(const char* text, float fraction) const {
-  if (world.progressCallback != nullptr) world.progressCallback(text, fraction);
-}
+void SceneReader::progress(const char* text, float fraction) const { reportLoadProgress(world, text, fraction); }
 
 }  // namespace kro

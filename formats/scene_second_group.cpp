@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "formats/scene_meshes.h"
+#include "formats/scene_post_load.h"
 #include "formats/scene_reader_sections.h"
 #include "foundation/text.h"
 #include "geometry/mesh_object.h"
@@ -176,9 +177,8 @@ bool readSecondObjectGroup(SceneReader& r) {
       if (r.stream.size > 0) count = src.form == Form::A ? r.stream.readU16() : r.stream.readU32();
     }
     if (src.failed() || static_cast<int64_t>(w.objectCount) + count > kMaxSceneRecords) return r.refuse();
-    const uint32_t every = count / 5 > 1 ? count / 5 : 1;
     for (uint32_t k = 0; k < count; ++k) {
-      if (src.form != Form::C && k % every == 0) {
+      if (src.form != Form::C && loadProgressDue(static_cast<int32_t>(k), static_cast<int32_t>(count))) {
         r.progress(kProgressObjects,
                    kObjectProgressStart + kObjectProgressSpan * static_cast<float>(k) / static_cast<float>(count));
       }

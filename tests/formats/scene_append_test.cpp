@@ -49,6 +49,7 @@ TEST_F(SceneLoadTest, AppendingKeepsTheWorldAndMovesTextures) {
     w->skipTextures = c.skipTextures;
     w->materialTextures[4].used = 1;  // textures 0..4 in use: appended ones start at 5
     const Vec4 ambient = w->ambientColour;
+    const int32_t focus = w->focusIndex;
     const int32_t before = w->objectCount;
     ASSERT_EQ(load(more), 1) << c.skipTextures;
     EXPECT_EQ(w->objectCount, before + 1);
@@ -58,7 +59,7 @@ TEST_F(SceneLoadTest, AppendingKeepsTheWorldAndMovesTextures) {
     EXPECT_STREQ(w->scriptText, "");  // the entry empties it; the appended block is dropped
     EXPECT_EQ(w->scriptParams[0], 0);
     EXPECT_EQ(animation->trackKeys, 5);  // the appended version-3 block is read and dropped
-    EXPECT_EQ(w->focusIndex, -1);
+    EXPECT_EQ(w->focusIndex, focus);
     EXPECT_NE(w->orbitDistance, 77.0f);
     EXPECT_EQ(w->ambientColour.x, ambient.x);
     EXPECT_EQ(w->objectRenderMeshes[before], nullptr);  // the first group is read past

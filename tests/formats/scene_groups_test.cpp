@@ -71,6 +71,7 @@ TEST_F(SceneLoadTest, FirstGroupFaceRecordsAndTheOlderReferenceRule) {
     SceneFileBuilder b;
     b.dword(300, c.dword300);
     b.firstGroup(c.form, c.packing, {m, m});
+    b.secondGroup(c.form, c.packing, {m, m});
     ASSERT_EQ(load(b), 1);
     ASSERT_EQ(w->objectCount, 2);
     const MeshObject& mesh = *w->objectRenderMeshes[1];
@@ -97,6 +98,7 @@ TEST_F(SceneLoadTest, FormCWithBothReducedSwitchesPointsBlockZeroFacesAtTwo) {
   m.faces[0].block = 4;
   SceneFileBuilder b;
   b.firstGroup(GroupForm::C, 0, {m});
+  b.secondGroup(GroupForm::C, 0, {m});
   w->setOption(1);
   w->setOption(5);
   ASSERT_EQ(load(b, kLoadSubdivideLayers), 1);
@@ -121,6 +123,7 @@ TEST_F(SceneLoadTest, SubdividedLayersComeFromThreeRounds) {
     SceneFileBuilder b;
     BuilderMesh m = builderBox(Vec3(0, 0, 0), Vec3(c.edge, c.edge, c.edge));
     b.firstGroup(c.form, 2, {m});
+    b.secondGroup(c.form, 2, {m});
     ASSERT_EQ(load(b, kLoadSubdivideLayers), 1);
     const MeshObject* layer = w->objectRenderMeshes[0];
     ASSERT_NE(layer, nullptr);
@@ -149,6 +152,7 @@ TEST_F(SceneLoadTest, SubdivisionThatWouldPassOneCompileKeepsTheDeepestRoundThat
   }
   SceneFileBuilder b;
   b.firstGroup(GroupForm::B, 0, {m});
+  b.secondGroup(GroupForm::B, 0, {m});
   std::remove("lib3d_log.txt");
   logEnabled = 1;
   ASSERT_EQ(load(b, kLoadSubdivideLayers), 1);
@@ -183,7 +187,7 @@ TEST_F(SceneLoadTest, SecondGroupFieldsByForm) {
     SceneFileBuilder b;
     b.dword(260, c.dword260);
     b.secondGroup(c.form, c.packing, {m});
-    ASSERT_EQ(load(b), 1);
+    ASSERT_TRUE(readObjectSections(b));
     ASSERT_EQ(w->objectCount, 1);
     const MeshObject& o = *w->objects[0];
     EXPECT_STREQ(o.name, "crate");
@@ -203,15 +207,16 @@ TEST_F(SceneLoadTest, SecondGroupFieldsByForm) {
     EXPECT_EQ(o.faces[0].material, formC ? 0 : 2);
     // Forms A and B finish the mesh here; form C leaves it to the post-load stage.
     EXPECT_EQ(o.boundRadius, formC ? -1.0f : static_cast<float>(o.boundingRadius()));
+    w->freeAll();
   }
 }
 
-TEST_F(SceneLoadTest, SecondGroupAbsentKeepsTheFirstGroupsCount) {
+TEST_F(SceneLoadTest, FirstGroupWithoutWorldObjectsIsRefused) {
+  // The first group counts two objects; without a second group the file
+  // never gives their world objects, which every later stage reads.
   SceneFileBuilder b;
   b.firstGroup(GroupForm::B, 0, {builderBox(Vec3(0, 0, 0), Vec3(1, 1, 1)), builderBox(Vec3(0, 0, 0), Vec3(1, 1, 1))});
-  ASSERT_EQ(load(b), 1);
-  EXPECT_EQ(w->objectCount, 2);
-  EXPECT_EQ(w->objects[0], nullptr);
+  expectRefusedThenRecovers(b.file(), "first group alone");
 }
 
 TEST_F(SceneLoadTest, UnderwaterNamesMoveBlockZeroFacesOfTheirLayer) {
@@ -266,7 +271,8 @@ TEST_F(SceneLoadTest, ProgressOfSevenAndTwelveObjects) {
       expected.emplace_back("KRO File Format : objects...", 0.3f + 0.1f * static_cast<float>(i) / c.objects);
     }
     expected.emplace_back("KRO File Format : objects added...", 0.4f);
-    ASSERT_EQ(progressCalls.size(), expected.size()) << c.objects;
+    // The post-load stages report after the reader's messages.
+    ASSERT_GE(progressCalls.size(), expected.size()) << c.objects;
     for (size_t k = 0; k < expected.size(); ++k) {
       EXPECT_EQ(progressCalls[k].first, expected[k].first) << k;
       EXPECT_FLOAT_EQ(progressCalls[k].second, expected[k].second) << c.objects << " call " << k;
@@ -282,7 +288,10 @@ TEST_F(SceneLoadTest, EmptyFirstGroupCreatesNothingAndReportsNothing) {
   ASSERT_EQ(load(b), 1);
   w->progressCallback = nullptr;
   EXPECT_EQ(w->objectCount, 0);
-  EXPECT_EQ(progressCalls.size(), 3u);  // objects 0.0, objects 0.3, objects added
+  // objects 0.0, objects 0.3, objects added, then the post-load stages.
+  ASSERT_GE(progressCalls.size(), 3u);
+  EXPECT_EQ(progressCalls[1].second, 0.3f);
+  EXPECT_EQ(progressCalls[2].first, "KRO File Format : objects added...");
 }
 
 BuilderPlant plant(float scale) {
@@ -425,6 +434,7 @@ TEST_F(SceneLoadTest, FormatFiveUploadsOnlyTheBlocksFacesUse) {
     records.push_back(BuilderLightmap{cells, texels(side * side * 3, static_cast<uint8_t>(k))});
   }
   b.lightmaps(5, 16, records);
+  b.secondGroup(GroupForm::A, 2, {layer});
   ASSERT_EQ(load(b), 1);
   ASSERT_EQ(r->lightmapBlocks.count, 12);
   for (int k = 0; k < 12; ++k) {

@@ -11,9 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include "formats/scene_header.h"
+#include "formats/scene_sections.h"
 #include "render/renderer.h"
+#include "render/vertex_buffer_container.h"
 #include "tests/formats/scene_file_builder.h"
 #include "tests/render/renderer_on_device.h"
+#include "world/owned_objects.h"
 #include "world/world.h"
 
 namespace kro {
@@ -27,8 +31,10 @@ class SceneLoadTest : public RendererOnDevice {
   }
   void TearDown() override {
     w->freeAll();
-    // The engine's World lives for the whole run and keeps the last blob.
+    // The engine's World lives for the whole run and keeps the last blob and
+    // its effect slots; a test's World gives them back itself.
     std::free(w->blob);
+    for (VertexBufferContainer*& slot : w->effectSlots) releaseContainer(slot);
     w.reset();
     RendererOnDevice::TearDown();
   }
@@ -42,6 +48,20 @@ class SceneLoadTest : public RendererOnDevice {
     return result;
   }
   uint8_t load(const SceneFileBuilder& b, uint32_t flags = 0) { return loadBytes(b.file(), flags); }
+
+  // The header and the sections up to the second object group, without the
+  // entry's preparation and the post-load stages that change what was read.
+  bool readObjectSections(const SceneFileBuilder& b) {
+    std::vector<uint8_t> bytes = b.file();
+    FILE* f = fmemopen(bytes.data(), bytes.size(), "rb");
+    SceneReader reader(*w, f, bytes.size(), 0);
+    bool ok = readSceneHeader(&w->header, f);
+    reader.left -= kSceneHeaderBytes;
+    ok = ok && readPlantBlock(reader) && (w->header.firstGroup == 0 || readFirstObjectGroup(reader)) &&
+         readLightmapSection(reader) && readSecondObjectGroup(reader);
+    std::fclose(f);
+    return ok;
+  }
 
   // The refused file leaves an empty World from which a good file loads.
   void expectRefusedThenRecovers(const std::vector<uint8_t>& bytes, const char* what) {

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 #include "formats/random_pool_fill.h"
 #include "formats/scene_load_flags.h"
@@ -45,11 +44,12 @@ RandomPool randomPool = filledPool();
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   constexpr size_t kMaxInput = 65536;
   if (size == 0 || size > kMaxInput) return 0;
-  // One World and Renderer for the run: the World's pools are large.
-  static const std::unique_ptr<kro::Renderer> renderer = std::make_unique<kro::Renderer>();
-  static const std::unique_ptr<kro::World> w = [] {
-    auto world = std::make_unique<kro::World>();
-    world->renderer = renderer.get();
+  // One World and Renderer for the run, kept to the end as the engine keeps
+  // its own: the World's pools are large, and its effect slots live for the run.
+  static kro::Renderer* const renderer = new kro::Renderer();
+  static kro::World* const w = [] {
+    kro::World* const world = new kro::World();
+    world->renderer = renderer;
     return world;
   }();
   FILE* const file = fmemopen(const_cast<uint8_t*>(data), size, "rb");

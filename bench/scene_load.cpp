@@ -1,6 +1,6 @@
 // The scene reader's object sections on builder files of the generated worlds
 // S, L and 2L (one core): both object groups in form A with packing 4, with
-// and without subdivided layers, loaded through the stream entry with the
+// and without subdivided layers, read through the reader's sections with the
 // scene player's flags. Prints the time of each, the unpacked object bytes
 // parsed per second, the 2L / L ratios and the peak resident size.
 #include <algorithm>
@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "bench/world_generator.h"
+#include "formats/scene_header.h"
 #include "formats/scene_load_flags.h"
+#include "formats/scene_sections.h"
 #include "geometry/random_pool.h"
 #include "tests/formats/scene_file_builder.h"
 
@@ -70,18 +72,36 @@ struct Figures {
   double megabytesPerSecond;
 };
 
-double loadMilliseconds(kro::World& w, std::vector<uint8_t>& file) {
-  double runs[kRepetitions];
-  for (double& run : runs) {
+// The header and both object groups read through the reader's sections (the
+// post-load stages that follow in a load have a benchmark of their own), into
+// an emptied World; the median of five runs, each group timed apart.
+struct SectionTimes {
+  double first;
+  double second;
+};
+
+SectionTimes readObjectGroups(kro::World& w, std::vector<uint8_t>& file) {
+  double firstRuns[kRepetitions];
+  double secondRuns[kRepetitions];
+  for (int k = 0; k < kRepetitions; ++k) {
+    w.freeAll();
     FILE* const f = fmemopen(file.data(), file.size(), "rb");
+    kro::SceneReader reader(w, f, file.size(), kro::kLoadAtlasSize4);
+    bool ok = kro::readSceneHeader(&w.header, f);
+    reader.left -= kHeaderBytes;
+    w.subdivideLayers = w.header.subdivideLayers;
     const auto start = Clock::now();
-    const uint8_t result = w.loadSceneStream(f, file.size(), kro::kLoadAtlasSize4);
-    run = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    ok = ok && kro::readFirstObjectGroup(reader);
+    const auto middle = Clock::now();
+    ok = ok && kro::readSecondObjectGroup(reader);
+    secondRuns[k] = std::chrono::duration<double, std::milli>(Clock::now() - middle).count();
+    firstRuns[k] = std::chrono::duration<double, std::milli>(middle - start).count();
     std::fclose(f);
-    if (result != 1 || w.lastLoadFailed()) std::printf("scene_load: the builder file was refused\n");
+    if (!ok) std::printf("scene_load: the builder file was refused\n");
   }
-  std::sort(runs, runs + kRepetitions);
-  return runs[kRepetitions / 2];
+  std::sort(firstRuns, firstRuns + kRepetitions);
+  std::sort(secondRuns, secondRuns + kRepetitions);
+  return {firstRuns[kRepetitions / 2], secondRuns[kRepetitions / 2]};
 }
 
 Figures runSize(kro::Renderer& renderer, const kro::bench::WorldSize& size) {
@@ -107,7 +127,10 @@ Figures runSize(kro::Renderer& renderer, const kro::bench::WorldSize& size) {
     size_t at = kHeaderBytes;
     const uint32_t first = rawSizeAt(file, at);
     const uint32_t second = rawSizeAt(file, at);
-    out.milliseconds[subdivide] = loadMilliseconds(*w, file);
+    const SectionTimes times = readObjectGroups(*w, file);
+    out.milliseconds[subdivide] = times.first + times.second;
+    std::printf("scene_%s_first_group%s_ms: %.2f\n", size.name, subdivide ? "_subdivided" : "", times.first);
+    std::printf("scene_%s_second_group%s_ms: %.2f\n", size.name, subdivide ? "_subdivided" : "", times.second);
     if (subdivide == 0) {
       out.megabytesPerSecond = (first + second) / 1e6 / (out.milliseconds[0] / 1000.0);
       std::printf("scene_%s_objects: %d, faces: %lld, unpacked object bytes: %u\n", size.name,

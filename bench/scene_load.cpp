@@ -15,7 +15,7 @@
 #include "bench/world_generator.h"
 #include "formats/scene_header.h"
 #include "formats/scene_load_flags.h"
-#include "formats/scene_sections.h"
+#include "formats/scene_reader_sections.h"
 #include "geometry/random_pool.h"
 #include "tests/formats/scene_file_builder.h"
 

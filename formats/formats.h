@@ -11,4 +11,3 @@
 #include "formats/scene_section_input.h"
 #include "formats/scene_sections.h"
 #include "formats/scene_values.h"
-#include "formats/tone_tables.h"

@@ -9,6 +9,7 @@
 #include "formats/scene_meshes.h"
 #include "formats/scene_post_load.h"
 #include "formats/scene_reader_sections.h"
+#include "formats/scene_section_input.h"
 #include "geometry/mesh_object.h"
 #include "render/diagnostic_log.h"
 #include "world/world.h"
@@ -76,7 +77,7 @@ bool readFormA(ByteStreamReader& s, MeshObject& m, uint8_t p, bool rebase) {
     if (p == kPackQuantisedUv) {
       const uint32_t u = s.readU16();
       const uint32_t w = s.readU16();
-      v.uv1 = Vec2(static_cast<float>(u) * kQuantStep, static_cast<float>(w) * kQuantStep);
+      v.uv1 = Vec2(static_cast<float>(u) * kQuantisedStep, static_cast<float>(w) * kQuantisedStep);
     } else {
       v.uv1 = s.readVec2();
     }

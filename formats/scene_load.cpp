@@ -7,7 +7,8 @@
 #include "formats/scene_header.h"
 #include "formats/scene_post_load.h"
 #include "formats/scene_reader_sections.h"
-#include "formats/tone_tables.h"
+#include "formats/scene_section_input.h"
+#include "formats/scene_sections.h"
 #include "foundation/math_globals.h"
 #include "geometry/tolerances.h"
 #include "render/renderer.h"
@@ -79,9 +80,21 @@ bool readSections(SceneReader& r) {
   if (!readPlantBlock(r)) return false;
   if (h.firstGroup != 0 && !readFirstObjectGroup(r)) return false;
   r.result = 1;
-  if (!readLightmapSection(r) || !readSecondObjectGroup(r) || !readAddedObjects(r) || !readLightsAndSkeletons(r) ||
-      !readTexturesAndBumpMaps(r)) {
-    return false;
+  const int32_t objectsBefore = w.objectCount;
+  const int32_t addedBefore = w.addedCount;
+  if (!readLightmapSection(r) || !readSecondObjectGroup(r)) return false;
+  // The later sections read through their own input over the same file.
+  SceneSectionInput in;
+  in.file = r.file;
+  in.fileSize = r.fileSize;
+  in.flags = r.flags;
+  in.appendLoad = w.appendLoad != 0;
+  in.skipTextures = w.skipTextures != 0;
+  in.mergeBase = r.mergeBase;
+  in.objectsBefore = objectsBefore;
+  in.addedBefore = addedBefore;
+  if (!readAddedObjects(w, in) || !readObjectDataSections(w, in) || !readMaterialSections(w, in)) {
+    return r.refuse();
   }
   // A first group without a second one counts world objects the file never
   // gives; every later stage reads each counted object.
@@ -100,7 +113,6 @@ uint8_t World::loadSceneStream(FILE* file, uint64_t size, uint32_t flags) {
     objectVisible[n] = 1;
     addedAnimated[n] = 1;
   }
-  buildToneTables();
   SceneReader reader(*this, file, size, flags);
   bool ok = size >= static_cast<uint64_t>(kSceneHeaderBytes) && readSceneHeader(&header, file);
   if (ok) {

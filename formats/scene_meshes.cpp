@@ -9,22 +9,9 @@ namespace kro {
 
 namespace {
 
-float floatFromBits(uint32_t bits) {
-  float f = 0.0f;
-  std::memcpy(&f, &bits, 4);
-  return f;
-}
-
 constexpr int32_t kDefaultLightmapBlocks = 5;
 
 }  // namespace
-
-const float kQuantStep = floatFromBits(0x37800080u);
-
-float dequantise(uint32_t q, float min, float max) {
-  const float fraction = static_cast<float>(q) * kQuantStep;
-  return min + (max - min) * fraction;
-}
 
 void allocateZeroedArrays(MeshObject& mesh, int32_t vertexCount, int32_t faceCount) {
   mesh.allocateArrays(vertexCount, faceCount);

@@ -10,13 +10,6 @@ namespace kro {
 class MeshObject;
 struct ByteStreamReader;
 
-// The single-precision float nearest 1/65535 (bits 0x37800080): a quantised
-// value q of 0..65535 stands for q x kQuantStep of its range.
-extern const float kQuantStep;
-
-// min + (max - min) x (q x kQuantStep), in single precision in that order.
-float dequantise(uint32_t q, float min, float max);
-
 // Allocates the arrays with every record zeroed, so fields a file does not
 // give hold 0 rather than what the heap held.
 void allocateZeroedArrays(MeshObject& mesh, int32_t vertexCount, int32_t faceCount);

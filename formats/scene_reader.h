@@ -21,7 +21,8 @@ constexpr int32_t kMaxSceneRecords = 2048;
 struct SceneReader {
   World& world;
   FILE* file;
-  uint64_t left;  // bytes of the file not read yet
+  uint64_t fileSize;  // bytes of the stream from where the load began
+  uint64_t left;      // bytes of the file not read yet
   uint32_t flags;
   uint8_t result = 0;
   // Added to texture indices of appended objects.
@@ -30,7 +31,7 @@ struct SceneReader {
   bool failed = false;
 
   SceneReader(World& target, FILE* source, uint64_t size, uint32_t loadFlags)
-      : world(target), file(source), left(size), flags(loadFlags) {}
+      : world(target), file(source), fileSize(size), left(size), flags(loadFlags) {}
   ~SceneReader() { stream.release(); }
   SceneReader(const SceneReader&) = delete;
   SceneReader& operator=(const SceneReader&) = delete;

@@ -18,8 +18,5 @@ bool readPlantBlock(SceneReader& reader);
 bool readFirstObjectGroup(SceneReader& reader);
 bool readLightmapSection(SceneReader& reader);
 bool readSecondObjectGroup(SceneReader& reader);
-bool readAddedObjects(SceneReader& reader);
-bool readLightsAndSkeletons(SceneReader& reader);
-bool readTexturesAndBumpMaps(SceneReader& reader);
 
 }  // namespace kro

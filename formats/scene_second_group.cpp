@@ -7,6 +7,7 @@
 #include "formats/scene_meshes.h"
 #include "formats/scene_post_load.h"
 #include "formats/scene_reader_sections.h"
+#include "formats/scene_section_input.h"
 #include "foundation/text.h"
 #include "geometry/mesh_object.h"
 #include "world/world.h"

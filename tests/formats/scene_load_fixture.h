@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "formats/scene_header.h"
-#include "formats/scene_sections.h"
+#include "formats/scene_reader_sections.h"
 #include "render/renderer.h"
 #include "render/vertex_buffer_container.h"
 #include "tests/formats/scene_file_builder.h"

@@ -8,7 +8,6 @@
 
 #include "formats/scene_animation.h"
 #include "formats/scene_load_flags.h"
-#include "formats/tone_tables.h"
 #include "foundation/math_globals.h"
 #include "geometry/tolerances.h"
 #include "tests/formats/scene_load_fixture.h"
@@ -23,19 +22,6 @@ TEST_F(SceneLoadTest, HeaderAloneLoadsAndReturnsOne) {
   EXPECT_EQ(std::memcmp(w->header.tag, "KRO", 4), 0);
   EXPECT_EQ(w->objectVisible[2047], 1);
   EXPECT_EQ(w->addedAnimated[0], 1);
-}
-
-TEST_F(SceneLoadTest, ToneTablesAtTheirEdges) {
-  SceneFileBuilder b;
-  load(b);
-  struct Case {
-    int table;
-    int i;
-    int32_t value;
-  };
-  const Case kCases[] = {{0, 0, 0},   {0, 128, 16},  {0, 255, 255}, {1, 128, 32},
-                         {1, 255, 253}, {2, 128, 64}, {2, 255, 254}, {2, 16, 1}};
-  for (const Case& c : kCases) EXPECT_EQ(toneTables[c.table][c.i], c.value) << c.table << " " << c.i;
 }
 
 TEST_F(SceneLoadTest, LeadingBlocksTakeTheirSizes) {

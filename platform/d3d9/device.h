@@ -180,7 +180,8 @@ class IDirect3DDevice9 {
   // Inspection.
   std::deque<DrawRecord> drawLog;
   // "Release default #serial" when the application lets go of a default-pool
-  // resource, and "Reset" for every Reset call, in order.
+  // resource, "Reset" for every Reset call, and "OnLostDevice <effect>" /
+  // "OnResetDevice <effect>" for the calls of the effects made on it, in order.
   std::vector<std::string> callLog;
   std::string effectPass;  // set by the effect object between Pass and End
   std::vector<uint32_t> presentPixels;  // 16-bit back buffers widened for Present

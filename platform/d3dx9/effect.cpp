@@ -1,5 +1,6 @@
 #include "platform/d3dx9/effect.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/d3d9/shader/bytecode.h"
@@ -284,8 +285,26 @@ HRESULT ID3DXEffect::End() {
   return D3D_OK;
 }
 
-// Shaders and parameters live in managed memory here: nothing to give up or rebuild.
-HRESULT ID3DXEffect::OnLostDevice() { return D3D_OK; }
-HRESULT ID3DXEffect::OnResetDevice() { return D3D_OK; }
+// Shaders and parameters live in managed memory here: nothing to give up or
+// rebuild. The calls go into the device's call log beside its Reset, so the
+// order of a loss and reset can be inspected.
+namespace {
+void logDeviceCall(IDirect3DDevice9* device, const char* call, const ID3DXEffect* effect) {
+  if (device == nullptr) return;
+  char line[64];
+  std::snprintf(line, sizeof line, "%s %p", call, static_cast<const void*>(effect));
+  device->callLog.emplace_back(line);
+}
+}  // namespace
+
+HRESULT ID3DXEffect::OnLostDevice() {
+  logDeviceCall(device, "OnLostDevice", this);
+  return D3D_OK;
+}
+
+HRESULT ID3DXEffect::OnResetDevice() {
+  logDeviceCall(device, "OnResetDevice", this);
+  return D3D_OK;
+}
 
 }  // namespace kro

@@ -2,6 +2,7 @@
 // one is left alone; a resettable one is released, reset and rebuilt in a
 // fixed order, which the diagnostic log and the device's call log show.
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,48 @@ TEST_F(DeviceResetTest, TargetsThatCannotBeRemadeAreGivenUp) {
   d3d9Faults().createResources = false;
   EXPECT_TRUE(r->checkLostDevice());
   EXPECT_NE(r->backBuffer, nullptr);
+}
+
+// The renderer's own effects go through OnLostDevice before Reset and
+// OnResetDevice after it, both in one order: the environment pair, the blend
+// effects 0, 2, 1, 3, the shadow effects 0, 4, 6, 7, 8, 9, 1, 5, 2, 3, then the
+// world effects A, C, B.
+TEST_F(DeviceResetTest, OwnEffectsAreLostBeforeResetAndResetAfterInOneOrder) {
+  ASSERT_TRUE(createDevice());
+  IDirect3DDevice9* const device = r->device;
+  static const char kText[] = "TECHNIQUE T0\n{\nPASS P0\n{\nZEnable = True;\n}\n}\n";
+  std::vector<const ID3DXEffect*> order;
+  const auto make = [&](ID3DXEffect*& slot) {
+    ASSERT_EQ(D3DXCreateEffect(device, kText, sizeof kText - 1, nullptr, nullptr, 0, nullptr, &slot, nullptr), D3D_OK);
+    order.push_back(slot);
+  };
+  make(r->envMapEffect);
+  make(r->envMapEffectLit);
+  r->builtInEffectsCreated = 1;
+  for (const int i : {0, 2, 1, 3}) make(r->blendEffects[i]);
+  for (const int i : {0, 4, 6, 7, 8, 9, 1, 5, 2, 3}) make(r->shadowEffects[i]);
+  make(r->worldEffectA);
+  make(r->worldEffectC);
+  make(r->worldEffectB);
+
+  loseDevice();
+  EXPECT_FALSE(r->checkLostDevice());
+
+  const auto line = [](const char* call, const ID3DXEffect* effect) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%s %p", call, static_cast<const void*>(effect));
+    return std::string(text);
+  };
+  std::vector<std::string> expected;
+  for (const ID3DXEffect* effect : order) expected.push_back(line("OnLostDevice", effect));
+  expected.push_back("Reset");
+  for (const ID3DXEffect* effect : order) expected.push_back(line("OnResetDevice", effect));
+  // The containers' own effects and the default-pool releases are other lines.
+  std::vector<std::string> seen;
+  for (const std::string& call : device->callLog) {
+    if (std::find(expected.begin(), expected.end(), call) != expected.end()) seen.push_back(call);
+  }
+  EXPECT_EQ(seen, expected);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // coordinates mapped into the blocks, and what a texel no light reaches holds.
 #include <cstring>
 
+#include "geometry/branch_object.h"
 #include "geometry/mesh_object.h"
 #include "tests/world/world_fixture.h"
 
@@ -112,6 +113,79 @@ TEST_F(ObjectLightmapsTest, BumpMappedObjectIsLeftAlone) {
   w->objectBumpMapped[i] = 1;
   w->computeObjectLightmaps(i);
   EXPECT_EQ(r->lightmapBlocks.count, 8);
+}
+
+// The sun's plant-shadow samples leave only one trace: the last-level mesh of
+// each plant they would test is placed at the plant. A 6 x 6 floor at y 0 lit
+// by the sun straight down; the plant's prepared box is 2 x 2 x 2 around box.
+TEST_F(ObjectLightmapsTest, SunSamplesPlaceTheLastLevelMeshOfPlantsOverTheChart) {
+  struct Case {
+    const char* what;
+    Vec3 position;  // of the plant
+    Vec3 box;
+    int32_t tableValue;
+    int32_t sunSampling;
+    int32_t slot;
+    bool placed;
+  };
+  const Case kCases[] = {
+      {"over the floor", Vec3(3, 2, 3), Vec3(3, 2, 3), 700, 1, kSunLight, true},
+      {"over a corner of the floor", Vec3(25, 2, -19), Vec3(-0.9f, 2, 6.9f), 700, 1, kSunLight, true},
+      {"table refuses every sample", Vec3(3, 2, 3), Vec3(3, 2, 3), 350, 1, kSunLight, false},
+      {"sampling off", Vec3(3, 2, 3), Vec3(3, 2, 3), 700, 0, kSunLight, false},
+      {"no sun slot", Vec3(3, 2, 3), Vec3(3, 2, 3), 700, 1, -1, false},
+      {"in the window, box beside the floor", Vec3(13, 2, 3), Vec3(13, 2, 3), 700, 1, kSunLight, false},
+      {"box over the floor, plant past the window", Vec3(3, 2, 26), Vec3(3, 2, 3), 700, 1, kSunLight, false},
+  };
+  for (const Case& c : kCases) {
+    emptyWorld(*w);
+    w->createLightmapTextures();
+    w->sunDirection = Vec3(0, -1, 0);
+    w->sunSampling = c.sunSampling;
+    delete[] w->randomTable;
+    w->randomTable = new int32_t[128 * 128];
+    for (int32_t t = 0; t < 128 * 128; ++t) w->randomTable[t] = c.tableValue;
+    WorldBuilder b = build();
+    const Vec3 points[4] = {Vec3(0, 0, 0), Vec3(6, 0, 0), Vec3(6, 0, 6), Vec3(0, 0, 6)};
+    const uint32_t corners[6] = {0, 1, 2, 0, 2, 3};
+    const int32_t i = b.addMesh(points, 4, corners, 2, kKindRoom);
+    MeshObject& o = *w->objects[i];
+    o.lightSlots[0] = c.slot;
+    for (int s = 1; s < 6; ++s) o.lightSlots[s] = -1;
+
+    const Vec3& at = c.position;
+    BranchObject* const first = new BranchObject();
+    first->parameters = new BranchParameters();
+    first->parameters->lastLevel = 1;
+    first->position = at;
+    first->preparedMin = c.box.minus(1, 1, 1);
+    first->preparedMax = c.box.plus(1, 1, 1);
+    first->preparedCentre = c.box;
+    first->prepared = 1;
+    BranchObject* const second = new BranchObject();
+    MeshObject* const leaves = new MeshObject();
+    leaves->makeSharedVertexBox(0.5f, 0.5f, 0.5f);
+    leaves->ROT = Vec3(30, 40, 50);
+    leaves->POS = Vec3(-7, -7, -7);
+    second->meshes[1] = leaves;
+    w->branches[0] = BranchPair{first, second};
+    w->branchCount = 1;
+
+    w->computeObjectLightmaps(i);
+    if (c.placed) {
+      EXPECT_EQ(leaves->ROT.x + leaves->ROT.y + leaves->ROT.z, 0.0f) << c.what;
+      EXPECT_EQ(leaves->POS.x, at.x) << c.what;
+      EXPECT_EQ(leaves->POS.y, at.y) << c.what;
+      EXPECT_EQ(leaves->POS.z, at.z) << c.what;
+      const Vec3 expected = leaves->vertices[0].position.plus(at.x, at.y, at.z);
+      EXPECT_FLOAT_EQ(leaves->vertices[0].worldPosition.x, expected.x) << c.what;
+      EXPECT_FLOAT_EQ(leaves->vertices[0].worldPosition.y, expected.y) << c.what;
+      EXPECT_FLOAT_EQ(leaves->vertices[0].worldPosition.z, expected.z) << c.what;
+    } else {
+      EXPECT_EQ(leaves->ROT.x, 30.0f) << c.what;
+      EXPECT_EQ(leaves->POS.x, -7.0f) << c.what;
+    }
+  }
 }
 
 }  // namespace

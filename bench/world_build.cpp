@@ -6,49 +6,31 @@
 // faces against the pools; peak resident size and the resident size after
 // constructing the World with its pools. Prints `name: value unit` lines and
 // the 2L / L ratio of each stage.
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <vector>
 
+#include "bench/stage_clock.h"
 #include "bench/world_generator.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = kro::bench::StageClock;
+using kro::bench::medianMilliseconds;
+using kro::bench::millisecondsSince;
+using kro::bench::residentMegabytes;
 
 constexpr int32_t kQueries = 10000;
 const char* const kStages[] = {"build_links_ms", "bounds_and_lights_ms", "scene_set_ms",   "light_sets_ms",
                                "lightmaps_ms",   "is_point_free_us",     "find_object_us"};
 constexpr int kStageCount = 7;
 constexpr int kQueryStages = 5;  // stages from here on are per-query averages in us
-constexpr int kRepetitions = 5;
 constexpr int32_t kBumpMaterials = 128;
 constexpr int32_t kBumpSide = 256;
 // About 300,000 faces, the face pool's size, in the scene-wide set: its
 // occluders are the open-air objects.
 constexpr kro::bench::WorldSize kSizeXL{"XL", 4, 390, 16, 8, 4, 10};
-
-double millisecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// VmRSS or VmHWM of this process in MB, from /proc.
-double residentMegabytes(const char* field) {
-  FILE* const f = std::fopen("/proc/self/status", "r");
-  if (f == nullptr) return -1.0;
-  char line[256];
-  double kb = -1.0;
-  const size_t n = std::strlen(field);
-  while (std::fgets(line, sizeof line, f) != nullptr) {
-    if (std::strncmp(line, field, n) == 0) kb = std::atof(line + n + 1);
-  }
-  std::fclose(f);
-  return kb / 1024.0;
-}
 
 // Query points spread over the world's extent, the same for every run of a size.
 kro::Vec3 queryPoint(int32_t k, float extent) {
@@ -56,20 +38,6 @@ kro::Vec3 queryPoint(int32_t k, float extent) {
   const float v = static_cast<float>((k * 104729) % 997) / 997.0f;
   const float h = static_cast<float>((k * 31) % 100) / 10.0f;
   return kro::Vec3(u * extent, h, v * extent);
-}
-
-// The median of five runs of a stage that gives the same result each time:
-// the machine is shared, and single runs scatter.
-template <typename Stage>
-double medianMilliseconds(Stage stage) {
-  double runs[kRepetitions];
-  for (double& run : runs) {
-    const auto start = Clock::now();
-    stage();
-    run = millisecondsSince(start);
-  }
-  std::sort(runs, runs + kRepetitions);
-  return runs[kRepetitions / 2];
 }
 
 void runSize(kro::World& w, const kro::bench::WorldSize& size, double* ms) {

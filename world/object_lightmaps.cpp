@@ -24,6 +24,15 @@ constexpr int kSlots = 6;
 constexpr float kQuarterArea = 6.25f;
 constexpr float kHalfArea = 36.0f;
 constexpr float kFadeStart = 0.7f;
+// The sun's plant-shadow samples: segment length, the random table's side and
+// the mapping of a point's x and z to its entry, and the entry that lets the
+// sample through.
+constexpr float kSunReach = 100.0f;
+constexpr int32_t kSampleSide = 128;
+constexpr float kSampleScale = 0.777f;
+constexpr float kSampleOffset = 1000.0f;
+constexpr int32_t kSampleThreshold = 350;
+constexpr float kPlantWindow = 20.0f;
 
 float dotOf(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 Vec3 sub(const Vec3& a, const Vec3& b) { return a.minus(b.x, b.y, b.z); }
@@ -35,6 +44,57 @@ struct SlotLight {
   Vec3 direction;
   bool hasDirection;
 };
+
+// The lasting effect of the sun's plant-shadow samples: every plant inside the
+// window whose box some sample point's sun segment crosses, where the random
+// table lets that point through, has its last-level mesh placed at the plant
+// (no rotation, world transform made current). The samples themselves do not
+// enter the layers, so sampling a plant ends at its first such point.
+// box is a unit box of shared vertices, scaled here to each plant's bounds.
+void placeSunShadingPlants(World& w, MeshObject& box, const LightmapChart& chart, const Matrix4& placement,
+                           const float window[4], int32_t size) {
+  const Vec3 dU = sub(chart.uEnd, chart.origin);
+  const Vec3 dV = sub(chart.vEnd, chart.origin);
+  const int32_t samples = 2 * size;
+  const float step = 1.0f / static_cast<float>(samples - 1);
+  const Vec3 reach(-kSunReach * w.sunDirection.x, -kSunReach * w.sunDirection.y, -kSunReach * w.sunDirection.z);
+  for (int32_t n = 0; n < w.branchCount; ++n) {
+    const BranchObject* const plant = w.branches[n].first;
+    BranchObject* const other = w.branches[n].second;
+    if (plant == nullptr || other == nullptr) continue;
+    const Vec3& at = plant->position;
+    if (!(at.x > window[0] && at.x < window[1] && at.z > window[2] && at.z < window[3])) continue;
+    const BranchParameters* const parameters = plant->parameters != nullptr ? plant->parameters : other->parameters;
+    if (parameters == nullptr || parameters->lastLevel < 0 || parameters->lastLevel >= kBranchLevels) continue;
+    MeshObject* const mesh = other->meshes[parameters->lastLevel];
+    if (mesh == nullptr) continue;
+    const Vec3 extent = sub(plant->preparedMax, plant->preparedMin);
+    for (int32_t v = 0; v < box.vertexCount; ++v) {
+      const Vec3& q = box.vertices[v].position;
+      box.vertices[v].worldPosition = Vec3(plant->preparedCentre.x + q.x * extent.x,
+                                           plant->preparedCentre.y + q.y * extent.y,
+                                           plant->preparedCentre.z + q.z * extent.z);
+    }
+    bool shades = false;
+    for (int32_t a = 0; a < samples && !shades; ++a) {
+      for (int32_t b = 0; b < samples && !shades; ++b) {
+        const float fu = static_cast<float>(a) * step;
+        const float fv = static_cast<float>(b) * step;
+        const Vec3 p = transformPoint(Vec3(chart.origin.x + fu * dU.x + fv * dV.x, chart.origin.y + fu * dU.y + fv * dV.y,
+                                           chart.origin.z + fu * dU.z + fv * dV.z),
+                                      placement);
+        const int32_t row = static_cast<int32_t>(kSampleScale * p.z + kSampleOffset) % kSampleSide;
+        const int32_t column = static_cast<int32_t>(kSampleScale * p.x + kSampleOffset) % kSampleSide;
+        if (row < 0 || column < 0 || w.randomTable[row * kSampleSide + column] <= kSampleThreshold) continue;
+        shades = box.findSegmentHit(p, p.plus(reach.x, reach.y, reach.z), p);
+      }
+    }
+    if (!shades) continue;
+    mesh->ROT = Vec3(0, 0, 0);
+    mesh->POS = at;
+    mesh->updateWorldTransform();
+  }
+}
 
 }  // namespace
 
@@ -60,6 +120,16 @@ void World::computeObjectLightmaps(int32_t i) {
   o.lightSlots[10] = 0;
   o.lightSlots[11] = 0;
   o.lightSlots[12] = 0;
+  bool sunSlot = false;
+  for (int32_t s = 0; s < slotsUsed; ++s) sunSlot = sunSlot || o.lightSlots[s] == kSunLight;
+  const bool sunSamples = sunSlot && sunSampling != 0 && randomTable != nullptr;
+  const float window[4] = {o.worldBounds[0] - kPlantWindow, o.worldBounds[1] + kPlantWindow,
+                           o.worldBounds[4] - kPlantWindow, o.worldBounds[5] + kPlantWindow};
+  MeshObject box{};
+  if (sunSamples) {
+    box.makeSharedVertexBox(1.0f, 1.0f, 1.0f);
+    box.updateWorldTransform();
+  }
 
   const size_t texels = static_cast<size_t>(size) * size;
   std::vector<uint8_t> layers[kLayers];
@@ -87,6 +157,7 @@ void World::computeObjectLightmaps(int32_t i) {
     const float sU = dotOf(toSun, dU) * h / lenU;
     const float sV = dotOf(toSun, dV) / lenV;
     const float sN = -dotOf(sunDirection, n);
+    if (sunSamples) placeSunShadingPlants(*this, box, chart, placement, window, size);
 
     for (int32_t r = 0; r < size; ++r) {
       for (int32_t c = 0; c < size; ++c) {
@@ -194,6 +265,7 @@ void World::computeObjectLightmaps(int32_t i) {
     }
   }
   delete[] charts;
+  box.freeMeshData();
 }
 
 }  // namespace kro

@@ -357,6 +357,10 @@ class World {
   // The 128 x 128 table of 700s and 0s of the sun's plant-shadow samples,
   // made on the first call of the run and kept.
   void buildRandomSampleTable();
+  // Colour of the sunlight reaching point through mesh's tinted faces: the
+  // texel of the last tinted face the segment point -> point - 100 sunDirection
+  // crosses, each channel / 255; 0, 0, 0 when none. World positions of mesh.
+  void tintShadowRay(MeshObject& mesh, const Vec3& point, float& red, float& green, float& blue);
 
   // Bounds, links and visibility
   bool objectsAdjacent(int32_t i, int32_t j);

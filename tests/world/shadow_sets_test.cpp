@@ -103,21 +103,27 @@ TEST_F(ShadowSetsTest, EightCoplanarBackFacesGiveGroupsOfSixAndTwoEachWithATree)
   EXPECT_EQ(w->edgeList.count, 0);
 }
 
+int32_t splitNodes(const ShadowNode* node) {
+  if (node == nullptr || node->kind != kShadowNodeSplit) return 0;
+  return 1 + splitNodes(node->front) + splitNodes(node->back);
+}
+
 TEST_F(ShadowSetsTest, FoldedFacesSplitIntoRegionsAtTheCoplanarLimit) {
   struct Case {
     const char* name;
     float cosine;  // of the fold angle: the dot product of the two normals
     uint32_t secondMark;
     int32_t trees;
+    int32_t planes;  // split nodes over all trees: a side per outline edge and a cap
   };
   // Two triangles meeting at an edge: one region gives one group, outlined by
-  // a loop of four; two regions give a triangle each, both outlined along the
-  // shared edge too.
+  // a loop of four (the shared edge gives no side); two regions give a
+  // triangle each, both outlined along the shared edge too.
   const Case kCases[] = {
-      {"flat", 1.0f, 2, 1},
-      {"dot 0.9995", 0.9995f, 2, 1},
-      {"dot 0.9985", 0.9985f, 3, 2},
-      {"dot 0.9", 0.9f, 3, 2},
+      {"flat", 1.0f, 2, 1, 5},
+      {"dot 0.9995", 0.9995f, 2, 1, 5},
+      {"dot 0.9985", 0.9985f, 3, 2, 8},
+      {"dot 0.9", 0.9f, 3, 2, 8},
   };
   for (const Case& c : kCases) {
     emptyWorld(*w);
@@ -132,6 +138,9 @@ TEST_F(ShadowSetsTest, FoldedFacesSplitIntoRegionsAtTheCoplanarLimit) {
     EXPECT_EQ(w->accumulator.faces[0].mark, 2u) << c.name;
     EXPECT_EQ(w->accumulator.faces[1].mark, c.secondMark) << c.name;
     EXPECT_EQ(w->lightShadowBsps[l].trees.count, c.trees) << c.name;
+    int32_t planes = 0;
+    for (auto* t = w->lightShadowBsps[l].trees.head; t != nullptr; t = t->next) planes += splitNodes(t->payload);
+    EXPECT_EQ(planes, c.planes) << c.name;
   }
 }
 

@@ -164,6 +164,25 @@ TEST_F(LinksTest, FloodPassesSmallObjectsWithoutUsingDepth) {
   EXPECT_EQ(w->objects[s0]->visibilityDepth, 0u);
 }
 
+// Small is a footprint (x by z) under 18: a 4 x 4 room passes the flood on to
+// a linked room of 4.45 x 4 without depth, not to one of 4.5 x 4.
+TEST_F(LinksTest, FloodCountsAFootprintUnderEighteenAsSmall) {
+  struct Case {
+    float width;
+    uint32_t depth;
+  };
+  for (const Case& c : {Case{4.45f, 1}, Case{4.5f, 0}}) {
+    emptyWorld(*w);
+    WorldBuilder b = build();
+    const int32_t start = b.addBox(Vec3(0, 0, 0), Vec3(4, 4, 4), kKindRoom);
+    const int32_t next = b.addBox(Vec3(10, 0, 0), Vec3(10 + c.width, 4, 4), kKindRoom);
+    b.link(start, next);
+    for (int32_t i = 0; i < w->objectCount; ++i) w->objects[i]->visibilityDepth = 0;
+    w->floodVisibility(-1, start, 0, 0);
+    EXPECT_EQ(w->objects[next]->visibilityDepth, c.depth) << c.width;
+  }
+}
+
 TEST_F(LinksTest, MarkingWithDepthZeroTakesTheStartAndOpenAirAroundIt) {
   WorldBuilder b = build();
   const int32_t field = b.addBox(Vec3(0, 0, 0), Vec3(10, 10, 10), kKindOpenAir);

@@ -39,8 +39,9 @@ class LinkedList {
   LinkedList& operator=(const LinkedList&) = delete;
   ~LinkedList() { clear(); }
 
-  // The node at index, walked from the cursor (from the head when there is
-  // none); a walk past either end stops at the last or first node. The cursor
+  // The node at index, walked from the cursor (when there is none, from the
+  // nearer end, so that indexing right after an append does not walk the whole
+  // list); a walk past either end stops at the last or first node. The cursor
   // records the requested index even when the walk stopped early. Null, and no
   // cursor, on an empty list.
   Node* getAt(int index) {
@@ -53,6 +54,9 @@ class LinkedList {
     if (cursorIndex >= 0) {
       node = cursorNode;
       at = cursorIndex;
+    } else if (index >= count / 2) {
+      node = tail;
+      at = count - 1;
     }
     for (; at < index && node->next != nullptr; ++at) node = node->next;
     for (; at > index && node->prev != nullptr; --at) node = node->prev;

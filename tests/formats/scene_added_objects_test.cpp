@@ -38,8 +38,8 @@ const Vec3 kCorners[3] = {Vec3(2.0f, 0.0f, 4.00006103515625f), Vec3(0.0f, 4.0f, 
 
 Vec3 cornerOfKey(int v, int key) { return Vec3(kCorners[v].x + 10.0f * key, kCorners[v].y, kCorners[v].z); }
 
-struct ObjectSpec {
-  explicit ObjectSpec(Form f) : form(f) {}
+struct ObjectShape {
+  explicit ObjectShape(Form f) : form(f) {}
   Form form;
   int keys = 0;
   bool second = false;  // header byte 341 and the object's flag
@@ -49,7 +49,7 @@ struct ObjectSpec {
   uint32_t keyCount = 0;  // as written; keys when 0
 };
 
-void writePositions(SceneBytes& b, const ObjectSpec& s, int key) {
+void writePositions(SceneBytes& b, const ObjectShape& s, int key) {
   const bool quantised = s.form == Form::A || s.form == Form::A4;
   if (quantised) b.vec3(Vec3(10.0f * key, 0, 0)).vec3(Vec3(10.0f * key + 2, 4, 8));
   for (int v = 0; v < 3; ++v) {
@@ -62,7 +62,7 @@ void writePositions(SceneBytes& b, const ObjectSpec& s, int key) {
   }
 }
 
-void writeObject(SceneBytes& b, const ObjectSpec& s) {
+void writeObject(SceneBytes& b, const ObjectShape& s) {
   const bool a = s.form == Form::A || s.form == Form::A4;
   const bool wide = s.form != Form::A;
   b.name("CRATE", a ? 64 : 128);
@@ -112,7 +112,7 @@ void writeObject(SceneBytes& b, const ObjectSpec& s) {
 }
 
 // A section of count copies of the object, then nothing else.
-SceneBytes section(const ObjectSpec& s, uint32_t count = 1) {
+SceneBytes section(const ObjectShape& s, uint32_t count = 1) {
   SceneBytes content;
   if (s.form == Form::A || s.form == Form::A4) {
     content.u16(count);
@@ -128,7 +128,7 @@ SceneBytes section(const ObjectSpec& s, uint32_t count = 1) {
 
 class AddedObjects : public SceneSectionTest {
  protected:
-  void use(const ObjectSpec& s) {
+  void use(const ObjectShape& s) {
     setForm(w->header, s.form);
     w->header.addedSecondTexture = s.second ? 1 : 0;
     w->header.addedObjectTexts = s.texts ? 1 : 0;
@@ -138,7 +138,7 @@ class AddedObjects : public SceneSectionTest {
 TEST_F(AddedObjects, EveryFormGivesTheSameObject) {
   for (Form form : {Form::A, Form::A4, Form::B, Form::C}) {
     for (bool second : {false, true}) {
-      ObjectSpec s{form};
+      ObjectShape s{form};
       s.second = second;
       use(s);
       ASSERT_TRUE(read(section(s), readAddedObjects)) << formName(form);
@@ -177,7 +177,7 @@ TEST_F(AddedObjects, EveryFormGivesTheSameObject) {
 
 TEST_F(AddedObjects, MorphKeysLeaveKeyZeroInTheVertices) {
   for (Form form : {Form::A, Form::B, Form::C}) {
-    ObjectSpec s{form};
+    ObjectShape s{form};
     s.keys = 2;
     use(s);
     ASSERT_TRUE(read(section(s), readAddedObjects)) << formName(form);
@@ -207,7 +207,7 @@ TEST_F(AddedObjects, TextsAndTagRecords) {
   const Case kCases[] = {{Form::A, "", ""},           {Form::B, "", ""},          {Form::C, "", nullptr},
                          {Form::A, "INIT X", "INIT X"}, {Form::C, "INIT Y", "INIT Y"}};
   for (const Case& c : kCases) {
-    ObjectSpec s{c.form};
+    ObjectShape s{c.form};
     s.texts = true;
     s.text = c.text;
     use(s);
@@ -239,7 +239,7 @@ TEST_F(AddedObjects, ByteBlockWithOrWithoutTheSection) {
     EXPECT_EQ(w->addedMarks[size - 1], static_cast<uint8_t>((size - 1) * 7 + 1));
   }
   // Appended: the file's bytes follow the objects held before, one per object read.
-  ObjectSpec s{Form::B};
+  ObjectShape s{Form::B};
   use(s);
   w->header.addedByteTable = 0;
   ASSERT_TRUE(read(section(s, 3), readAddedObjects));
@@ -262,7 +262,7 @@ TEST_F(AddedObjects, ByteBlockWithOrWithoutTheSection) {
 }
 
 TEST_F(AddedObjects, AppendedTextureIdsTakeTheMergeBase) {
-  ObjectSpec s{Form::A};
+  ObjectShape s{Form::A};
   s.second = true;
   use(s);
   in.appendLoad = true;
@@ -279,47 +279,47 @@ TEST_F(AddedObjects, AppendedTextureIdsTakeTheMergeBase) {
 TEST_F(AddedObjects, DamagedSectionsAreRefused) {
   struct Case {
     const char* what;
-    ObjectSpec spec;
+    ObjectShape shape;
     uint32_t count;
     size_t cut;  // bytes dropped from the end (direct form)
   };
-  ObjectSpec keys513{Form::B};
+  ObjectShape keys513{Form::B};
   keys513.keyCount = 513;
   keys513.keys = 1;
-  ObjectSpec faceIndex{Form::C};
+  ObjectShape faceIndex{Form::C};
   faceIndex.corner2 = 3;
-  ObjectSpec faceIndexA{Form::A};
+  ObjectShape faceIndexA{Form::A};
   faceIndexA.corner2 = 3;
-  ObjectSpec tags{Form::C};
+  ObjectShape tags{Form::C};
   tags.texts = true;
   const Case kCases[] = {
       {"more than 512 keys", keys513, 1, 0},
       {"face index at the vertex count", faceIndex, 1, 0},
       {"face index at the vertex count, form A", faceIndexA, 1, 0},
-      {"objects past the table", ObjectSpec{Form::B}, 2049, 0},
-      {"file ends inside the faces", ObjectSpec{Form::C}, 1, 3},
+      {"objects past the table", ObjectShape{Form::B}, 2049, 0},
+      {"file ends inside the faces", ObjectShape{Form::C}, 1, 3},
       {"file ends inside the tag records", tags, 1, 60},
   };
   for (const Case& c : kCases) {
-    use(c.spec);
-    SceneBytes bad = section(c.spec, c.count == 2049 ? 1 : c.count);
+    use(c.shape);
+    SceneBytes bad = section(c.shape, c.count == 2049 ? 1 : c.count);
     if (c.count == 2049) {
       // The count alone says 2,049 objects.
       SceneBytes content;
       content.u32(2049);
-      writeObject(content, c.spec);
+      writeObject(content, c.shape);
       bad = SceneBytes().packed(content);
     }
     bad.bytes.resize(bad.size() - c.cut);
-    ObjectSpec goodSpec = c.spec;
-    goodSpec.keyCount = 0;
-    goodSpec.corner2 = 2;
-    expectRefusedThenRecovers(bad, section(goodSpec), readAddedObjects, c.what);
+    ObjectShape goodShape = c.shape;
+    goodShape.keyCount = 0;
+    goodShape.corner2 = 2;
+    expectRefusedThenRecovers(bad, section(goodShape), readAddedObjects, c.what);
   }
 }
 
 TEST_F(AddedObjects, TagSlotOutsideTheFourIsRefused) {
-  ObjectSpec s{Form::B};
+  ObjectShape s{Form::B};
   s.texts = true;
   use(s);
   SceneBytes content;
@@ -333,7 +333,7 @@ TEST_F(AddedObjects, TagSlotOutsideTheFourIsRefused) {
 }
 
 TEST_F(AddedObjects, PackedBlockPastTheFileIsRefused) {
-  ObjectSpec s{Form::A};
+  ObjectShape s{Form::A};
   use(s);
   SceneBytes bad = section(s);
   bad.bytes.resize(bad.size() - 1);

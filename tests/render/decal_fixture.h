@@ -20,7 +20,7 @@
 
 namespace kro {
 
-struct DecalFloorSpec {
+struct DecalFloorLayout {
   int32_t cells = 4;         // squares along each side
   float cellSize = 1.0f;
   float left = -2.0f;        // x and z of the floor's first corner
@@ -53,20 +53,20 @@ class DecalFloor {
   }
 
   // Square c has vertices 4c .. 4c + 3 (uv1 its own 0..1 square) and faces 2c, 2c + 1.
-  void build(const DecalFloorSpec& spec, int32_t extraVertices = 0) {
-    const int32_t n = spec.cells;
+  void build(const DecalFloorLayout& layout, int32_t extraVertices = 0) {
+    const int32_t n = layout.cells;
     cellCount = n * n;
     mesh.allocateArrays(4 * cellCount + extraVertices, 2 * cellCount);
     std::memset(mesh.vertices, 0, sizeof(MeshVertex) * static_cast<size_t>(mesh.vertexCount));
     std::memset(mesh.faces, 0, sizeof(MeshFace) * static_cast<size_t>(mesh.faceCount));
     const float square[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     for (int32_t c = 0; c < cellCount; ++c) {
-      const float x0 = spec.left + spec.cellSize * static_cast<float>(c % n);
-      const float z0 = spec.near + spec.cellSize * static_cast<float>(c / n);
+      const float x0 = layout.left + layout.cellSize * static_cast<float>(c % n);
+      const float z0 = layout.near + layout.cellSize * static_cast<float>(c / n);
       for (int k = 0; k < 4; ++k) {
         MeshVertex& v = mesh.vertices[4 * c + k];
-        v.position = Vec3(x0 + spec.cellSize * square[k][0], 0.0f, z0 + spec.cellSize * square[k][1]);
-        v.normal = Vec3(0.0f, spec.normalY, 0.0f);
+        v.position = Vec3(x0 + layout.cellSize * square[k][0], 0.0f, z0 + layout.cellSize * square[k][1]);
+        v.normal = Vec3(0.0f, layout.normalY, 0.0f);
         v.uv0 = Vec2(0.25f * v.position.x, 0.25f * v.position.z);
         v.uv1 = Vec2(square[k][0], square[k][1]);
         v.setColor(1.0f, 1.0f, 1.0f, 1.0f);
@@ -76,20 +76,20 @@ class DecalFloor {
       for (int t = 0; t < 2; ++t) {
         MeshFace& f = mesh.faces[2 * c + t];
         f.setIndices(corners[t][0], corners[t][1], corners[t][2]);
-        f.normal = Vec3(0.0f, spec.normalY, 0.0f);
-        f.mark = spec.mark;
-        f.drawScale = spec.drawScale;
-        f.material = spec.material;
-        f.texture = static_cast<uint16_t>(spec.texturePerCell ? c : 0);
-        f.uvMap0 = spec.uvMap0;
-        f.uvMap1 = spec.uvMap0;
+        f.normal = Vec3(0.0f, layout.normalY, 0.0f);
+        f.mark = layout.mark;
+        f.drawScale = layout.drawScale;
+        f.material = layout.material;
+        f.texture = static_cast<uint16_t>(layout.texturePerCell ? c : 0);
+        f.uvMap0 = layout.uvMap0;
+        f.uvMap1 = layout.uvMap0;
       }
     }
-    for (int k = 0; k < 3; ++k) mesh.lightSlots[k] = spec.lightSlots[k];
+    for (int k = 0; k < 3; ++k) mesh.lightSlots[k] = layout.lightSlots[k];
     mesh.resolveFaceVertexPointers();
     mesh.boundRadius = -1.0f;
-    fixed.setup(&mesh, 0.0f, 0.0f, spec.treeDepth);
-    hangCells(fixed.faceTree.root, spec);
+    fixed.setup(&mesh, 0.0f, 0.0f, layout.treeDepth);
+    hangCells(fixed.faceTree.root, layout);
   }
 
   // The loop of square c in the order whose light volume is the inside.
@@ -118,11 +118,11 @@ class DecalFloor {
   }
 
  private:
-  void hangCells(FaceTreeNode* node, const DecalFloorSpec& spec) {
+  void hangCells(FaceTreeNode* node, const DecalFloorLayout& layout) {
     if (node == nullptr) return;
     if (node->kind == kFaceTreeSplit) {
-      hangCells(node->front, spec);
-      hangCells(node->back, spec);
+      hangCells(node->front, layout);
+      hangCells(node->back, layout);
       return;
     }
     for (int32_t c = 0; c < cellCount; ++c) {
@@ -132,9 +132,9 @@ class DecalFloor {
       }
       if (!holds) continue;
       DrawCell* const cell = hang(node, c, {2 * c, 2 * c + 1}, squareLoop(c));
-      cell->textureId = static_cast<uint16_t>(spec.texturePerCell ? c : 0);
-      cell->firstBlock = spec.firstBlock;
-      cell->thirdNumber = spec.thirdNumber;
+      cell->textureId = static_cast<uint16_t>(layout.texturePerCell ? c : 0);
+      cell->firstBlock = layout.firstBlock;
+      cell->thirdNumber = layout.thirdNumber;
     }
   }
   static void collect(const FaceTreeNode* node, std::vector<DrawCell*>& out) {

@@ -16,7 +16,7 @@
 namespace kro {
 namespace {
 
-struct FaceSpec {
+struct FaceCorners {
   uint32_t a, b, c;
   uint32_t mark;
   uint16_t texture;
@@ -28,7 +28,7 @@ struct FaceSpec {
 
 // Vertex i sits at (i, 2i, 3i) with colour (1, 0.5, 0, 0.25), uv0 (i / 8, 1 - i / 8),
 // uv1 (0.5, 0.25) and skinning values of its own.
-void makeMesh(MeshObject& mesh, int32_t vertexCount, const std::vector<FaceSpec>& faces) {
+void makeMesh(MeshObject& mesh, int32_t vertexCount, const std::vector<FaceCorners>& faces) {
   const int32_t faceCount = static_cast<int32_t>(faces.size());
   mesh.allocateArrays(vertexCount, faceCount);
   std::memset(static_cast<void*>(mesh.vertices), 0, sizeof(MeshVertex) * static_cast<size_t>(vertexCount));
@@ -49,7 +49,7 @@ void makeMesh(MeshObject& mesh, int32_t vertexCount, const std::vector<FaceSpec>
     }
   }
   for (int32_t t = 0; t < faceCount; ++t) {
-    const FaceSpec& s = faces[static_cast<size_t>(t)];
+    const FaceCorners& s = faces[static_cast<size_t>(t)];
     MeshFace& f = mesh.faces[t];
     f.setIndices(s.a, s.b, s.c);
     f.mark = s.mark;

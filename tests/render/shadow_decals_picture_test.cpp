@@ -42,11 +42,11 @@ class ShadowDecalPictureTest : public RenderTest {
     r->setPointLight(0, kLight, 1.0f, 1.0f, 1.0f, 1.0f, 100.0f);
     r->textureIdBase = -1;  // the surface stage shows white: the pixel is the lightmap page
 
-    DecalFloorSpec spec;
-    spec.firstBlock = kFirstBlock;
-    spec.uvMap0 = kFirstBlock + 3;
-    spec.texturePerCell = false;
-    floor.build(spec);
+    DecalFloorLayout layout;
+    layout.firstBlock = kFirstBlock;
+    layout.uvMap0 = kFirstBlock + 3;
+    layout.texturePerCell = false;
+    floor.build(layout);
     receiver = r->compileMesh(&floor.mesh, kDecalFlags);
     ASSERT_NE(receiver, nullptr);
 

@@ -111,9 +111,9 @@ class ShadowDecalTest : public RenderTest {
     RenderTest::TearDown();
   }
 
-  void makeFloor(const DecalFloorSpec& spec, int32_t extraVertices = 0) {
+  void makeFloor(const DecalFloorLayout& layout, int32_t extraVertices = 0) {
     floor = std::make_unique<DecalFloor>();
-    floor->build(spec, extraVertices);
+    floor->build(layout, extraVertices);
   }
   void makeContainer(uint32_t flags = kDecalFlags, int32_t vertices = 4000, int32_t indices = 12000) {
     decal.flags = flags;
@@ -164,7 +164,7 @@ class ShadowDecalTest : public RenderTest {
 };
 
 TEST_F(ShadowDecalTest, EachCellHoldsTheBoxShadowWithinItsOutline) {
-  makeFloor(DecalFloorSpec{});
+  makeFloor(DecalFloorLayout{});
   makeContainer();
   makeBox(kBoxAt);
   cast();
@@ -175,13 +175,13 @@ TEST_F(ShadowDecalTest, EachCellHoldsTheBoxShadowWithinItsOutline) {
     ASSERT_LT(g.textureId, floor->cellCount);
     decalByCell[static_cast<size_t>(g.textureId)] += decalArea(out, g.firstIndex, g.endIndex);
   }
-  DecalFloorSpec spec;
+  DecalFloorLayout layout;
   int shadowedCells = 0;
   double total = 0.0;
   for (int32_t c = 0; c < floor->cellCount; ++c) {
-    const double x0 = spec.left + spec.cellSize * (c % spec.cells);
-    const double z0 = spec.near + spec.cellSize * (c / spec.cells);
-    const double expected = polygonArea(clipToRectangle(hull, x0, x0 + spec.cellSize, z0, z0 + spec.cellSize));
+    const double x0 = layout.left + layout.cellSize * (c % layout.cells);
+    const double z0 = layout.near + layout.cellSize * (c / layout.cells);
+    const double expected = polygonArea(clipToRectangle(hull, x0, x0 + layout.cellSize, z0, z0 + layout.cellSize));
     EXPECT_NEAR(decalByCell[static_cast<size_t>(c)], expected, 1e-4) << "cell " << c;
     shadowedCells += expected > 1e-3 ? 1 : 0;
     total += decalByCell[static_cast<size_t>(c)];
@@ -196,21 +196,21 @@ TEST_F(ShadowDecalTest, CasesThatReceiveNothing) {
   const Vec3 towardsLight[3] = {{-0.5f, -1.5f, -0.5f}, {0.5f, -1.5f, -0.5f}, {0.0f, -1.5f, 0.5f}};
   struct Case {
     const char* name;
-    DecalFloorSpec spec;
+    DecalFloorLayout layout;
     Vec3 boxAt;
     bool triangle;  // one face towards the light instead of the box
     bool decal;
   };
-  DecalFloorSpec turnedAway;
+  DecalFloorLayout turnedAway;
   turnedAway.normalY = 1.0f;
-  DecalFloorSpec otherLights;
+  DecalFloorLayout otherLights;
   otherLights.lightSlots[0] = 3;
-  DecalFloorSpec bitClear;
+  DecalFloorLayout bitClear;
   bitClear.mark = 0x6;  // the light's slot 0 without its bit
   const Case kCases[] = {
-      {"box between light and floor", DecalFloorSpec{}, kBoxAt, false, true},
-      {"no face turned away from the light", DecalFloorSpec{}, kBoxAt, true, false},
-      {"no vertex between light and plane", DecalFloorSpec{}, Vec3(0.2f, 1.5f, 0.1f), false, false},
+      {"box between light and floor", DecalFloorLayout{}, kBoxAt, false, true},
+      {"no face turned away from the light", DecalFloorLayout{}, kBoxAt, true, false},
+      {"no vertex between light and plane", DecalFloorLayout{}, Vec3(0.2f, 1.5f, 0.1f), false, false},
       {"receiver facing away", turnedAway, kBoxAt, false, false},
       {"receiver slots lack the light", otherLights, kBoxAt, false, false},
       {"receiver not lit by the light", bitClear, kBoxAt, false, false},
@@ -218,7 +218,7 @@ TEST_F(ShadowDecalTest, CasesThatReceiveNothing) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     for (const bool replace : {true, false}) {
-      makeFloor(c.spec);
+      makeFloor(c.layout);
       decal.destroy();
       makeContainer();
       decal.drawGroups.clear();
@@ -265,12 +265,12 @@ TEST_F(ShadowDecalTest, LightMaskChoosesTheLayerOfTheOtherLights) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    DecalFloorSpec spec;
-    spec.mark = c.mark;
-    for (int k = 0; k < 3; ++k) spec.lightSlots[k] = c.slots[k];
-    spec.firstBlock = c.firstBlock;
-    spec.material = 1;
-    makeFloor(spec);
+    DecalFloorLayout layout;
+    layout.mark = c.mark;
+    for (int k = 0; k < 3; ++k) layout.lightSlots[k] = c.slots[k];
+    layout.firstBlock = c.firstBlock;
+    layout.material = 1;
+    makeFloor(layout);
     decal.destroy();
     makeContainer();
     caster.freeMeshData();
@@ -293,7 +293,7 @@ TEST_F(ShadowDecalTest, LightMaskChoosesTheLayerOfTheOtherLights) {
 }
 
 TEST_F(ShadowDecalTest, TwoCallsBuildEachVolumeOnce) {
-  makeFloor(DecalFloorSpec{});
+  makeFloor(DecalFloorLayout{});
   makeContainer();
   makeBox(kBoxAt);
   cast();
@@ -322,7 +322,7 @@ TEST_F(ShadowDecalTest, TrianglesListTheCornersFirstThirdSecond) {
   // A small face turned away from the light, wholly over cell 10: it goes
   // into the volume uncut.
   const Vec3 corners[3] = {{0.5f, -1.5f, 0.5f}, {0.6f, -1.5f, 0.5f}, {0.5f, -1.5f, 0.62f}};
-  makeFloor(DecalFloorSpec{});
+  makeFloor(DecalFloorLayout{});
   makeContainer();
   makeTriangle(corners, 1.0f);
   cast();
@@ -340,7 +340,7 @@ TEST_F(ShadowDecalTest, TrianglesListTheCornersFirstThirdSecond) {
 }
 
 TEST_F(ShadowDecalTest, AppendModeKeepsEarlierGeometry) {
-  makeFloor(DecalFloorSpec{});
+  makeFloor(DecalFloorLayout{});
   makeContainer();
   makeBox(kBoxAt);
   cast();
@@ -378,13 +378,13 @@ TEST_F(ShadowDecalTest, AppendModeKeepsEarlierGeometry) {
 TEST_F(ShadowDecalTest, LightmapCoordinatesMatchTheCompiler) {
   for (const uint8_t k : {uint8_t{4}, uint8_t{0}}) {
     SCOPED_TRACE(static_cast<int>(k));
-    DecalFloorSpec spec;
-    spec.cells = 1;
-    spec.cellSize = 4.0f;
-    spec.firstBlock = 3;
-    spec.uvMap0 = 5;  // b + 2, the layer of mask 0b011 without the light
-    spec.drawScale = k;
-    makeFloor(spec);
+    DecalFloorLayout layout;
+    layout.cells = 1;
+    layout.cellSize = 4.0f;
+    layout.firstBlock = 3;
+    layout.uvMap0 = 5;  // b + 2, the layer of mask 0b011 without the light
+    layout.drawScale = k;
+    makeFloor(layout);
     decal.destroy();
     makeContainer(kThirdSetFlags);
     caster.freeMeshData();
@@ -404,16 +404,16 @@ TEST_F(ShadowDecalTest, LightmapCoordinatesMatchTheCompiler) {
       const Vec3& p = receiver.positions[static_cast<size_t>(i)];
       at[(p.x > 0 ? 1 : 0) + (p.z > 0 ? 2 : 0)] = receiver.uv1[static_cast<size_t>(i)];
     }
-    const LightmapBlock& a = r->lightmapBlocks.getAt(spec.firstBlock + 1)->payload;
-    const LightmapBlock& b = r->lightmapBlocks.getAt(spec.uvMap0)->payload;
+    const LightmapBlock& a = r->lightmapBlocks.getAt(layout.firstBlock + 1)->payload;
+    const LightmapBlock& b = r->lightmapBlocks.getAt(layout.uvMap0)->payload;
     // Default lightmap size 16 on 128-texel pages: a unit is 0.125, a cell 0.03125.
     const double toA[2] = {(a.unitX - b.unitX) * 0.125 + (a.cellX - b.cellX) * 0.03125,
                            (a.unitY - b.unitY) * 0.125 + (a.cellY - b.cellY) * 0.03125};
     const DecalOutput out = readDecal(decal);
     ASSERT_GT(out.positions.size(), 3u);
     for (size_t i = 0; i < out.positions.size(); ++i) {
-      const double fx = k == 0 ? 0.0 : (out.positions[i].x - spec.left) / spec.cellSize;
-      const double fz = k == 0 ? 0.0 : (out.positions[i].z - spec.near) / spec.cellSize;
+      const double fx = k == 0 ? 0.0 : (out.positions[i].x - layout.left) / layout.cellSize;
+      const double fz = k == 0 ? 0.0 : (out.positions[i].z - layout.near) / layout.cellSize;
       const double u = at[0].x + fx * (at[1].x - at[0].x) + fz * (at[2].x - at[0].x);
       const double v = at[0].y + fx * (at[1].y - at[0].y) + fz * (at[2].y - at[0].y);
       EXPECT_NEAR(out.uv1[i].x, u, 1e-5);
@@ -433,7 +433,7 @@ TEST_F(ShadowDecalTest, TheThirdBuiltInContainerTakesTheDecalWithoutLightmapSets
   ASSERT_EQ(fallback.flags, 0x87u);
   ASSERT_EQ(fallback.formatCode, 3);
   r->meshContainer = &fallback;
-  makeFloor(DecalFloorSpec{});
+  makeFloor(DecalFloorLayout{});
   makeBox(kBoxAt);
   cast();
   EXPECT_GT(fallback.drawIndexCount, 0);
@@ -460,7 +460,7 @@ TEST_F(ShadowDecalTest, NothingIsWrittenWithoutLightContainerOrCaster) {
       {"no container", 0, true, false, true},
       {"caster without faces", 0, true, true, false},
   };
-  makeFloor(DecalFloorSpec{});
+  makeFloor(DecalFloorLayout{});
   makeContainer();
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -510,14 +510,14 @@ TEST_F(ShadowDecalTest, LimitsHoldForLargeCastersContainersAndCells) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    DecalFloorSpec spec;
-    spec.thirdNumber = c.thirdNumber;
-    spec.firstBlock = c.firstBlock;
+    DecalFloorLayout layout;
+    layout.thirdNumber = c.thirdNumber;
+    layout.firstBlock = c.firstBlock;
     if (c.outline > 0) {
-      spec.cells = 1;
-      spec.cellSize = 4.0f;
+      layout.cells = 1;
+      layout.cellSize = 4.0f;
     }
-    makeFloor(spec, c.outline);
+    makeFloor(layout, c.outline);
     if (c.outline > 0) {
       // A circle around the shadow, clockwise seen from the light as the squares are.
       DrawCell* const cell = floor->cells().front();

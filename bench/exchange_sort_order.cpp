@@ -11,9 +11,12 @@
 #include <random>
 #include <vector>
 
+#include "bench/stage_clock.h"
 #include "world/exchange_sort_order.h"
 
 namespace {
+
+using kro::bench::threadCpuMilliseconds;
 
 constexpr int32_t kNonImpostor = 65536;
 
@@ -38,19 +41,13 @@ std::vector<int32_t> exchangeSort(std::vector<int32_t> key) {
   return order;
 }
 
-double cpuMilliseconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
-}
-
 template <typename F>
 double bestOf(int rounds, F run) {
   double best = 1e30;
   for (int r = 0; r < rounds; ++r) {
-    const double start = cpuMilliseconds();
+    const double start = threadCpuMilliseconds();
     benchmark::DoNotOptimize(run());
-    best = std::min(best, cpuMilliseconds() - start);
+    best = std::min(best, threadCpuMilliseconds() - start);
   }
   return best;
 }

@@ -17,6 +17,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/stage_clock.h"
 #include "bench/world_generator.h"
 #include "geometry/mesh_object.h"
 #include "render/renderer.h"
@@ -25,6 +26,8 @@
 #include "world/world.h"
 
 namespace {
+
+using kro::bench::threadCpuMilliseconds;
 
 constexpr int32_t kBakeCount = 200000;
 constexpr int32_t kMixedCount = 50000;
@@ -36,19 +39,13 @@ constexpr int32_t kFloorQuads = 10;
 constexpr float kFloorSide = 101.2f;
 constexpr float kFloorHeight = 9.9f;  // just above the rooms' floors (up is -y)
 
-double cpuMilliseconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
-}
-
 template <typename F>
 double bestOf(int rounds, F run) {
   double best = 1e30;
   for (int r = 0; r < rounds; ++r) {
-    const double start = cpuMilliseconds();
+    const double start = threadCpuMilliseconds();
     run();
-    best = std::min(best, cpuMilliseconds() - start);
+    best = std::min(best, threadCpuMilliseconds() - start);
   }
   return best;
 }
@@ -89,9 +86,9 @@ double bakeMilliseconds(int32_t count, uint32_t textures, bool bothClasses, int 
   double best = 1e30;
   for (int r = 0; r < rounds; ++r) {
     fillBake(p, count, textures, bothClasses);
-    const double start = cpuMilliseconds();
+    const double start = threadCpuMilliseconds();
     p.buildGeometry();
-    best = std::min(best, cpuMilliseconds() - start);
+    best = std::min(best, threadCpuMilliseconds() - start);
   }
   return best;
 }

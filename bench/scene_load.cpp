@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/stage_clock.h"
 #include "bench/world_generator.h"
 #include "formats/scene_header.h"
 #include "formats/scene_load_flags.h"
@@ -21,22 +22,11 @@
 
 namespace {
 
+using kro::bench::residentMegabytes;
+
 using Clock = std::chrono::steady_clock;
 constexpr int kRepetitions = 5;
 constexpr size_t kHeaderBytes = 360;
-
-double residentMegabytes(const char* field) {
-  FILE* const f = std::fopen("/proc/self/status", "r");
-  if (f == nullptr) return -1.0;
-  char line[256];
-  double kb = -1.0;
-  const size_t n = std::strlen(field);
-  while (std::fgets(line, sizeof line, f) != nullptr) {
-    if (std::strncmp(line, field, n) == 0) kb = std::atof(line + n + 1);
-  }
-  std::fclose(f);
-  return kb / 1024.0;
-}
 
 // A world object as the builder writes it, in both groups.
 kro::BuilderMesh builderMesh(const kro::MeshObject& m, int32_t i) {

@@ -109,13 +109,13 @@ struct DecalScene {
   long allocationsPerCall = 0;
 
   explicit DecalScene(Renderer* renderer) : r(renderer) {
-    DecalFloorSpec spec;
-    spec.cells = kCellsPerSide;
-    spec.cellSize = 0.2f;
-    spec.left = -0.8f;
-    spec.near = -0.8f;
-    spec.texturePerCell = false;  // the cells share a texture and blocks: one group
-    floor.build(spec);
+    DecalFloorLayout layout;
+    layout.cells = kCellsPerSide;
+    layout.cellSize = 0.2f;
+    layout.left = -0.8f;
+    layout.near = -0.8f;
+    layout.texturePerCell = false;  // the cells share a texture and blocks: one group
+    floor.build(layout);
     addDecalBlocks(*r, 8);
     r->setPointLight(0, Vec3(0.3f, -6.0f, 0.2f), 1.0f, 1.0f, 1.0f, 1.0f, 100.0f);
     sphere.makeSphere(0.5f, kSphereRings);

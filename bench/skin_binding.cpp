@@ -10,6 +10,7 @@
 #include <ctime>
 #include <memory>
 
+#include "bench/stage_clock.h"
 #include "geometry/mesh_object.h"
 #include "world/skeleton.h"
 #include "world/world.h"
@@ -70,14 +71,12 @@ double bindOnce(kro::World& w) {
   kro::Matrix4 identity{};
   identity.setIdentity();
   w.skinMode = 0;
-  timespec t0{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+  const double start = kro::bench::threadCpuMilliseconds();
   w.bindSkinVertices(&mesh, s, identity);
-  timespec t1{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+  const double ms = kro::bench::threadCpuMilliseconds() - start;
   benchmark::DoNotOptimize(mesh.vertices[0].bones[0]);
   mesh.freeMeshData();
-  return static_cast<double>(t1.tv_sec - t0.tv_sec) * 1e3 + static_cast<double>(t1.tv_nsec - t0.tv_nsec) * 1e-6;
+  return ms;
 }
 
 void bindGrid(benchmark::State& state) {

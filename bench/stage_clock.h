@@ -1,6 +1,6 @@
 // Timing of benchmark stages that run outside Google Benchmark's loop: wall
 // time of one run, the median of a few runs (the machine may be shared and
-// single runs scatter), and this process's resident memory from /proc.
+// single runs scatter), thread CPU time, and this process's resident memory from /proc.
 #pragma once
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace kro {
 namespace bench {
@@ -16,6 +17,14 @@ using StageClock = std::chrono::steady_clock;
 
 inline double millisecondsSince(StageClock::time_point start) {
   return std::chrono::duration<double, std::milli>(StageClock::now() - start).count();
+}
+
+// CPU time of the calling thread in ms: what a stage costs on one core,
+// whatever else the machine runs.
+inline double threadCpuMilliseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
 // The median of Runs runs of a stage that does the same work each time.

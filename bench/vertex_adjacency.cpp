@@ -12,9 +12,12 @@
 #include <cstdio>
 #include <ctime>
 
+#include "bench/stage_clock.h"
 #include "geometry/geometry.h"
 
 namespace {
+
+using kro::bench::threadCpuMilliseconds;
 
 // rows x columns quads, each with its own four corners.
 void buildGrid(kro::MeshObject& mesh, int rows, int columns) {
@@ -51,12 +54,6 @@ void buildAdjacency(benchmark::State& state, int rows, int columns) {
   state.counters["vertices"] = mesh.vertexCount;
   mesh.freeVertexAdjacency();
   mesh.freeMeshData();
-}
-
-double threadCpuMilliseconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
 // Best CPU time of each size over rounds that alternate the two, so that a

@@ -16,6 +16,8 @@
 
 namespace {
 
+using kro::bench::queryPoint;
+
 using Clock = kro::bench::StageClock;
 using kro::bench::medianMilliseconds;
 using kro::bench::millisecondsSince;
@@ -31,14 +33,6 @@ constexpr int32_t kBumpSide = 256;
 // About 300,000 faces, the face pool's size, in the scene-wide set: its
 // occluders are the open-air objects.
 constexpr kro::bench::WorldSize kSizeXL{"XL", 4, 390, 16, 8, 4, 10};
-
-// Query points spread over the world's extent, the same for every run of a size.
-kro::Vec3 queryPoint(int32_t k, float extent) {
-  const float u = static_cast<float>((k * 7919) % 1000) / 1000.0f;
-  const float v = static_cast<float>((k * 104729) % 997) / 997.0f;
-  const float h = static_cast<float>((k * 31) % 100) / 10.0f;
-  return kro::Vec3(u * extent, h, v * extent);
-}
 
 void runSize(kro::World& w, const kro::bench::WorldSize& size, double* ms) {
   kro::bench::generateWorld(w, size);

@@ -18,6 +18,8 @@
 
 namespace {
 
+using kro::bench::queryPoint;
+
 using kro::bench::medianMilliseconds;
 using kro::bench::millisecondsSince;
 
@@ -28,13 +30,6 @@ constexpr int32_t kQueries = 10000;
 constexpr int kFramesPerRun = 20;
 // Coloured, textured vertices: what every layer container carries at least.
 constexpr uint32_t kLayerFlags = kro::kContainerColour | kro::kContainerTexCoords;
-
-Vec3 queryPoint(int32_t k, float extent) {
-  const float u = static_cast<float>((k * 7919) % 1000) / 1000.0f;
-  const float v = static_cast<float>((k * 104729) % 997) / 997.0f;
-  const float h = static_cast<float>((k * 31) % 100) / 10.0f;
-  return Vec3(u * extent, h, v * extent);
-}
 
 // Microseconds per isPointFree plus per findObjectAtPoint.
 double pointQueryMicroseconds(kro::World& w, const kro::bench::WorldSize& size) {

@@ -152,5 +152,14 @@ inline int64_t worldFaceCount(const World& w) {
   return faces;
 }
 
+// Query point k of a fixed spread over a world extent wide: the same points
+// for every run of a size, so the point-query timings compare.
+inline Vec3 queryPoint(int32_t k, float extent) {
+  const float u = static_cast<float>((k * 7919) % 1000) / 1000.0f;
+  const float v = static_cast<float>((k * 104729) % 997) / 997.0f;
+  const float h = static_cast<float>((k * 31) % 100) / 10.0f;
+  return Vec3(u * extent, h, v * extent);
+}
+
 }  // namespace bench
 }  // namespace kro

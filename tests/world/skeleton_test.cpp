@@ -175,10 +175,10 @@ TEST(SkeletonBlock, RefusedBlocksLeaveTheSkeletonAsItWas) {
   Skeleton original;
   buildTree(original);
   const Bytes good = writeBlock(original, kSkeletonLayoutFull);
-  const size_t n = 4;
-  const size_t hierarchy = 32 + 64 * n;
+  constexpr size_t n = 4;
+  constexpr size_t hierarchy = 32 + 64 * n;
   // Hierarchy word w of bone k; the tree is 0 -> {1, 2}, 2 -> {3}.
-  const auto word = [hierarchy](size_t k, size_t w) { return hierarchy + 72 * k + 4 * w; };
+  const auto word = [](size_t k, size_t w) { return hierarchy + 72 * k + 4 * w; };
   struct Edit {
     size_t at;
     int32_t value;

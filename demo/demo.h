@@ -2,3 +2,4 @@
 #pragma once
 
 #include "demo/demo_main.h"
+#include "demo/scene_views.h"

@@ -35,6 +35,16 @@ void recordImpact(EnvPhysic& world, uint8_t kind, const Vec3& point, int32_t bod
   event.speed = speed;
 }
 
+Vec3 contactArm(const Prop& body, const Vec3& point) {
+  // The farthest a point of the body's own shape lies from its centre.
+  float reach = body.boundingRadius;
+  if (body.shapeType == kShapeCapsule) reach += 0.5f * body.capsuleLength;
+  const Vec3 arm = sub(point, body.position);
+  const float limit = 2.0f * reach;
+  const float length = norm(arm);
+  return length > limit ? scale(arm, limit / length) : arm;
+}
+
 void clipDisplacement(Prop& body, const Vec3& n) {
   const float s = dot(n, body.displacement);
   if (s < 0.0f) body.displacement = sub(body.displacement, scale(n, s));
@@ -118,7 +128,7 @@ void answerContact(EnvPhysic& world, int32_t b, int32_t c, const Vec3& vStart, f
   Prop& body = *world.props[b];
   const Vec3 n = world.contactNormal[c];
   const Vec3 p = world.contactPoint[c];
-  const Vec3 rA = sub(p, body.position);
+  const Vec3 rA = contactArm(body, p);
   clipDisplacement(body, n);
   const Vec3 vA = add(vStart, cross(body.angularVelocity, rA));
   Vec3 vrel{};

@@ -49,7 +49,7 @@ Touch bodyTouch(const EnvPhysic& world, const Prop& body, const Vec3& vStart, co
   touch.n = n;
   touch.p = p;
   touch.partner = t;
-  touch.rA = sub(p, body.position);
+  touch.rA = contactArm(body, p);
   touch.rB = sub(p, other.position);
   touch.vA = add(vStart, cross(body.angularVelocity, touch.rA));
   touch.vB = add(world.propVelocities[t], cross(other.angularVelocity, touch.rB));
@@ -236,7 +236,7 @@ void answerStatic(EnvPhysic& world, int32_t b, const Vec3& vStart, uint32_t key,
   float e = 0.0f;
   if (!staticMaterial(world, key, mu, e)) return;
   clipDisplacement(body, n);
-  const Vec3 rA = sub(p, body.position);
+  const Vec3 rA = contactArm(body, p);
   const Vec3 vA = add(vStart, cross(body.angularVelocity, rA));
   const float vn = dot(n, vA);
   const float shares = static_cast<float>(alternate ? world.contactCount : world.touchedCount);

@@ -88,6 +88,14 @@ constexpr uint32_t kTouchedBody = 2;
 void recordImpact(EnvPhysic& world, uint8_t kind, const Vec3& point, int32_t body, int32_t other,
                   float speed);
 
+// The arm from the body's centre to a contact point, kept within twice the
+// body's reach along the same line. Contacts lie on the body or within the
+// margin of it; a body far behind a plane or deep inside another gets points
+// up to the overlap depth away (the plane tests put theirs on the plane), and
+// friction at such an arm turned a small body faster in every sub-step,
+// without bound.
+Vec3 contactArm(const Prop& body, const Vec3& point);
+
 // Takes out the part of the body's sub-step movement that goes into the
 // contact normal n.
 void clipDisplacement(Prop& body, const Vec3& n);

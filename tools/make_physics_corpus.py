@@ -105,6 +105,11 @@ def seeds():
     yield "pinned_far", base64.b64decode(
         "O/////9+Bv//AMAAAAD/lQAAAAAA/4BSAI87I74BAAcAAQD/lf+Cj4AzTAcKAg1ggCENgJOAgCKDg4ODg4ODg4MA"
         "AAAAAAAAAAAAAAAAAAAAAAAAgDIAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAABMAAcACg==")
+    # Another: a tiny box, given a hard spin, six units behind a plane; friction
+    # at the arm out to the plane spun it faster each sub-step until NaN.
+    yield "deep_behind_plane", base64.b64decode(
+        "GYcBvgEBBQKAAICAAP+AUgCPOyO+AQAHAAEA/5X/go+AM0wHCgINYIAhDYCTgIAig8MAAAAAAAAAAAAAACYAAAAA"
+        "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAABwn0gzLmKAgICAgICA/4CLAAMBAA==")
     many = []
     for k in range(10):
         many += body(SPHERE, (-3.6 + 0.8 * k, -1 - 0.3 * (k % 2), 0), 0.3, 1, [grid(0.5, 0, 1)],

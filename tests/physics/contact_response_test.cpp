@@ -3,6 +3,7 @@
 // contacts of their group, asleep partners immovable, events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "physics/env_physic.h"
@@ -133,6 +134,46 @@ TEST(ContactResponse, ApproachingContactsRecordPackedEvents) {
   EXPECT_EQ(firstY, 0.5f);
   EXPECT_EQ(second.kind, 3);
   EXPECT_EQ(secondOther, 0);  // the fixed object's record
+}
+
+// A small body far behind a plane: the plane test puts its contacts on the
+// plane, the depth away from the body. Friction at such a lever arm spun the
+// body up by orders of magnitude per sub-step until it held no number.
+TEST(ContactResponse, ASmallBodyFarBehindAPlaneKeepsItsSpinBounded) {
+  struct Case {
+    const char* name;
+    float side;   // of the box
+    float depth;  // of its centre behind the floor
+    uint8_t mode;
+    uint8_t variant;
+  };
+  const Case kCases[] = {
+      {"tiny box 6 deep", 0.05f, 6.0f, kStepModeDefault, 0},
+      {"tiny box 6 deep, the twin step", 0.05f, 6.0f, kStepModeDefault, 1},
+      {"tiny box 6 deep, the older step", 0.05f, 6.0f, kStepModeOlder, 0},
+      {"unit box 10 deep", 1.0f, 10.0f, kStepModeDefault, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    physics_fixture::FixtureWorld world;
+    EnvPhysic& env = *world.env;
+    physics_fixture::useScriptSettings(env);
+    ASSERT_TRUE(env.addPlane(0, -1, 0, 0, 0.12f, 0.23f));  // floor y = 0, +y down
+    Prop* body = physics_fixture::scriptBox(world, Vec3(c.side, c.side, c.side),
+                                            Vec3(0, c.depth, 0));
+    ASSERT_TRUE(env.addProp(body));
+    env.stepMode = c.mode;
+    env.stepVariant = c.variant;
+    body->velocity = Vec3(20, 20, -20);  // sliding along the floor and sinking
+    body->angularVelocity = Vec3(-10, -10, -10);
+    float fastest = 0.0f;
+    for (int s = 0; s < 30; ++s) {
+      world.step();
+      fastest = std::max(fastest, static_cast<float>(body->angularVelocity.length()));
+    }
+    EXPECT_LT(fastest, 1000.0f);
+    EXPECT_TRUE(std::isfinite(body->position.y));
+  }
 }
 
 }  // namespace

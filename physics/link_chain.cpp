@@ -53,20 +53,37 @@ void putBodyBlock(MatrixN& k, int32_t body, const Prop* p) {
   for (int32_t i = 0; i < 3; ++i) origin[(3 + i) * n + 3 + i] = p->mass;
 }
 
-// J below the body blocks and -J^T beside them. A joint row that came out all
-// zero (an arm of zero length gives one) gets a 1 on the diagonal: its
-// multiplier is 0, as if the row were absent, and the system stays solvable.
-void putJointRows(MatrixN& k, const MatrixN& j, int32_t bodyColumns) {
+// J below the body blocks and -J^T beside them, each row over its two bodies'
+// columns (the system is zero elsewhere). A joint row that came out all zero
+// (an arm of zero length gives one) gets a 1 on the diagonal: its multiplier
+// is 0, as if the row were absent, and the system stays solvable.
+void putJointRows(MatrixN& k, const MatrixN& j, int32_t bodyColumns,
+                  const std::vector<JointRowSpan>& spans) {
   const int32_t n = k.cols;
   for (int32_t r = 0; r < j.rows; ++r) {
     bool empty = true;
-    for (int32_t c = 0; c < j.cols; ++c) {
+    const JointRowSpan& span = spans[static_cast<size_t>(r)];
+    for (int32_t c = span.first; c <= span.last; ++c) {
       const float value = j.data[r * j.cols + c];
       k.data[(bodyColumns + r) * n + c] = value;
       k.data[c * n + bodyColumns + r] = value * -1.0f;
       if (value != 0.0f) empty = false;
     }
     if (empty) k.data[(bodyColumns + r) * n + bodyColumns + r] = 1.0f;
+  }
+}
+
+// The columns of each joint row's two bodies, from the links of the last
+// build: rows are scanned only there.
+void findJointRowSpans(const PropLink& head, LinkSolverStorage& s) {
+  s.rowSpans.resize(static_cast<size_t>(head.solverRows));
+  for (const PropLink* link = &head; link != nullptr; link = link->next) {
+    const int32_t a = link->propA->chainNumber;
+    const int32_t b = link->propB->chainNumber;
+    const JointRowSpan span{6 * std::min(a, b), 6 * std::max(a, b) + 5};
+    const int32_t start = head.solverRowStarts[link->linkNumber];
+    for (int32_t r = 0; r < head.solverRowSizes[link->linkNumber]; ++r)
+      s.rowSpans[static_cast<size_t>(start + r)] = span;
   }
 }
 
@@ -103,8 +120,8 @@ void clearDependentRows(MatrixN& j, LinkSolverStorage& s) {
   int32_t kept = 0;
   for (int32_t r = 0; r < j.rows; ++r) {
     float* const row = j.data + static_cast<size_t>(r) * width;
-    int32_t first = 0;
-    int32_t last = j.cols - 1;
+    int32_t first = s.rowSpans[static_cast<size_t>(r)].first;
+    int32_t last = s.rowSpans[static_cast<size_t>(r)].last;
     while (first <= last && row[first] == 0.0f) ++first;
     if (first > last) continue;  // all zero already
     while (row[last] == 0.0f) --last;
@@ -228,6 +245,7 @@ PropLink* EnvPhysic::addPointLinkChain(float px, float py, float pz, Prop* a, fl
 void solveChain(PropLink& head, float dt, bool basic) {
   LinkSolverStorage& s = head.storage();
   head.buildConstraintMatrixInto(s.jacobian, s.block, basic ? 0 : 1);
+  findJointRowSpans(head, s);
   clearDependentRows(s.jacobian, s);
   const int32_t bodies = head.chainBodies;
   const int32_t bodyColumns = 6 * bodies;
@@ -262,7 +280,7 @@ void solveChain(PropLink& head, float dt, bool basic) {
     putVec3(s.rhs, 6 * k, add(times(w, p.worldInertia), scale(p.torque, dt)));
     putVec3(s.rhs, 6 * k + 3, add(scale(p.velocity, p.mass), scale(p.force, dt)));
   }
-  putJointRows(s.system, s.jacobian, bodyColumns);
+  putJointRows(s.system, s.jacobian, bodyColumns, s.rowSpans);
   // A system that still cannot be solved leaves the velocities as they were.
   const bool solved = solveSystem(s);
   for (int32_t k = 0; k < bodies; ++k) {
@@ -283,6 +301,7 @@ void solveChain(PropLink& head, float dt, bool basic) {
 
   // Position correction: velocities stay as solved.
   head.buildConstraintMatrixInto(s.jacobian, s.block, basic ? 0 : 1);
+  findJointRowSpans(head, s);
   clearDependentRows(s.jacobian, s);
   s.rhs.setZero();
   putJointErrors(head, s.rhs, bodyColumns, basic);
@@ -292,7 +311,7 @@ void solveChain(PropLink& head, float dt, bool basic) {
     const bool fixed = p.dummy != 0 || (!basic && p.heldByLink != 0);
     putBodyBlock(s.system, k, fixed ? nullptr : &p);
   }
-  putJointRows(s.system, s.jacobian, bodyColumns);
+  putJointRows(s.system, s.jacobian, bodyColumns, s.rowSpans);
   if (!solveSystem(s)) return;
   float largestTurn = 0.0f;
   for (int32_t k = 0; k < bodies; ++k) {

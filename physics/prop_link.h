@@ -33,6 +33,12 @@ struct KeptJointRow {
   int32_t last;
 };
 
+// The columns of a joint row's two bodies: its entries lie between them.
+struct JointRowSpan {
+  int32_t first;
+  int32_t last;
+};
+
 // The matrices of one chain solve, kept by the head so that a chain whose size
 // does not change solves without allocating.
 struct LinkSolverStorage {
@@ -48,6 +54,8 @@ struct LinkSolverStorage {
   std::vector<double> keptValues;
   std::vector<KeptJointRow> keptRows;
   std::vector<double> candidate;
+  // Per joint row, the columns of the bodies its link joins.
+  std::vector<JointRowSpan> rowSpans;
 };
 
 struct PropLink {

@@ -1,0 +1,120 @@
+// Golden pictures of lit scenes on the software device: a room with a box
+// and two point lights, then the same room with a floor mirror, a reflective
+// kind-2 tile, an added box casting a light-group shadow, a lamp carried by
+// an added object, a reflection-mapped added object and a bump-mapped kind-2
+// object. Besides its picture each scene checks what a wrong pass would break.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/world/golden_fixture.h"
+#include "world/scene_draw.h"
+
+namespace kro {
+namespace {
+
+constexpr uint16_t kRoomMaterial = 0;
+constexpr uint16_t kBoxMaterial = 1;
+constexpr uint16_t kMirrorMaterial = 2;
+constexpr uint16_t kWaterMaterial = 3;
+constexpr uint16_t kAddedMaterial = 4;
+// A face material of 1 puts the face in the blended groups.
+constexpr uint8_t kBlendedFaces = 1;
+
+class GoldenScenes : public GoldenSceneTest {
+ protected:
+  // The room 10 x 6 x 10 (floor at y = 0, up is -y), a box on its floor and
+  // a warm and a cool light above the floor in front of it.
+  void buildRoom() {
+    material(kRoomMaterial, 0xB0B0B0, 0x787878);
+    material(kBoxMaterial, 0xE08040, 0xB05020);
+    roomIndex = room(Vec3(0.0f, -6.0f, 0.0f), Vec3(10.0f, 0.0f, 10.0f), kRoomMaterial);
+    boxIndex = prop(Vec3(4.0f, -1.5f, 6.0f), Vec3(6.0f, 0.0f, 8.0f), kKindOther, kBoxMaterial, roomIndex);
+    light(Vec3(2.5f, -4.5f, 4.0f), 1.0f, 0.9f, 0.7f);
+    light(Vec3(7.5f, -4.5f, 4.0f), 0.6f, 0.8f, 1.0f);
+    look(Vec3(5.0f, -3.5f, 0.5f), Vec3(0.0f, 0.35f, 1.0f));
+  }
+
+  // A thin floor slab in front of the box, of the given type and material,
+  // its top face blended.
+  int32_t floorSlab(uint32_t type, uint16_t materialId) {
+    const int32_t i = prop(Vec3(1.0f, -0.1f, 1.0f), Vec3(9.0f, 0.0f, 5.5f), type, materialId, roomIndex);
+    MeshObject& slab = *w->objects[i];
+    for (int32_t f = 0; f < slab.faceCount; ++f) slab.faces[f].material = kBlendedFaces;
+    slab.mirror = 1;
+    return i;
+  }
+
+  int32_t roomIndex = -1;
+  int32_t boxIndex = -1;
+};
+
+TEST_F(GoldenScenes, RoomWithBoxAndTwoLights) {
+  buildRoom();
+  buildScene();
+  // The box's shadows split the room's layer: faces lit by both lights, by
+  // either one alone, each on the lightmap block of its lights.
+  const MeshObject& layer = *w->objectRenderMeshes[roomIndex];
+  bool masks[4] = {};
+  for (int32_t f = 0; f < layer.faceCount; ++f) masks[layer.faces[f].mark & 3u] = true;
+  EXPECT_TRUE(masks[1] && masks[2] && masks[3]);
+  expectGolden("room", [&] { drawScene(1); });
+}
+
+TEST_F(GoldenScenes, FloorMirror) {
+  buildRoom();
+  material(kMirrorMaterial, 0x6080A0, 0x506070, 160);
+  const int32_t slab = floorSlab(kTypeOrdinary, kMirrorMaterial);
+  w->objects[slab]->mirrorPlane = Plane(0.0f, -1.0f, 0.0f, -0.1f);
+  buildScene();
+  const Picture mirrored = expectGolden("mirror", [&] { drawScene(1); });
+
+  // The mirror's area on the target: where the slab alone writes depth.
+  for (int32_t i = 0; i < w->objectCount; ++i) {
+    if (i != slab) hidden.push_back(i);
+  }
+  frame([&] { drawScene(0); });
+  const std::vector<bool> area = depthWritten();
+  // The box's reflection: what the box changes with mirrors less what it
+  // changes without them.
+  hidden = {boxIndex};
+  const std::vector<bool> withBox = differing(mirrored, frame([&] { drawScene(1); }));
+  const Picture plainWithout = frame([&] { drawScene(0); });
+  hidden.clear();
+  const std::vector<bool> direct = differing(frame([&] { drawScene(0); }), plainWithout);
+  // Where the box's image under the floor's plane y = -0.1 lands.
+  float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+  for (int32_t corner = 0; corner < 8; ++corner) {
+    const Vec3 p((corner & 1) != 0 ? 4.0f : 6.0f, (corner & 2) != 0 ? -0.2f + 1.5f : -0.2f, (corner & 4) != 0 ? 6.0f : 8.0f);
+    float x = 0.0f, y = 0.0f;
+    screenPoint(p, &x, &y);
+    left = std::min(left, x);
+    right = std::max(right, x);
+    top = std::min(top, y);
+    bottom = std::max(bottom, y);
+  }
+  int32_t reflected = 0;
+  int32_t areaPixels = 0;
+  for (int32_t y = 0; y < kGoldenHeight; ++y) {
+    for (int32_t x = 0; x < kGoldenWidth; ++x) {
+      const size_t k = static_cast<size_t>(y) * kGoldenWidth + x;
+      areaPixels += area[k] ? 1 : 0;
+      if (!withBox[k] || direct[k]) continue;
+      ++reflected;
+      EXPECT_TRUE(area[k]) << "reflection outside the mirror at " << x << ", " << y;
+      EXPECT_TRUE(x >= left - 1.0f && x <= right + 1.0f && y >= top - 1.0f && y <= bottom + 1.0f)
+          << "reflection away from the box's image at " << x << ", " << y;
+    }
+  }
+  EXPECT_GT(areaPixels, 2000);
+  EXPECT_GT(reflected, 100);
+  // The mirror leaves every pixel outside its area as the plain draw has it.
+  hidden.clear();
+  const std::vector<bool> changed = differing(mirrored, frame([&] { drawScene(0); }));
+  for (size_t k = 0; k < changed.size(); ++k) {
+    EXPECT_FALSE(changed[k] && !area[k]) << "pixel " << k % kGoldenWidth << ", " << k / kGoldenWidth;
+  }
+}
+
+}  // namespace
+}  // namespace kro

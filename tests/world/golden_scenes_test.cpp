@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "tests/world/golden_fixture.h"
 #include "world/scene_draw.h"
@@ -114,6 +115,66 @@ TEST_F(GoldenScenes, FloorMirror) {
   for (size_t k = 0; k < changed.size(); ++k) {
     EXPECT_FALSE(changed[k] && !area[k]) << "pixel " << k % kGoldenWidth << ", " << k / kGoldenWidth;
   }
+}
+
+TEST_F(GoldenScenes, Kind2Reflection) {
+  buildRoom();
+  material(kWaterMaterial, 0x20C0E0, 0x1080A0, 200);
+  // A water surface: one face up at y = -0.05 (its reflection faces away),
+  // reflecting in the floor's plane y = 0.
+  const Vec3 corners[4] = {Vec3(1.0f, -0.05f, 1.0f), Vec3(9.0f, -0.05f, 1.0f), Vec3(9.0f, -0.05f, 5.5f),
+                           Vec3(1.0f, -0.05f, 5.5f)};
+  const uint32_t faces[6] = {0, 1, 2, 0, 2, 3};
+  WorldBuilder b(*w);
+  const int32_t tile = b.addMesh(corners, 4, faces, 2, kTypeKind2);
+  b.link(roomIndex, tile);
+  MeshObject& water = *w->objects[tile];
+  water.setFaceTexture(kWaterMaterial);
+  for (int32_t f = 0; f < water.faceCount; ++f) water.faces[f].material = kBlendedFaces;
+  water.mirror = 1;
+  water.mirrorPlane = Plane(0.0f, 1.0f, 0.0f, 0.0f);
+  buildScene();
+
+  // The show's kind-2 frame.
+  expectGolden("kind2", [&] {
+    Matrix4 identity{};
+    identity.setIdentity();
+    if (w->drawKind2Prepass()) {
+      w->setKind2Pass(1);
+      drawScene(0);
+      w->drawKind2Objects();
+      w->setKind2Pass(0);
+      r->setWorldBaseMatrix(&identity.m[0][0]);
+    }
+    drawScene(1);
+    w->drawBumpLightPass(1);
+  });
+
+  // The surface's area: where it alone writes depth.
+  for (int32_t i = 0; i < w->objectCount; ++i) {
+    if (i != tile) hidden.push_back(i);
+  }
+  frame([&] { drawScene(0); });
+  const std::vector<bool> area = depthWritten();
+  hidden.clear();
+  // The prepass marks the stencil exactly there, whatever else the room
+  // holds, and puts the reflection in the floor's plane into the base matrix.
+  bool reflecting = false;
+  frame([&] { reflecting = w->drawKind2Prepass(); });
+  EXPECT_TRUE(reflecting);
+  int32_t marked = 0;
+  for (int32_t y = 0; y < kGoldenHeight; ++y) {
+    for (int32_t x = 0; x < kGoldenWidth; ++x) {
+      const bool onSurface = area[static_cast<size_t>(y) * kGoldenWidth + x];
+      const DWORD stencil = d3d9SurfaceStencil(r->device->autoDepthStencil, x, y);
+      EXPECT_EQ(stencil, onSurface ? 1u : 0u) << x << ", " << y;
+      marked += stencil == 1 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(marked, 2000);
+  Matrix4 reflection{};
+  reflection.setReflection(0.0f, 1.0f, 0.0f, 0.0f);
+  EXPECT_EQ(std::memcmp(&r->worldBaseMatrix, &reflection, sizeof(reflection)), 0);
 }
 
 }  // namespace

@@ -274,6 +274,10 @@ void World::drawObjectRecord(int32_t i, int32_t light, const Matrix4& matrix) {
   if (volume == nullptr) return;
   volume->lightIndex = light;
   volume->drawParameter = objectDrawFloat;
+  // The volume effects count faces in the stencil buffer but leave switching
+  // it on to the caller, and every caller comes from a preset that switched it
+  // off: without this the volumes count nothing and no shadow shows.
+  if (renderer->device != nullptr) renderer->device->SetRenderState(D3DRS_STENCILENABLE, TRUE);
   renderer->setWorldMatrix(&matrix.m[0][0]);
   renderer->currentContainer = volume;
   renderer->renderWithMaterial();

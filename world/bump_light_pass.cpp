@@ -128,13 +128,8 @@ void drawObjectLightShadows(World& w, int32_t l) {
     r.setState(kVolumes, kVolumeModeZero);
     const Matrix4 m = addedObjectMatrix(*o);
     const Vec3 d = lightPos.minus(m.m[3][0], m.m[3][1], m.m[3][2]);
-    VertexBufferContainer* const volume = w.addedShadowVolumes[i];
-    if (!(d.length() < kShadowCasterReach) || volume == nullptr) continue;
-    volume->lightIndex = l;
-    volume->drawParameter = w.objectDrawFloat;
-    r.setWorldMatrix(&m.m[0][0]);
-    r.currentContainer = volume;
-    r.renderWithMaterial();
+    if (!(d.length() < kShadowCasterReach) || w.addedShadowVolumes[i] == nullptr) continue;
+    w.drawObjectRecord(i, l, m);
   }
   r.setState(kCull, kCullCounterClockwise);
   r.setState(kTarget, kStencilTest);

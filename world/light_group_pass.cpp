@@ -39,15 +39,6 @@ void buildGroups(const World& w, RenderList& list) {
   if (w.objectCount == 0 && list.find(kSunLight) == nullptr) list.append(kSunLight);
 }
 
-void drawVolume(World& w, VertexBufferContainer* volume, int32_t light, const Matrix4& m) {
-  Renderer& r = *w.renderer;
-  volume->lightIndex = light;
-  volume->drawParameter = w.objectDrawFloat;
-  r.setState(kVolumes, kVolumeModeZero);
-  r.setWorldMatrix(&m.m[0][0]);
-  r.currentContainer = volume;
-  r.renderWithMaterial();
-}
 
 // The shadow volumes of the added objects whose light is the group's; true
 // when any was drawn.
@@ -74,9 +65,9 @@ bool drawGroupVolumes(World& w, int32_t key, const Vec3& eye, int32_t secondaryL
                       o->POS.minus(kSunVolumeDistance * s.x, kSunVolumeDistance * s.y, kSunVolumeDistance * s.z),
                       colour.x, colour.y, colour.z, kSunVolumeAttenuation, kSunVolumeRange);
     }
-    VertexBufferContainer* const volume = w.addedShadowVolumes[i];
-    if (volume == nullptr) continue;
-    drawVolume(w, volume, volumeLight, addedObjectMatrix(*o));
+    if (w.addedShadowVolumes[i] == nullptr) continue;
+    r.setState(kVolumes, kVolumeModeZero);
+    w.drawObjectRecord(i, volumeLight, addedObjectMatrix(*o));
     drawnAny = true;
   }
   return drawnAny;

@@ -139,11 +139,29 @@ class GoldenSceneTest : public RenderTest {
     return l;
   }
 
+  // Light l gets a new colour; the lightmaps and layers are built again.
+  void recolourLight(int32_t l, float red, float green, float blue) {
+    r->setPointLight(l, r->lights[l].position, red, green, blue, r->lights[l].attenuation, r->lights[l].range);
+    w->resetBuildSteps();
+    while (!w->buildNextStep()) {
+    }
+  }
+
+  // Pixels whose stencil is not 0.
+  std::vector<bool> stencilSet() const {
+    std::vector<bool> out(static_cast<size_t>(kGoldenWidth) * kGoldenHeight);
+    for (int32_t y = 0; y < kGoldenHeight; ++y) {
+      for (int32_t x = 0; x < kGoldenWidth; ++x) {
+        out[static_cast<size_t>(y) * kGoldenWidth + x] = d3d9SurfaceStencil(r->device->autoDepthStencil, x, y) != 0;
+      }
+    }
+    return out;
+  }
+
   // An added box of side `side` at pos with the given INIT text (may be null).
   int32_t added(const Vec3& pos, float side, uint16_t materialId, const char* text) {
     MeshObject* const mesh = new MeshObject();
     mesh->makeSharedVertexBox(side, side, side);
-    mesh->invertWithNormals();
     mesh->setFaceTexture(materialId);
     mesh->POS = pos;
     mesh->updateWorldTransform();

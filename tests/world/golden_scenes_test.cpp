@@ -177,5 +177,57 @@ TEST_F(GoldenScenes, Kind2Reflection) {
   EXPECT_EQ(std::memcmp(&r->worldBaseMatrix, &reflection, sizeof(reflection)), 0);
 }
 
+TEST_F(GoldenScenes, AddedBoxShadow) {
+  buildRoom();
+  material(kAddedMaterial, 0x40C040, 0x208020);
+  // Between the warm light and the floor, left of the box.
+  const Vec3 centre(2.0f, -2.5f, 5.5f);
+  constexpr float kSide = 0.8f;
+  added(centre, kSide, kAddedMaterial, nullptr);
+  buildScene();
+  const Picture shadowed = expectGolden("shadow", [&] { drawScene(1); });
+  const auto withoutGroups = [&] {
+    w->drawScene(w->cameraEye, w->cameraEye, kGoldenWidth, kGoldenHeight, 0, 0, 1, 0, 1, 0);
+  };
+  const Picture plain = frame(withoutGroups);
+  // Everything but the room's faces: the boxes, which the group draws again.
+  hidden = {roomIndex};
+  frame(withoutGroups);
+  const std::vector<bool> notRoom = depthWritten();
+  hidden.clear();
+  // Where the added box's shadow from the warm light falls on the floor.
+  const Vec3 lamp = r->lights[0].position;
+  float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+  for (int32_t corner = 0; corner < 8; ++corner) {
+    const float h = kSide * 0.5f;
+    const Vec3 p(centre.x + ((corner & 1) != 0 ? h : -h), centre.y + ((corner & 2) != 0 ? h : -h),
+                 centre.z + ((corner & 4) != 0 ? h : -h));
+    const float t = -lamp.y / (p.y - lamp.y);
+    float x = 0.0f, y = 0.0f;
+    screenPoint(Vec3(lamp.x + t * (p.x - lamp.x), 0.0f, lamp.z + t * (p.z - lamp.z)), &x, &y);
+    left = std::min(left, x);
+    right = std::max(right, x);
+    top = std::min(top, y);
+    bottom = std::max(bottom, y);
+  }
+  // The room lit without the warm light: the layer the shadow must show.
+  recolourLight(0, 0.0f, 0.0f, 0.0f);
+  const Picture unlit = frame(withoutGroups);
+
+  // Every room pixel the shadow changes lies in the shadow's reach and shows
+  // the layer without the light; every other one is as drawn without groups.
+  int32_t darkened = 0;
+  for (size_t k = 0; k < shadowed.size(); ++k) {
+    if (notRoom[k] || sameWithinOneStep(shadowed[k], plain[k])) continue;
+    ++darkened;
+    const float x = static_cast<float>(k % kGoldenWidth);
+    const float y = static_cast<float>(k / kGoldenWidth);
+    EXPECT_TRUE(sameWithinOneStep(shadowed[k], unlit[k])) << "at " << x << ", " << y;
+    EXPECT_TRUE(x >= left - 1.0f && x <= right + 1.0f && y >= top - 1.0f && y <= bottom + 1.0f)
+        << "darkened away from the shadow at " << x << ", " << y;
+  }
+  EXPECT_GT(darkened, 100);
+}
+
 }  // namespace
 }  // namespace kro

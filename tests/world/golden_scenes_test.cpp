@@ -229,5 +229,42 @@ TEST_F(GoldenScenes, AddedBoxShadow) {
   EXPECT_GT(darkened, 100);
 }
 
+TEST_F(GoldenScenes, ReflectionMappedObject) {
+  buildRoom();
+  material(kAddedMaterial, 0x40C040, 0x208020);
+  const int32_t i = added(Vec3(3.0f, -2.5f, 4.0f), 1.2f, kAddedMaterial, nullptr);
+  w->addedObjects[i]->objectType = kAddedEnvMapped;
+  buildScene();
+  w->setSavedRenderValue(39);
+  int32_t target = -1;
+  expectGolden("envmap", [&] {
+    drawScene(1);
+    target = r->currentTarget;
+  });
+  // The environment view filled the reflection target with the room seen
+  // from the object, and the scene's saved target stayed current.
+  EXPECT_EQ(target, 39);
+  D3DSURFACE_DESC desc{};
+  IDirect3DSurface9* const reflection = r->targetSurfaces[w->reflectionTarget - kFirstOffscreenTarget];
+  reflection->GetDesc(&desc);
+  const Picture seen = surface(reflection, static_cast<int32_t>(desc.Width), static_cast<int32_t>(desc.Height));
+  size_t black = 0;
+  for (const uint32_t p : seen) black += p == 0 ? 1 : 0;
+  EXPECT_LT(black, seen.size() / 10);
+}
+
+TEST_F(GoldenScenes, BumpMappedKind2Object) {
+  buildRoom();
+  material(kWaterMaterial, 0x308090, 0x206070);
+  const int32_t i = prop(Vec3(1.0f, -2.0f, 5.0f), Vec3(3.0f, 0.0f, 7.0f), kTypeKind2, kWaterMaterial, roomIndex);
+  w->objectBumpMapped[i] = 1;
+  buildScene();
+  const Picture bumped = expectGolden("bump", [&] { drawScene(1); });
+  // Pass C draws it: without its layer the object is gone from the picture.
+  hidden = {i};
+  const std::vector<bool> changed = differing(bumped, frame([&] { drawScene(1); }));
+  EXPECT_GT(std::count(changed.begin(), changed.end(), true), 1000);
+}
+
 }  // namespace
 }  // namespace kro

@@ -1,0 +1,224 @@
+#include "tools/show_data/picture_maker.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kro {
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+uint8_t toByte(double v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0l, 255l)); }
+
+// A sum of a few sine waves of one to three periods across the picture: smooth
+// at every scale the show resamples to.
+struct Waves {
+  double fx[3], fy[3], phase[3], amplitude[3];
+  Waves(ShowRandom& random, int32_t width, int32_t height, double strength) {
+    for (int32_t i = 0; i < 3; ++i) {
+      fx[i] = kTwoPi * random.range(0.5, 3.0) / width;
+      fy[i] = kTwoPi * random.range(0.5, 3.0) / height;
+      phase[i] = random.range(0.0, kTwoPi);
+      amplitude[i] = strength * random.range(0.3, 1.0);
+    }
+  }
+  double at(int32_t x, int32_t y) const {
+    double v = 0.0;
+    for (int32_t i = 0; i < 3; ++i) v += amplitude[i] * std::sin(fx[i] * x + fy[i] * y + phase[i]);
+    return v;
+  }
+};
+
+void fillRect(PictureBuffer& p, int32_t x0, int32_t y0, int32_t w, int32_t h, const uint8_t* value) {
+  for (int32_t y = std::max(0, y0); y < std::min(p.height, y0 + h); ++y)
+    for (int32_t x = std::max(0, x0); x < std::min(p.width, x0 + w); ++x)
+      std::copy(value, value + p.channels, p.at(x, y));
+}
+
+}  // namespace
+
+uint64_t nameSeed(const std::string& name) {
+  uint64_t hash = 0xCBF29CE484222325ull;
+  for (const char c : name) {
+    hash ^= static_cast<uint8_t>(c);
+    hash *= 0x100000001B3ull;
+  }
+  return hash;
+}
+
+PictureBuffer smoothColour(int32_t width, int32_t height, uint64_t seed) {
+  ShowRandom random(seed);
+  PictureBuffer p(width, height, 3);
+  double base[3];
+  for (double& b : base) b = random.range(70.0, 180.0);
+  const Waves waves[3] = {Waves(random, width, height, 30.0), Waves(random, width, height, 30.0),
+                          Waves(random, width, height, 30.0)};
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x)
+      for (int32_t c = 0; c < 3; ++c) p.at(x, y)[c] = toByte(base[c] + waves[c].at(x, y));
+  return p;
+}
+
+PictureBuffer softHighlight(int32_t width, int32_t height, uint64_t seed) {
+  ShowRandom random(seed);
+  PictureBuffer p(width, height, 3);
+  double base[3];
+  for (double& b : base) b = random.range(20.0, 90.0);
+  const double cx = width * random.range(0.35, 0.65), cy = height * random.range(0.35, 0.65);
+  const double sigma = std::min(width, height) * random.range(0.12, 0.25);
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      const double d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+      const double light = std::exp(-d2 / (2.0 * sigma * sigma));
+      for (int32_t c = 0; c < 3; ++c) p.at(x, y)[c] = toByte(base[c] + (255.0 - base[c]) * light);
+    }
+  return p;
+}
+
+PictureBuffer flatPatches(int32_t width, int32_t height, uint64_t seed) {
+  ShowRandom random(seed);
+  PictureBuffer p(width, height, 3);
+  for (int32_t row = 0; row < 4; ++row)
+    for (int32_t column = 0; column < 4; ++column) {
+      const uint8_t colour[3] = {static_cast<uint8_t>(random.below(256)), static_cast<uint8_t>(random.below(256)),
+                                 static_cast<uint8_t>(random.below(256))};
+      fillRect(p, column * width / 4, row * height / 4, width / 4, height / 4, colour);
+    }
+  return p;
+}
+
+PictureBuffer pageShapes(int32_t width, int32_t height, uint64_t seed) {
+  ShowRandom random(seed);
+  PictureBuffer p(width, height, 3);
+  const Waves waves(random, width, height, 12.0);
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      const double v = waves.at(x, y);
+      const uint8_t ground[3] = {toByte(70 + v), toByte(80 + v), toByte(105 + v)};
+      std::copy(ground, ground + 3, p.at(x, y));
+    }
+  const uint8_t nearBlack[3] = {3, 3, 5};
+  const uint8_t white[3] = {255, 255, 255};
+  for (int32_t i = 0; i < 6; ++i)
+    fillRect(p, random.below(width * 3 / 4), random.below(height * 3 / 4), width / 10 + random.below(width / 6),
+             height / 12 + random.below(height / 8), nearBlack);
+  // Text-like white bars and a few larger blocks.
+  for (int32_t i = 0; i < 40; ++i)
+    fillRect(p, random.below(width * 7 / 8), random.below(height * 15 / 16), width / 20 + random.below(width / 5),
+             height / 64 + random.below(height / 48), white);
+  for (int32_t i = 0; i < 4; ++i)
+    fillRect(p, random.below(width * 3 / 4), random.below(height * 3 / 4), width / 8 + random.below(width / 8),
+             height / 8 + random.below(height / 8), white);
+  return p;
+}
+
+PictureBuffer plantishAreas(int32_t width, int32_t height, uint64_t seed) {
+  PictureBuffer p = smoothColour(width, height, seed);
+  // Colours keep off the two extremes so that only the areas below are exact black or white.
+  for (uint8_t& v : p.pixels) v = static_cast<uint8_t>(std::clamp<int32_t>(v, 16, 239));
+  const uint8_t black[3] = {0, 0, 0};
+  const uint8_t white[3] = {255, 255, 255};
+  fillRect(p, width / 16, height / 12, width / 4, height / 4, black);
+  fillRect(p, width * 5 / 8, height / 2, width / 4, height / 3, white);
+  fillRect(p, width / 3, height * 3 / 4, width / 6, height / 8, black);
+  return p;
+}
+
+PictureBuffer causticFrame(int32_t side, int32_t frame, int32_t frameCount) {
+  PictureBuffer p(side, side, 3);
+  const double t = kTwoPi * frame / frameCount;
+  const double k = kTwoPi * 3.0 / side;  // three periods across: the picture tiles
+  for (int32_t y = 0; y < side; ++y)
+    for (int32_t x = 0; x < side; ++x) {
+      const double a = std::sin(k * x + std::sin(k * y + t) + t);
+      const double b = std::sin(k * y + std::cos(k * x - t) - t);
+      const double line = std::pow(1.0 - std::min(1.0, std::fabs(a + b)), 4.0);
+      p.at(x, y)[0] = toByte(15 + 230 * line);
+      p.at(x, y)[1] = toByte(60 + 190 * line);
+      p.at(x, y)[2] = toByte(120 + 135 * line);
+    }
+  return p;
+}
+
+PictureBuffer dominantTile(int32_t side, int32_t index, uint64_t seed) {
+  ShowRandom random(seed);
+  PictureBuffer p(side, side, 3);
+  const int32_t cube[3] = {index & 3, (index >> 2) & 3, (index >> 4) & 3};
+  for (uint8_t* px = p.pixels.data(); px < p.pixels.data() + p.pixels.size(); px += 3)
+    for (int32_t c = 0; c < 3; ++c) px[c] = toByte(cube[c] * 85 + random.range(-12.0, 12.0));
+  return p;
+}
+
+PictureBuffer alphaSprite(int32_t width, int32_t height, uint64_t seed) {
+  const PictureBuffer colour = smoothColour(width, height, seed);
+  PictureBuffer p(width, height, 4);
+  const double cx = (width - 1) / 2.0, cy = (height - 1) / 2.0;
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      const double r = std::hypot((x - cx) / cx, (y - cy) / cy);
+      std::copy(colour.at(x, y), colour.at(x, y) + 3, p.at(x, y));
+      p.at(x, y)[3] = toByte(255.0 * (1.0 - std::min(1.0, r)));
+    }
+  return p;
+}
+
+PictureBuffer greyRelief(int32_t width, int32_t height, uint64_t seed) {
+  ShowRandom random(seed);
+  PictureBuffer p(width, height, 1);
+  const Waves low(random, width, height, 50.0);
+  // A second, finer set of bumps on top of the broad relief.
+  double fx = kTwoPi * (4 + random.below(5)) / width, fy = kTwoPi * (4 + random.below(5)) / height;
+  const double phase = random.range(0.0, kTwoPi);
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x)
+      p.at(x, y)[0] = toByte(128 + low.at(x, y) + 25 * std::sin(fx * x + phase) * std::cos(fy * y));
+  return p;
+}
+
+PictureBuffer spiralGalaxy(int32_t side) {
+  PictureBuffer p(side, side, 1);
+  const double c = (side - 1) / 2.0;
+  for (int32_t y = 0; y < side; ++y)
+    for (int32_t x = 0; x < side; ++x) {
+      const double r = std::hypot(x - c, y - c) / c;
+      const double theta = std::atan2(y - c, x - c);
+      // Two logarithmic arms, brightest near the core, gone past the rim.
+      const double arm = std::pow(0.5 + 0.5 * std::cos(2.0 * (theta - 4.0 * std::log(r + 0.05))), 6.0);
+      const double fall = std::max(0.0, 1.0 - r);
+      const double core = std::exp(-r * r * 60.0);
+      p.at(x, y)[0] = toByte(std::min(255.0, 300.0 * arm * fall + 255.0 * core));
+    }
+  return p;
+}
+
+PictureBuffer mosaicIndices(int32_t width, int32_t height, int32_t entries, uint8_t background, uint64_t seed) {
+  ShowRandom random(seed);
+  PictureBuffer p(width, height, 1);
+  std::fill(p.pixels.begin(), p.pixels.end(), background);
+  for (int32_t i = 0; i < 24; ++i) {
+    uint8_t index = static_cast<uint8_t>(random.below(entries - 1));
+    if (index >= background) ++index;  // every index but the background's
+    fillRect(p, width / 16 + random.below(width * 3 / 4), height / 16 + random.below(height * 3 / 4),
+             8 + random.below(width / 6), 8 + random.below(height / 6), &index);
+  }
+  return p;
+}
+
+std::vector<uint8_t> mosaicPalette(int32_t entries, uint64_t seed) {
+  ShowRandom random(seed);
+  std::vector<uint8_t> palette(static_cast<size_t>(entries) * 3);
+  for (uint8_t& v : palette) v = static_cast<uint8_t>(random.below(256));
+  return palette;
+}
+
+void channelMeans(const PictureBuffer& picture, int32_t means[3]) {
+  const uint64_t n = static_cast<uint64_t>(picture.width) * static_cast<uint64_t>(picture.height);
+  for (int32_t c = 0; c < 3; ++c) {
+    uint64_t sum = 0;
+    for (uint64_t i = 0; i < n; ++i) sum += picture.pixels[i * picture.channels + c];
+    means[c] = static_cast<int32_t>((sum + n / 2) / n);
+  }
+}
+
+}  // namespace kro

@@ -1,0 +1,54 @@
+// The picture patterns of the show data generator. Each pattern is drawn from
+// a seeded generator of its own, so a picture depends on its name alone.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/show_data/png_file.h"
+
+namespace kro {
+
+// xorshift64*: small, fast and the same on every platform.
+class ShowRandom {
+ public:
+  explicit ShowRandom(uint64_t seed) : state_(seed ? seed : 0x9E3779B97F4A7C15ull) {}
+  uint64_t next() {
+    state_ ^= state_ >> 12;
+    state_ ^= state_ << 25;
+    state_ ^= state_ >> 27;
+    return state_ * 0x2545F4914F6CDD1Dull;
+  }
+  // Uniform in [0, 1).
+  double unit() { return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0); }
+  double range(double low, double high) { return low + (high - low) * unit(); }
+  int32_t below(int32_t n) { return static_cast<int32_t>(next() % static_cast<uint64_t>(n)); }
+
+ private:
+  uint64_t state_;
+};
+
+// FNV-1a of a name: the seed of the picture written under it.
+uint64_t nameSeed(const std::string& name);
+
+// Colour pictures (3 channels).
+PictureBuffer smoothColour(int32_t width, int32_t height, uint64_t seed);  // low-frequency gradients only
+PictureBuffer softHighlight(int32_t width, int32_t height, uint64_t seed);  // a dark surface, one soft bright spot
+PictureBuffer flatPatches(int32_t width, int32_t height, uint64_t seed);    // a 4 x 4 grid of flat colours
+PictureBuffer pageShapes(int32_t width, int32_t height, uint64_t seed);     // white shapes, darker ground, near-black areas
+PictureBuffer plantishAreas(int32_t width, int32_t height, uint64_t seed);  // colours with exact black and white areas
+PictureBuffer causticFrame(int32_t side, int32_t frame, int32_t frameCount);  // a loop of bright water lines
+PictureBuffer dominantTile(int32_t side, int32_t index, uint64_t seed);     // one colour of the 4 x 4 x 4 cube, slight noise
+// Colour with alpha (4 channels): alpha runs from 255 at the centre to 0 at the rim.
+PictureBuffer alphaSprite(int32_t width, int32_t height, uint64_t seed);
+// Grey (1 channel).
+PictureBuffer greyRelief(int32_t width, int32_t height, uint64_t seed);
+PictureBuffer spiralGalaxy(int32_t side);
+// Palette indices (1 channel) below entries, background around rectangular pieces.
+PictureBuffer mosaicIndices(int32_t width, int32_t height, int32_t entries, uint8_t background, uint64_t seed);
+std::vector<uint8_t> mosaicPalette(int32_t entries, uint64_t seed);
+
+// The rounded mean of each of the picture's three channels.
+void channelMeans(const PictureBuffer& picture, int32_t means[3]);
+
+}  // namespace kro

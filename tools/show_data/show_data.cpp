@@ -1,0 +1,68 @@
+#include "tools/show_data/show_data.h"
+
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace kro {
+
+const std::vector<ShowFileGroup>& showFileGroups() {
+  // The KRO scenes ("scenes") and the .3d objects ("objects") join this table
+  // once the scene maker and the object writer exist.
+  static const std::vector<ShowFileGroup> groups = {
+      {"pictures", "the PNG textures, bump maps, sprites and slides", writeShowPictures},
+      {"mosaics", "mosaic1-3.png, palette pictures", writeShowMosaics},
+      {"caustics", "caustic/caust00-31 (PNG, .jp2, .j2k)", writeShowCaustics},
+      {"zoom", "zoom/image1-63.jp2 and zoom/colors.dat", writeShowZoom},
+      {"music", "music.ogg, the show's music track", writeShowMusic},
+  };
+  return groups;
+}
+
+namespace {
+
+const ShowFileGroup* findGroup(const std::string& name) {
+  for (const ShowFileGroup& group : showFileGroups())
+    if (name == group.name) return &group;
+  return nullptr;
+}
+
+}  // namespace
+
+bool writeShowData(const std::string& folder, const std::vector<std::string>& names, FILE* log) {
+  std::vector<const ShowFileGroup*> chosen;
+  if (names.empty()) {
+    for (const ShowFileGroup& group : showFileGroups()) chosen.push_back(&group);
+  } else {
+    for (const std::string& name : names) {
+      const ShowFileGroup* group = findGroup(name);
+      if (group == nullptr) return false;
+      chosen.push_back(group);
+    }
+  }
+  std::error_code error;
+  if (folder.empty() || std::filesystem::exists(folder, error) || error) return false;
+  std::string temporary = (folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder) + ".part-XXXXXX";
+  if (mkdtemp(temporary.data()) == nullptr) return false;
+  bool ok = true;
+  for (const ShowFileGroup* group : chosen) {
+    const auto start = std::chrono::steady_clock::now();
+    ok = group->write(temporary);
+    if (log != nullptr) {
+      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+      std::fprintf(log, "%s: %.2f s%s\n", group->name, took.count(), ok ? "" : " (failed)");
+    }
+    if (!ok) break;
+  }
+  if (ok) {
+    std::filesystem::rename(temporary, folder, error);
+    ok = !error;
+  }
+  if (!ok) std::filesystem::remove_all(temporary, error);
+  return ok;
+}
+
+}  // namespace kro

@@ -1,0 +1,34 @@
+// The stand-in show data: every file the show reads from data/, written by the
+// project's own generators in named file groups. Used by make_show_data and the
+// show's tests.
+#pragma once
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace kro {
+
+struct ShowFileGroup {
+  const char* name;
+  const char* files;  // what the group writes, for --list
+  // Writes the group's files under folder (which exists); false on any failure.
+  bool (*write)(const std::string& folder);
+};
+
+// The groups in the order they are written.
+const std::vector<ShowFileGroup>& showFileGroups();
+
+// Writes the groups named (all when names is empty) into a new folder: the files
+// go to a temporary folder beside it, renamed to folder once all are written.
+// False, with nothing left behind, when folder exists, a name is unknown or a
+// group fails. When log is given, one line per group tells its time.
+bool writeShowData(const std::string& folder, const std::vector<std::string>& names, FILE* log = nullptr);
+
+// The group writers.
+bool writeShowPictures(const std::string& folder);
+bool writeShowMosaics(const std::string& folder);
+bool writeShowCaustics(const std::string& folder);
+bool writeShowZoom(const std::string& folder);
+bool writeShowMusic(const std::string& folder);
+
+}  // namespace kro

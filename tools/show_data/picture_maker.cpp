@@ -38,15 +38,6 @@ void fillRect(PictureBuffer& p, int32_t x0, int32_t y0, int32_t w, int32_t h, co
 
 }  // namespace
 
-uint64_t nameSeed(const std::string& name) {
-  uint64_t hash = 0xCBF29CE484222325ull;
-  for (const char c : name) {
-    hash ^= static_cast<uint8_t>(c);
-    hash *= 0x100000001B3ull;
-  }
-  return hash;
-}
-
 PictureBuffer smoothColour(int32_t width, int32_t height, uint64_t seed) {
   ShowRandom random(seed);
   PictureBuffer p(width, height, 3);
@@ -168,7 +159,8 @@ PictureBuffer greyRelief(int32_t width, int32_t height, uint64_t seed) {
   PictureBuffer p(width, height, 1);
   const Waves low(random, width, height, 50.0);
   // A second, finer set of bumps on top of the broad relief.
-  double fx = kTwoPi * (4 + random.below(5)) / width, fy = kTwoPi * (4 + random.below(5)) / height;
+  const double fx = kTwoPi * (4 + random.below(5)) / width;
+  const double fy = kTwoPi * (4 + random.below(5)) / height;
   const double phase = random.range(0.0, kTwoPi);
   for (int32_t y = 0; y < height; ++y)
     for (int32_t x = 0; x < width; ++x)

@@ -6,30 +6,9 @@
 #include <vector>
 
 #include "tools/show_data/png_file.h"
+#include "tools/show_data/show_random.h"
 
 namespace kro {
-
-// xorshift64*: small, fast and the same on every platform.
-class ShowRandom {
- public:
-  explicit ShowRandom(uint64_t seed) : state_(seed ? seed : 0x9E3779B97F4A7C15ull) {}
-  uint64_t next() {
-    state_ ^= state_ >> 12;
-    state_ ^= state_ << 25;
-    state_ ^= state_ >> 27;
-    return state_ * 0x2545F4914F6CDD1Dull;
-  }
-  // Uniform in [0, 1).
-  double unit() { return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0); }
-  double range(double low, double high) { return low + (high - low) * unit(); }
-  int32_t below(int32_t n) { return static_cast<int32_t>(next() % static_cast<uint64_t>(n)); }
-
- private:
-  uint64_t state_;
-};
-
-// FNV-1a of a name: the seed of the picture written under it.
-uint64_t nameSeed(const std::string& name);
 
 // Colour pictures (3 channels).
 PictureBuffer smoothColour(int32_t width, int32_t height, uint64_t seed);  // low-frequency gradients only

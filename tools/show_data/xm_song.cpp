@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "tools/show_data/picture_maker.h"
+#include "tools/show_data/show_random.h"
 
 namespace kro {
 

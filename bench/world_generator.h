@@ -136,9 +136,9 @@ inline void generateWorld(World& w, const WorldSize& size) {
     mesh->updateWorldTransform();
     char text[96];
     if (k % 5 == 0) {
-      std::snprintf(text, sizeof text, "INIT\nLIGHT TOP 1.0 0.8 0.6\n");
+      std::snprintf(text, sizeof text, "INIT: LIGHT TOP 1.0 0.8 0.6\n");
     } else {
-      std::snprintf(text, sizeof text, "INIT\nNO SHADOW\n");
+      std::snprintf(text, sizeof text, "INIT: NO SHADOW\n");
     }
     mesh->objectText = strdup(text);
     w.addedObjects[k] = mesh;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "formats/byte_stream_reader.h"
+#include "formats/chunked_memory_writer.h"
 #include "formats/random_pool_fill.h"
 #include "formats/scene_animation.h"
 #include "formats/scene_effect_texts.h"

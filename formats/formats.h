@@ -9,6 +9,7 @@
 #include "formats/scene_header.h"
 #include "formats/scene_load_flags.h"
 #include "formats/scene_pictures.h"
+#include "formats/scene_save.h"
 #include "formats/scene_section_input.h"
 #include "formats/scene_sections.h"
 #include "formats/scene_values.h"

@@ -49,6 +49,8 @@ bool writeSkeletons(SceneWriter& s) {
   for (int32_t i = 0; i < w.objectCount; ++i) {
     const Skeleton* const skeleton = w.skeletons[i];
     if (skeleton == nullptr) continue;
+    // The reader refuses larger skeletons.
+    if (skeleton->boneCount() > kMaxSkeletonBones) return s.fail();
     s.out.putU32(i);
     if (!s.emitRaw() || !skeleton->write(s.file, kSkeletonLayoutReduced)) return s.fail();
   }

@@ -66,6 +66,14 @@ const std::vector<Fault>& faults() {
       {"bone-set child outside the set", 0, 0,
        [](World& w) { w.boneSets[1][0]->children[1] = w.skeletons[0]->root; },
        [](World& w) { w.boneSets[1][0]->children[1] = w.boneSets[1][2]; }},
+      {"skeleton of 65 bone ids", 0, 0,
+       [](World& w) {
+         Skeleton& skeleton = *w.skeletons[0];
+         Bone* const bone = new Bone(skeleton.root, 64);
+         skeleton.root->addChild(bone);
+         skeleton.ownBone(bone);
+       },
+       nullptr},
       {"lightmap block of 3 cells", 0, 0,
        [](World& w) { w.renderer->lightmapBlocks.tail->payload.widthCells = 3; },
        [](World& w) { w.renderer->lightmapBlocks.tail->payload.widthCells = 2; }},

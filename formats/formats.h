@@ -2,12 +2,14 @@
 #pragma once
 
 #include "formats/byte_stream_reader.h"
+#include "formats/chunked_memory_writer.h"
 #include "formats/random_pool_fill.h"
 #include "formats/scene_animation.h"
 #include "formats/scene_effect_texts.h"
 #include "formats/scene_header.h"
 #include "formats/scene_load_flags.h"
 #include "formats/scene_pictures.h"
+#include "formats/scene_save.h"
 #include "formats/scene_section_input.h"
 #include "formats/scene_sections.h"
 #include "formats/scene_values.h"

@@ -228,8 +228,13 @@ uint8_t runScenePostLoad(World& w, uint32_t loadFlags, uint8_t result) {
     for (int32_t n = 0; n < kMaxMaterials; ++n) {
       if (w.materialTextures[n].used != 0 && w.materialBumpMaps[n].used == 0) w.ensureBumpMap(n);
     }
-    // A save request (savePath) would be served here, before the buffers are
-    // made; nothing in this program sets one.
+    // A save request writes the lit scene before the buffers are made; the
+    // kept lightmap copies served it and go. A failed save leaves no file.
+    if (w.savePath != nullptr) {
+      w.saveScene(w.savePath, w.saveWriteLayers, static_cast<uint8_t>(w.saveEncodeTextures), w.savePackLightmaps,
+                  w.saveFlags);
+      w.renderer->freeLightmapCopies();
+    }
     createSceneVertexBuffers(w, loadFlags);
   }
 

@@ -118,6 +118,9 @@ class World {
   uint32_t saveEncodeTextures = 0;
   uint8_t savePackLightmaps = 0;
   uint32_t saveFlags = 0;
+  // Called after each lightmap block the scene writer writes; nothing in the
+  // engine sets it.
+  void (*blockWrittenCallback)() = nullptr;
 
   // Per-object switches; the constructor sets the four tables of 1s.
   int32_t addedVisible[kMaxWorldObjects];
@@ -317,6 +320,11 @@ class World {
   // loadScene(path, 0) answered 1.
   bool loadSceneFile(const char* path);
   bool lastLoadFailed() const { return sceneLoadFailed; }
+  // Writes the World as a KRO scene file at path (formats/scene_save.h gives
+  // the flags). False when the file cannot be written or the World holds a
+  // value the file cannot carry; an earlier file at path is then left whole.
+  bool saveScene(const char* path, uint8_t writeLayers, uint8_t encodeTextures, uint8_t packLightmaps,
+                 uint32_t flags);
 
   // Release
   void freeScene();

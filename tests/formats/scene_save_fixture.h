@@ -1,0 +1,75 @@
+// A World with a Renderer on the software device for the scene writer's
+// tests, with the full World of the round trips and a path for the files.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formats/scene_save.h"
+#include "geometry/plant_effects.h"
+#include "render/renderer.h"
+#include "render/vertex_buffer_container.h"
+#include "tests/formats/full_world_builder.h"
+#include "tests/render/renderer_on_device.h"
+#include "world/owned_objects.h"
+#include "world/world.h"
+
+namespace kro {
+
+class SceneSaveTest : public RendererOnDevice {
+ protected:
+  void SetUp() override {
+    RendererOnDevice::SetUp();
+    w = std::make_unique<World>();
+    w->renderer = r.get();
+  }
+  void TearDown() override {
+    releaseSourceNames(*w);
+    w->freeAll();
+    std::free(w->blob);
+    for (VertexBufferContainer*& slot : w->effectSlots) releaseContainer(slot);
+    // The plants' shared effects live for the process; each test's device goes.
+    for (VertexBufferContainer*& effect : plantEffects) releaseContainer(effect);
+    w->animBlock = nullptr;
+    releaseFullWorldAnimation(animation);
+    w.reset();
+    RendererOnDevice::TearDown();
+  }
+
+  void buildFull(const FullWorldOptions& options) { animation = buildFullWorld(*w, options); }
+
+  static std::string pathOf(const std::string& name) { return ::testing::TempDir() + "kro_save_" + name; }
+
+  static std::vector<uint8_t> fileBytes(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    FILE* const f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return bytes;
+    uint8_t buffer[65536];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+    std::fclose(f);
+    return bytes;
+  }
+
+  static bool fileExists(const std::string& path) {
+    FILE* const f = std::fopen(path.c_str(), "rb");
+    if (f != nullptr) std::fclose(f);
+    return f != nullptr;
+  }
+
+  std::unique_ptr<World> w;
+  SceneAnimation* animation = nullptr;
+};
+
+// Little-endian reads of a written file.
+inline uint32_t fileU32(const std::vector<uint8_t>& b, size_t at) {
+  return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
+         static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+}  // namespace kro

@@ -11,6 +11,7 @@
 #include "script/builtins/petals_builtins.h"
 #include "script/builtins/physics_builtins.h"
 #include "script/builtins/query_builtins.h"
+#include "script/builtins/sound_builtins.h"
 #include "script/builtins/text_param_builtins.h"
 
 namespace kro {
@@ -263,19 +264,19 @@ const ScriptBinding scriptBindingTable[] = {
     {kBindingFunction, "int createEnvPhysicVoid(int wo)", nullptr, nullptr, createEnvPhysicVoid, nullptr},
     {kBindingFunction, "int loadEnvironment(char *fname)", nullptr, nullptr, placeholderInt, nullptr},
     {kBindingFunction, "int restoreEnvironment(char *fname)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int loadSound(int n,char *fname,int rate)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int loadSoundOGG(int n,char *fname,int rate)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int freeSound(int n)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int playSound(int n,int loop)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int stopSound(int n,int loop)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int setVolumeSound(int n,float vol)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int initSound()", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int killSound()", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int initMusicPlayer()", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int killMusicPlayer()", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int loadMusic(int n,char *fname)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int playMusic(int n)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int setMusicVolume(float vol)", nullptr, nullptr, placeholderInt, nullptr},
+    {kBindingFunction, "int loadSound(int n,char *fname,int rate)", nullptr, nullptr, loadSound, nullptr},
+    {kBindingFunction, "int loadSoundOGG(int n,char *fname,int rate)", nullptr, nullptr, loadSound, nullptr},
+    {kBindingFunction, "int freeSound(int n)", nullptr, nullptr, freeSound, nullptr},
+    {kBindingFunction, "int playSound(int n,int loop)", nullptr, nullptr, playSound, nullptr},
+    {kBindingFunction, "int stopSound(int n,int loop)", nullptr, nullptr, stopSound, nullptr},
+    {kBindingFunction, "int setVolumeSound(int n,float vol)", nullptr, nullptr, setVolumeSound, nullptr},
+    {kBindingFunction, "int initSound()", nullptr, nullptr, initSound, nullptr},
+    {kBindingFunction, "int killSound()", nullptr, nullptr, killSound, nullptr},
+    {kBindingFunction, "int initMusicPlayer()", nullptr, nullptr, initMusicPlayer, nullptr},
+    {kBindingFunction, "int killMusicPlayer()", nullptr, nullptr, killMusicPlayer, nullptr},
+    {kBindingFunction, "int loadMusic(int n,char *fname)", nullptr, nullptr, loadMusic, nullptr},
+    {kBindingFunction, "int playMusic(int n)", nullptr, nullptr, playMusic, nullptr},
+    {kBindingFunction, "int setMusicVolume(float vol)", nullptr, nullptr, setMusicVolume, nullptr},
     {kBindingFunction, "int setEnvTransformationWO(int env,int wo)", nullptr, nullptr, setEnvTransformationWO, nullptr},
     {kBindingFunction, "int setEnvPosition(int env,float x,float y,float z)", nullptr, nullptr, setEnvPosition, nullptr},
     {kBindingFunction, "int setEnvRotation(int env,float x,float y,float z)", nullptr, nullptr, setEnvRotation, nullptr},

@@ -4,6 +4,7 @@
 
 #include "script/builtins/clone_builtins.h"
 #include "script/builtins/host_variables.h"
+#include "script/builtins/input_builtins.h"
 #include "script/builtins/language_builtins.h"
 #include "script/builtins/line_script_builtins.h"
 #include "script/builtins/link_builtins.h"
@@ -146,19 +147,19 @@ const ScriptBinding scriptBindingTable[] = {
     {kBindingFunction, "int toggleWorldVisible(int n,int vs)", nullptr, nullptr, toggleWorldVisible, nullptr},
     {kBindingFunction, "int toggleAddedAnim(int n,int on)", nullptr, nullptr, toggleAddedAnim, nullptr},
     {kBindingFunction, "int toggleWorldAnim(int n,int on)", nullptr, nullptr, toggleWorldAnim, nullptr},
-    {kBindingFunction, "int isMouseOnAdded(int n)", nullptr, nullptr, placeholderInt, nullptr},
+    {kBindingFunction, "int isMouseOnAdded(int n)", nullptr, nullptr, isMouseOnAdded, nullptr},
     {kBindingFunction, "int Focus(int n)", nullptr, nullptr, Focus, nullptr},
     {kBindingFunction, "int FocusAdded(int n)", nullptr, nullptr, FocusAdded, nullptr},
     {kBindingFunction, "int CameraAdded(int n)", nullptr, nullptr, CameraAdded, nullptr},
     {kBindingFunction, "int TargetAdded(int n)", nullptr, nullptr, TargetAdded, nullptr},
     {kBindingFunction, "int Camera(int x,int y,int z)", nullptr, nullptr, Camera, nullptr},
-    {kBindingFunction, "int MouseButton(int n)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int MouseOff(int n)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int xMouse()", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int yMouse()", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int Number()", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int Alphabet()", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int Pad(int key)", nullptr, nullptr, placeholderInt, nullptr},
+    {kBindingFunction, "int MouseButton(int n)", nullptr, nullptr, MouseButton, nullptr},
+    {kBindingFunction, "int MouseOff(int n)", nullptr, nullptr, MouseOff, nullptr},
+    {kBindingFunction, "int xMouse()", nullptr, nullptr, xMouse, nullptr},
+    {kBindingFunction, "int yMouse()", nullptr, nullptr, yMouse, nullptr},
+    {kBindingFunction, "int Number()", nullptr, nullptr, Number, nullptr},
+    {kBindingFunction, "int Alphabet()", nullptr, nullptr, Alphabet, nullptr},
+    {kBindingFunction, "int Pad(int key)", nullptr, nullptr, Pad, nullptr},
     {kBindingFunction, "int toggleInteractions(int state)", nullptr, nullptr, toggleInteractions, nullptr},
     {kBindingFunction, "int StopAnim(int state)", nullptr, nullptr, StopAnim, nullptr},
     {kBindingFunction, "int setObjectPosition(int nwo,float x,float y,float z)", nullptr, nullptr, setObjectPosition, nullptr},
@@ -281,8 +282,8 @@ const ScriptBinding scriptBindingTable[] = {
     {kBindingFunction, "int setEnvPosition(int env,float x,float y,float z)", nullptr, nullptr, setEnvPosition, nullptr},
     {kBindingFunction, "int setEnvRotation(int env,float x,float y,float z)", nullptr, nullptr, setEnvRotation, nullptr},
     {kBindingFunction, "int addedCloser(float x,float y,float z)", nullptr, nullptr, addedCloser, nullptr},
-    {kBindingFunction, "int testMouse(int x,int y,int R)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int fixMouse(int x,int y)", nullptr, nullptr, placeholderInt, nullptr},
+    {kBindingFunction, "int testMouse(int x,int y,int R)", nullptr, nullptr, testMouse, nullptr},
+    {kBindingFunction, "int fixMouse(int x,int y)", nullptr, nullptr, fixMouse, nullptr},
     {kBindingFunction, "float xProj(float x,float y,float z)", nullptr, nullptr, nullptr, xProj},
     {kBindingFunction, "float xProj(float x,float y,float z)", nullptr, nullptr, nullptr, yProj},
     {kBindingFunction, "float distanceToAdded(int wo,float x,float y,float z)", nullptr, nullptr, nullptr, distanceToAdded},

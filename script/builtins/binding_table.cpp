@@ -14,6 +14,7 @@
 #include "script/builtins/query_builtins.h"
 #include "script/builtins/sound_builtins.h"
 #include "script/builtins/text_param_builtins.h"
+#include "script/builtins/video_builtins.h"
 
 namespace kro {
 
@@ -78,13 +79,13 @@ const ScriptBinding scriptBindingTable[] = {
     {kBindingFunction, "int fileClose(int file)", nullptr, nullptr, fileClose, nullptr},
     {kBindingFunction, "int fileRead(int file,int nvar,int offset,int nb)", nullptr, nullptr, fileRead, nullptr},
     {kBindingFunction, "int fileWrite(int file,int nvar,int offset,int nb)", nullptr, nullptr, fileWrite, nullptr},
-    {kBindingFunction, "int Quad(int nt,int x,int y,int w,int h,float ax,float ay,float bx,float by)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int QuadBlend(int nt,int x,int y,int w,int h,float ax,float ay,float bx,float by)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int QuadBlendColor(int nt,int x,int y,int w,int h,float r,float g,float b,float a)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int Line(int x1,int y1,int x2,int y2,float r,float g,float b)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int freeVideo(int nv)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int loadVideo(int nv,char *fname)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int frameVideo(int nv,int ntex,int n)", nullptr, nullptr, placeholderInt, nullptr},
+    {kBindingFunction, "int Quad(int nt,int x,int y,int w,int h,float ax,float ay,float bx,float by)", nullptr, nullptr, Quad, nullptr},
+    {kBindingFunction, "int QuadBlend(int nt,int x,int y,int w,int h,float ax,float ay,float bx,float by)", nullptr, nullptr, QuadBlend, nullptr},
+    {kBindingFunction, "int QuadBlendColor(int nt,int x,int y,int w,int h,float r,float g,float b,float a)", nullptr, nullptr, QuadBlendColor, nullptr},
+    {kBindingFunction, "int Line(int x1,int y1,int x2,int y2,float r,float g,float b)", nullptr, nullptr, Line, nullptr},
+    {kBindingFunction, "int freeVideo(int nv)", nullptr, nullptr, freeVideo, nullptr},
+    {kBindingFunction, "int loadVideo(int nv,char *fname)", nullptr, nullptr, loadVideo, nullptr},
+    {kBindingFunction, "int frameVideo(int nv,int ntex,int n)", nullptr, nullptr, frameVideo, nullptr},
     {kBindingFunction, "int setCloneShadow(int clone,int on)", nullptr, nullptr, setCloneShadow, nullptr},
     {kBindingFunction, "int setCloneWO(int clone,int wo)", nullptr, nullptr, setCloneWO, nullptr},
     {kBindingFunction, "int setCloneWOAsMorph(int clone,int wo)", nullptr, nullptr, setCloneWOAsMorph, nullptr},
@@ -116,9 +117,9 @@ const ScriptBinding scriptBindingTable[] = {
     {kBindingFunction, "int petalsCalculate(int cnt,float dt)", nullptr, nullptr, petalsCalculate, nullptr},
     {kBindingFunction, "int petalsCreateFurOrGrass(int cnt,int n,int nt,int ntgrass)", nullptr, nullptr, petalsCreateFurOrGrass, nullptr},
     {kBindingFunction, "int petalsCreateClouds(int cnt,char *file_name,int nt,float dim,float high)", nullptr, nullptr, petalsCreateClouds, nullptr},
-    {kBindingFunction, "int setVolumetricFog(int nt,float zf1,float zf2)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int setColorFog(int R,int G,int B)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int unsetFog()", nullptr, nullptr, placeholderInt, nullptr},
+    {kBindingFunction, "int setVolumetricFog(int nt,float zf1,float zf2)", nullptr, nullptr, setVolumetricFog, nullptr},
+    {kBindingFunction, "int setColorFog(int R,int G,int B)", nullptr, nullptr, setColorFog, nullptr},
+    {kBindingFunction, "int unsetFog()", nullptr, nullptr, unsetFog, nullptr},
     {kBindingFunction, "int rand(int range)", nullptr, nullptr, scriptRand, nullptr},
     {kBindingFunction, "int setParam(int n,int state)", nullptr, nullptr, setParam, nullptr},
     {kBindingFunction, "int getLoop()", nullptr, nullptr, getLoop, nullptr},
@@ -263,8 +264,8 @@ const ScriptBinding scriptBindingTable[] = {
     {kBindingFunction, "int addObjToEnvPhysic(int wo,int obj)", nullptr, nullptr, addObjToEnvPhysic, nullptr},
     {kBindingFunction, "int addObjAddedToEnvPhysic(int wo,int obj)", nullptr, nullptr, addObjAddedToEnvPhysic, nullptr},
     {kBindingFunction, "int createEnvPhysicVoid(int wo)", nullptr, nullptr, createEnvPhysicVoid, nullptr},
-    {kBindingFunction, "int loadEnvironment(char *fname)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int restoreEnvironment(char *fname)", nullptr, nullptr, placeholderInt, nullptr},
+    {kBindingFunction, "int loadEnvironment(char *fname)", nullptr, nullptr, loadEnvironment, nullptr},
+    {kBindingFunction, "int restoreEnvironment(char *fname)", nullptr, nullptr, restoreEnvironment, nullptr},
     {kBindingFunction, "int loadSound(int n,char *fname,int rate)", nullptr, nullptr, loadSound, nullptr},
     {kBindingFunction, "int loadSoundOGG(int n,char *fname,int rate)", nullptr, nullptr, loadSound, nullptr},
     {kBindingFunction, "int freeSound(int n)", nullptr, nullptr, freeSound, nullptr},

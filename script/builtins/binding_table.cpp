@@ -1,5 +1,4 @@
-// The binding table of the show. Handlers of the families not built yet are
-// the shared placeholder; each family replaces its own rows.
+// The binding table of the show: every row names its family's handler.
 #include "script/builtins/binding_table.h"
 
 #include "script/builtins/clone_builtins.h"
@@ -13,6 +12,7 @@
 #include "script/builtins/physics_builtins.h"
 #include "script/builtins/query_builtins.h"
 #include "script/builtins/sound_builtins.h"
+#include "script/builtins/text_label_builtins.h"
 #include "script/builtins/text_param_builtins.h"
 #include "script/builtins/video_builtins.h"
 
@@ -124,25 +124,25 @@ const ScriptBinding scriptBindingTable[] = {
     {kBindingFunction, "int setParam(int n,int state)", nullptr, nullptr, setParam, nullptr},
     {kBindingFunction, "int getLoop()", nullptr, nullptr, getLoop, nullptr},
     {kBindingFunction, "int mod(int n,int m)", nullptr, nullptr, scriptMod, nullptr},
-    {kBindingFunction, "int playAnim(int n,int anim)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int playTextAnim(int n,int anim)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int setColor(float r,float g,float b)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int setScale(float sc)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int addText(int n,char *txt)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int setTextPos(int n,float x,float y)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int setTextOffPos(int n,float x,float y)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int setTextOffZoom(int n,float z)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int setTextState(int n,int state)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int setTextAnim(int n,int key1,int key2,float x1,float y1,float x2,float y2)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int setTextAnimMulti(int n,int nb,int key1,int key2,float x1,float y1,float x2,float y2)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int setTextZoomAnimMulti(int n,int nb,int key1,int key2,float zoom1,float zoom2)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int setTextZoomAnim(int n,int key1,int key2,float zoom1,float zoom2)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int resetBonesAnim(int n,char * name,float speed)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int setBonesAnim(int n,int k1,int k2,int ka1,int ka2,int loop)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int setWorldBones(int n,int key1,int key2,float t)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int resetMorphAnim(int n,char * name,float speed)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int setMorphAnim(int n,int k1,int k2,int ka1,int ka2,int loop)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int setAddedMorph(int n,int key1,int key2,float t)", nullptr, nullptr, placeholderInt, nullptr},
+    {kBindingFunction, "int playAnim(int n,int anim)", nullptr, nullptr, playTextAnim, nullptr},
+    {kBindingFunction, "int playTextAnim(int n,int anim)", nullptr, nullptr, playTextAnim, nullptr},
+    {kBindingFunction, "int setColor(float r,float g,float b)", nullptr, nullptr, setColor, nullptr},
+    {kBindingFunction, "int setScale(float sc)", nullptr, nullptr, setScale, nullptr},
+    {kBindingFunction, "int addText(int n,char *txt)", nullptr, nullptr, addText, nullptr},
+    {kBindingFunction, "int setTextPos(int n,float x,float y)", nullptr, nullptr, setTextPos, nullptr},
+    {kBindingFunction, "int setTextOffPos(int n,float x,float y)", nullptr, nullptr, setTextOffPos, nullptr},
+    {kBindingFunction, "int setTextOffZoom(int n,float z)", nullptr, nullptr, setTextOffZoom, nullptr},
+    {kBindingFunction, "int setTextState(int n,int state)", nullptr, nullptr, setTextState, nullptr},
+    {kBindingFunction, "int setTextAnim(int n,int key1,int key2,float x1,float y1,float x2,float y2)", nullptr, nullptr, setTextAnim, nullptr},
+    {kBindingFunction, "int setTextAnimMulti(int n,int nb,int key1,int key2,float x1,float y1,float x2,float y2)", nullptr, nullptr, setTextAnimMulti, nullptr},
+    {kBindingFunction, "int setTextZoomAnimMulti(int n,int nb,int key1,int key2,float zoom1,float zoom2)", nullptr, nullptr, setTextZoomAnimMulti, nullptr},
+    {kBindingFunction, "int setTextZoomAnim(int n,int key1,int key2,float zoom1,float zoom2)", nullptr, nullptr, setTextZoomAnim, nullptr},
+    {kBindingFunction, "int resetBonesAnim(int n,char * name,float speed)", nullptr, nullptr, resetBonesAnim, nullptr},
+    {kBindingFunction, "int setBonesAnim(int n,int k1,int k2,int ka1,int ka2,int loop)", nullptr, nullptr, setBonesAnim, nullptr},
+    {kBindingFunction, "int setWorldBones(int n,int key1,int key2,float t)", nullptr, nullptr, setWorldBones, nullptr},
+    {kBindingFunction, "int resetMorphAnim(int n,char * name,float speed)", nullptr, nullptr, resetMorphAnim, nullptr},
+    {kBindingFunction, "int setMorphAnim(int n,int k1,int k2,int ka1,int ka2,int loop)", nullptr, nullptr, setMorphAnim, nullptr},
+    {kBindingFunction, "int setAddedMorph(int n,int key1,int key2,float t)", nullptr, nullptr, setAddedMorph, nullptr},
     {kBindingFunction, "int isAddedVisible(int n)", nullptr, nullptr, isAddedVisible, nullptr},
     {kBindingFunction, "int toggleAddedVisible(int n,int vs)", nullptr, nullptr, toggleAddedVisible, nullptr},
     {kBindingFunction, "int toggleWorldVisible(int n,int vs)", nullptr, nullptr, toggleWorldVisible, nullptr},
@@ -172,8 +172,8 @@ const ScriptBinding scriptBindingTable[] = {
     {kBindingFunction, "int setObjectStartPosition(int nwod)", nullptr, nullptr, setObjectStartPosition, nullptr},
     {kBindingFunction, "int setObjectAddedRotation(int nwod,float rx,float ry,float rz)", nullptr, nullptr, setObjectAddedRotation, nullptr},
     {kBindingFunction, "int setObjectAddedText(int nwod,char *str)", nullptr, nullptr, setObjectAddedText, nullptr},
-    {kBindingFunction, "int setAnimSpeed(int n,float z)", nullptr, nullptr, placeholderInt, nullptr},
-    {kBindingFunction, "int setAnimZoomSpeed(int n,float z)", nullptr, nullptr, placeholderInt, nullptr},
+    {kBindingFunction, "int setAnimSpeed(int n,float z)", nullptr, nullptr, setAnimSpeed, nullptr},
+    {kBindingFunction, "int setAnimZoomSpeed(int n,float z)", nullptr, nullptr, setAnimZoomSpeed, nullptr},
     {kBindingFunction, "int setScriptAdded(int wo)", nullptr, nullptr, setScriptAdded, nullptr},
     {kBindingFunction, "int getNbLine()", nullptr, nullptr, getNbLine, nullptr},
     {kBindingFunction, "int setLine(int line)", nullptr, nullptr, setLine, nullptr},

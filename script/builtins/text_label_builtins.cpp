@@ -176,9 +176,7 @@ void drawLabel(const TextLabel& l) {
   // The label is centred on its position; a zoomed label rises by half its growth.
   const int32_t x = truncateToInt(halfWidth * (l.x + 1.0f));
   const int32_t y = truncateToInt(halfHeight * (l.y + 1.0f - ((l.scale - 1.0f) * lineHeight / halfHeight) * 0.5f));
-  beginScreenText();
-  textFont.drawTextCentred(x, y, l.text, l.scale, l.r, l.g, l.b);
-  endScreenText();
+  drawScreenText(TextAlign::kCentred, x, y, l.text, l.scale, l.r, l.g, l.b);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "script/builtins/text_param_builtins.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -80,12 +81,13 @@ void formatTextParams(const char* format, char* out) {
   }
 }
 
-void beginScreenText() {
+void drawScreenText(TextAlign align, int32_t x, int32_t y, const char* text, float scale, float r, float g, float b) {
+  const bool fits = x >= -kScreenTextLimit && x <= kScreenTextLimit && y >= -kScreenTextLimit &&
+                    y <= kScreenTextLimit && std::fabs(scale) <= kScreenTextScaleLimit;
   renderer.setState(kDepthTestState, 0);
   renderer.setState(kAlphaBlendState, 1);
-}
-
-void endScreenText() {
+  if (fits && align == TextAlign::kLeft) textFont.drawText(x, y, text, scale, r, g, b);
+  if (fits && align == TextAlign::kCentred) textFont.drawTextCentred(x, y, text, scale, r, g, b);
   renderer.setState(kAlphaBlendState, 0);
   renderer.setState(kDepthTestState, 1);
 }
@@ -119,9 +121,8 @@ int32_t setsTextParam(ScriptVariable* arguments) {
 
 int32_t drawTextParam(ScriptVariable* arguments) {
   const TextDraw d = formatted(arguments, 3);
-  beginScreenText();
-  textFont.drawText(screenX(arguments[1].floatValue), screenY(arguments[2].floatValue), d.text, d.scale, d.r, d.g, d.b);
-  endScreenText();
+  drawScreenText(TextAlign::kLeft, screenX(arguments[1].floatValue), screenY(arguments[2].floatValue), d.text, d.scale,
+                 d.r, d.g, d.b);
   return 0;
 }
 
@@ -129,28 +130,22 @@ int32_t drawRightTextParam(ScriptVariable* arguments) {
   const TextDraw d = formatted(arguments, 3);
   const int32_t width = truncateToInt(static_cast<float>(textFont.textWidth(d.text)) * d.scale);
   const float right = arguments[1].floatValue * static_cast<float>(renderer.targetWidth());
-  beginScreenText();
-  textFont.drawText(truncateToInt(right - static_cast<float>(width)), screenY(arguments[2].floatValue), d.text, d.scale,
-                    d.r, d.g, d.b);
-  endScreenText();
+  drawScreenText(TextAlign::kLeft, truncateToInt(right - static_cast<float>(width)), screenY(arguments[2].floatValue),
+                 d.text, d.scale, d.r, d.g, d.b);
   return 0;
 }
 
 int32_t drawCenteredTextParam(ScriptVariable* arguments) {
   const TextDraw d = formatted(arguments, 3);
-  beginScreenText();
-  textFont.drawTextCentred(screenX(arguments[1].floatValue), screenY(arguments[2].floatValue), d.text, d.scale, d.r,
-                           d.g, d.b);
-  endScreenText();
+  drawScreenText(TextAlign::kCentred, screenX(arguments[1].floatValue), screenY(arguments[2].floatValue), d.text,
+                 d.scale, d.r, d.g, d.b);
   return 0;
 }
 
 int32_t drawText3DParam(ScriptVariable* arguments) {
   const TextDraw d = formatted(arguments, 4);
   const Vec3 s = projectToScreen(arguments[1].floatValue, arguments[2].floatValue, arguments[3].floatValue);
-  beginScreenText();
-  textFont.drawTextCentred(truncateToInt(s.x), truncateToInt(s.y), d.text, d.scale, d.r, d.g, d.b);
-  endScreenText();
+  drawScreenText(TextAlign::kCentred, truncateToInt(s.x), truncateToInt(s.y), d.text, d.scale, d.r, d.g, d.b);
   return 0;
 }
 

@@ -43,8 +43,13 @@ int32_t drawText3DParam(ScriptVariable* arguments);
 // Render-state categories the screen draws switch: depth testing, alpha blending.
 constexpr int32_t kDepthTestState = 1;
 constexpr int32_t kAlphaBlendState = 6;
-// Depth testing off and blending on for screen text, and back.
-void beginScreenText();
-void endScreenText();
+// Draws text with textFont at (x, y), its left edge there or centred on x,
+// with depth testing off and blending on around it. A position beyond
+// kScreenTextLimit pixels or a scale beyond kScreenTextScaleLimit (or not
+// finite) draws nothing: the font's pen would run past the int range.
+constexpr int32_t kScreenTextLimit = 1 << 24;
+constexpr float kScreenTextScaleLimit = 1024.0f;
+enum class TextAlign { kLeft, kCentred };
+void drawScreenText(TextAlign align, int32_t x, int32_t y, const char* text, float scale, float r, float g, float b);
 
 }  // namespace kro

@@ -1,4 +1,4 @@
-// The global renderer on a small device of its own, for the fuzz targets whose
+// The global renderer on a 640 x 480 device of its own (a full-screen mode), for the fuzz targets whose
 // built-ins create textures and draw on screen. Made once per process.
 #pragma once
 
@@ -12,8 +12,8 @@ inline bool prepareFuzzRenderer() {
     IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
     if (d3d == nullptr) return false;
     D3DPRESENT_PARAMETERS params{};
-    params.BackBufferWidth = 64;
-    params.BackBufferHeight = 64;
+    params.BackBufferWidth = 640;
+    params.BackBufferHeight = 480;
     params.BackBufferFormat = D3DFMT_X8R8G8B8;
     params.BackBufferCount = 1;
     params.SwapEffect = D3DSWAPEFFECT_FLIP;
@@ -24,8 +24,8 @@ inline bool prepareFuzzRenderer() {
     d3d->Release();
     if (device == nullptr) return false;
     renderer.device = device;
-    renderer.displayWidth = 64;
-    renderer.displayHeight = 64;
+    renderer.displayWidth = 640;
+    renderer.displayHeight = 480;
     return true;
   }();
   return ready;

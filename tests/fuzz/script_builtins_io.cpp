@@ -5,6 +5,7 @@
 // sound going nowhere.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -110,7 +111,8 @@ void buildFuzzWorld(BuiltinsFuzzInput& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (!prepareFuzzRenderer()) return 0;
+  // Without the device nothing below would run: a silent pass would hide it.
+  if (!prepareFuzzRenderer()) std::abort();
   prepareScreen();
   BuiltinsFuzzInput in{data, size};
   buildFuzzWorld(in);

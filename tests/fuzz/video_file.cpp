@@ -44,7 +44,8 @@ std::string scratchFolder() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = prepareFuzzRenderer();
   static const std::string folder = scratchFolder();
-  if (!ready || folder.empty()) return 0;
+  // Without them nothing below would run: a silent pass would hide it.
+  if (!ready || folder.empty()) std::abort();
   std::snprintf(dataDirectoryPrefix, sizeof dataDirectoryPrefix, "%s", folder.c_str());
   FILE* f = std::fopen((folder + kVideoName).c_str(), "wb");
   if (f == nullptr) return 0;

@@ -284,6 +284,19 @@ TEST_F(TextLabelTest, HostileValuesChangeNoRecordTheyShouldNot) {
     playAt(t.time, 1);
     run("playAnim(1, 1);");
   }
+  // A label far off or hugely zoomed draws nothing rather than overflow the font's pen.
+  textFont.spacing = 1.0f;
+  const struct {
+    float x, scale;
+  } kFar[] = {{3.0e9f, 1.0f}, {0.0f, 3.0e9f}, {0.0f, -3.0e9f}, {-3.0e9f, NAN}};
+  for (const auto& far : kFar) {
+    run("addText(2, \"AA AA\");");
+    textLabels[2].offsetX = far.x;
+    textLabels[2].scale = far.scale;
+    device->drawLog.clear();
+    run("playTextAnim(2, 0);");
+    EXPECT_TRUE(device->drawLog.empty()) << far.x << " x" << far.scale;
+  }
   scriptHostInts[kHostNbFrames] = 0;
   textLabels[0].speed = 1.0f;
   playAt(5.5f, 1);

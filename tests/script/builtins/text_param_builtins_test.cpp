@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <string>
 
 #include "tests/script/builtins/screen_fixture.h"
@@ -149,6 +150,29 @@ TEST_F(TextParamTest, HostileValuesStayInsideTheSlots) {
       EXPECT_EQ(textParams[0].intValue, v);
       EXPECT_EQ(std::string(textParams[3].text), longText) << v;
     }
+  }
+  // Far positions and huge scales draw nothing: the font's pen would overflow.
+  textFont.spacing = 1.0f;
+  std::string glyphs = "AA AA";
+  const struct {
+    float x, scale;
+  } kFar[] = {{3000000000.0f, 1.0f}, {-3000000000.0f, 1.0f}, {0.5f, 3000000000.0f},
+              {0.5f, -3000000000.0f}, {0.5f, NAN}, {0.5f, 1025.0f}};
+  for (const auto& far : kFar) {
+    device->drawLog.clear();
+    ScriptVariable d[8]{};
+    d[0].text = &glyphs[0];
+    d[1].floatValue = far.x;
+    d[2].floatValue = far.x;  // drawText3DParam's x
+    d[3].floatValue = 0.5f;
+    d[6].floatValue = far.scale;
+    d[7].floatValue = far.scale;
+    drawTextParam(d);
+    drawRightTextParam(d);
+    drawCenteredTextParam(d);
+    drawText3DParam(d);
+    EXPECT_TRUE(device->drawLog.empty()) << far.x << " x" << far.scale;
+    EXPECT_EQ(deviceState(D3DRS_ZENABLE), DWORD(TRUE));
   }
   textParamCount = kTextParamSlots;
   ScriptVariable a{};

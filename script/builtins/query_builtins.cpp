@@ -44,10 +44,16 @@ int32_t faceCorner(const MeshObject* m, int32_t nf, int k) {
   return static_cast<int32_t>(m->faces[nf].v[k]);
 }
 
+float axisOf(const Vec3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+
+// An axis of a vector field of the object; 0.0 without the object.
+float vectorAxis(const MeshObject* m, Vec3 MeshObject::*field, int axis) {
+  return m == nullptr ? 0.0f : axisOf(m->*field, axis);
+}
+
 float vertexAxis(const MeshObject* m, int32_t nv, int axis) {
   const MeshVertex* v = meshVertex(m, nv);
-  if (v == nullptr) return 0.0f;
-  return axis == 0 ? v->position.x : axis == 1 ? v->position.y : v->position.z;
+  return v == nullptr ? 0.0f : axisOf(v->position, axis);
 }
 
 int32_t scaledRadius(const MeshObject* m) {
@@ -100,27 +106,21 @@ float maxVertexY(const MeshObject& m) {
   return m.vertexCount > 0 && m.vertices != nullptr ? top : kNoVertexY;
 }
 
-#define KRO_VEC_GETTER(name, lookup, field, axis)        \
-  float name(ScriptVariable* arguments) {                \
-    const MeshObject* m = lookup(arguments[0].intValue); \
-    return m == nullptr ? 0.0f : m->field.axis;          \
-  }
-KRO_VEC_GETTER(getX, countedWorldObject, POS, x)
-KRO_VEC_GETTER(getY, countedWorldObject, POS, y)
-KRO_VEC_GETTER(getZ, countedWorldObject, POS, z)
-KRO_VEC_GETTER(getRX, countedWorldObject, ROT, x)
-KRO_VEC_GETTER(getRY, countedWorldObject, ROT, y)
-KRO_VEC_GETTER(getRZ, countedWorldObject, ROT, z)
-KRO_VEC_GETTER(getAddX, countedAddedObject, POS, x)
-KRO_VEC_GETTER(getAddY, countedAddedObject, POS, y)
-KRO_VEC_GETTER(getAddZ, countedAddedObject, POS, z)
-KRO_VEC_GETTER(getAddRX, countedAddedObject, ROT, x)
-KRO_VEC_GETTER(getAddRY, countedAddedObject, ROT, y)
-KRO_VEC_GETTER(getAddRZ, countedAddedObject, ROT, z)
-KRO_VEC_GETTER(getIX, countedWorldObject, hitPoint, x)
-KRO_VEC_GETTER(getIY, countedWorldObject, hitPoint, y)
-KRO_VEC_GETTER(getIZ, countedWorldObject, hitPoint, z)
-#undef KRO_VEC_GETTER
+float getX(ScriptVariable* a) { return vectorAxis(countedWorldObject(a[0].intValue), &MeshObject::POS, 0); }
+float getY(ScriptVariable* a) { return vectorAxis(countedWorldObject(a[0].intValue), &MeshObject::POS, 1); }
+float getZ(ScriptVariable* a) { return vectorAxis(countedWorldObject(a[0].intValue), &MeshObject::POS, 2); }
+float getRX(ScriptVariable* a) { return vectorAxis(countedWorldObject(a[0].intValue), &MeshObject::ROT, 0); }
+float getRY(ScriptVariable* a) { return vectorAxis(countedWorldObject(a[0].intValue), &MeshObject::ROT, 1); }
+float getRZ(ScriptVariable* a) { return vectorAxis(countedWorldObject(a[0].intValue), &MeshObject::ROT, 2); }
+float getAddX(ScriptVariable* a) { return vectorAxis(countedAddedObject(a[0].intValue), &MeshObject::POS, 0); }
+float getAddY(ScriptVariable* a) { return vectorAxis(countedAddedObject(a[0].intValue), &MeshObject::POS, 1); }
+float getAddZ(ScriptVariable* a) { return vectorAxis(countedAddedObject(a[0].intValue), &MeshObject::POS, 2); }
+float getAddRX(ScriptVariable* a) { return vectorAxis(countedAddedObject(a[0].intValue), &MeshObject::ROT, 0); }
+float getAddRY(ScriptVariable* a) { return vectorAxis(countedAddedObject(a[0].intValue), &MeshObject::ROT, 1); }
+float getAddRZ(ScriptVariable* a) { return vectorAxis(countedAddedObject(a[0].intValue), &MeshObject::ROT, 2); }
+float getIX(ScriptVariable* a) { return vectorAxis(countedWorldObject(a[0].intValue), &MeshObject::hitPoint, 0); }
+float getIY(ScriptVariable* a) { return vectorAxis(countedWorldObject(a[0].intValue), &MeshObject::hitPoint, 1); }
+float getIZ(ScriptVariable* a) { return vectorAxis(countedWorldObject(a[0].intValue), &MeshObject::hitPoint, 2); }
 
 int32_t getObjectWnv(ScriptVariable* arguments) {
   const MeshObject* m = worldObjectSlot(arguments[0].intValue);

@@ -12,7 +12,8 @@ constexpr int kBindingFunctionRows = 228;
 extern const ScriptBinding scriptBindingTable[];
 extern const ScriptNamedConstant scriptNamedConstants[];
 
-// The shared handler of rows whose family is not built yet: answers 0.
+// Handlers that answer 0, for tables that stand them in for a row (the script
+// fuzz target keeps its runs away from the file built-ins with them).
 int32_t placeholderInt(ScriptVariable* arguments);
 float placeholderFloat(ScriptVariable* arguments);
 

@@ -1,14 +1,29 @@
 // Turns fuzz input into a scene script that calls built-ins: each call picks
 // a row from the target's table of call forms and fills its arguments from
 // tables of hostile ints, floats and texts. Shared by the built-in fuzz
-// targets, each with its own table of call forms.
+// targets, each with its own table of call forms, with the boxes of their
+// fuzz worlds.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "geometry/mesh_object.h"
+
 namespace kro {
+
+// A box of the given side around pos, local bounds and world fields set.
+inline MeshObject* fuzzBox(float side, const Vec3& pos) {
+  MeshObject* const m = new MeshObject();
+  m->makeSharedVertexBox(side, side, side);
+  m->POS = pos;
+  const float h = side * 0.5f;
+  m->localBoundsMin = Vec3(-h, -h, -h);
+  m->localBoundsMax = Vec3(h, h, h);
+  m->updateWorldTransform();
+  return m;
+}
 
 // A call form: '#i' takes an int, '#f' a float and '#s' a quoted text.
 struct BuiltinsFuzzInput {

@@ -51,17 +51,6 @@ const char* const kForms[] = {
     "getAddedTag(#s, #i)", "setLinksAdded(#i, #i)", "setLinksAddedFriction(#i, #i, #f)",
 };
 
-MeshObject* fuzzBox(float side, const Vec3& pos) {
-  MeshObject* const m = new MeshObject();
-  m->makeSharedVertexBox(side, side, side);
-  m->POS = pos;
-  const float h = side * 0.5f;
-  m->localBoundsMin = Vec3(-h, -h, -h);
-  m->localBoundsMax = Vec3(h, h, h);
-  m->updateWorldTransform();
-  return m;
-}
-
 // Three world boxes and three added boxes whose texts the input picks.
 void buildFuzzWorld(BuiltinsFuzzInput& in) {
   for (int i = 0; i < 3; ++i) {

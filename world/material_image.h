@@ -24,7 +24,7 @@ struct MaterialImage {
   uint32_t pictureInfo;  // low byte: the decoder's quality percentage
   uint32_t pictureValue;
   uint32_t kind;  // kMaterialMirror, kMaterialTinted or another value
-  // The scene writer's words; the release frees sourceData.
+  // The scene writer's words; the release frees the name and the data.
   char* sourceName;
   uint8_t* sourceData;
   uint32_t sourceSize;

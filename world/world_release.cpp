@@ -117,6 +117,8 @@ void World::releaseMaterials() {
     if (texture.used == 1) {
       freeBuffer(texture.storedData);
       freeBuffer(texture.sourceData);
+      std::free(texture.sourceName);
+      texture.sourceName = nullptr;
       freeBuffer(texture.storedData2);
       freeBuffer(texture.extraBuffer);
       if (!keepPixels) freeBuffer(texture.pixels);

@@ -382,13 +382,6 @@ SceneAnimation* buildFullWorld(World& w, const FullWorldOptions& o) {
   return addAnimation(w);
 }
 
-void releaseSourceNames(World& w) {
-  for (MaterialImage& m : w.materialTextures) {
-    std::free(m.sourceName);
-    m.sourceName = nullptr;
-  }
-}
-
 void releaseFullWorldAnimation(SceneAnimation* animation) {
   if (animation == nullptr) return;
   releaseAnimationTracks(*animation);

@@ -32,7 +32,4 @@ std::vector<uint8_t> seededPng(int32_t width, int32_t height, uint32_t seed);
 SceneAnimation* buildFullWorld(World& w, const FullWorldOptions& options);
 void releaseFullWorldAnimation(SceneAnimation* animation);
 
-// Frees the materials' source names, which the World's release leaves behind.
-void releaseSourceNames(World& w);
-
 }  // namespace kro

@@ -103,7 +103,6 @@ TEST_F(SceneSaveTest, ValuesTheFileCannotCarryFailTheSaveAndKeepTheEarlierFile) 
     EXPECT_FALSE(fileExists(temporary));
     EXPECT_EQ(std::memcmp(&w->header, &header, sizeof header), 0);
     if (f.restore) f.restore(*w);
-    releaseSourceNames(*w);
     w->freeAll();
     w->animBlock = nullptr;
     releaseFullWorldAnimation(animation);

@@ -29,7 +29,6 @@ class SceneSaveTest : public RendererOnDevice {
     w->renderer = r.get();
   }
   void TearDown() override {
-    releaseSourceNames(*w);
     w->freeAll();
     std::free(w->blob);
     for (VertexBufferContainer*& slot : w->effectSlots) releaseContainer(slot);

@@ -84,7 +84,6 @@ TEST_P(SceneSaveRoundTrip, LoadsBackTheWorldItWrote) {
   // The save itself gives every material a bump map and, in the direct
   // form, clears the world objects' marks: the dump is taken after it.
   const SceneDump before = dumpScene(*w, partsFor(c));
-  releaseSourceNames(*w);
   w->freeAll();
   ASSERT_NE(w->loadScene(path.c_str(), 0), 0);
   ASSERT_FALSE(w->lastLoadFailed());

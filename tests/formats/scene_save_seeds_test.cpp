@@ -35,7 +35,6 @@ TEST_F(SceneSaveTest, FuzzSeedsLoad) {
     ASSERT_TRUE(w->saveScene(path.c_str(), s.layers ? 1 : 0, 0, 1, s.flags));
     const std::vector<uint8_t> bytes = fileBytes(path);
     EXPECT_LE(bytes.size(), 65536u);
-    releaseSourceNames(*w);
     w->freeAll();
     w->loadScene(path.c_str(), kLoadAtlasSize4);
     EXPECT_FALSE(w->lastLoadFailed());

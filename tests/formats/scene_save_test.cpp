@@ -132,7 +132,6 @@ TEST_F(SceneSaveTest, ATextureWithoutItsFileMakesEveryPictureJpeg2000) {
   const std::vector<uint8_t> tail(file.end() - 21, file.end());
   const std::vector<uint8_t> expected = {1, 0, 0, 0, 16, 0, 0, 0, 16, 0, 0, 0, 1, 0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF};
   EXPECT_EQ(tail, expected);
-  releaseSourceNames(*w);
   w->freeAll();
   EXPECT_NE(w->loadScene(path.c_str(), 0), 0);
   EXPECT_EQ(w->materialTextures[1].width, 64);
@@ -147,7 +146,6 @@ TEST_F(SceneSaveTest, NoObjectsKeepsTheSceneValuesAndMaterialsOnly) {
   const std::vector<uint8_t> file = fileBytes(path);
   // World-object morph keys would name world objects the file does not make.
   EXPECT_EQ(file[344], 0);
-  releaseSourceNames(*w);
   w->freeAll();
   EXPECT_NE(w->loadScene(path.c_str(), 0), 0);
   EXPECT_EQ(w->objectCount, 0);
@@ -173,7 +171,6 @@ TEST_F(SceneSaveTest, ALoadedFileWrittenAgainIsByteIdentical) {
   const std::string second = pathOf("second.kro");
   const std::string third = pathOf("third.kro");
   ASSERT_TRUE(w->saveScene(first.c_str(), 1, 0, 1, 0));
-  releaseSourceNames(*w);
   w->freeAll();
   ASSERT_NE(w->loadScene(first.c_str(), 0), 0);
   ASSERT_TRUE(w->saveScene(second.c_str(), 1, 0, 1, 0));
@@ -196,7 +193,6 @@ TEST_F(SceneSaveTest, TheLoadServesASaveRequestAndDropsTheLightmapCopies) {
   const std::string source = pathOf("request_source.kro");
   const std::string target = pathOf("request_target.kro");
   ASSERT_TRUE(w->saveScene(source.c_str(), 1, 0, 1, 0));
-  releaseSourceNames(*w);
   w->freeAll();
   std::remove(target.c_str());
   std::string requested = target;

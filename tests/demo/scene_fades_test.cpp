@@ -48,11 +48,12 @@ class SceneFadesTest : public ShowTest {
 };
 
 TEST_F(SceneFadesTest, TheOpeningFadeClearsIn128UnitsAndStaysAtItsCap) {
+  renderer.device->drawLog.clear();
   runFade(drawFade, 127);
-  const size_t drawsBefore = renderer.device->drawLog.size();
+  EXPECT_EQ(renderer.device->drawLog.size(), 127u);
   runFade(drawFade, 13);
   EXPECT_EQ(fadeState.fadeLevel, 128.0f);
-  EXPECT_EQ(renderer.device->drawLog.size(), drawsBefore + 0) << "a = 0 draws nothing";
+  EXPECT_EQ(renderer.device->drawLog.size(), 127u) << "a = 0 draws nothing";
 }
 
 TEST_F(SceneFadesTest, TheClosingFadeThickensAndKeepsFallingBelowZero) {

@@ -5,6 +5,7 @@
 #include "demo/data_notice.h"
 #include "demo/demo_main.h"
 #include "demo/frame_states.h"
+#include "demo/scene_effect_texts.h"
 #include "demo/picture_slide.h"
 #include "demo/radial_blur.h"
 #include "demo/scene_fades.h"

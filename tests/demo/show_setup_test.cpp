@@ -74,5 +74,23 @@ TEST_F(ShowSetupTest, TheSecondsThreadCountsTheVirtualClockUntilStopped) {
   testReadEnvironment();
 }
 
+// Run first in its process (as ctest runs each test), so that no device exists yet.
+TEST(ShowSetupWithoutDevice, TheShowGoesOnWithOneNotice) {
+  if (renderer.device != nullptr) GTEST_SKIP() << "a device was made earlier in this process";
+  setenv("KRO_VIDEO", "headless", 1);
+  testReadEnvironment();
+  d3d9Faults().createDirect3D = true;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(setUpShow());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "orvimanta: no Direct3D device; the show runs without pictures\n");
+  d3d9RestoreDefaults();
+  EXPECT_EQ(renderer.device, nullptr);
+  // The screen values follow the Renderer's own display size.
+  EXPECT_EQ(renderer.focalLength, 768.0f);
+  EXPECT_EQ(scale2dX, 1.0f);
+  EXPECT_EQ(renderer.farPlane, 5000.0f);
+}
+
 }  // namespace
 }  // namespace kro

@@ -1,8 +1,6 @@
-// The show's scene rows. A row joins the table when its scene function
-// exists; the eighteen rows run the tiges, the three mosaic parts, fishes,
-// page, peacock, lioness, bowl, physics, synapse, zoom, stars, planet, torus,
-// metaballs, bouquet and the closing picture, each with its fade flags and
-// after-action.
+// The show's scene rows, each with its fade flags, whether its result is
+// looked at, and its after-action. A row joins the table when its scene
+// function exists.
 #include "demo/show_sequence.h"
 
 #include <array>

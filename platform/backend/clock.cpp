@@ -23,8 +23,11 @@ struct ClockState {
 };
 
 // Built on first use, so static constructors that read the counter find it ready.
+// Never destroyed: a thread still waiting on the virtual clock when the process
+// exits (a test that ran the demo main leaves the seconds thread there) would
+// block the destruction of its condition variable for good.
 ClockState& state() {
-  static ClockState clock;
+  static ClockState& clock = *new ClockState();
   static const bool configured = [] {
     clock.isVirtual = platformSettings().virtualClock;
     return true;

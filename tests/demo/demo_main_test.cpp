@@ -1,5 +1,5 @@
 // The built program run headless under the virtual clock: the demo main
-// creates the device, its frames are captured, and Escape ends the run.
+// creates the device, plays its sequence, and a key ends the run.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
@@ -37,34 +37,40 @@ Picture readPicture(const std::string& path) {
   return picture;
 }
 
-TEST(DemoMainTest, HeadlessRunShowsBlackFramesAndEndsOnEscape) {
+// The show runs its sequence until a key ends it: Escape ends the scene in
+// progress with false, F12 makes the pump take the quit message, which ends
+// the sequence too. Either way the run ends long before its tenth second, with
+// exit code 0; frame 1 is the black frame of the device's creation.
+TEST(DemoMainTest, TheSequenceEndsOnEscapeOrTheQuitMessage) {
   if (access(programPath().c_str(), X_OK) != 0) GTEST_SKIP() << "no program at " << programPath();
-  const std::string captures = "demo-frames";
-  mkdir(captures.c_str(), 0755);
-  // Each frame takes 17 ms of the virtual clock and the loop's 1 ms: Escape
-  // at one second comes after well over ten frames.
-  std::ofstream("demo.input") << "1000 keydown 27\n";
-  const std::string command =
-      "env -u DISPLAY -u WAYLAND_DISPLAY KRO_VIDEO=headless KRO_AUDIO=null KRO_INPUT=demo.input "
-      "KRO_CLOCK=virtual:17 KRO_CAPTURE=" + captures + " KRO_CAPTURE_FRAMES=1,2,3,4,5,6,7,8,9,10 timeout 120 " +
-      programPath() + " 2> demo.errors";
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const struct {
+    const char* name;
+    int key;
+  } cases[] = {{"escape", 27}, {"f12", 123}};
+  for (const auto& c : cases) {
+    const std::string captures = std::string("frames-") + c.name;
+    mkdir(captures.c_str(), 0755);
+    // 17 ms a frame: a key at one second comes after some sixty frames.
+    std::ofstream(std::string(c.name) + ".input") << "1000 keydown " << c.key << "\n";
+    const std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY KRO_VIDEO=headless KRO_AUDIO=null ") +
+                                "KRO_INPUT=" + c.name + ".input KRO_CLOCK=virtual:17 KRO_CAPTURE=" + captures +
+                                " KRO_CAPTURE_FRAMES=1,2,600 timeout 120 " + programPath() + " 2> " + c.name +
+                                ".errors";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << c.name;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << c.name;
 
-  for (int frame = 1; frame <= 10; ++frame) {
-    char name[64];
-    std::snprintf(name, sizeof name, "%s/frame-%06d.png", captures.c_str(), frame);
-    const Picture picture = readPicture(name);
-    ASSERT_TRUE(picture.read) << name;
-    EXPECT_EQ(picture.width, 1024u) << name;
-    EXPECT_EQ(picture.height, 768u) << name;
+    const Picture first = readPicture(captures + "/frame-000001.png");
+    ASSERT_TRUE(first.read) << c.name;
+    EXPECT_EQ(first.width, 1024u);
+    EXPECT_EQ(first.height, 768u);
     size_t lit = 0;
-    for (const png_byte value : picture.rgb) lit += value != 0 ? 1 : 0;
-    EXPECT_EQ(lit, 0u) << name;
+    for (const png_byte value : first.rgb) lit += value != 0 ? 1 : 0;
+    EXPECT_EQ(lit, 0u) << c.name;
+    EXPECT_EQ(access((captures + "/frame-000002.png").c_str(), F_OK), 0) << c.name;
+    // Frame 600 would come at about the tenth second.
+    EXPECT_NE(access((captures + "/frame-000600.png").c_str(), F_OK), 0) << c.name;
   }
-  // Only the frames asked for are written.
-  EXPECT_NE(access((captures + "/frame-000011.png").c_str(), F_OK), 0);
 }
 
 }  // namespace

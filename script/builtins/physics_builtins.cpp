@@ -170,6 +170,10 @@ void clearScriptPhysics() {
   }
 }
 
+void forgetScriptEnvironments() {
+  for (ScriptEnvironmentSlot& s : slots) s = ScriptEnvironmentSlot{nullptr, -1, 0.0f, 0.0f};
+}
+
 int32_t resetFixedObjects(ScriptVariable*) {
   world.accumulator.reset();
   return 0;

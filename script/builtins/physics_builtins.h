@@ -28,6 +28,10 @@ const ScriptEnvironmentSlot* scriptEnvironmentSlot(int32_t wo);
 // copy; the bodies forget their meshes. A scene calls it before it empties the
 // World, while the copies the environments hold still exist.
 void clearScriptPhysics();
+// Empties every environment slot without deleting what it held: the scene
+// player's per-scene reset, which runs after the World released the meshes
+// an environment would hold.
+void forgetScriptEnvironments();
 
 // Fixed geometry.
 int32_t resetFixedObjects(ScriptVariable* arguments);

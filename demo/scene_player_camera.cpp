@@ -1,0 +1,57 @@
+// The orbit camera, the choice of the focus object and the visibility step of
+// a KRO scene's frame.
+#include <cmath>
+
+#include "demo/scene_player.h"
+#include "geometry/mesh_object.h"
+#include "script/builtins/scene_state.h"
+#include "world/world.h"
+
+namespace kro {
+
+namespace {
+
+// Orbit angles count 4096ths of a turn.
+constexpr float kOrbitAngleToRadians = 2.0f * 3.14159265358979f / 4096.0f;
+
+}  // namespace
+
+void updateOrbitCamera() {
+  const float a = static_cast<float>(world.orbitAngleX) * kOrbitAngleToRadians;
+  const float b = static_cast<float>(world.orbitAngleY) * kOrbitAngleToRadians;
+  const float d = world.orbitDistance;
+  cameraEye = Vec3(std::sin(a) * std::cos(b) * d, std::sin(b) * d, std::cos(a) * std::cos(b) * d);
+}
+
+void updateSceneCamera() {
+  if (focusMode == 0 && world.objectCount > 0) {
+    if (world.focusIndex < 0 || world.focusIndex >= world.objectCount) world.focusIndex = 0;
+    cameraTarget = world.objects[world.focusIndex]->POS;
+  } else if (world.addedCount > 0) {
+    if (world.focusIndex >= 0 && world.focusIndex < world.addedCount) {
+      cameraTarget = world.addedObjects[world.focusIndex]->POS;
+    } else {
+      world.focusIndex = 0;
+      cameraTarget = world.objectCount > 0 ? world.objects[0]->POS : Vec3(0.0f, 0.0f, 0.0f);
+    }
+  }
+  // The key frames place eye and target themselves while the range plays.
+  if (scenePlaying == 1 && sceneSwitch(kSwitchCamera) != 0) return;
+  cameraTarget = Vec3(cameraTarget.x + cameraTargetOffset.x, cameraTarget.y + cameraTargetOffset.y,
+                      cameraTarget.z + cameraTargetOffset.z);
+  cameraEye = Vec3(cameraEye.x + cameraTarget.x, cameraEye.y + cameraTarget.y, cameraEye.z + cameraTarget.z);
+}
+
+void updateSceneVisibility() {
+  for (int32_t k = 0; k < world.objectCount; ++k) {
+    if (world.objects[k] != nullptr) world.objects[k]->visible = world.objectVisible[k] != 0 ? 1 : 0;
+  }
+  for (int32_t k = 0; k < world.addedCount; ++k) {
+    MeshObject* const m = world.addedObjects[k];
+    if (m == nullptr) continue;
+    m->worldIndex = world.findObjectAtPoint(m->POS.x, m->POS.y, m->POS.z);
+    m->visible = 1;
+  }
+}
+
+}  // namespace kro

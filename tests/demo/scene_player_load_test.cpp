@@ -1,0 +1,180 @@
+// Scenes played from files: the reset's textures and names, the load that
+// starts the script, the lighting build of a file without lightmaps, the
+// refused file, the per-scene reset, and a scene with a physics environment
+// ended as the scenes end it before the next one loads.
+#include <cstring>
+
+#include "tests/demo/scene_player_fixture.h"
+
+namespace kro {
+namespace {
+
+TEST_F(ScenePlayerTest, ResetMakesTheProceduralTexturesAndNames) {
+  resetSceneSystem();
+  struct Case {
+    int32_t id;
+    int32_t size;
+  };
+  const Case kCases[] = {{kWhiteTexture, 32}, {kWhiteTextureB, 32}, {kAlphaDiscTexture, 128},
+                         {kDiscTexture, 256}, {kNormalBumpTexture, 256}};
+  for (const Case& c : kCases) {
+    ASSERT_TRUE(renderer.textureExists(c.id)) << c.id;
+    EXPECT_EQ(renderer.textureWidth(c.id), c.size) << c.id;
+    EXPECT_EQ(renderer.textureHeight(c.id), c.size) << c.id;
+  }
+  EXPECT_STREQ(dataDirectory, "data");
+  EXPECT_STREQ(dataDirectoryPrefix, "data/");
+  EXPECT_EQ(world.animBlock, &sceneAnimation);
+  EXPECT_EQ(world.renderer, &renderer);
+  EXPECT_EQ(world.focusIndex, -1);
+  EXPECT_EQ(world.cameraParam2, -1);
+  EXPECT_EQ(world.singleLayer, 1);
+  EXPECT_EQ(world.lightMode, 666);
+}
+
+TEST_F(ScenePlayerTest, LoadRunsOpenAndStartsPlaying) {
+  sceneSwitch(kSwitchExecuteScript) = 0;
+  cameraEye = Vec3(5, 5, 5);
+  objectTag[3] = 9;
+  clearCloneTable();
+  cloneTable[4].objectIndex = 0;
+  // A script without LOOP is linked untranslated: every scene script has one.
+  const std::string script =
+      "int opened;\nint OPEN()\n{\nopened = opened + 1;\nreturn 0;\n}\nvoid LOOP()\n{\n}\n";
+  ASSERT_TRUE(loadBuilt(boxScene(script)));
+  EXPECT_EQ(world.objectCount, 1);
+  EXPECT_EQ(scriptCompiled, 1u);
+  EXPECT_EQ(globalInt("opened"), 1);
+  EXPECT_EQ(scenePlaying, 1u);
+  EXPECT_EQ(sceneSwitch(kSwitchExecuteScript), 1);
+  EXPECT_EQ(keyTime, 0.0f);
+  EXPECT_EQ(cameraEye.x, 0.0f);
+  EXPECT_EQ(objectTag[3], kNoObjectTag);
+  EXPECT_EQ(cloneTable[4].objectIndex, -1);
+  // A scene without script: nothing compiled, nothing run.
+  world.freeAll();
+  ASSERT_TRUE(loadBuilt(boxScene("")));
+  EXPECT_EQ(scriptCompiled, 0u);
+  EXPECT_EQ(scriptEngine.openFunction, nullptr);
+}
+
+TEST_F(ScenePlayerTest, ScriptThatStopsParsingStillRunsWhatWasParsed) {
+  const std::string script = "int opened;\nint OPEN()\n{\nopened = 4;\nreturn 0;\n}\nint LOOP()\n{\nif x\n}\n";
+  ASSERT_TRUE(loadBuilt(boxScene(script)));
+  EXPECT_EQ(globalInt("opened"), 4);
+}
+
+TEST_F(ScenePlayerTest, MissingOrRefusedFileAnswersFalseWithAnEmptyWorld) {
+  resetSceneSystem();
+  scenePlaying = 1;
+  EXPECT_FALSE(loadScene("no_such_scene.kro"));
+  EXPECT_EQ(world.objectCount, 0);
+  EXPECT_EQ(scenePlaying, 0u);
+  SceneFileBuilder bad = boxScene("");
+  std::vector<uint8_t> bytes = bad.file();
+  bytes.resize(bytes.size() / 2);
+  FILE* f = std::fopen(scenePath().c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  EXPECT_FALSE(loadScene(scenePath().c_str()));
+  EXPECT_EQ(world.objectCount, 0);
+  // The next good file plays.
+  EXPECT_TRUE(loadBuilt(boxScene("")));
+  EXPECT_EQ(world.objectCount, 1);
+}
+
+TEST_F(ScenePlayerTest, FileWithoutLightmapsRunsTheBuildSteps) {
+  SceneFileBuilder b;
+  b.dword(300, 2);
+  b.sceneParameters(SceneFileBuilder::SceneParameters{});  // lighting on
+  const BuilderMesh box = builderBox(Vec3(-1, -1, -1), Vec3(1, 1, 1));
+  b.firstGroup(GroupForm::B, 0, {box});  // the layer mesh
+  b.lightmaps(1, 16, {});
+  b.secondGroup(GroupForm::B, 0, {box});
+  ASSERT_TRUE(b.save(scenePath()));
+  resetSceneSystem();
+  ASSERT_EQ(world.loadScene(scenePath().c_str(), 0x20), 0);  // what the player sees
+  ASSERT_EQ(world.objectCount, 1);
+  EXPECT_EQ(world.objectLayerBuffers[0], nullptr);
+  world.freeAll();
+  ASSERT_TRUE(loadBuilt(b));
+  // The sun's tree, the object's lightmaps and its layers: three steps.
+  EXPECT_EQ(world.buildStepCounter, 3);
+  EXPECT_NE(world.objectLayerBuffers[0], nullptr);
+}
+
+TEST_F(ScenePlayerTest, PerSceneResetOfFlagsAndTags) {
+  resetSceneSystem();
+  WorldBuilder(world).addBox(Vec3(-1, -1, -1), Vec3(1, 1, 1), kKindOther);
+  world.objects[0]->dynamic = 1;
+  addAdded(0, Vec3(0, 0, 0), "TAG");
+  addAdded(1, Vec3(0, 0, 0), "TAGGED");
+  for (int32_t k = 0; k < 2; ++k) {
+    world.addedObjects[k]->castsShadow = 0;
+    world.addedVisible[k] = 7;
+    world.addedAnimated[k] = 0;
+    objectTag[k] = k;
+  }
+  sceneAnimation.loopCount = 5;
+  resetSceneState();
+  EXPECT_EQ(world.objects[0]->dynamic, 0);
+  EXPECT_EQ(world.addedVisible[0], 0);  // exactly "TAG" starts hidden
+  EXPECT_EQ(world.addedVisible[1], 1);
+  for (int32_t k = 0; k < 2; ++k) {
+    EXPECT_EQ(world.addedObjects[k]->castsShadow, 1u);
+    EXPECT_EQ(world.addedAnimated[k], 1);
+    EXPECT_EQ(objectTag[k], kNoObjectTag);
+  }
+  EXPECT_EQ(sceneAnimation.loopCount, 0);
+}
+
+TEST_F(ScenePlayerTest, StartPoseOfTheFilePlacesTheObjects) {
+  resetSceneSystem();
+  WorldBuilder(world).addBox(Vec3(-1, -1, -1), Vec3(1, 1, 1), kKindOther);
+  addAdded(0, Vec3(0, 0, 0), "TAG");
+  addAdded(1, Vec3(0, 0, 0));
+  sceneAnimation.objectStartPositions[0] = Vec3(1, 2, 3);
+  sceneAnimation.objectStartRotations[0] = Vec3(0, 90, 0);
+  sceneAnimation.addedStartPositions[1] = Vec3(4, 5, 6);
+  world.objectAnimated[0] = 0;
+  scriptHostInts[kHostKey] = 12;
+  scriptTimeDt = 3.0f;
+  world.orbitDistance = 77.0f;
+  world.sceneByte = 1;
+  startSceneScript();
+  EXPECT_EQ(world.objects[0]->POS.z, 3.0f);
+  EXPECT_EQ(world.objects[0]->ROT.y, 90.0f);
+  EXPECT_EQ(world.objectAnimated[0], 1);
+  EXPECT_EQ(world.addedObjects[1]->POS.y, 5.0f);
+  EXPECT_EQ(world.addedVisible[0], 0);
+  EXPECT_EQ(world.addedVisible[1], 1);
+  EXPECT_EQ(scriptTimeDt, 1.0f);
+  EXPECT_EQ(sceneAnimation.currentKey, 12);
+  EXPECT_EQ(sceneAnimation.startDistance, 77.0f);
+  // Without the flag the objects stay where they are.
+  world.sceneByte = 0;
+  world.objects[0]->POS = Vec3(-1, -1, -1);
+  startSceneScript();
+  EXPECT_EQ(world.objects[0]->POS.z, -1.0f);
+}
+
+// A scene whose OPEN makes a physics environment, ended as every scene ends
+// (the environments, then the World), then the next scene: the sanitizers see
+// no leak and no use of a freed mesh.
+TEST_F(ScenePlayerTest, PhysicsEnvironmentSceneEndsCleanlyBeforeTheNext) {
+  const std::string script =
+      "int OPEN()\n{\ncreateEnvPhysic(0);\naddObjToEnvPhysic(0, 0);\nreturn 0;\n}\nvoid LOOP()\n{\n}\n";
+  ASSERT_TRUE(loadBuilt(boxScene(script)));
+  ASSERT_NE(scriptEnvironment(0), nullptr);
+  clearScriptPhysics();
+  world.freeAll();
+  ASSERT_TRUE(loadBuilt(boxScene(script)));
+  EXPECT_NE(scriptEnvironment(0), nullptr);
+  // The per-scene reset forgets the slots; the scene's own end deletes them.
+  clearScriptPhysics();
+  EXPECT_EQ(scriptEnvironment(0), nullptr);
+}
+
+}  // namespace
+}  // namespace kro

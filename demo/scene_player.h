@@ -66,6 +66,11 @@ void updateOrbitCamera();
 // position.
 void updateSceneCamera();
 
+// The camera step of a scene's frame: without the key-frame camera the orbit
+// camera and the eye and target objects place it; then the scene view, the
+// Renderer's view and the World's camera are set from eye and target.
+void updateSceneView();
+
 // The visibility step of a scene's frame: world objects enabled as the script
 // wants them, added objects placed in their containing world object.
 void updateSceneVisibility();

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "demo/scene_player.h"
+#include "demo/scene_views.h"
+#include "render/renderer.h"
 #include "geometry/mesh_object.h"
 #include "script/builtins/scene_state.h"
 #include "world/world.h"
@@ -13,6 +15,11 @@ namespace {
 
 // Orbit angles count 4096ths of a turn.
 constexpr float kOrbitAngleToRadians = 2.0f * 3.14159265358979f / 4096.0f;
+
+// Added object n when a script's index names one.
+const MeshObject* addedObjectAt(int32_t n) {
+  return n >= 0 && n < world.addedCount ? world.addedObjects[n] : nullptr;
+}
 
 }  // namespace
 
@@ -40,6 +47,21 @@ void updateSceneCamera() {
   cameraTarget = Vec3(cameraTarget.x + cameraTargetOffset.x, cameraTarget.y + cameraTargetOffset.y,
                       cameraTarget.z + cameraTargetOffset.z);
   cameraEye = Vec3(cameraEye.x + cameraTarget.x, cameraEye.y + cameraTarget.y, cameraEye.z + cameraTarget.z);
+}
+
+void updateSceneView() {
+  if (sceneSwitch(kSwitchCamera) == 0) {
+    updateOrbitCamera();
+    updateSceneCamera();
+    // Scripts store these indices unchecked.
+    if (const MeshObject* eye = addedObjectAt(eyeObject)) cameraEye = eye->POS;
+    if (const MeshObject* target = addedObjectAt(targetObject)) cameraTarget = target->POS;
+  }
+  sceneView.setIdentity();
+  sceneView.setCameraView(cameraEye.x, cameraEye.y, cameraEye.z, cameraTarget.x - cameraEye.x,
+                          cameraTarget.y - cameraEye.y, cameraTarget.z - cameraEye.z, 0.0f);
+  renderer.setViewMatrix(&sceneView.m[0][0]);
+  world.setCamera(cameraEye.x, cameraEye.y, cameraEye.z, cameraTarget.x, cameraTarget.y, cameraTarget.z);
 }
 
 void updateSceneVisibility() {

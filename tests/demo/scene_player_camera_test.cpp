@@ -1,5 +1,8 @@
 // The orbit camera, the choice of the focus object and the visibility step.
 #include <cmath>
+#include <cstring>
+
+#include "demo/scene_views.h"
 
 #include "tests/demo/scene_player_fixture.h"
 
@@ -81,6 +84,47 @@ TEST_F(SceneCameraTest, WithoutObjectsTheTargetStaysOrIsTheOrigin) {
   updateSceneCamera();  // an added object but no world object
   EXPECT_EQ(cameraTarget.x, 0.0f);
   EXPECT_EQ(world.focusIndex, 0);
+}
+
+TEST_F(SceneCameraTest, CameraStepTakesEyeAndTargetObjectsWithinTheAddedCount) {
+  addAdded(0, Vec3(3, 4, 5));
+  addAdded(1, Vec3(-3, 4, 5));
+  struct Case {
+    int32_t eye, target;
+    int32_t camera;
+    Vec3 eyeAfter, targetAfter;
+  };
+  world.orbitAngleX = 0;
+  world.orbitAngleY = 0;
+  world.orbitDistance = 2.0f;
+  // Orbit and focus give the target world object 0 at the origin, the eye 2 behind.
+  const Case kCases[] = {
+      {0, 1, 0, Vec3(3, 4, 5), Vec3(-3, 4, 5)},
+      {5000, -1, 0, Vec3(0, 0, 2), Vec3(0, 0, 0)},  // past the added count: not used
+      {-1, 2, 0, Vec3(0, 0, 2), Vec3(0, 0, 0)},
+      {0, 1, 1, Vec3(7, 7, 7), Vec3(8, 8, 8)},      // the key frames place the camera
+  };
+  for (const Case& c : kCases) {
+    eyeObject = c.eye;
+    targetObject = c.target;
+    sceneSwitch(kSwitchCamera) = c.camera;
+    focusMode = 0;
+    world.focusIndex = 0;
+    cameraTargetOffset = Vec3(0, 0, 0);
+    cameraEye = Vec3(7, 7, 7);
+    cameraTarget = Vec3(8, 8, 8);
+    updateSceneView();
+    EXPECT_EQ(cameraEye.x, c.eyeAfter.x) << c.eye;
+    EXPECT_EQ(cameraEye.z, c.eyeAfter.z) << c.eye;
+    EXPECT_EQ(cameraTarget.x, c.targetAfter.x) << c.target;
+    EXPECT_EQ(world.cameraEye.z, cameraEye.z);
+    EXPECT_EQ(world.cameraTarget.x, cameraTarget.x);
+    // The view puts the target straight ahead on the view axis.
+    const Vec3 t = transformPoint(cameraTarget, sceneView);
+    EXPECT_NEAR(t.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(t.y, 0.0f, 1e-4f);
+    EXPECT_EQ(std::memcmp(&renderer.viewMatrix, &sceneView, sizeof sceneView), 0);
+  }
 }
 
 TEST_F(SceneCameraTest, VisibilityStepEnablesAndPlaces) {

@@ -64,6 +64,22 @@ TEST_F(ScenePlayerTest, ScriptThatStopsParsingStillRunsWhatWasParsed) {
   EXPECT_EQ(globalInt("opened"), 4);
 }
 
+TEST_F(ScenePlayerTest, CompileReleasesObjectTextsAndFlagZeroDropsTheScript) {
+  const std::string script = "int OPEN()\n{\nreturn 0;\n}\nvoid LOOP()\n{\n}\n";
+  ASSERT_TRUE(loadBuilt(boxScene(script)));
+  ASSERT_NE(scriptEngine.openFunction, nullptr);
+  worldObjectTexts[3] = strdup("text");
+  addedObjectTexts[2047] = strdup("text");
+  compileSceneScript(1);  // the same text again
+  EXPECT_EQ(worldObjectTexts[3], nullptr);
+  EXPECT_EQ(addedObjectTexts[2047], nullptr);
+  EXPECT_EQ(scriptCompiled, 1u);
+  EXPECT_NE(scriptEngine.openFunction, nullptr);
+  compileSceneScript(0);
+  EXPECT_EQ(scriptCompiled, 0u);
+  EXPECT_EQ(scriptEngine.openFunction, nullptr);
+}
+
 TEST_F(ScenePlayerTest, MissingOrRefusedFileAnswersFalseWithAnEmptyWorld) {
   resetSceneSystem();
   scenePlaying = 1;

@@ -22,6 +22,26 @@ TEST_F(ScenePlayerTest, ResetMakesTheProceduralTexturesAndNames) {
     EXPECT_EQ(renderer.textureWidth(c.id), c.size) << c.id;
     EXPECT_EQ(renderer.textureHeight(c.id), c.size) << c.id;
   }
+  // Uploaded as made: texels of the discs and the dome in the device textures.
+  struct Texel {
+    int32_t id, c, r;
+    uint32_t argb;
+  };
+  const Texel kTexels[] = {{kAlphaDiscTexture, 64, 64, 0xFFFFFFFF},  {kAlphaDiscTexture, 0, 0, 0x00000000},
+                           {kDiscTexture, 128, 128, 0xFFFFFFFF},     {kDiscTexture, 0, 0, 0xFF000000},
+                           {kNormalBumpTexture, 128, 128, 0xFF8080FF}};
+  for (const Texel& t : kTexels) {
+    const TextureEntry* const entry = renderer.textures->entry(t.id);
+    ASSERT_NE(entry, nullptr) << t.id;
+    ASSERT_TRUE(entry->format == kFormatA8R8G8B8 || entry->format == kFormatX8R8G8B8) << t.id;
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(entry->texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    const uint32_t texel = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) +
+                                                             t.r * locked.Pitch)[t.c];
+    entry->texture->UnlockRect(0);
+    const uint32_t mask = entry->format == kFormatA8R8G8B8 ? 0xFFFFFFFF : 0x00FFFFFF;
+    EXPECT_EQ(texel & mask, t.argb & mask) << t.id << " " << t.c << " " << t.r;
+  }
   EXPECT_STREQ(dataDirectory, "data");
   EXPECT_STREQ(dataDirectoryPrefix, "data/");
   EXPECT_EQ(world.animBlock, &sceneAnimation);

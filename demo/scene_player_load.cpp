@@ -13,6 +13,8 @@
 #include "script/builtins/host_variables.h"
 #include "script/builtins/physics_builtins.h"
 #include "script/builtins/scene_state.h"
+#include "script/builtins/text_label_builtins.h"
+#include "script/builtins/video_builtins.h"
 #include "script/script.h"
 #include "world/world.h"
 
@@ -136,11 +138,13 @@ void compileSceneScript(int32_t flag) {
   scriptEngine.link(scriptBindingTable, scriptNamedConstants);
   compileStageHook(1);
   scriptCompiled = 1;
+  for (TextLabel& label : textLabels) label.state = 1;
   stream.release();
 }
 
 void resetSceneState() {
   sceneAnimation.loopCount = 0;
+  fogSettings.on = 0;
   for (int32_t k = 0; k < world.objectCount; ++k) {
     if (world.objects[k] != nullptr) world.objects[k]->dynamic = 0;
   }

@@ -4,6 +4,8 @@
 // ended as the scenes end it before the next one loads.
 #include <cstring>
 
+#include "script/builtins/text_label_builtins.h"
+#include "script/builtins/video_builtins.h"
 #include "tests/demo/scene_player_fixture.h"
 
 namespace kro {
@@ -88,6 +90,8 @@ TEST_F(ScenePlayerTest, CompileReleasesObjectTextsAndFlagZeroDropsTheScript) {
   const std::string script = "int OPEN()\n{\nreturn 0;\n}\nvoid LOOP()\n{\n}\n";
   ASSERT_TRUE(loadBuilt(boxScene(script)));
   ASSERT_NE(scriptEngine.openFunction, nullptr);
+  textLabels[0].state = 0;
+  textLabels[kTextLabels - 1].state = 5;
   worldObjectTexts[3] = strdup("text");
   addedObjectTexts[2047] = strdup("text");
   compileSceneScript(1);  // the same text again
@@ -95,6 +99,8 @@ TEST_F(ScenePlayerTest, CompileReleasesObjectTextsAndFlagZeroDropsTheScript) {
   EXPECT_EQ(addedObjectTexts[2047], nullptr);
   EXPECT_EQ(scriptCompiled, 1u);
   EXPECT_NE(scriptEngine.openFunction, nullptr);
+  EXPECT_EQ(textLabels[0].state, 1);  // every label shown again
+  EXPECT_EQ(textLabels[kTextLabels - 1].state, 1);
   compileSceneScript(0);
   EXPECT_EQ(scriptCompiled, 0u);
   EXPECT_EQ(scriptEngine.openFunction, nullptr);
@@ -153,7 +159,9 @@ TEST_F(ScenePlayerTest, PerSceneResetOfFlagsAndTags) {
     objectTag[k] = k;
   }
   sceneAnimation.loopCount = 5;
+  fogSettings.on = 1;
   resetSceneState();
+  EXPECT_EQ(fogSettings.on, 0);
   EXPECT_EQ(world.objects[0]->dynamic, 0);
   EXPECT_EQ(world.addedVisible[0], 0);  // exactly "TAG" starts hidden
   EXPECT_EQ(world.addedVisible[1], 1);

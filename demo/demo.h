@@ -9,6 +9,7 @@
 #include "demo/picture_slide.h"
 #include "demo/radial_blur.h"
 #include "demo/scene_fades.h"
+#include "demo/scene_frame.h"
 #include "demo/scene_player.h"
 #include "demo/scene_sequence.h"
 #include "demo/scene_views.h"

@@ -2,6 +2,8 @@
 // plain or with the glow made from a second rendering into target 39.
 #include "demo/scene_frame.h"
 
+#include "demo/frame_states.h"
+#include "demo/radial_blur.h"
 #include "demo/scene_views.h"
 #include "render/renderer.h"
 #include "script/builtins/scene_state.h"
@@ -14,28 +16,12 @@ namespace {
 // The World's draw parameter of the KRO scenes.
 constexpr float kSceneObjectDrawFloat = 30.0f;
 
-// Renderer state categories and codes of these frames.
-constexpr int32_t kDepthState = 1;
-constexpr int32_t kCullState = 4;
-constexpr int32_t kCullUnlisted = 1;  // no entry of the cull switch; set all the same
-constexpr int32_t kCullCounterClockwise = 5;
-constexpr int32_t kBlendState = 6;
-constexpr int32_t kBlendAdditive = 18;
-constexpr int32_t kOffscreenState = 8;
-constexpr int32_t kOffscreenWithDepth = 36;
-constexpr int32_t kOffscreenWithoutDepth = 37;
-constexpr int32_t kTargetState = 9;
-constexpr int32_t kBackBufferCode = 13;
+// The target code the reflective frame sets after its kind-2 pass.
 constexpr int32_t kKind2DoneTarget = 20;
-constexpr int32_t kGlowTarget = 38;
-constexpr int32_t kSceneTarget = 39;
-constexpr int32_t kGlowTexture = -1;
-constexpr int32_t kSceneTexture = -2;
 
 // The glow of the scene frames: spread and brightness of its passes.
 constexpr float kGlowSpread = 0.03f;
 constexpr float kGlowBrightness = 0.15f;
-constexpr float kWeightPerPass = 0.05f;
 
 // What the background quad and the scene draw read from the frame.
 struct FrameCamera {
@@ -66,9 +52,9 @@ void setCulling() {
 void drawBackground(int32_t texture, float shade) {
   const FrameCamera t = targetSize();
   renderer.setTexture(texture);
-  renderer.setState(kDepthState, 0);
+  renderer.setState(kDepthState, kDepthOff);
   renderer.drawQuad2D(0.0f, 0.0f, t.width, t.height, 0.0f, 0.0f, 1.0f, 1.0f, shade, shade, shade);
-  renderer.setState(kDepthState, 1);
+  renderer.setState(kDepthState, kDepthOn);
 }
 
 void drawWorld(uint8_t collectMirrors, uint8_t shadowGroups, uint8_t drawMirrors) {
@@ -84,7 +70,7 @@ void beginSecondRendering() {
 }
 
 void continueSecondRendering() {
-  renderer.setState(kDepthState, 1);
+  renderer.setState(kDepthState, kDepthOn);
   renderer.beginFrame();
   renderer.setState(kOffscreenState, kOffscreenWithDepth);
   setSceneCamera();
@@ -95,30 +81,23 @@ void continueSecondRendering() {
 // n passes of target 39 spread into target 38, then 38 added onto the back
 // buffer over the display.
 void drawGlow(int32_t passes) {
-  renderer.setState(kTargetState, kGlowTarget);
-  renderer.setState(kOffscreenState, kOffscreenWithoutDepth);
-  renderer.setState(kDepthState, 1);
-  renderer.beginFrame();
-  renderer.setState(kBlendState, kBlendAdditive);
-  renderer.setTexture(kSceneTexture);
-  setCulling();
-  renderer.setState(kDepthState, 0);
+  startRadialBlurPasses();
   const FrameCamera t = targetSize();
   const float n = static_cast<float>(passes);
   for (int32_t i = 0; i < passes; ++i) {
     const float shrink = static_cast<float>(i + 1) * kGlowSpread / n;
-    const float c = (1.0f - static_cast<float>(i) / n) * (n * kWeightPerPass) * kGlowBrightness;
+    const float c = radialBlurWeight(i, passes, kGlowBrightness);
     renderer.drawFourTextureQuad(0.0f, 0.0f, t.width, t.height, shrink, c, c, c, 1.0f);
   }
-  renderer.setState(kBlendState, 0);
-  renderer.setState(kDepthState, 0);
+  renderer.setState(kBlendState, kBlendOff);
+  renderer.setState(kDepthState, kDepthOff);
   renderer.setState(kTargetState, kBackBufferCode);
   setCulling();
   renderer.setState(kBlendState, kBlendAdditive);
   renderer.setTexture(kGlowTexture);
   renderer.drawQuadColor2D(0.0f, 0.0f, static_cast<float>(renderer.displayWidth),
                            static_cast<float>(renderer.displayHeight), 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f);
-  renderer.setState(kBlendState, 0);
+  renderer.setState(kBlendState, kBlendOff);
 }
 
 // The plain frame (no glow) of both renders.

@@ -2,6 +2,7 @@
 // plays.
 #include <cmath>
 
+#include "demo/frame_states.h"
 #include "demo/scene_frame.h"
 #include "foundation/matrix4.h"
 #include "geometry/mesh_object.h"
@@ -25,7 +26,6 @@ constexpr float kCloneLightRange = 50.0f;
 
 // Renderer states put back after the clones: the stencil and depth-bias
 // settings of their shadows and the target.
-constexpr int32_t kTargetState = 9;
 constexpr int32_t kStencilState = 12;
 constexpr int32_t kDepthBiasState = 11;
 

@@ -2,7 +2,10 @@
 #pragma once
 
 #include "formats/byte_stream_reader.h"
+#include "formats/chunk_stream.h"
 #include "formats/chunked_memory_writer.h"
+#include "formats/object_set.h"
+#include "formats/object_simple_formats.h"
 #include "formats/random_pool_fill.h"
 #include "formats/scene_animation.h"
 #include "formats/scene_effect_texts.h"

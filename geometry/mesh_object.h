@@ -8,6 +8,7 @@
 
 #include "foundation/matrix4.h"
 #include "foundation/plane.h"
+#include "foundation/quaternion.h"
 #include "foundation/vec.h"
 #include "geometry/collision_data.h"
 #include "geometry/face_grid.h"
@@ -33,6 +34,7 @@ class MeshObject {
   int32_t faceCount{};
   Vec3 POS{};
   Vec3 ROT{};  // Euler degrees
+  Quaternion orientation{};  // w x y z; the rotation of a 3D object file's mesh node
   MeshVertex* vertices{};  // owned, new[]
   MeshFace* faces{};       // owned, new[]
   // Bone-influence records of the 3D object loader; not owned here.

@@ -23,18 +23,34 @@ struct NodeTransform {
   Vec3 scale;
 };
 
+// One key frame of a node. Rotation and position are allocated on first use
+// and owned by the key; the frame number is the key of its KeyedList node.
+struct AnimKey {
+  Quaternion* rotation = nullptr;
+  Vec3* position = nullptr;
+
+  AnimKey() = default;
+  AnimKey(const AnimKey&) = delete;
+  AnimKey& operator=(const AnimKey&) = delete;
+  ~AnimKey() {
+    delete rotation;
+    delete position;
+  }
+};
+
 struct AnimNode {
   char* nodeName;      // from the file, or "OBJECT" / "MORPH" for the single-mesh formats
   int32_t nodeKind;    // kind word of the chunk that made the node (1: a single mesh)
   int32_t nodeLink;    // the word after the name in the node's chunk
   MeshObject* nodeMesh;
   VertexBufferContainer* nodeContainers[2];
-  KeyedList<NodeTransform> nodeKeys;  // key frames keyed by frame number
+  KeyedList<AnimKey> nodeKeys;  // key frames keyed by frame number
   uint8_t* nodeFrames;                // heap buffer owned by the node
   int32_t nodeFrameCount;
   Matrix4 nodeMatrices[kAnimNodeMatrices];
   NodeTransform nodeTransforms[2];
-  int32_t nodeWords[2];
+  int32_t meshInfo0;  // the set's first two INFO words when a mesh chunk made the node
+  int32_t meshInfo1;
   int32_t frameCount;
   int32_t morphCount;
   uint8_t nodeFlag;
@@ -43,6 +59,9 @@ struct AnimNode {
   // Link -1, no mesh, containers or frames, no keys, identity matrices, flag
   // and word 0; the loaders set the rest.
   AnimNode();
+
+  // A new key of this frame, without rotation or position, at the tail of nodeKeys.
+  KeyedListNode<AnimKey>* addKey(int32_t frame);
 };
 
 }  // namespace kro

@@ -1,0 +1,247 @@
+// The chunk loop of the 3D object chunk file, the staging of what it reads and
+// the step that links it into the set.
+#include "formats/chunk_stream.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "geometry/mesh_object.h"
+#include "world/owned_objects.h"
+
+namespace kro {
+
+namespace {
+
+constexpr char kChunkMagic[] = "QRV3Dv1.1";
+constexpr size_t kChunkMagicBytes = 9;
+// Magic, one word and 24 bytes, none of them used past the magic.
+constexpr size_t kChunkFileHeaderBytes = 37;
+constexpr uint32_t kEndTag = 0x46444E45;  // "ENDF"
+
+// Appends src's nodes to dst in order; src is left empty.
+template <typename List>
+void spliceList(List& dst, List& src) {
+  if (src.head == nullptr) return;
+  src.head->prev = dst.tail;
+  if (dst.tail != nullptr) {
+    dst.tail->next = src.head;
+  } else {
+    dst.head = src.head;
+  }
+  dst.tail = src.tail;
+  dst.count += src.count;
+  src.head = src.tail = nullptr;
+  src.count = 0;
+}
+
+char* copyString(const char* text) {
+  if (text == nullptr) return nullptr;
+  const size_t length = std::strlen(text) + 1;
+  char* const copy = static_cast<char*>(std::malloc(length));
+  if (copy != nullptr) std::memcpy(copy, text, length);
+  return copy;
+}
+
+void copyKeys(const KeyedList<AnimKey>& from, AnimNode& to) {
+  for (const KeyedListNode<AnimKey>* k = from.head; k != nullptr; k = k->next) {
+    AnimKey& key = to.addKey(k->key)->payload;
+    if (k->payload.rotation != nullptr) key.rotation = new Quaternion(*k->payload.rotation);
+    if (k->payload.position != nullptr) key.position = new Vec3(*k->payload.position);
+  }
+}
+
+template <typename T>
+void swapLists(KeyedList<T>& a, KeyedList<T>& b) {
+  std::swap(a.head, b.head);
+  std::swap(a.tail, b.tail);
+  std::swap(a.count, b.count);
+}
+
+// Moves the morph keys and object text a stand-in collected into the live mesh.
+void moveMorphState(MeshObject& standIn, MeshObject& live) {
+  if (standIn.morphKeyCount >= 0) {
+    for (int32_t k = 0; k < live.morphKeyCount; ++k) delete[] live.morphKeys[k];
+    std::memcpy(live.morphKeys, standIn.morphKeys, sizeof(live.morphKeys));
+    live.morphKeyCount = standIn.morphKeyCount;
+    std::memset(standIn.morphKeys, 0, sizeof(standIn.morphKeys));
+    standIn.morphKeyCount = 0;
+  }
+  if (standIn.objectText != nullptr) {
+    std::free(live.objectText);
+    live.objectText = standIn.objectText;
+    standIn.objectText = nullptr;
+  }
+}
+
+}  // namespace
+
+ChunkStream::ChunkStream(ObjectSet* set, ByteStreamReader joined) : stream(joined), target(set) {
+  staged.normalsMode = set->normalsMode;
+  std::memcpy(staged.info, set->info, sizeof(staged.info));
+}
+
+ChunkStream::~ChunkStream() {
+  for (LinkedListNode<ShadowedNode>* n = shadows.head; n != nullptr; n = n->next) {
+    ShadowedNode& shadow = n->payload;
+    if (shadow.staged->nodeMesh == shadow.standIn) shadow.staged->nodeMesh = nullptr;
+    releaseMesh(shadow.standIn);
+  }
+  stream.release();
+}
+
+ShadowedNode* ChunkStream::shadowOf(const AnimNode* node) {
+  for (LinkedListNode<ShadowedNode>* n = shadows.head; n != nullptr; n = n->next) {
+    if (n->payload.staged == node) return &n->payload;
+  }
+  return nullptr;
+}
+
+AnimNode* ChunkStream::node(int32_t key) {
+  for (KeyedListNode<AnimNode>* n = staged.nodes.head; n != nullptr; n = n->next) {
+    if (n->key == key) return &n->payload;
+  }
+  staged.nodes.append(key);
+  AnimNode* const fresh = &staged.nodes.tail->payload;
+  for (KeyedListNode<AnimNode>* n = target->nodes.head; n != nullptr; n = n->next) {
+    if (n->key != key) continue;
+    const AnimNode& live = n->payload;
+    fresh->nodeName = copyString(live.nodeName);
+    fresh->nodeKind = live.nodeKind;
+    fresh->nodeLink = live.nodeLink;
+    std::memcpy(fresh->nodeTransforms, live.nodeTransforms, sizeof(fresh->nodeTransforms));
+    fresh->meshInfo0 = live.meshInfo0;
+    fresh->meshInfo1 = live.meshInfo1;
+    fresh->frameCount = live.frameCount;
+    fresh->morphCount = live.morphCount;
+    copyKeys(live.nodeKeys, *fresh);
+    MeshObject* standIn = nullptr;
+    if (live.nodeMesh != nullptr) {
+      standIn = new MeshObject;
+      standIn->vertexCount = live.nodeMesh->vertexCount;
+      standIn->morphKeyCount = -1;
+      fresh->nodeMesh = standIn;
+    }
+    shadows.append(ShadowedNode{fresh, &n->payload, standIn});
+    break;
+  }
+  return fresh;
+}
+
+void ChunkStream::setMesh(AnimNode* node, MeshObject* mesh) {
+  const ShadowedNode* const shadow = shadowOf(node);
+  if (shadow != nullptr && node->nodeMesh == shadow->standIn) {
+    node->nodeMesh = nullptr;
+  }
+  releaseObjectMesh(node->nodeMesh);
+  node->nodeMesh = mesh;
+}
+
+bool ChunkStream::read() {
+  while (stream.position < stream.size) {
+    const uint32_t tag = stream.readU32();
+    if (stream.failed) return false;
+    if (tag == kEndTag) break;
+    if (!readChunk(*this, tag) || stream.failed) return false;
+  }
+  commit();
+  return true;
+}
+
+void ChunkStream::commit() {
+  std::memcpy(target->info, staged.info, sizeof(target->info));
+  spliceList(target->materials, staged.materials);
+  target->materials.cursorIndex = -1;
+  spliceList(target->textureLayers, staged.textureLayers);
+  target->textureLayers.cursorIndex = -1;
+
+  KeyedListNode<AnimNode>* n = staged.nodes.head;
+  staged.nodes.head = staged.nodes.tail = nullptr;
+  staged.nodes.count = 0;
+  while (n != nullptr) {
+    KeyedListNode<AnimNode>* const next = n->next;
+    ShadowedNode* const shadow = shadowOf(&n->payload);
+    if (shadow == nullptr) {
+      n->next = nullptr;
+      linkAtTail(target->nodes.head, target->nodes.tail, n);
+      ++target->nodes.count;
+    } else {
+      AnimNode& from = n->payload;
+      AnimNode& to = *shadow->live;
+      std::swap(to.nodeName, from.nodeName);
+      to.nodeKind = from.nodeKind;
+      to.nodeLink = from.nodeLink;
+      std::memcpy(to.nodeTransforms, from.nodeTransforms, sizeof(to.nodeTransforms));
+      to.meshInfo0 = from.meshInfo0;
+      to.meshInfo1 = from.meshInfo1;
+      to.frameCount = from.frameCount;
+      to.morphCount = from.morphCount;
+      swapLists(to.nodeKeys, from.nodeKeys);
+      if (from.nodeMesh == shadow->standIn) {
+        if (shadow->standIn != nullptr) moveMorphState(*shadow->standIn, *to.nodeMesh);
+      } else {
+        std::swap(to.nodeMesh, from.nodeMesh);
+      }
+      if (from.nodeMesh == shadow->standIn) from.nodeMesh = nullptr;
+      // What the live node held before goes with the staged record.
+      releaseNodeContents(from);
+      delete n;
+    }
+    n = next;
+  }
+  // The staged nodes the shadows named are gone; their stand-ins go too.
+  for (LinkedListNode<ShadowedNode>* sh = shadows.head; sh != nullptr; sh = sh->next) releaseMesh(sh->payload.standIn);
+  shadows.clear();
+}
+
+ByteStreamReader joinPackedBlocks(const ByteStreamReader* a, const uint8_t* bData, uint32_t bSize) {
+  ByteStreamReader joined;
+  const uint64_t total = uint64_t{a->size} + bSize;
+  if (total > UINT32_MAX) {
+    joined.failed = true;
+    return joined;
+  }
+  if (total == 0) return joined;
+  joined.data = static_cast<uint8_t*>(std::malloc(total));
+  if (joined.data == nullptr) {
+    joined.failed = true;
+    return joined;
+  }
+  if (a->data != nullptr) std::memcpy(joined.data, a->data, a->size);
+  if (bData != nullptr) std::memcpy(joined.data + a->size, bData, bSize);
+  joined.size = static_cast<uint32_t>(total);
+  return joined;
+}
+
+bool readChunkStream(ObjectSet* set, const uint8_t* data, uint32_t size) {
+  const ByteStreamReader view{const_cast<uint8_t*>(data), 0, size, false};
+  ChunkStream chunks(set, joinPackedBlocks(&view, nullptr, 0));
+  return !chunks.stream.failed && chunks.read();
+}
+
+bool ObjectSet::loadChunkBytes(const uint8_t* data, size_t size) {
+  if (size < kChunkFileHeaderBytes || std::memcmp(data, kChunkMagic, kChunkMagicBytes) != 0) return false;
+  const size_t rest = size - kChunkFileHeaderBytes;
+  // The packed-block reader works on a stream; a memory stream over the rest does.
+  FILE* const file = rest > 0 ? fmemopen(const_cast<uint8_t*>(data) + kChunkFileHeaderBytes, rest, "rb") : nullptr;
+  if (file == nullptr) return false;
+  ByteStreamReader a;
+  ByteStreamReader b;
+  bool read = readPackedBlock(&a, file, rest);
+  const long afterA = std::ftell(file);
+  read = read && afterA >= 0 && static_cast<size_t>(afterA) <= rest &&
+         readPackedBlock(&b, file, rest - static_cast<size_t>(afterA));
+  std::fclose(file);
+  ByteStreamReader joined;
+  if (read) joined = joinPackedBlocks(&a, b.data, b.size);
+  a.release();
+  b.release();
+  if (!read || joined.failed) {
+    joined.release();
+    return false;
+  }
+  ChunkStream chunks(this, joined);
+  return chunks.read();
+}
+
+}  // namespace kro

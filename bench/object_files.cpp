@@ -3,7 +3,7 @@
 // project's object file writer, loaded from memory by ObjectSet::loadBytes
 // (unpacking, the chunk handlers, per-group normals). Prints the rate in MB/s
 // of unpacked chunk stream (10^6 bytes per second of thread CPU time) against
-// the goal of 100 MB/s.
+// the goal of 100 MB/s, for the process's first load and the best of three later ones.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -74,8 +74,12 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RegisterBenchmark("object_chunk_file_100000_vertices_100_morph_frames", loadChunkFile)
       ->Unit(benchmark::kMillisecond);
-  benchmark::RunSpecifiedBenchmarks();
   const BenchFile& file = benchFile();
+  // The first load of the process also pays for first touching the memory it
+  // takes (about 600 MB: packed copy, raw blocks, stream, morph keys); later
+  // loads reuse freed memory.
+  const double cold = loadOnce(file);
+  benchmark::RunSpecifiedBenchmarks();
   double best = 1e30;
   for (int round = 0; round < 3; ++round) {
     const double ms = loadOnce(file);
@@ -86,8 +90,10 @@ int main(int argc, char** argv) {
     best = std::min(best, ms);
   }
   std::printf("object_chunk_file_bytes: %zu packed, %zu unpacked stream\n", file.bytes.size(), file.streamBytes);
+  const double megabytes = static_cast<double>(file.streamBytes) / 1e6;
+  std::printf("object_chunk_file_first_load: %.1f ms, %.1f MB/s\n", cold, megabytes / (cold * 1e-3));
   std::printf("object_chunk_file_load: %.1f ms\n", best);
-  std::printf("object_chunk_file_rate: %.1f MB/s (goal: at least %.0f MB/s)\n",
-              static_cast<double>(file.streamBytes) / (best * 1e3), kGoalMegabytesPerSecond);
+  std::printf("object_chunk_file_rate: %.1f MB/s (goal: at least %.0f MB/s)\n", megabytes / (best * 1e-3),
+              kGoalMegabytesPerSecond);
   return 0;
 }

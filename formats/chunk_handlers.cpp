@@ -54,6 +54,17 @@ constexpr uint32_t kLightWithExtraWord = 0x40;
 constexpr float kPackedStep = 0.0009775171f;
 constexpr uint32_t kPackedMask = 0x3FF;
 
+uint32_t wordAt(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+float floatAt(const uint8_t* p) {
+  const uint32_t bits = wordAt(p);
+  float value = 0.0f;
+  std::memcpy(&value, &bits, 4);
+  return value;
+}
+
 Quaternion readRotation(ByteStreamReader& s) {
   const float x = s.readFloat();
   const float y = s.readFloat();
@@ -166,21 +177,26 @@ bool readMorphFrames(ChunkStream& c, AnimNode* node, uint32_t count, MorphForm f
   }
   mesh->morphKeyCount = 0;
   const Vec3 extent(boxMax.x - boxMin.x, boxMax.y - boxMin.y, boxMax.z - boxMin.z);
+  // Every frame fits in what is left (tested above), so the frames are decoded
+  // straight from the buffer: they are most of a large file's bytes.
+  const uint8_t* p = s.data + s.position;
   for (uint32_t f = 0; f < count; ++f) {
-    MorphKeyVertex* const key = new MorphKeyVertex[nv]();
+    MorphKeyVertex* const key = new MorphKeyVertex[nv];
     mesh->morphKeys[f] = key;
     mesh->morphKeyCount = static_cast<int32_t>(f + 1);
-    for (uint32_t i = 0; i < nv; ++i) {
+    for (uint32_t i = 0; i < nv; ++i, p += vertexBytes) {
+      key[i].normal = Vec3(0.0f, 0.0f, 0.0f);
       if (form == MorphForm::kFloats) {
-        key[i].position = s.readVec3();
+        key[i].position = Vec3(floatAt(p), floatAt(p + 4), floatAt(p + 8));
         continue;
       }
-      const uint32_t word = s.readU32();
+      const uint32_t word = wordAt(p);
       key[i].position = Vec3(boxMin.x + ((word >> 20) & kPackedMask) * extent.x * kPackedStep,
                              boxMin.y + ((word >> 10) & kPackedMask) * extent.y * kPackedStep,
                              boxMin.z + (word & kPackedMask) * extent.z * kPackedStep);
     }
   }
+  s.position += static_cast<uint32_t>(uint64_t{count} * nv * vertexBytes);
   if (withText) {
     if (text != nullptr) {
       std::free(mesh->objectText);

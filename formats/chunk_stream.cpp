@@ -194,28 +194,40 @@ void ChunkStream::commit() {
   shadows.clear();
 }
 
-ByteStreamReader joinPackedBlocks(const ByteStreamReader* a, const uint8_t* bData, uint32_t bSize) {
+ByteStreamReader joinPackedBlocks(ByteStreamReader* a, const uint8_t* bData, uint32_t bSize) {
   ByteStreamReader joined;
   const uint64_t total = uint64_t{a->size} + bSize;
   if (total > UINT32_MAX) {
     joined.failed = true;
     return joined;
   }
-  if (total == 0) return joined;
-  joined.data = static_cast<uint8_t*>(std::malloc(total));
-  if (joined.data == nullptr) {
+  if (total == 0) {
+    a->release();
+    return joined;
+  }
+  // A's buffer grows in place where it can; glibc moves large blocks by
+  // remapping their pages, so only B's bytes are copied.
+  uint8_t* const data = static_cast<uint8_t*>(std::realloc(a->data, total));
+  if (data == nullptr) {
     joined.failed = true;
     return joined;
   }
-  if (a->data != nullptr) std::memcpy(joined.data, a->data, a->size);
-  if (bData != nullptr) std::memcpy(joined.data + a->size, bData, bSize);
+  if (bSize > 0) std::memcpy(data + a->size, bData, bSize);
+  a->data = nullptr;
+  a->release();
+  joined.data = data;
   joined.size = static_cast<uint32_t>(total);
   return joined;
 }
 
 bool readChunkStream(ObjectSet* set, const uint8_t* data, uint32_t size) {
-  const ByteStreamReader view{const_cast<uint8_t*>(data), 0, size, false};
-  ChunkStream chunks(set, joinPackedBlocks(&view, nullptr, 0));
+  ByteStreamReader copy;
+  copy.data = static_cast<uint8_t*>(std::malloc(size > 0 ? size : 1));
+  if (copy.data == nullptr) return false;
+  if (size > 0) std::memcpy(copy.data, data, size);
+  copy.size = size;
+  ChunkStream chunks(set, joinPackedBlocks(&copy, nullptr, 0));
+  copy.release();
   return !chunks.stream.failed && chunks.read();
 }
 

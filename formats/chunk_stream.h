@@ -51,10 +51,11 @@ class ChunkStream {
   void commit();
 };
 
-// A new reader over A's raw bytes followed by B's (a new malloc'ed buffer;
-// position 0). A block of size 0 contributes nothing. failed is set, and no
-// buffer made, when the sum passes 4 GB or memory runs out.
-ByteStreamReader joinPackedBlocks(const ByteStreamReader* a, const uint8_t* bData, uint32_t bSize);
+// A reader over A's raw bytes followed by B's (position 0), in A's malloc'ed
+// buffer grown to the sum, which the result takes over: A is left empty. A
+// block of size 0 contributes nothing. failed is set, and A left as it was,
+// when the sum passes 4 GB or memory runs out.
+ByteStreamReader joinPackedBlocks(ByteStreamReader* a, const uint8_t* bData, uint32_t bSize);
 
 // The chunk handlers over an unpacked stream; the fuzz target's entry. The
 // data is copied.

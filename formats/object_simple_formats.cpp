@@ -17,7 +17,7 @@ namespace {
 constexpr uint32_t kSingleMeshHeaderBytes = 18;
 constexpr uint32_t kSingleMeshVertexBytes = 20;
 constexpr uint32_t kSingleMeshFaceBytes = 12;
-constexpr uint32_t kFixedPointHeaderBytes = 8;
+constexpr uint32_t kFixedPointCountsOffset = 4;  // after the tag and an unused word
 constexpr uint32_t kFixedPointRecordBytes = 16;  // vertices, faces and morph records alike
 constexpr float kFixedPointScale = 1.0f / 256.0f;
 constexpr float kByteUvScale = 1.0f / 255.0f;
@@ -98,7 +98,7 @@ MeshObject* parseSingleMesh(const uint8_t* data, size_t size) {
 
 MeshObject* parseFixedPointMesh(const uint8_t* data, size_t size) {
   ByteStreamReader s;
-  if (!wholeFile(data, size, s) || !s.skip(4)) return nullptr;
+  if (!wholeFile(data, size, s) || !s.skip(kFixedPointCountsOffset)) return nullptr;
   const uint32_t nv = s.readU16();
   const uint32_t nf = s.readU16();
   if (s.failed || uint64_t{nv + nf} * kFixedPointRecordBytes > s.remaining()) return nullptr;

@@ -2,6 +2,7 @@
 // the key and morph frames, loads into a set that already holds nodes, and the
 // refusals that leave the set as it was.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "formats/chunk_stream.h"
@@ -451,23 +452,29 @@ TEST(ChunkStream, RefusedFiles) {
 }
 
 TEST(ChunkStream, JoinPackedBlocks) {
-  uint8_t aBytes[3] = {1, 2, 3};
   const uint8_t bBytes[2] = {4, 5};
-  const ByteStreamReader a{aBytes, 2, 3, false};
-  const ByteStreamReader empty{};
   struct Case {
-    const ByteStreamReader* a;
+    std::vector<uint8_t> a;
     const uint8_t* b;
     uint32_t bSize;
     std::vector<uint8_t> expected;
   };
-  const Case kCases[] = {{&a, bBytes, 2, {1, 2, 3, 4, 5}},
-                         {&a, nullptr, 0, {1, 2, 3}},
-                         {&empty, bBytes, 2, {4, 5}},
-                         {&empty, nullptr, 0, {}}};
+  const Case kCases[] = {{{1, 2, 3}, bBytes, 2, {1, 2, 3, 4, 5}},
+                         {{1, 2, 3}, nullptr, 0, {1, 2, 3}},
+                         {{}, bBytes, 2, {4, 5}},
+                         {{}, nullptr, 0, {}}};
   for (const Case& c : kCases) {
-    ByteStreamReader joined = joinPackedBlocks(c.a, c.b, c.bSize);
+    ByteStreamReader a;
+    if (!c.a.empty()) {
+      a.data = static_cast<uint8_t*>(std::malloc(c.a.size()));
+      std::memcpy(a.data, c.a.data(), c.a.size());
+      a.size = static_cast<uint32_t>(c.a.size());
+      a.position = 2;
+    }
+    ByteStreamReader joined = joinPackedBlocks(&a, c.b, c.bSize);
     EXPECT_FALSE(joined.failed);
+    EXPECT_EQ(a.data, nullptr);
+    EXPECT_EQ(a.size, 0u);
     EXPECT_EQ(joined.position, 0u);
     ASSERT_EQ(joined.size, c.expected.size());
     EXPECT_TRUE(c.expected.empty() || std::memcmp(joined.data, c.expected.data(), c.expected.size()) == 0);

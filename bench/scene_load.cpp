@@ -76,7 +76,7 @@ SectionTimes readObjectGroups(kro::World& w, std::vector<uint8_t>& file) {
   for (int k = 0; k < kRepetitions; ++k) {
     w.freeAll();
     FILE* const f = fmemopen(file.data(), file.size(), "rb");
-    kro::SceneReader reader(w, f, file.size(), kro::kLoadAtlasSize4);
+    kro::SceneReader reader(w, f, file.size(), kro::kScenePlayerLoad);
     bool ok = kro::readSceneHeader(&w.header, f);
     reader.left -= kHeaderBytes;
     w.subdivideLayers = w.header.subdivideLayers;

@@ -1,6 +1,6 @@
 // The scene load's post-load stages on the generated worlds S, L and 2L (one
 // core, the software device): everything after the file's sections, as the
-// scene player loads (load flags 0x20, its World settings), once for a file
+// scene player loads (its load flags and World settings), once for a file
 // that brought its lightmaps and once for one without a lightmap section,
 // whose lightmaps and shadow trees are computed here. Prints `name: value
 // unit` lines and the 2L / L ratio.
@@ -11,6 +11,7 @@
 
 #include "bench/stage_clock.h"
 #include "bench/world_generator.h"
+#include "formats/scene_load_flags.h"
 #include "formats/scene_post_load.h"
 #include "render/vertex_buffer_container.h"
 #include "world/owned_objects.h"
@@ -22,7 +23,6 @@ using kro::bench::residentMegabytes;
 
 using Clock = std::chrono::steady_clock;
 
-constexpr uint32_t kScenePlayerFlags = 0x20;
 constexpr int32_t kFileLightmaps = 1;
 // The machine is shared: the stages that take well under a second give the
 // median of three runs.
@@ -37,7 +37,7 @@ double postLoad(kro::World& w, const kro::bench::WorldSize& size, int32_t lightm
   w.lightModeValue = 0;  // the scene player's option reset before each load
   w.singleLayer = 1;
   const auto start = Clock::now();
-  kro::runScenePostLoad(w, kScenePlayerFlags, 1);
+  kro::runScenePostLoad(w, kro::kScenePlayerLoad, 1);
   const double ms = millisecondsSince(start);
   w.freeAll();
   w.renderer->freeLightmapAtlas();

@@ -1,5 +1,6 @@
 // Load flags of World::loadScene: bits of its flag word, each tested by one
-// stage of the load. Other bits are ignored.
+// stage of the load. Other bits are ignored. The one place these bits are
+// named: the reader, its stages, tests, benchmarks and fuzz targets use them.
 #pragma once
 
 #include <cstdint>
@@ -16,5 +17,8 @@ constexpr uint32_t kLoadKeepSunDirection = 0x40;
 constexpr uint32_t kLoadKind2Marked = 0x80;
 constexpr uint32_t kLoadDownsample = 0x100;
 constexpr uint32_t kLoadShadowVolumes = 0x200;
+
+// What the scene player passes: lightmaps packed into the atlas at size 4.
+constexpr uint32_t kScenePlayerLoad = kLoadAtlasSize4;
 
 }  // namespace kro

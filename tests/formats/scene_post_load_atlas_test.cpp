@@ -2,6 +2,7 @@
 // vertex's lightmap coordinates into its block's texel range.
 #include <vector>
 
+#include "formats/scene_load_flags.h"
 #include "render/lightmap_pages.h"
 #include "tests/formats/scene_post_load_fixture.h"
 #include "world/owned_objects.h"
@@ -130,14 +131,15 @@ TEST_F(AtlasRemapTest, LayersAbove32767FacesAreLeftAlone) {
   }
 }
 
-// The whole path in a load: lightmap size 4 with load flag 0x20, 16 with
-// 0x10 (and no remap), 8 without either.
+// The whole path in a load: lightmap size 4 with the size-4 load flag, 16
+// with the size-16 flag (and no remap), 8 without either; size 4 wins when
+// both are set.
 TEST_F(ScenePostLoadTest, TheAtlasPathChoosesTheLightmapSize) {
   struct Case {
     uint32_t loadFlags;
     int32_t size;
   };
-  const Case kCases[] = {{0x20, 4}, {0x10, 16}, {0x30, 4}, {0, 8}};
+  const Case kCases[] = {{kLoadAtlasSize4, 4}, {kLoadAtlasSize16, 16}, {kLoadAtlasSize4 | kLoadAtlasSize16, 4}, {0, 8}};
   for (const Case& c : kCases) {
     emptyWorld(*w);
     r->freeLightmapAtlas();

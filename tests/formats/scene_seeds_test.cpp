@@ -130,7 +130,7 @@ TEST_F(SceneLoadTest, FuzzSeedsLoad) {
   for (const Seed& s : seeds()) {
     const std::vector<uint8_t> bytes = s.file.file();
     EXPECT_LE(bytes.size(), 65536u) << s.name;
-    EXPECT_EQ(load(s.file, kLoadAtlasSize4), s.result) << s.name;
+    EXPECT_EQ(load(s.file, kScenePlayerLoad), s.result) << s.name;
     EXPECT_FALSE(w->lastLoadFailed()) << s.name;
     if (dir != nullptr) {
       EXPECT_TRUE(s.file.save(std::string(dir) + "/" + s.name + ".kro")) << s.name;

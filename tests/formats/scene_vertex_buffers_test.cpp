@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/scene_load_flags.h"
 #include "formats/scene_vertex_buffers.h"
 #include "tests/formats/scene_post_load_fixture.h"
 #include "world/effect_slots.h"
@@ -13,9 +14,6 @@
 namespace kro {
 namespace {
 
-constexpr uint32_t kShadowVolumeLoad = 0x200;
-constexpr uint32_t kKind2MarkedLoad = 0x80;
-constexpr uint32_t kSkipMarkedLoad = 0x2;
 constexpr uint16_t kMirrorMaterial = 5;
 constexpr uint16_t kPlainMaterial = 2;
 
@@ -247,11 +245,11 @@ TEST_F(SceneVertexBuffersTest, SingleLayerCopiesShadowVolumesAndMarkedFaces) {
   };
   const Case kCases[] = {
       {"room, no flags", kKindRoom, 2, 0, false, false},
-      {"room with shadow volumes", kKindRoom, 2, kShadowVolumeLoad, true, false},
-      {"open air with shadow volumes and marked faces", kKindOpenAir, 2, kShadowVolumeLoad | kKind2MarkedLoad, true,
+      {"room with shadow volumes", kKindRoom, 2, kLoadShadowVolumes, true, false},
+      {"open air with shadow volumes and marked faces", kKindOpenAir, 2, kLoadShadowVolumes | kLoadKind2Marked, true,
        true},
-      {"open air, marked faces skipped", kKindOpenAir, 2, kKind2MarkedLoad | kSkipMarkedLoad, false, false},
-      {"open air of 16,384 faces: no volume", kKindOpenAir, 91, kShadowVolumeLoad, false, false},
+      {"open air, marked faces skipped", kKindOpenAir, 2, kLoadKind2Marked | kLoadSkipMarkedFaces, false, false},
+      {"open air of 16,384 faces: no volume", kKindOpenAir, 91, kLoadShadowVolumes, false, false},
   };
   for (const Case& c : kCases) {
     emptyWorld(*w);

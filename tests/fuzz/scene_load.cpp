@@ -1,7 +1,7 @@
 // Scene files through the reader's stream entry, as the scene player loads
-// them (flags 0x20), into one World with a Renderer without a device. A file
-// is either refused, leaving an empty World, or loads within the tables with
-// every face naming a vertex of its mesh.
+// them (its load flags), into one World with a Renderer without a device. A
+// file is either refused, leaving an empty World, or loads within the tables
+// with every face naming a vertex of its mesh.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   FILE* const file = fmemopen(const_cast<uint8_t*>(data), size, "rb");
   if (file == nullptr) return 0;
-  const uint8_t result = w->loadSceneStream(file, size, kro::kLoadAtlasSize4);
+  const uint8_t result = w->loadSceneStream(file, size, kro::kScenePlayerLoad);
   std::fclose(file);
   if (w->lastLoadFailed()) {
     kro::check(result == 0 && w->objectCount == 0 && w->branchCount == 0);

@@ -59,6 +59,22 @@ void freeBuffers(VertexBufferContainer& c) {
   c.lockedBufferIndex = -1;
 }
 
+// Locks the main vertex buffer whole. A dynamic default-pool buffer is
+// discarded on lock; with restore the system copy puts its contents back so
+// that partial rewrites keep the rest.
+void lockWholeVertexBuffer(VertexBufferContainer& c, bool restore) {
+  c.lockedBufferIndex = -1;
+  c.lockedVertices = nullptr;
+  if (c.vertexBuffer == nullptr) return;
+  const bool discard = hardwareVertexProcessing != 0 && c.dynamic != 0;
+  void* data = nullptr;
+  if (c.vertexBuffer->Lock(0, 0, &data, discard ? D3DLOCK_DISCARD | D3DLOCK_NO_DIRTY_UPDATE : 0) != D3D_OK) return;
+  c.lockedVertices = static_cast<uint8_t*>(data);
+  if (restore && discard && c.systemVertices != nullptr) {
+    std::memcpy(c.lockedVertices, c.systemVertices, static_cast<size_t>(c.vertexCount) * c.stride);
+  }
+}
+
 }  // namespace
 
 VertexBufferContainer::VertexBufferContainer()
@@ -191,7 +207,9 @@ void VertexBufferContainer::create(int32_t newVertexCount, int32_t newIndexCount
   }
   containerRegistry.add(this);
 
-  lockVertices();
+  // The new buffer and its system copy are both zero-filled: nothing to put
+  // back, and copying would touch every page of the copy twice.
+  lockWholeVertexBuffer(*this, false);
   for (int32_t i = 0; lockedVertices != nullptr && i < vertexCount; ++i) {
     if (skinned) {
       const size_t at = static_cast<size_t>(i) * stride + 12;
@@ -226,20 +244,7 @@ void VertexBufferContainer::destroy() {
   tweenSource = nullptr;
 }
 
-void VertexBufferContainer::lockVertices() {
-  lockedBufferIndex = -1;
-  lockedVertices = nullptr;
-  if (vertexBuffer == nullptr) return;
-  // A dynamic default-pool buffer is discarded on lock; the system copy puts
-  // its contents back so that partial rewrites keep the rest.
-  const bool discard = hardwareVertexProcessing != 0 && dynamic != 0;
-  void* data = nullptr;
-  if (vertexBuffer->Lock(0, 0, &data, discard ? D3DLOCK_DISCARD | D3DLOCK_NO_DIRTY_UPDATE : 0) != D3D_OK) return;
-  lockedVertices = static_cast<uint8_t*>(data);
-  if (discard && systemVertices != nullptr) {
-    std::memcpy(lockedVertices, systemVertices, static_cast<size_t>(vertexCount) * stride);
-  }
-}
+void VertexBufferContainer::lockVertices() { lockWholeVertexBuffer(*this, true); }
 
 void VertexBufferContainer::unlockVertices() {
   if (vertexBuffer != nullptr && lockedVertices != nullptr && lockedBufferIndex < 0) vertexBuffer->Unlock();

@@ -151,6 +151,16 @@ namespace {
 
 bool poolValid(D3DPOOL pool) { return pool == D3DPOOL_DEFAULT || pool == D3DPOOL_MANAGED || pool == D3DPOOL_SYSTEMMEM; }
 
+// A buffer whose memory could not be had is given back and the creation
+// fails as a device out of memory answers.
+template <class Buffer>
+HRESULT keepBufferWithMemory(Buffer*& buffer, UINT length) {
+  if (buffer->storage.bytes.size() == length) return D3D_OK;
+  buffer->Release();
+  buffer = nullptr;
+  return D3DERR_OUTOFVIDEOMEMORY;
+}
+
 }  // namespace
 
 HRESULT IDirect3DDevice9::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
@@ -182,7 +192,7 @@ HRESULT IDirect3DDevice9::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf
   if ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED) return D3DERR_INVALIDCALL;
   if (d3d9Faults().createResources) return D3DERR_OUTOFVIDEOMEMORY;
   *buffer = new IDirect3DVertexBuffer9(this, length, usage, fvf, pool);
-  return D3D_OK;
+  return keepBufferWithMemory(*buffer, length);
 }
 
 HRESULT IDirect3DDevice9::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
@@ -195,7 +205,7 @@ HRESULT IDirect3DDevice9::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT 
   if ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED) return D3DERR_INVALIDCALL;
   if (d3d9Faults().createResources) return D3DERR_OUTOFVIDEOMEMORY;
   *buffer = new IDirect3DIndexBuffer9(this, length, usage, format, pool);
-  return D3D_OK;
+  return keepBufferWithMemory(*buffer, length);
 }
 
 HRESULT IDirect3DDevice9::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format,

@@ -168,7 +168,7 @@ HRESULT IDirect3DDevice9::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVe
   if (size.elements == 0) return size.answer;
   if (state.indices == nullptr || numVertices == 0) return D3DERR_INVALIDCALL;
   const UINT indexSize = state.indices->format == D3DFMT_INDEX32 ? 4 : 2;
-  const std::vector<uint8_t>& indexBytes = state.indices->storage.bytes;
+  const ZeroedBytes& indexBytes = state.indices->storage.bytes;
   if ((static_cast<uint64_t>(startIndex) + size.elements) * indexSize > indexBytes.size()) return D3DERR_INVALIDCALL;
   if (!indicesWithin(indexBytes.data() + static_cast<size_t>(startIndex) * indexSize, indexSize, size.elements,
                      minVertexIndex, numVertices)) {

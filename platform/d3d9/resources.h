@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/d3d9/buffer_memory.h"
 #include "platform/d3d9/d3d9_types.h"
 #include "platform/d3d9/ref_count.h"
 
@@ -112,7 +113,7 @@ class IDirect3DTexture9 : public DeviceResource<IDirect3DTexture9> {
 
 // The memory of a vertex or index buffer and its lock rules.
 struct BufferStorage {
-  std::vector<uint8_t> bytes;
+  ZeroedBytes bytes;
   DWORD usage = 0;
   bool locked = false;
 
@@ -129,7 +130,7 @@ class BufferResource : public DeviceResource<Self> {
   HRESULT Unlock() { return storage.unlock(); }
 
   BufferResource(IDirect3DDevice9* device, UINT length, DWORD usage, D3DPOOL pool) {
-    storage.bytes.assign(length, 0);
+    storage.bytes.assign(length);
     storage.usage = usage;
     this->link.attach(device, pool);
   }

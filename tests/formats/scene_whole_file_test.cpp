@@ -1,0 +1,174 @@
+// A builder file with a section of every kind, loaded as the scene player
+// loads it on the software device: every world object gets its layer
+// containers (but the skinned one, as in any file with lightmaps) and every
+// added object its buffers, sized from the file's meshes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "formats/scene_animation.h"
+#include "formats/scene_load_flags.h"
+#include "tests/formats/scene_load_fixture.h"
+#include "tests/formats/scene_section_builder.h"
+
+namespace kro {
+namespace {
+
+constexpr uint32_t kEnd = 0xFFFFFFFF;
+// Header fields of the later sections, by offset.
+constexpr int kAddedObjectsPresent = 264;
+constexpr int kLightsPresent = 268;
+constexpr int kTexturesPresent = 276;
+constexpr int kSkeletonVersion = 296;
+constexpr int kBumpMapsPresent = 288;
+constexpr int kFirstGroup = 300;
+constexpr int kFilterCode = 320;
+
+constexpr int32_t kWorldObjects = 3;
+constexpr int32_t kAddedObjects = 2;
+// The world object given a skeleton: in a file with lightmaps it gets no
+// layer container.
+constexpr int32_t kSkinnedObject = 1;
+constexpr int32_t kPictureSide = 8;
+
+uint8_t grey(int32_t x, int32_t y, int32_t c) { return static_cast<uint8_t>(40 * c + 3 * x + 5 * y); }
+
+// Added objects in the quantised form (16-bit fields, packing 3): a triangle
+// of three vertices on texture 0, positioned at x = 1 + 2 k.
+SceneBytes addedSection() {
+  SceneBytes content;
+  content.u16(kAddedObjects);
+  for (int32_t k = 0; k < kAddedObjects; ++k) {
+    content.name("CRATE" + std::to_string(k), 64);
+    content.u16(3).u16(1);
+    content.vec3(Vec3(1.0f + 2.0f * k, 1, 1)).vec3(Vec3(0, 0, 0));
+    content.u16(0).u16(0);  // no flags, no keys
+    content.vec3(Vec3(0, 0, 0)).vec3(Vec3(0.5f, 0.5f, 0.5f));
+    const uint32_t corners[3][3] = {{0, 0, 0}, {65535, 0, 0}, {0, 65535, 0}};
+    for (const auto& c : corners) content.u16(c[0]).u16(c[1]).u16(c[2]).vec2(0.0f, 0.5f);
+    content.u16(0).u16(1).u16(2).u16(0);
+  }
+  SceneBytes out;
+  out.packed(content);
+  return out;
+}
+
+// Two lights, a skeleton of no bones, one texture (PNG) and one bump map,
+// each list ended.
+SceneBytes laterSections() {
+  SceneBytes b;
+  b.u32(2);
+  for (int i = 0; i < 2; ++i) b.vec3(Vec3(1.0f + i, 1, 1)).vec3(Vec3(1, 1, 1)).f32(0.5f).f32(10.0f);
+  b.u32(kSkinnedObject).u32(0).u32(1).vec3(Vec3(1, 2, 3)).vec3(Vec3(0, 0, 0)).u32(kEnd);
+  const std::vector<uint8_t> picture = pngFile(kPictureSide, kPictureSide, 3, grey);
+  b.u32(0).u32(100 | 1u << 8).u32(static_cast<uint32_t>(picture.size())).raw(picture).u32(kEnd);
+  std::vector<uint8_t> heights(kPictureSide * kPictureSide);
+  for (size_t t = 0; t < heights.size(); ++t) heights[t] = static_cast<uint8_t>(t % 13);
+  b.u32(0).u32(kPictureSide).u32(kPictureSide).deltaPacked(heights).u32(kEnd);
+  return b;
+}
+
+SceneFileBuilder wholeFile(const std::vector<BuilderMesh>& meshes) {
+  SceneFileBuilder b;
+  b.sceneText("text");
+  b.blob({9, 8, 7});
+  b.script(3, "script");
+  b.layerFlags({1});
+  BuilderAnimation a;
+  a.lastKey = 2;
+  a.worldTracks = 1;
+  a.addedTracks = 1;
+  b.animation(3, a);
+  b.sceneParameters(SceneFileBuilder::SceneParameters());
+  const float light[15] = {0.2f, 0.2f, 0.2f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0, 0, 0, 0, 0.0f, -1.0f, 0.0f};
+  b.lightBlock(light);
+  b.dword(kFilterCode, 2);
+  b.dword(kFirstGroup, 2);
+  b.firstGroup(GroupForm::A, 3, meshes);
+  std::vector<BuilderLightmap> maps;
+  for (uint32_t cells : {4u, 1u, 2u}) {
+    const size_t side = cells * 16 / 4;
+    maps.push_back(BuilderLightmap{cells, std::vector<uint8_t>(side * side * 4, 0x40)});
+  }
+  b.lightmaps(3, 16, maps);
+  b.secondGroup(GroupForm::A, 3, meshes);
+  b.dword(kAddedObjectsPresent, 1);
+  b.raw(addedSection().bytes);
+  b.dword(kLightsPresent, 1);
+  b.dword(kSkeletonVersion, 2);
+  b.dword(kTexturesPresent, 1);
+  b.dword(kBumpMapsPresent, 1);
+  b.raw(laterSections().bytes);
+  return b;
+}
+
+class SceneWholeFileTest : public SceneLoadTest {
+ protected:
+  void SetUp() override {
+    SceneLoadTest::SetUp();
+    record = std::make_unique<SceneAnimation>();
+    w->animBlock = record.get();
+  }
+  void TearDown() override {
+    releaseAnimationTracks(*record);
+    SceneLoadTest::TearDown();
+  }
+  std::unique_ptr<SceneAnimation> record;
+};
+
+TEST_F(SceneWholeFileTest, EveryObjectGetsItsBuffers) {
+  std::vector<BuilderMesh> meshes;
+  for (int32_t i = 0; i < kWorldObjects; ++i) {
+    meshes.push_back(builderBox(Vec3(3.0f * i, 0, 0), Vec3(3.0f * i + 1 + i, 1, 1)));
+  }
+  // The last object is flat: two faces on four corners.
+  BuilderMesh& flat = meshes.back();
+  flat.positions = {Vec3(6, 0, 0), Vec3(8, 0, 0), Vec3(8, 0, 2), Vec3(6, 0, 2)};
+  flat.uv0.resize(4);
+  flat.uv1.resize(4);
+  flat.boxMin = Vec3(6, 0, 0);
+  flat.boxMax = Vec3(8, 0, 2);
+  flat.faces.resize(2);
+  flat.faces[0] = BuilderFace{{0, 2, 1}, 0, 0, 0, 0, 0, 0};
+  flat.faces[1] = BuilderFace{{0, 3, 2}, 0, 0, 0, 0, 0, 0};
+
+  ASSERT_EQ(load(wholeFile(meshes), kScenePlayerLoad), 1);
+  EXPECT_FALSE(w->lastLoadFailed());
+  ASSERT_EQ(w->objectCount, kWorldObjects);
+  ASSERT_EQ(w->addedCount, kAddedObjects);
+  EXPECT_EQ(w->lightCount, 2);
+  EXPECT_EQ(w->materialTextures[0].used, 1u);
+  EXPECT_EQ(w->materialBumpMaps[0].used, 1u);
+  EXPECT_EQ(record->trackKeys, 3);
+
+  for (int32_t i = 0; i < kWorldObjects; ++i) {
+    const BuilderMesh& m = meshes[i];
+    ASSERT_EQ(w->objects[i]->faceCount, static_cast<int32_t>(m.faces.size())) << i;
+    const VertexBufferContainer* layer = w->objectLayerBuffers[i];
+    if (i == kSkinnedObject) {
+      EXPECT_NE(w->skeletons[i], nullptr);
+      EXPECT_EQ(layer, nullptr);
+      EXPECT_EQ(w->objectLayerDraws[i], nullptr);
+      continue;
+    }
+    ASSERT_NE(layer, nullptr) << i;
+    ASSERT_NE(w->objectLayerDraws[i], nullptr) << i;
+    ASSERT_NE(layer->vertexBuffer, nullptr) << i;
+    ASSERT_NE(layer->indexBuffer, nullptr) << i;
+    EXPECT_EQ(layer->indexCount, 3 * static_cast<int32_t>(m.faces.size())) << i;
+    // Corners share one vertex each: their coordinates agree on every face.
+    EXPECT_EQ(layer->vertexCount, static_cast<int32_t>(m.positions.size())) << i;
+  }
+  for (int32_t i = 0; i < kAddedObjects; ++i) {
+    const VertexBufferContainer* added = w->addedMainBuffers[i];
+    ASSERT_NE(added, nullptr) << i;
+    ASSERT_NE(added->vertexBuffer, nullptr) << i;
+    ASSERT_NE(added->indexBuffer, nullptr) << i;
+    EXPECT_EQ(added->vertexCount, 3) << i;
+    EXPECT_EQ(added->indexCount, 3) << i;
+  }
+}
+
+}  // namespace
+}  // namespace kro

@@ -396,5 +396,30 @@ TEST_F(PetalsDeviceTest, PerParticleDraws) {
   EXPECT_EQ(litBox(picture())[2], -1);
 }
 
+// Per-particle quads are pulled a quarter unit towards the camera: their
+// depth is the projection's at view distance d - 0.25, the same at every
+// corner, so they win over the surface they stand on.
+TEST_F(PetalsDeviceTest, PerParticleQuadsTakeTheDepthOfTheirDistanceLessAQuarter) {
+  ASSERT_NE(r->batchVertices, nullptr);
+  const double n = r->nearPlane;
+  const double f = r->farPlane;
+  // The left-handed perspective's depth over a 0..1 viewport.
+  const auto depthAt = [&](double z) { return f / (f - n) * (1.0 - n / z); };
+  for (const float d : {2.0f, 10.0f, 100.0f}) {
+    SCOPED_TRACE(d);
+    Petals p(r.get(), 1);
+    p.addParticle(0, 0, d, 1, 1, 1, 1.0f, kWhite);
+    clear();
+    p.drawQuads(kWidth, kHeight);
+    for (int corner = 0; corner < 6; ++corner) {
+      float z = 0.0f;
+      std::memcpy(&z, r->batchVertices + corner * kScreenVertexStride + 2 * sizeof(float), sizeof z);
+      EXPECT_NEAR(z, depthAt(d - 0.25), 3e-7) << corner;
+    }
+    // Nearer than the particle's own distance by more than rounding.
+    EXPECT_GT(depthAt(d) - depthAt(d - 0.25), 1e-6);
+  }
+}
+
 }  // namespace
 }  // namespace kro

@@ -135,6 +135,9 @@ void drawObjectLightShadows(World& w, int32_t l) {
   r.setState(kTarget, kStencilTest);
   r.setState(kStencil, kStencilEqualZero);
   r.setState(kDepth, kDepthOn);
+  // The volumes leave the depth test at "less"; the lit draws lay the light
+  // over surfaces already in the depth buffer and must pass at equal depth.
+  r.setState(kDepth, kDepthLessEqual);
 }
 
 void addObjectLight(World& w, int32_t l, uint8_t shadows) {

@@ -1,6 +1,7 @@
-// The scene maker: each named scene saved, loaded back (atlas size 4, the
-// software device) into the World its description made, and written twice
-// to the same bytes; descriptions that do not fit the World refused.
+// The scene maker: each named scene saved in each form, loaded back (atlas
+// size 4, the software device) into the World its description made, and
+// written twice to the same bytes; descriptions that do not fit the World
+// refused.
 //
 // The maker writes no layers, so the load lights the scene and makes layers
 // and lightmaps of its own: the dump leaves those out.
@@ -17,13 +18,6 @@
 namespace kro {
 namespace {
 
-DumpParts madeSceneParts() {
-  DumpParts p;
-  p.layers = false;
-  p.lightmaps = false;
-  return p;
-}
-
 std::vector<const NamedScene*> allScenes() {
   int32_t count = 0;
   const NamedScene* const table = namedScenes(count);
@@ -34,28 +28,7 @@ std::vector<const NamedScene*> allScenes() {
 
 std::string sceneTestName(const ::testing::TestParamInfo<const NamedScene*>& info) { return info.param->name; }
 
-class MadeSceneLoad : public SceneSaveTest, public ::testing::WithParamInterface<const NamedScene*> {};
-
-TEST_P(MadeSceneLoad, LoadsIntoTheWorldItsDescriptionMade) {
-  const NamedScene& scene = *GetParam();
-  ASSERT_TRUE(fillWorld(*w, scene.describe(), animation));
-  const std::string path = pathOf(std::string("maker_") + scene.name + ".kro");
-  ASSERT_TRUE(saveMadeWorld(*w, SceneChoices{}, path.c_str()));
-  // The save gives every material a bump map: the dump is taken after it.
-  const SceneDump before = dumpScene(*w, madeSceneParts());
-  ASSERT_FALSE(before.values.empty());
-  w->freeAll();
-  ASSERT_NE(w->loadScene(path.c_str(), kLoadAtlasSize4), 0);
-  ASSERT_FALSE(w->lastLoadFailed());
-  EXPECT_GT(w->objectCount, 0);
-  expectSameScene(before, dumpScene(*w, madeSceneParts()), DumpTolerance{});
-  std::remove(path.c_str());
-}
-
-INSTANTIATE_TEST_SUITE_P(NamedScenes, MadeSceneLoad, ::testing::ValuesIn(allScenes()), sceneTestName);
-
-// The program's route, once per form: the same description and choices give
-// the same bytes.
+// The forms the program offers.
 struct Form {
   const char* name;
   SceneChoices choices;
@@ -69,6 +42,51 @@ const Form kForms[] = {
     {"j2k", {0, true}},
 };
 
+// What a form carries: quantised forms keep 63 name characters, the direct
+// form no face marks nor the added objects' second texture ids.
+DumpParts madeSceneParts(const SceneChoices& c) {
+  DumpParts p;
+  p.layers = false;
+  p.lightmaps = false;
+  if ((c.flags & (SAVE_PACK | SAVE_PACK32)) != 0) p.nameChars = 63;
+  const bool direct = (c.flags & SAVE_DIRECT) != 0 && (c.flags & (SAVE_PACK | SAVE_PACK32)) == 0;
+  p.marks = !direct;
+  p.secondTextures = !direct;
+  return p;
+}
+
+class MadeSceneLoad : public SceneSaveTest, public ::testing::WithParamInterface<const NamedScene*> {};
+
+TEST_P(MadeSceneLoad, LoadsIntoTheWorldItsDescriptionMade) {
+  const NamedScene& scene = *GetParam();
+  for (const Form& form : kForms) {
+    SCOPED_TRACE(form.name);
+    ASSERT_TRUE(fillWorld(*w, scene.describe(), animation));
+    const std::string path = pathOf(std::string("maker_") + scene.name + ".kro");
+    ASSERT_TRUE(saveMadeWorld(*w, form.choices, path.c_str()));
+    // The save gives every material a bump map: the dump is taken after it.
+    const SceneDump before = dumpScene(*w, madeSceneParts(form.choices));
+    ASSERT_FALSE(before.values.empty());
+    w->freeAll();
+    ASSERT_NE(w->loadScene(path.c_str(), kLoadAtlasSize4), 0);
+    ASSERT_FALSE(w->lastLoadFailed());
+    EXPECT_GT(w->objectCount, 0);
+    DumpTolerance t;
+    // One quantum of the widest box of the made scenes (under 30 units).
+    if ((form.choices.flags & (SAVE_PACK | SAVE_PACK32)) != 0) t.position = 30.0 * 1.01 / 65535.0;
+    if (form.choices.j2k) t.minPsnr = 35.0;
+    expectSameScene(before, dumpScene(*w, madeSceneParts(form.choices)), t);
+    std::remove(path.c_str());
+    w->freeAll();
+    w->animBlock = nullptr;
+    releaseMadeAnimation(animation);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(NamedScenes, MadeSceneLoad, ::testing::ValuesIn(allScenes()), sceneTestName);
+
+// The program's route, once per form: the same description and choices give
+// the same bytes.
 // The fixture's file helpers, for a test that makes its own device.
 struct SceneFiles : SceneSaveTest {
   using SceneSaveTest::fileBytes;

@@ -14,6 +14,8 @@
 #include "tests/formats/scene_save_fixture.h"
 #include "tools/scene_maker/maker/named_scenes.h"
 #include "tools/scene_maker/maker/scene_maker.h"
+#include "world/link_record.h"
+#include "world/world.h"
 
 namespace kro {
 namespace {
@@ -84,6 +86,28 @@ TEST_P(MadeSceneLoad, LoadsIntoTheWorldItsDescriptionMade) {
 }
 
 INSTANTIATE_TEST_SUITE_P(NamedScenes, MadeSceneLoad, ::testing::ValuesIn(allScenes()), sceneTestName);
+
+bool linked(const World& w, int32_t from, int32_t to) {
+  const LinkRecord& record = w.links[from];
+  return std::find(record.neighbours, record.neighbours + record.count, to) != record.neighbours + record.count;
+}
+
+// The rooms stand in a row, each touching the next: the load links
+// neighbours and nothing further.
+TEST_F(SceneSaveTest, MadeRoomsAreLinkedInARow) {
+  ASSERT_TRUE(fillWorld(*w, describeRoomsScene(), animation));
+  const std::string path = pathOf("maker_rooms_links.kro");
+  ASSERT_TRUE(saveMadeWorld(*w, SceneChoices{}, path.c_str()));
+  w->freeAll();
+  ASSERT_NE(w->loadScene(path.c_str(), kLoadAtlasSize4), 0);
+  ASSERT_EQ(w->objectCount, 3);
+  EXPECT_TRUE(linked(*w, 0, 1));
+  EXPECT_TRUE(linked(*w, 1, 0));
+  EXPECT_TRUE(linked(*w, 1, 2));
+  EXPECT_TRUE(linked(*w, 2, 1));
+  EXPECT_FALSE(linked(*w, 0, 2));
+  std::remove(path.c_str());
+}
 
 // The program's route, once per form: the same description and choices give
 // the same bytes.

@@ -11,7 +11,7 @@
 
 namespace kro {
 
-// A box-shaped world object, its vertices placed around POS.
+// A box-shaped object of the given size around its origin; POS places it.
 struct ObjectDescription {
   std::string name;
   Vec3 size{};

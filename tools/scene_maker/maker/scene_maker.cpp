@@ -29,7 +29,8 @@ char* copyText(const std::string& text) {
   return copy;
 }
 
-// A box around POS, its faces given the description's materials in turn.
+// A box around its origin, which POS places in the scene; its faces take
+// the description's materials in turn.
 MeshObject* makeObject(const ObjectDescription& o) {
   if (o.name.size() >= sizeof(MeshObject::name) || o.textures.empty()) return nullptr;
   MeshObject* const m = new MeshObject();
@@ -37,10 +38,6 @@ MeshObject* makeObject(const ObjectDescription& o) {
   if (m->vertexCount == 0) {
     delete m;
     return nullptr;
-  }
-  for (int32_t v = 0; v < m->vertexCount; ++v) {
-    Vec3& p = m->vertices[v].position;
-    p = Vec3(p.x + o.POS.x, p.y + o.POS.y, p.z + o.POS.z);
   }
   for (int32_t f = 0; f < m->faceCount; ++f) m->faces[f].texture = o.textures[static_cast<size_t>(f) % o.textures.size()];
   std::memcpy(m->name, o.name.c_str(), o.name.size() + 1);

@@ -1,0 +1,71 @@
+// A scene for the stand-in scene maker, described in code: the objects,
+// lights, materials, camera path and texts that the maker puts into a World
+// before saving it, and the header choices of the save.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/vec.h"
+
+namespace kro {
+
+// A box-shaped object of the given size around its origin; POS places it.
+struct ObjectDescription {
+  std::string name;
+  Vec3 size{};
+  Vec3 POS{};
+  Vec3 ROT{};  // Euler degrees
+  uint32_t objectType = 0;
+  // Material ids given to the faces in turn.
+  std::vector<uint16_t> textures{0};
+};
+
+// An added object and its object text (INIT lines and the rest).
+struct AddedObjectDescription {
+  ObjectDescription object;
+  std::string text;
+};
+
+struct LightDescription {
+  Vec3 position{};
+  Vec3 colour{};
+  float attenuation = 0.0f;
+  float range = 0.0f;
+};
+
+// A material picture made from a seed, kept as PNG bytes.
+struct MaterialDescription {
+  uint32_t kind = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  uint32_t seed = 0;
+};
+
+struct CameraKey {
+  Vec3 position{};
+  Vec3 target{};
+  float distance = 0.0f;
+};
+
+struct SceneDescription {
+  std::vector<ObjectDescription> objects;
+  std::vector<AddedObjectDescription> added;
+  std::vector<LightDescription> lights;
+  std::vector<MaterialDescription> materials;
+  // An empty path writes no animation block.
+  std::vector<CameraKey> cameraPath;
+  int32_t cameraSpeed = 25;
+  std::string sceneText;
+  std::string scriptText;
+};
+
+// How the file is written: the save flags and whether the pictures go as
+// JPEG 2000 instead of the kept PNG bytes.
+struct SceneChoices {
+  uint32_t flags = 0;
+  bool j2k = false;
+};
+
+}  // namespace kro

@@ -1,0 +1,216 @@
+// Filling a World from a scene description and saving it.
+#include "tools/scene_maker/maker/scene_maker.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "formats/scene_animation.h"
+#include "formats/scene_save.h"
+#include "formats/scene_sections.h"
+#include "foundation/image.h"
+#include "foundation/png.h"
+#include "geometry/mesh_object.h"
+#include "platform/platform.h"
+#include "render/renderer.h"
+#include "tools/scene_maker/maker/seeded_picture.h"
+#include "world/world.h"
+
+namespace kro {
+
+namespace {
+
+// The picture value the maker's materials carry; the reader keeps it as read.
+constexpr uint32_t kPictureInfo = 100;
+
+char* copyText(const std::string& text) {
+  char* const copy = static_cast<char*>(std::malloc(text.size() + 1));
+  if (copy != nullptr) std::memcpy(copy, text.c_str(), text.size() + 1);
+  return copy;
+}
+
+// A box around its origin, which POS places in the scene; its faces take
+// the description's materials in turn.
+MeshObject* makeObject(const ObjectDescription& o) {
+  if (o.name.size() >= sizeof(MeshObject::name) || o.textures.empty()) return nullptr;
+  MeshObject* const m = new MeshObject();
+  m->makeBox(o.size.x, o.size.y, o.size.z);
+  if (m->vertexCount == 0) {
+    delete m;
+    return nullptr;
+  }
+  for (int32_t f = 0; f < m->faceCount; ++f) m->faces[f].texture = o.textures[static_cast<size_t>(f) % o.textures.size()];
+  std::memcpy(m->name, o.name.c_str(), o.name.size() + 1);
+  m->POS = o.POS;
+  m->ROT = o.ROT;
+  m->objectType = o.objectType;
+  return m;
+}
+
+bool addObjects(World& w, const SceneDescription& d) {
+  if (d.objects.size() > static_cast<size_t>(kMaxWorldObjects) || d.added.size() > static_cast<size_t>(kMaxWorldObjects))
+    return false;
+  for (const ObjectDescription& o : d.objects) {
+    MeshObject* const m = makeObject(o);
+    if (m == nullptr) return false;
+    w.objects[w.objectCount++] = m;
+  }
+  for (const AddedObjectDescription& a : d.added) {
+    MeshObject* const m = makeObject(a.object);
+    if (m == nullptr) return false;
+    w.addedObjects[w.addedCount++] = m;
+    if (!a.text.empty()) {
+      m->objectText = copyText(a.text);
+      if (m->objectText == nullptr) return false;
+    }
+  }
+  return true;
+}
+
+bool addLights(World& w, const SceneDescription& d) {
+  if (d.lights.size() > static_cast<size_t>(kMaxSceneLights)) return false;
+  if (!d.lights.empty() && w.renderer == nullptr) return false;
+  for (size_t i = 0; i < d.lights.size(); ++i) {
+    LightRecord& light = w.renderer->lights[i];
+    light.position = d.lights[i].position;
+    light.colour = d.lights[i].colour;
+    light.attenuation = d.lights[i].attenuation;
+    light.range = d.lights[i].range;
+  }
+  w.lightCount = static_cast<int32_t>(d.lights.size());
+  if (w.renderer != nullptr) w.renderer->lightCount = w.lightCount;
+  return true;
+}
+
+bool addMaterials(World& w, const SceneDescription& d) {
+  if (d.materials.size() > static_cast<size_t>(kMaxMaterials)) return false;
+  for (size_t n = 0; n < d.materials.size(); ++n) {
+    const MaterialDescription& desc = d.materials[n];
+    const std::vector<uint8_t> png = seededPicturePng(desc.width, desc.height, desc.seed);
+    Image image{};
+    if (png.empty() || !loadPngFromMemory(png.data(), png.size(), &image, 6)) return false;
+    MaterialImage& m = w.materialTextures[n];
+    m.used = 1;
+    m.kind = desc.kind;
+    m.pictureInfo = kPictureInfo;
+    m.pixels = image.pixels;
+    m.width = image.width;
+    m.height = image.height;
+    m.pictureValue = static_cast<uint32_t>(image.hasAlpha);
+    m.storedData = static_cast<uint8_t*>(std::malloc(png.size()));
+    if (m.storedData == nullptr) return false;
+    std::memcpy(m.storedData, png.data(), png.size());
+    m.storedSize = static_cast<uint32_t>(png.size());
+  }
+  return true;
+}
+
+// The camera follows the path; every object keeps its place on each key.
+SceneAnimation* makeAnimation(const World& w, const SceneDescription& d) {
+  const int32_t keys = static_cast<int32_t>(d.cameraPath.size());
+  auto a = std::make_unique<SceneAnimation>();
+  std::memset(static_cast<void*>(a.get()), 0, sizeof(SceneAnimation));
+  if (!allocateAnimationTracks(*a, keys)) return nullptr;
+  a->enabled = 1;
+  a->NBFRAMES = keys - 1;
+  a->SPEED = d.cameraSpeed;
+  a->startPosition = d.cameraPath[0].position;
+  a->startTarget = d.cameraPath[0].target;
+  a->startDistance = d.cameraPath[0].distance;
+  for (int32_t k = 0; k < keys; ++k) {
+    a->positionTrack[k] = d.cameraPath[static_cast<size_t>(k)].position;
+    a->targetTrack[k] = d.cameraPath[static_cast<size_t>(k)].target;
+    a->distanceTrack[k] = d.cameraPath[static_cast<size_t>(k)].distance;
+  }
+  for (int32_t i = 0; i < w.objectCount; ++i) {
+    a->objectStartPositions[i] = w.objects[i]->POS;
+    a->objectStartRotations[i] = w.objects[i]->ROT;
+    for (int32_t k = 0; k < keys; ++k) {
+      a->objectPositionTracks[i][k] = w.objects[i]->POS;
+      a->objectRotationTracks[i][k] = w.objects[i]->ROT;
+    }
+  }
+  for (int32_t i = 0; i < w.addedCount; ++i) {
+    a->addedStartPositions[i] = w.addedObjects[i]->POS;
+    a->addedStartRotations[i] = w.addedObjects[i]->ROT;
+    for (int32_t k = 0; k < keys; ++k) {
+      a->addedPositionTracks[i][k] = w.addedObjects[i]->POS;
+      a->addedRotationTracks[i][k] = w.addedObjects[i]->ROT;
+      a->addedOrientationTracks[i][k].w = 1.0f;
+    }
+  }
+  return a.release();
+}
+
+bool addTexts(World& w, const SceneDescription& d) {
+  // Both fields keep their terminating NUL.
+  if (d.sceneText.size() >= sizeof w.sceneText || d.scriptText.size() >= sizeof w.scriptText) return false;
+  std::memcpy(w.sceneText, d.sceneText.c_str(), d.sceneText.size() + 1);
+  std::memcpy(w.scriptText, d.scriptText.c_str(), d.scriptText.size() + 1);
+  // What every load into a World with a Renderer ends with: lighting on and
+  // a focus object.
+  w.lightingEnabled = 1;
+  w.focusIndex = 0;
+  return true;
+}
+
+}  // namespace
+
+bool fillWorld(World& w, const SceneDescription& d, SceneAnimation*& animation) {
+  animation = nullptr;
+  if (!addObjects(w, d) || !addLights(w, d) || !addMaterials(w, d) || !addTexts(w, d)) return false;
+  if (d.cameraPath.empty()) return true;
+  if (d.cameraPath.size() > static_cast<size_t>(kAnimationSlots)) return false;
+  animation = makeAnimation(w, d);
+  if (animation == nullptr) return false;
+  w.animBlock = animation;
+  w.animBlockLoaded = 1;
+  return true;
+}
+
+void releaseMadeAnimation(SceneAnimation*& animation) {
+  if (animation == nullptr) return;
+  releaseAnimationTracks(*animation);
+  delete animation;
+  animation = nullptr;
+}
+
+bool saveMadeWorld(World& w, const SceneChoices& c, const char* path) {
+  return w.saveScene(path, 0, c.j2k ? 1 : 0, 0, c.flags);
+}
+
+bool writeSceneFile(const SceneDescription& d, const SceneChoices& c, const char* path) {
+  IDirect3D9* const d3d = Direct3DCreate9(D3D_SDK_VERSION);
+  if (d3d == nullptr) return false;
+  D3DPRESENT_PARAMETERS params{};
+  params.BackBufferWidth = 640;
+  params.BackBufferHeight = 480;
+  params.BackBufferFormat = D3DFMT_X8R8G8B8;
+  params.BackBufferCount = 1;
+  params.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  params.Windowed = TRUE;
+  IDirect3DDevice9* device = nullptr;
+  if (d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params, &device) != D3D_OK) {
+    d3d->Release();
+    return false;
+  }
+  bool ok = false;
+  {
+    auto renderer = std::make_unique<Renderer>();
+    renderer->device = device;
+    auto world = std::make_unique<World>();
+    world->renderer = renderer.get();
+    SceneAnimation* animation = nullptr;
+    ok = fillWorld(*world, d, animation) && saveMadeWorld(*world, c, path);
+    world->freeAll();
+    std::free(world->blob);
+    world->blob = nullptr;
+    world->animBlock = nullptr;
+    releaseMadeAnimation(animation);
+  }
+  device->Release();
+  d3d->Release();
+  return ok;
+}
+
+}  // namespace kro

@@ -1,0 +1,32 @@
+// The stand-in scene maker: fills a World from a scene description with the
+// fields the scene writer reads, and saves it with World::saveScene.
+#pragma once
+
+#include <cstdint>
+
+#include "tools/scene_maker/maker/scene_description.h"
+
+namespace kro {
+
+class World;
+struct SceneAnimation;
+
+// Fills an emptied World, whose Renderer takes the lights. The animation
+// record that animBlock points at (null without a camera path) goes to
+// animation and stays the caller's: release it with releaseMadeAnimation once
+// the World no longer points at it. False, with animation null, when the
+// description does not fit the World (too many objects, lights or
+// materials, a text longer than its field, a picture that does not encode);
+// the World then holds what was put in before and is emptied by freeAll.
+bool fillWorld(World& w, const SceneDescription& d, SceneAnimation*& animation);
+void releaseMadeAnimation(SceneAnimation*& animation);
+
+// Saves a filled World as the choices say: world objects in the second
+// group (no layers), kept PNG pictures or JPEG 2000.
+bool saveMadeWorld(World& w, const SceneChoices& c, const char* path);
+
+// The whole route for one file: a headless device and Renderer, a World
+// filled, saved and emptied again.
+bool writeSceneFile(const SceneDescription& d, const SceneChoices& c, const char* path);
+
+}  // namespace kro

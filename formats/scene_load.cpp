@@ -80,7 +80,10 @@ bool readSections(SceneReader& r) {
   if (!readPlantBlock(r)) return false;
   if (h.firstGroup != 0 && !readFirstObjectGroup(r)) return false;
   r.result = 1;
-  const int32_t objectsBefore = w.objectCount;
+  // Skeletons, bone sets and skin weights name objects past those the World
+  // held before an appending load; a fresh load starts at 0 (the first group
+  // has already set the count to this file's objects).
+  const int32_t objectsBefore = w.appendLoad != 0 ? w.objectCount : 0;
   const int32_t addedBefore = w.addedCount;
   if (!readLightmapSection(r) || !readSecondObjectGroup(r)) return false;
   // The later sections read through their own input over the same file.

@@ -28,7 +28,6 @@ TEST_F(SceneSaveTest, FuzzSeedsLoad) {
     SCOPED_TRACE(s.name);
     FullWorldOptions options;
     options.layers = s.layers;
-    options.skinning = !s.layers;  // the reader misplaces skinning after a first group
     buildFull(options);
     w->scriptText[0] = 0;
     const std::string path = pathOf(std::string(s.name) + ".kro");

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "bench/stage_clock.h"
+#include "bench/world_draw_setup.h"
 #include "bench/world_generator.h"
 #include "platform/d3d9/raster/raster.h"
 #include "platform/platform.h"
@@ -86,22 +87,7 @@ void kind2Frame(kro::World& w, int32_t frame) {
   placeCamera(w, frame);
   const float width = static_cast<float>(r.targetWidth());
   const float height = static_cast<float>(r.targetHeight());
-  const Vec3 target = w.cameraEye.plus(0.0f, 0.0f, 1.0f);
-  w.rendererModeWord = 0;
-  r.setState(1, 1);
-  if (w.drawKind2Prepass()) {
-    w.setKind2Pass(1);
-    w.drawScene(w.cameraEye, target, width, height, 0, 0, 1, 1, 0, 0);
-    w.drawKind2Objects();
-    w.setKind2Pass(0);
-    kro::Matrix4 identity{};
-    identity.setIdentity();
-    r.setWorldBaseMatrix(&identity.m[0][0]);
-  } else {
-    w.setKind2Pass(0);
-  }
-  w.drawScene(w.cameraEye, target, width, height, 0, 0, 1, 1, 1, 0);
-  w.drawBumpLightPass(1);
+  kro::bench::drawShowKind2Frame(w, width, height);
 }
 
 // Milliseconds per frame of the World's own work, no device.

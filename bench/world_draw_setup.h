@@ -66,5 +66,28 @@ inline BuildFigures buildGeneratedWorld(World& w, const WorldSize& size) {
   return figures;
 }
 
+// The show's kind-2 frame inside the caller's scene: the prepass draws what
+// the kind-2 surfaces reflect into the stencil-marked area, then the scene
+// and the lamps of the added objects. The camera is the World's.
+inline void drawShowKind2Frame(World& w, float width, float height) {
+  Renderer& r = *w.renderer;
+  const Vec3 target = w.cameraEye.plus(0.0f, 0.0f, 1.0f);
+  w.rendererModeWord = 0;
+  r.setState(1, 1);
+  if (w.drawKind2Prepass()) {
+    w.setKind2Pass(1);
+    w.drawScene(w.cameraEye, target, width, height, 0, 0, 1, 1, 0, 0);
+    w.drawKind2Objects();
+    w.setKind2Pass(0);
+    Matrix4 identity{};
+    identity.setIdentity();
+    r.setWorldBaseMatrix(&identity.m[0][0]);
+  } else {
+    w.setKind2Pass(0);
+  }
+  w.drawScene(w.cameraEye, target, width, height, 0, 0, 1, 1, 1, 0);
+  w.drawBumpLightPass(1);
+}
+
 }  // namespace bench
 }  // namespace kro

@@ -55,28 +55,15 @@ class GeneratedWorldFramesTest : public RenderTest {
     placeCamera(n);
     ASSERT_EQ(r->device->BeginScene(), D3D_OK);
     r->beginFrame();
-    const Vec3 target = w->cameraEye.plus(0.0f, 0.0f, 1.0f);
-    w->rendererModeWord = 0;
-    r->setState(1, 1);
-    Matrix4 identity{};
-    identity.setIdentity();
-    if (w->drawKind2Prepass()) {
-      w->setKind2Pass(1);
-      w->drawScene(w->cameraEye, target, kWidth, kHeight, 0, 0, 1, 1, 0, 0);
-      w->drawKind2Objects();
-      w->setKind2Pass(0);
-      r->setWorldBaseMatrix(&identity.m[0][0]);
-    } else {
-      w->setKind2Pass(0);
-    }
-    w->drawScene(w->cameraEye, target, kWidth, kHeight, 0, 0, 1, 1, 1, 0);
-    w->drawBumpLightPass(1);
+    bench::drawShowKind2Frame(*w, kWidth, kHeight);
     r->endFrame();
     r->device->EndScene();
     r->present();
     EXPECT_FALSE(r->device->drawLog.empty()) << "frame " << n;
     r->device->drawLog.clear();
     EXPECT_EQ(r->lightCount, bench::kSizeS.lights) << "frame " << n;
+    Matrix4 identity{};
+    identity.setIdentity();
     EXPECT_EQ(std::memcmp(&r->worldBaseMatrix, &identity, sizeof(identity)), 0) << "frame " << n;
     EXPECT_EQ(r->currentTarget, kBackBufferTarget) << "frame " << n;
   }

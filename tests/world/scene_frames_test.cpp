@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 
+#include "bench/world_draw_setup.h"
 #include "geometry/mesh_object.h"
 #include "tests/render/render_fixture.h"
 #include "tests/world/world_builder.h"
@@ -116,28 +117,15 @@ class SceneFramesTest : public RenderTest {
     for (int32_t i = 0; i < w->objectCount; ++i) w->objects[i]->visible = 1;
     ASSERT_EQ(r->device->BeginScene(), D3D_OK);
     r->beginFrame();
-    const Vec3 target = w->cameraEye.plus(0.0f, 0.0f, 1.0f);
-    w->rendererModeWord = 0;
-    r->setState(1, 1);
-    Matrix4 identity{};
-    identity.setIdentity();
-    if (w->drawKind2Prepass()) {
-      w->setKind2Pass(1);
-      w->drawScene(w->cameraEye, target, kWidth, kHeight, 0, 0, 1, 1, 0, 0);
-      w->drawKind2Objects();
-      w->setKind2Pass(0);
-      r->setWorldBaseMatrix(&identity.m[0][0]);
-    } else {
-      w->setKind2Pass(0);
-    }
-    w->drawScene(w->cameraEye, target, kWidth, kHeight, 0, 0, 1, 1, 1, 0);
-    w->drawBumpLightPass(1);
+    bench::drawShowKind2Frame(*w, kWidth, kHeight);
     r->endFrame();
     r->device->EndScene();
     r->present();
     EXPECT_FALSE(r->device->drawLog.empty()) << "frame " << n;
     r->device->drawLog.clear();
     EXPECT_EQ(r->lightCount, 3);
+    Matrix4 identity{};
+    identity.setIdentity();
     EXPECT_EQ(std::memcmp(&r->worldBaseMatrix, &identity, sizeof(identity)), 0);
     EXPECT_EQ(r->currentTarget, kBackBufferTarget);
   }

@@ -2,26 +2,14 @@
 // built-ins create textures and draw on screen. Made once per process.
 #pragma once
 
-#include "platform/d3d9/d3d9.h"
+#include "tests/fuzz/fuzz_device.h"
 #include "render/renderer.h"
 
 namespace kro {
 
 inline bool prepareFuzzRenderer() {
   static const bool ready = [] {
-    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
-    if (d3d == nullptr) return false;
-    D3DPRESENT_PARAMETERS params{};
-    params.BackBufferWidth = 640;
-    params.BackBufferHeight = 480;
-    params.BackBufferFormat = D3DFMT_X8R8G8B8;
-    params.BackBufferCount = 1;
-    params.SwapEffect = D3DSWAPEFFECT_FLIP;
-    params.EnableAutoDepthStencil = TRUE;
-    params.AutoDepthStencilFormat = D3DFMT_D24S8;
-    IDirect3DDevice9* device = nullptr;
-    d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &params, &device);
-    d3d->Release();
+    IDirect3DDevice9* const device = fuzzDevice();
     if (device == nullptr) return false;
     renderer.device = device;
     renderer.displayWidth = 640;

@@ -12,6 +12,7 @@
 #include "render/vertex_buffer_container.h"
 #include "script/builtins/host_variables.h"
 #include "tests/script/builtins/screen_fixture.h"
+#include "tests/world/world_fixture.h"
 #include "world/skeleton.h"
 
 namespace kro {
@@ -235,6 +236,39 @@ TEST_F(TextLabelTest, AddedMorphWritesPositionsAndWithLightingUnitNormals) {
   EXPECT_FLOAT_EQ(m.vertices[last].position.x, base.x + 1.0f);
   c->destroy();
   delete c;
+}
+
+// With lighting on, each step of a morph record rebuilds the object's buffers
+// from the blended mesh, so the main container holds the moved vertices.
+TEST_F(TextLabelTest, MorphRecordWithLightingRebuildsTheBuffersAtEveryCall) {
+  MeshObject& m = morphingBox(3);
+  const int32_t last = m.vertexCount - 1;
+  const float baseX = m.morphKeys[0][last].position.x;
+  world.renderer = &renderer;  // the build compiles on the screen's device
+  world.lightingEnabled = 1;
+  run("resetMorphAnim(0, \"blob\", 1.0); setMorphAnim(0, 0, 100, 0, 2, 1);");
+  const struct {
+    float time, dx;
+  } kCases[] = {{25, 0.25f}, {75, 1.75f}};
+  for (const auto& c : kCases) {
+    playAt(c.time, 1);
+    ASSERT_FLOAT_EQ(m.vertices[last].position.x, baseX + c.dx) << c.time;
+    VertexBufferContainer* const built = world.addedMainBuffers[0];
+    ASSERT_NE(built, nullptr) << c.time;
+    ASSERT_NE(built->vertexBuffer, nullptr) << c.time;
+    // The buffer's vertices are the mesh's, in the builder's order.
+    bool found = false;
+    for (int32_t i = 0; i < built->vertexCount && !found; ++i) {
+      Vec3 p{}, n{};
+      bufferVertex(*built, i, &p, &n);
+      found = p.x == m.vertices[last].position.x && p.y == m.vertices[last].position.y &&
+              p.z == m.vertices[last].position.z;
+    }
+    EXPECT_TRUE(found) << c.time;
+  }
+  world.freeObjectEffects(0);
+  releaseEffectSlots(world);
+  world.renderer = nullptr;
 }
 
 TEST_F(TextLabelTest, HostileValuesChangeNoRecordTheyShouldNot) {

@@ -30,9 +30,7 @@ void writeFile(const std::string& name, const std::vector<uint8_t>& bytes) {
 
 // A mono 16-bit WAV of n samples of value v; dataSize as the header states it.
 std::vector<uint8_t> wavFile(int32_t n, int16_t v, uint32_t dataSize) {
-  std::vector<uint8_t> file;
-  const char* riff = "RIFF\0\0\0\0WAVEfmt ";
-  file.insert(file.end(), riff, riff + 16);
+  std::vector<uint8_t> file = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
   modwriter::put32(file, 16);
   modwriter::put16(file, 1);
   modwriter::put16(file, 1);

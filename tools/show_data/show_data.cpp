@@ -9,14 +9,14 @@
 namespace kro {
 
 const std::vector<ShowFileGroup>& showFileGroups() {
-  // The KRO scenes ("scenes") and the .3d objects ("objects") join this table
-  // once the scene maker and the object writer exist.
   static const std::vector<ShowFileGroup> groups = {
       {"pictures", "the PNG textures, bump maps, sprites and slides", writeShowPictures},
       {"mosaics", "mosaic1-3.png, palette pictures", writeShowMosaics},
       {"caustics", "caustic/caust00-31 (PNG, .jp2, .j2k)", writeShowCaustics},
       {"zoom", "zoom/image1-63.jp2 and zoom/colors.dat", writeShowZoom},
       {"music", "music.ogg, the show's music track", writeShowMusic},
+      {"scenes", "the KRO scenes, made by the scene maker", writeShowScenes},
+      {"objects", "the .3d object files, made by the object writer", writeShowObjects},
   };
   return groups;
 }

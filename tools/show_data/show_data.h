@@ -30,5 +30,7 @@ bool writeShowMosaics(const std::string& folder);
 bool writeShowCaustics(const std::string& folder);
 bool writeShowZoom(const std::string& folder);
 bool writeShowMusic(const std::string& folder);
+bool writeShowScenes(const std::string& folder);
+bool writeShowObjects(const std::string& folder);
 
 }  // namespace kro

@@ -21,6 +21,7 @@ enum Builtin {
   kMul,
   kDotSat,
   kDotBx2,
+  kDotOfBx2,
   kDot,
   kLerpSat,
   kLerp,
@@ -65,7 +66,7 @@ const BuiltinName kBuiltins[] = {
     {"mul_sat", kMulSat},
     {"mul", kMul},
     {"dot_sat", kDotSat},
-    {"dotofbx2", kDotBx2},
+    {"dotofbx2", kDotOfBx2},
     {"dotbx2", kDotBx2},
     {"dot", kDot},
     {"lerp_sat", kLerpSat},
@@ -108,6 +109,7 @@ struct PixelFunction {
 const PixelFunction kPixelFunctions[] = {
     {kMulX2, "mul_x2", "MUL"},     {kMulX4, "mul_x4", "MUL"},  {kMulSat, "mul_sat", "MUL_SAT"},
     {kMul, "mul", "MUL"},          {kDotSat, "dp3_sat", "DP3_SAT"}, {kDotBx2, "dp3_x2", "DP3"},
+    {kDotOfBx2, "dp3_x2", "DP3"},
     {kDot, "dp3", "DP3"},          {kLerpSat, "lrp_sat", "LRP_SAT"}, {kLerp, "lrp", "LRP"},
 };
 
@@ -133,7 +135,7 @@ void splitAtComma(const char* text, char (&first)[kExpressionSize],
 bool takesSeveralArguments(Builtin builtin) {
   switch (builtin) {
     case kSample: case kMulX2: case kMulX4: case kMulSat: case kMul: case kDotSat:
-    case kDotBx2: case kDot: case kLerpSat: case kLerp: case kCoord: case kTgt:
+    case kDotBx2: case kDotOfBx2: case kDot: case kLerpSat: case kLerp: case kCoord: case kTgt:
     case kInterpolation: case kNormalInterpolation: case kMax: case kEquation:
     case kPlane: case kMin: case kSge: case kSlt:
       return true;
@@ -219,8 +221,8 @@ const char* ShaderTranslator::compileBuiltin(int builtin, const char* argument,
       emitf(lines, "texld %s,%s", result, coords);
       return result;
     }
-    case kMulX2: case kMulX4: case kMulSat: case kMul: case kDotSat: case kDotBx2: case kDot:
-    case kLerpSat: case kLerp: {
+    case kMulX2: case kMulX4: case kMulSat: case kMul: case kDotSat: case kDotBx2: case kDotOfBx2:
+    case kDot: case kLerpSat: case kLerp: {
       const PixelFunction* function = nullptr;
       for (const PixelFunction& entry : kPixelFunctions) {
         if (entry.builtin == builtin) function = &entry;
@@ -240,7 +242,12 @@ const char* ShaderTranslator::compileBuiltin(int builtin, const char* argument,
         if (lerp) {
           emitf(lines, "%s %s,%s,%s,%s", function->effect, destination, x, y, z);
         } else if (builtin == kDotBx2) {
+          // The second operand is a vector stored away from the light: negated.
           emitf(lines, "dp3_x2 %s,%s_bias,-%s_bias", destination, x, y);
+        } else if (builtin == kDotOfBx2) {
+          // Both operands as stored: a direction texture that already points
+          // towards the light (texture 999's texels all face +z).
+          emitf(lines, "dp3_x2 %s,%s_bias,%s_bias", destination, x, y);
         } else {
           emitf(lines, "%s %s,%s,%s", function->effect, destination, x, y);
         }

@@ -349,14 +349,17 @@ constexpr char kWeighted[] =
 
 // A whole text: `place` the position section's placement, `diffuse` the
 // intensity section, `offset(d)` the offset block, `zwrite` the depth write.
-#define KRO_TBL_TEXT(format, defines, place, diffuse, offset, towards, away, zwrite)               \
+// Every technique offsets by `away` (the point minus the light): the direction
+// texture then hands back vectors towards the light, which the Shaders pass
+// dots with the bump texel as stored (dotofbx2) and the Dot3 pass as Dot3 does.
+#define KRO_TBL_TEXT(format, defines, place, diffuse, offset, away, zwrite)                       \
   format defines KRO_BUMP_MACROS                                                                   \
   "[TECHNIQUE]\tShaders\n"                                                                         \
   "[PASS0]\n"                                                                                      \
   "\t[POSITION]\n"                                                                                 \
   place KRO_LIGHT_PLANE diffuse KRO_SURFACE_MAPPING                                                \
   "\t[MAPPING1]\n"                                                                                 \
-  offset(towards) KRO_TBL_FRAME KRO_TBL_COORDS("oTexture1", "Scale")                               \
+  offset(away) KRO_TBL_FRAME KRO_TBL_COORDS("oTexture1", "Scale")                                  \
   "\t[MAPPING2]\n"                                                                                 \
   "\t\toTexture2 = iTexture0;\n"                                                                   \
   "\t[MAPPING3]\n"                                                                                 \
@@ -437,14 +440,14 @@ constexpr char kWeighted[] =
   "[END]\n"
 
 constexpr char kTexBumpLightDir[] =
-    KRO_TBL_TEXT(KRO_FORMAT, KRO_TBL_DEFINES, KRO_PLACE_WORLD, KRO_TBL_DIFFUSE, KRO_TBL_OFFSET, "Light - tmp",
-                 "tmp - Light", "False");
+    KRO_TBL_TEXT(KRO_FORMAT, KRO_TBL_DEFINES, KRO_PLACE_WORLD, KRO_TBL_DIFFUSE, KRO_TBL_OFFSET, "tmp - Light",
+                 "False");
 constexpr char kTexBumpLightDirMirrored[] =
     KRO_TBL_TEXT(KRO_FORMAT, KRO_TBL_DEFINES KRO_MIRROR_PARAMETERS, KRO_PLACE_WORLD, KRO_TBL_DIFFUSE_MIRRORED,
-                 KRO_TBL_OFFSET_MIRRORED, "q - tmp", "tmp - q", "False");
+                 KRO_TBL_OFFSET_MIRRORED, "tmp - q", "False");
 constexpr char kTexBumpLightDirWeighted[] =
     KRO_TBL_TEXT(KRO_FORMAT_SKINNED, KRO_TBL_DEFINES KRO_PALETTE, KRO_PLACE_SKINNED, KRO_TBL_DIFFUSE,
-                 KRO_TBL_OFFSET, "Light - tmp", "tmp - Light", "True");
+                 KRO_TBL_OFFSET, "tmp - Light", "True");
 
 }  // namespace
 

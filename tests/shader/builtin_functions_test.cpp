@@ -85,7 +85,7 @@ TEST(BuiltinFunctions, PixelFunctions) {
       {"Out=mul(Tex0,Diffuse)", "mul r0,t0,v0\n"},
       {"Out=dot_sat(Tex0,Diffuse)", "dp3_sat r0,t0,v0\n"},
       {"Out=dotbx2(Tex0,Diffuse)", "dp3_x2 r0,t0_bias,-v0_bias\n"},
-      {"Out=dotofbx2(Tex0,Diffuse)", "dp3_x2 r0,t0_bias,-v0_bias\n"},
+      {"Out=dotofbx2(Tex0,Diffuse)", "dp3_x2 r0,t0_bias,v0_bias\n"},
       {"Out=dot(Tex0,Diffuse)", "dp3 r0,t0,v0\n"},
       {"Out=lerp_sat(Tex0,Diffuse,Specular)", "lrp_sat r0,t0,v0,v1\n"},
       {"Out=lerp(Tex0,Diffuse,Specular)", "lrp r0,t0,v0,v1\n"},

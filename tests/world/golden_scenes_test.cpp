@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "demo/scene_player.h"
 #include "tests/world/golden_fixture.h"
 #include "world/scene_draw.h"
 
@@ -227,6 +228,80 @@ TEST_F(GoldenScenes, AddedBoxShadow) {
         << "darkened away from the shadow at " << x << ", " << y;
   }
   EXPECT_GT(darkened, 100);
+}
+
+TEST_F(GoldenScenes, CarriedLamp) {
+  buildRoom();
+  material(kAddedMaterial, 0x40C040, 0x208020);
+  // The lamp's disc and direction textures, as a scene's reset makes them.
+  constexpr int32_t kSide = 256;
+  const std::vector<uint8_t> disc = opaqueDiscPicture(kSide);
+  const std::vector<uint8_t> directions = domeNormalPicture(kSide);
+  r->createSquareTexture(kBumpLightTexture, kSide, disc.data(), kSide, 0, disc.size());
+  r->createSquareTexture(kBumpLightTexture2, kSide, directions.data(), kSide, 0, directions.size());
+  // Near the left wall a small object carries the lamp under it; below the
+  // lamp a box shadows the floor from it.
+  const Vec3 carrier(1.5f, -3.5f, 6.0f);
+  constexpr float kCarrierSide = 0.5f;
+  added(carrier, kCarrierSide, kAddedMaterial, "INIT: LIGHT BOTTOM NO SHADOW 1.0 0.9 0.6");
+  const Vec3 caster(1.5f, -1.5f, 6.0f);
+  constexpr float kCasterSide = 0.6f;
+  added(caster, kCasterSide, kAddedMaterial, nullptr);
+  // Single-layer builds: the walls' plain containers carry the normals the
+  // lamp's pass needs.
+  w->setOption(16);
+  buildScene();
+  ASSERT_GT(w->addedObjects[0]->lightIntensity, 0.0f);
+  const Vec3 lamp = carrier.plus(0.0f, kCarrierSide * 0.5f + 0.2f, 0.0f);
+
+  const Picture plain = frame([&] { drawScene(1); });
+  const Picture unshadowed = frame([&] {
+    drawScene(1);
+    w->drawBumpLightPass(0);
+  });
+  const Picture lit = expectGolden("lamp", [&] {
+    drawScene(1);
+    w->drawBumpLightPass(1);
+  });
+  // The room's own pixels: everything else (the boxes) writes depth without it.
+  hidden = {roomIndex};
+  frame([&] { drawScene(1); });
+  const std::vector<bool> notRoom = depthWritten();
+  hidden.clear();
+  // Where the caster's shadow from the lamp falls on the floor.
+  float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+  for (int32_t corner = 0; corner < 8; ++corner) {
+    const float h = kCasterSide * 0.5f;
+    const Vec3 p(caster.x + ((corner & 1) != 0 ? h : -h), caster.y + ((corner & 2) != 0 ? h : -h),
+                 caster.z + ((corner & 4) != 0 ? h : -h));
+    const float t = -lamp.y / (p.y - lamp.y);
+    float x = 0.0f, y = 0.0f;
+    screenPoint(Vec3(lamp.x + t * (p.x - lamp.x), 0.0f, lamp.z + t * (p.z - lamp.z)), &x, &y);
+    left = std::min(left, x);
+    right = std::max(right, x);
+    top = std::min(top, y);
+    bottom = std::max(bottom, y);
+  }
+  // The lamp only adds: it brightens the wall and floor around it, and on the
+  // room the shadow keeps the lamp off exactly the pixels of the caster's
+  // shadow, which the lamp lights when shadows are off.
+  int32_t brightened = 0;
+  int32_t kept = 0;
+  for (size_t k = 0; k < lit.size(); ++k) {
+    for (int shift = 0; shift < 24; shift += 8) {
+      EXPECT_GE(static_cast<int>((lit[k] >> shift) & 0xFF) + 1, static_cast<int>((plain[k] >> shift) & 0xFF));
+    }
+    if (!sameWithinOneStep(lit[k], plain[k])) ++brightened;
+    if (notRoom[k] || sameWithinOneStep(lit[k], unshadowed[k])) continue;
+    ++kept;
+    const float x = static_cast<float>(k % kGoldenWidth);
+    const float y = static_cast<float>(k / kGoldenWidth);
+    EXPECT_TRUE(sameWithinOneStep(lit[k], plain[k])) << "lit inside the shadow at " << x << ", " << y;
+    EXPECT_TRUE(x >= left - 1.0f && x <= right + 1.0f && y >= top - 1.0f && y <= bottom + 1.0f)
+        << "shadowed away from the caster at " << x << ", " << y;
+  }
+  EXPECT_GT(brightened, 1000);
+  EXPECT_GT(kept, 50);
 }
 
 TEST_F(GoldenScenes, ReflectionMappedObject) {

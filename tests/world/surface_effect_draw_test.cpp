@@ -32,7 +32,7 @@ enum class Colour {
   kTexture,         // the texture alone
   kBumpShader,      // Out = Tex x D0, plus Out x (dotbx2(bump, t1) + dotbx2(bump, D1))
   kWeightedShader,  // Tex x D0 x dotbx2(bump, D1)
-  kTexBumpShader,   // Tex x (Diff x D0) x dotbx2(bump, vects)
+  kTexBumpShader,   // Tex x (Diff x D0) x dotofbx2(bump, vects)
 };
 // The pass's blend with the target: source and destination factors.
 enum class Blend { kReplace, kKeep, kAdd, kMultiplyAdd, kMultiply };
@@ -107,6 +107,8 @@ double dotBx2(const Rgb& a, const Rgb& b) {
   for (int k = 0; k < 3; ++k) sum += (a.c[k] - 0.5) * -(b.c[k] - 0.5);
   return 2 * sum;
 }
+// 2 x (a - 0.5) . (b - 0.5): dotofbx2, both operands as stored.
+double dotOfBx2(const Rgb& a, const Rgb& b) { return -dotBx2(a, b); }
 // The Dot3 stage operation: 4 (a - 0.5).(b - 0.5), saturated.
 double dot3(const Rgb& a, const Rgb& b) {
   double sum = 0;
@@ -166,7 +168,7 @@ Rgb passColour(const PassRule& rule, const Rgb& d0, const Rgb& d1, const Rgb& t1
         out.c[k] = tex.c[k] * d0.c[k] * dotBx2(tex2, d1);
         break;
       case Colour::kTexBumpShader:
-        out.c[k] = tex.c[k] * (tex2.c[k] * d0.c[k]) * dotBx2(kTextures.at("Bump"), mirroredVects());
+        out.c[k] = tex.c[k] * (tex2.c[k] * d0.c[k]) * dotOfBx2(kTextures.at("Bump"), mirroredVects());
         break;
     }
     out.c[k] = saturate(out.c[k]);

@@ -294,8 +294,8 @@ Expected SurfaceEffectVertices::expected(int slot, const std::string& technique,
   if (slot <= kSlotTexBumpLightDirS) {
     setPosition(e, p);
     const ProjectedLight light = projectLight(p, n, s.light, s.camera, s.attenuation, s.minW, mirrored);
-    // The pattern's coordinates: offset towards the light in "Shaders", away in the others.
-    const V3 d = technique == "Shaders" ? -1.0 * light.offset : light.offset;
+    // The pattern's coordinates: offset away from the light in every technique.
+    const V3 d = light.offset;
     const double along[2] = {dot(d, t) * light.k, dot(d, b) * light.k};
     const auto coords = [&](const double(&scale)[2]) {
       return V3{0.5 + scale[0] * along[0], 0.5 + scale[1] * along[1], 0};

@@ -14,7 +14,6 @@
 #include "script/builtins/scene_state.h"
 #include "script/script.h"
 #include "tests/world/world_builder.h"
-#include "world/owned_objects.h"
 #include "world/world.h"
 
 namespace kro {
@@ -53,7 +52,7 @@ class SceneFrameTest : public ::testing::Test {
     clearScriptPhysics();
     world.freeAll();
     clearCloneTable();
-    for (VertexBufferContainer*& slot : world.effectSlots) releaseContainer(slot);
+    releaseEffectSlots(world);
     scenePlaying = 0;
   }
 

@@ -48,7 +48,7 @@ class ScenePlayerTest : public DeviceTest {
     resetSharedState();
     std::free(world.blob);
     world.blob = nullptr;
-    for (VertexBufferContainer*& slot : world.effectSlots) releaseContainer(slot);
+    releaseEffectSlots(world);
     renderer.freeAllTextures();
     renderer.freeLightmapAtlas();
     if (renderer.textures != nullptr) renderer.textures->destroy();

@@ -11,7 +11,7 @@
 
 #include "bench/world_draw_setup.h"
 #include "tests/render/render_fixture.h"
-#include "world/owned_objects.h"
+#include "tests/world/world_builder.h"
 #include "world/scene_draw.h"
 
 namespace kro {
@@ -35,7 +35,7 @@ class GeneratedWorldFramesTest : public RenderTest {
   }
   void TearDown() override {
     w->freeAll();
-    for (VertexBufferContainer*& slot : w->effectSlots) releaseContainer(slot);
+    releaseEffectSlots(*w);
     w.reset();
     RenderTest::TearDown();
   }

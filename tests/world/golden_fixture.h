@@ -26,7 +26,6 @@
 #include "platform/testing.h"
 #include "tests/render/render_fixture.h"
 #include "tests/world/world_builder.h"
-#include "world/owned_objects.h"
 #include "world/world.h"
 
 namespace kro {
@@ -90,7 +89,7 @@ class GoldenSceneTest : public RenderTest {
   void TearDown() override {
     rasterSetThreadCount(0);
     emptyWorld(*w);
-    for (VertexBufferContainer*& slot : w->effectSlots) releaseContainer(slot);
+    releaseEffectSlots(*w);
     w.reset();
     RenderTest::TearDown();
   }

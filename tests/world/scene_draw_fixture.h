@@ -41,12 +41,7 @@ class SceneDrawTest : public WorldOnDeviceTest {
     r->setWorldBaseMatrix(&identity.m[0][0]);
   }
   void TearDown() override {
-    for (VertexBufferContainer*& slot : w->effectSlots) {
-      if (slot == nullptr) continue;
-      slot->destroy();
-      delete slot;
-      slot = nullptr;
-    }
+    releaseEffectSlots(*w);
     if (device->inScene) device->EndScene();
     WorldOnDeviceTest::TearDown();
   }

@@ -5,6 +5,7 @@
 
 #include "geometry/mesh_object.h"
 #include "render/renderer.h"
+#include "world/owned_objects.h"
 #include "world/world.h"
 #include "world/world_box.h"
 
@@ -95,6 +96,10 @@ void emptyWorld(World& w) {
   w.renderer = nullptr;
   w.freeAll();
   w.renderer = kept;
+}
+
+void releaseEffectSlots(World& w) {
+  for (VertexBufferContainer*& slot : w.effectSlots) releaseContainer(slot);
 }
 
 }  // namespace kro

@@ -14,11 +14,6 @@
 
 namespace kro {
 
-// The slots outlive every scene; a test's World ends with its test.
-inline void releaseEffectSlots(World& w) {
-  for (VertexBufferContainer*& slot : w.effectSlots) releaseContainer(slot);
-}
-
 // No device: enough for links, lights and queries.
 class WorldTest : public ::testing::Test {
  protected:

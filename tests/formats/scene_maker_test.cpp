@@ -42,6 +42,7 @@ const Form kForms[] = {
     {"pack32", {SAVE_PACK32, false}},
     {"direct", {SAVE_DIRECT, false}},
     {"j2k", {0, true}},
+    {"lit", {0, false, true}},
 };
 
 // What a form carries: quantised forms keep 63 name characters, the direct
@@ -65,7 +66,10 @@ TEST_P(MadeSceneLoad, LoadsIntoTheWorldItsDescriptionMade) {
     SCOPED_TRACE(form.name);
     ASSERT_TRUE(fillWorld(*w, scene.describe(), animation));
     const std::string path = pathOf(std::string("maker_") + scene.name + ".kro");
-    ASSERT_TRUE(saveMadeWorld(*w, form.choices, path.c_str()));
+    // The lit route leaves its first load in the World: the dump compares the
+    // lit file with it.
+    ASSERT_TRUE(form.choices.lit ? saveLitWorld(*w, form.choices, path.c_str())
+                                 : saveMadeWorld(*w, form.choices, path.c_str()));
     // The save gives every material a bump map: the dump is taken after it.
     const SceneDump before = dumpScene(*w, madeSceneParts(form.choices));
     ASSERT_FALSE(before.values.empty());
@@ -136,6 +140,25 @@ TEST_P(MadeSceneBytes, WrittenTwiceGivesTheSameBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(NamedScenes, MadeSceneBytes, ::testing::ValuesIn(allScenes()), sceneTestName);
+
+// The lit route: the file carries the layers and lightmaps its own load
+// computed, and loads as a lit scene; the stages leave no file behind.
+TEST_F(SceneSaveTest, LitSceneCarriesLightmaps) {
+  const std::string path = pathOf("maker_lit.kro");
+  SceneChoices c;
+  c.lit = true;
+  ASSERT_TRUE(writeSceneFile(describeRoomsScene(), c, path.c_str()));
+  EXPECT_FALSE(fileExists(path + ".unlit"));
+  EXPECT_FALSE(fileExists(path + ".lit"));
+  ASSERT_EQ(w->loadScene(path.c_str(), kScenePlayerLoad), 1);
+  EXPECT_NE(w->header.lightmapFormat, 0u);
+  EXPECT_NE(w->header.firstGroup, 0u);
+  ASSERT_EQ(w->objectCount, 3);
+  for (int32_t i = 0; i < w->objectCount; ++i) EXPECT_NE(w->objectRenderMeshes[i], nullptr);
+  // The seeded bump map came through both saves.
+  EXPECT_EQ(w->materialBumpMaps[0].width, 32);
+  std::remove(path.c_str());
+}
 
 // Descriptions the World cannot hold are refused, not cut short.
 TEST_F(SceneSaveTest, MakerRefusesDescriptionsThatDoNotFit) {

@@ -1,6 +1,6 @@
 // make_scene: writes the maker's named scenes as scene files.
 //   make_scene --list
-//   make_scene NAME OUT.kro [--pack | --pack32 | --direct] [--j2k] [--script FILE]
+//   make_scene NAME OUT.kro [--pack | --pack32 | --direct] [--j2k] [--lit] [--script FILE]
 //   make_scene --all DIR
 #include <cstdio>
 #include <cstring>
@@ -17,7 +17,7 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: make_scene --list\n"
-               "       make_scene NAME OUT.kro [--pack | --pack32 | --direct] [--j2k] [--script FILE]\n"
+               "       make_scene NAME OUT.kro [--pack | --pack32 | --direct] [--j2k] [--lit] [--script FILE]\n"
                "       make_scene --all DIR\n");
   return 2;
 }
@@ -82,6 +82,8 @@ int main(int argc, char** argv) {
       ++packings;
     } else if (std::strcmp(a, "--j2k") == 0) {
       c.j2k = true;
+    } else if (std::strcmp(a, "--lit") == 0) {
+      c.lit = true;
     } else if (std::strcmp(a, "--script") == 0 && k + 1 < argc) {
       if (!readFile(argv[++k], d.scriptText)) {
         std::fprintf(stderr, "make_scene: cannot read %s\n", argv[k]);

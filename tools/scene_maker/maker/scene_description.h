@@ -35,12 +35,17 @@ struct LightDescription {
   float range = 0.0f;
 };
 
-// A material picture made from a seed, kept as PNG bytes.
+// A material picture made from a seed, kept as PNG bytes, and its bump map:
+// a seeded height field of bumpWidth x bumpHeight, or with sizes of 0 the
+// flat map the save gives every material without one.
 struct MaterialDescription {
   uint32_t kind = 0;
   int32_t width = 0;
   int32_t height = 0;
   uint32_t seed = 0;
+  int32_t bumpWidth = 0;
+  int32_t bumpHeight = 0;
+  uint32_t bumpSeed = 0;
 };
 
 struct CameraKey {
@@ -61,11 +66,13 @@ struct SceneDescription {
   std::string scriptText;
 };
 
-// How the file is written: the save flags and whether the pictures go as
-// JPEG 2000 instead of the kept PNG bytes.
+// How the file is written: the save flags, whether the pictures go as
+// JPEG 2000 instead of the kept PNG bytes, and whether the file is lit (the
+// load computes its lightmaps and writes them with the layers).
 struct SceneChoices {
   uint32_t flags = 0;
   bool j2k = false;
+  bool lit = false;
 };
 
 }  // namespace kro

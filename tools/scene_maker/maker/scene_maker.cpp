@@ -1,19 +1,25 @@
 // Filling a World from a scene description and saving it.
 #include "tools/scene_maker/maker/scene_maker.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "formats/scene_animation.h"
+#include "formats/scene_load_flags.h"
 #include "formats/scene_save.h"
 #include "formats/scene_sections.h"
 #include "foundation/image.h"
 #include "foundation/png.h"
 #include "geometry/mesh_object.h"
+#include "geometry/plant_effects.h"
 #include "platform/platform.h"
 #include "render/renderer.h"
+#include "render/vertex_buffer_container.h"
 #include "tools/scene_maker/maker/seeded_picture.h"
+#include "world/owned_objects.h"
 #include "world/world.h"
 
 namespace kro {
@@ -82,6 +88,22 @@ bool addLights(World& w, const SceneDescription& d) {
   return true;
 }
 
+// The seeded height field of material n; its textures are made as a load
+// makes them.
+bool addBumpMap(World& w, int32_t n, const MaterialDescription& desc) {
+  const std::vector<uint8_t> heights = seededHeightField(desc.bumpWidth, desc.bumpHeight, desc.bumpSeed);
+  if (heights.empty()) return false;
+  MaterialImage& bump = w.materialBumpMaps[n];
+  bump.pixels = static_cast<uint8_t*>(std::malloc(heights.size()));
+  if (bump.pixels == nullptr) return false;
+  std::memcpy(bump.pixels, heights.data(), heights.size());
+  bump.used = 1;
+  bump.width = desc.bumpWidth;
+  bump.height = desc.bumpHeight;
+  w.buildBumpMap(n, bump.pixels, bump.width, bump.height);
+  return true;
+}
+
 bool addMaterials(World& w, const SceneDescription& d) {
   if (d.materials.size() > static_cast<size_t>(kMaxMaterials)) return false;
   for (size_t n = 0; n < d.materials.size(); ++n) {
@@ -101,6 +123,9 @@ bool addMaterials(World& w, const SceneDescription& d) {
     if (m.storedData == nullptr) return false;
     std::memcpy(m.storedData, png.data(), png.size());
     m.storedSize = static_cast<uint32_t>(png.size());
+    if (desc.bumpWidth != 0 || desc.bumpHeight != 0) {
+      if (!addBumpMap(w, static_cast<int32_t>(n), desc)) return false;
+    }
   }
   return true;
 }
@@ -179,6 +204,30 @@ bool saveMadeWorld(World& w, const SceneChoices& c, const char* path) {
   return w.saveScene(path, 0, c.j2k ? 1 : 0, 0, c.flags);
 }
 
+bool saveLitWorld(World& w, const SceneChoices& c, const char* path) {
+  // Both stages beside the target, so that a failure leaves an earlier file
+  // of that name whole.
+  const std::string unlit = std::string(path) + ".unlit";
+  std::string lit = std::string(path) + ".lit";
+  if (!saveMadeWorld(w, c, unlit.c_str())) return false;
+  w.freeAll();
+  std::remove(lit.c_str());
+  w.savePath = &lit[0];
+  w.saveWriteLayers = 1;
+  w.saveEncodeTextures = c.j2k ? 1 : 0;
+  w.savePackLightmaps = 0;
+  w.saveFlags = c.flags;
+  const uint8_t result = w.loadScene(unlit.c_str(), kScenePlayerLoad);
+  w.savePath = nullptr;
+  std::remove(unlit.c_str());
+  // The load ignores what the save answers: the lit file is there or not.
+  FILE* const written = std::fopen(lit.c_str(), "rb");
+  if (written != nullptr) std::fclose(written);
+  const bool ok = result != 0 && !w.lastLoadFailed() && written != nullptr && std::rename(lit.c_str(), path) == 0;
+  if (!ok) std::remove(lit.c_str());
+  return ok;
+}
+
 bool writeSceneFile(const SceneDescription& d, const SceneChoices& c, const char* path) {
   IDirect3D9* const d3d = Direct3DCreate9(D3D_SDK_VERSION);
   if (d3d == nullptr) return false;
@@ -201,10 +250,14 @@ bool writeSceneFile(const SceneDescription& d, const SceneChoices& c, const char
     auto world = std::make_unique<World>();
     world->renderer = renderer.get();
     SceneAnimation* animation = nullptr;
-    ok = fillWorld(*world, d, animation) && saveMadeWorld(*world, c, path);
+    ok = fillWorld(*world, d, animation) &&
+         (c.lit ? saveLitWorld(*world, c, path) : saveMadeWorld(*world, c, path));
     world->freeAll();
     std::free(world->blob);
     world->blob = nullptr;
+    // A load makes the effects on this device; they go with it.
+    for (VertexBufferContainer*& slot : world->effectSlots) releaseContainer(slot);
+    for (VertexBufferContainer*& effect : plantEffects) releaseContainer(effect);
     world->animBlock = nullptr;
     releaseMadeAnimation(animation);
   }

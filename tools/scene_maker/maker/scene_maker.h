@@ -25,8 +25,15 @@ void releaseMadeAnimation(SceneAnimation*& animation);
 // group (no layers), kept PNG pictures or JPEG 2000.
 bool saveMadeWorld(World& w, const SceneChoices& c, const char* path);
 
+// The lit route: the filled World saved without layers, emptied, and that
+// file loaded again as the show loads it with the save request set, so that
+// the load computes the lightmaps and writes the lit file (layers, lightmap
+// records) before it makes its buffers. The World then holds the loaded
+// scene. False when a stage fails; no file is left then.
+bool saveLitWorld(World& w, const SceneChoices& c, const char* path);
+
 // The whole route for one file: a headless device and Renderer, a World
-// filled, saved and emptied again.
+// filled, saved (lit when the choices say so) and emptied again.
 bool writeSceneFile(const SceneDescription& d, const SceneChoices& c, const char* path);
 
 }  // namespace kro

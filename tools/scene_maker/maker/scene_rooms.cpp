@@ -1,7 +1,7 @@
 // "rooms": three rooms in a row, each touching the next so that the load
 // links them; two added objects whose INIT lines give a lamp and switch a
 // shadow off; a camera path through the rooms; a script with OPEN, LOOP and
-// CLOSE.
+// CLOSE. The first material has a bump map.
 #include "tools/scene_maker/maker/named_scenes.h"
 
 #include <string>
@@ -39,7 +39,7 @@ SceneDescription describeRoomsScene() {
                                            "NAME lamp\nINIT: LIGHT TOP 1.0 0.8 0.6\n"});
   d.added.push_back(AddedObjectDescription{box("crate", Vec3(1.0f, 1.0f, 1.0f), Vec3(8.0f, 0.5f, -1.0f), 3, {0}),
                                            "NAME crate\nINIT: NO SHADOW\n"});
-  d.materials.push_back(MaterialDescription{0, 32, 32, 11});
+  d.materials.push_back(MaterialDescription{0, 32, 32, 11, 32, 32, 5});
   d.materials.push_back(MaterialDescription{0, 64, 32, 12});
   // From the first room to the last, looking ahead.
   for (int32_t k = 0; k < 4; ++k) {

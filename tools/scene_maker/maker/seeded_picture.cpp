@@ -55,4 +55,24 @@ std::vector<uint8_t> seededPicturePng(int32_t width, int32_t height, uint32_t se
   return out;
 }
 
+std::vector<uint8_t> seededHeightField(int32_t width, int32_t height, uint32_t seed) {
+  std::vector<uint8_t> out;
+  if (width <= 0 || height <= 0) return out;
+  out.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  // A triangle wave of period 128 along a seeded direction: heights change by
+  // at most a few steps per texel, which the JPEG 2000 form keeps well.
+  const uint32_t kx = 1 + seed % 3;
+  const uint32_t ky = 1 + (seed / 3) % 3;
+  const uint32_t phase = (seed >> 8) % 128;
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      const uint32_t t = (static_cast<uint32_t>(x) * kx + static_cast<uint32_t>(y) * ky + phase) % 128;
+      const uint32_t ridge = t < 64 ? t : 127 - t;
+      out[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+          static_cast<uint8_t>(64 + 2 * ridge);
+    }
+  }
+  return out;
+}
+
 }  // namespace kro

@@ -26,7 +26,10 @@ struct ShowObjectFile {
 };
 
 const std::vector<ShowSceneFile>& showSceneFiles() {
-  static const std::vector<ShowSceneFile> files = {};
+  static const std::vector<ShowSceneFile> files = {
+      {"physic.kro", "physic", SceneChoices{}},
+      {"bol.kro", "bol", SceneChoices{}},
+  };
   return files;
 }
 

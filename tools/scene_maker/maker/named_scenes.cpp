@@ -10,6 +10,8 @@ namespace {
 const NamedScene kScenes[] = {
     {"minimal", "one room, one light, one material", describeMinimalScene},
     {"rooms", "linked rooms, added objects with INIT lines, a camera path, a script", describeRoomsScene},
+    {"physic", "the physics scene's room and its ball", describePhysicScene},
+    {"bol", "the metaball liquid scene's room, props and trough", describeBolScene},
 };
 
 }  // namespace

@@ -21,5 +21,7 @@ const NamedScene* findNamedScene(const char* name);
 
 SceneDescription describeMinimalScene();
 SceneDescription describeRoomsScene();
+SceneDescription describePhysicScene();
+SceneDescription describeBolScene();
 
 }  // namespace kro

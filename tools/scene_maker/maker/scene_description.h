@@ -11,7 +11,10 @@
 
 namespace kro {
 
-// A box-shaped object of the given size around its origin; POS places it.
+class MeshObject;
+
+// A box-shaped object of the given size around its origin (or the mesh its
+// shape function makes); POS places it.
 struct ObjectDescription {
   std::string name;
   Vec3 size{};
@@ -20,6 +23,9 @@ struct ObjectDescription {
   uint32_t objectType = 0;
   // Material ids given to the faces in turn.
   std::vector<uint16_t> textures{0};
+  // Fills the empty record with a mesh of its own in place of the box; size
+  // is then not read.
+  void (*shape)(MeshObject& m) = nullptr;
 };
 
 // An added object and its object text (INIT lines and the rest).

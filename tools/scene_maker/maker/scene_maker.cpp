@@ -35,13 +35,18 @@ char* copyText(const std::string& text) {
   return copy;
 }
 
-// A box around its origin, which POS places in the scene; its faces take
-// the description's materials in turn.
+// A box (or the shape's mesh) around its origin, which POS places in the
+// scene; its faces take the description's materials in turn.
 MeshObject* makeObject(const ObjectDescription& o) {
   if (o.name.size() >= sizeof(MeshObject::name) || o.textures.empty()) return nullptr;
   MeshObject* const m = new MeshObject();
-  m->makeBox(o.size.x, o.size.y, o.size.z);
+  if (o.shape != nullptr) {
+    o.shape(*m);
+  } else {
+    m->makeBox(o.size.x, o.size.y, o.size.z);
+  }
   if (m->vertexCount == 0) {
+    m->freeMeshData();
     delete m;
     return nullptr;
   }

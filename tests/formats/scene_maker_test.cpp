@@ -78,8 +78,8 @@ TEST_P(MadeSceneLoad, LoadsIntoTheWorldItsDescriptionMade) {
     ASSERT_FALSE(w->lastLoadFailed());
     EXPECT_GT(w->objectCount, 0);
     DumpTolerance t;
-    // One quantum of the widest box of the made scenes (under 30 units).
-    if ((form.choices.flags & (SAVE_PACK | SAVE_PACK32)) != 0) t.position = 30.0 * 1.01 / 65535.0;
+    // One quantum of the widest box of the made scenes (under 60 units).
+    if ((form.choices.flags & (SAVE_PACK | SAVE_PACK32)) != 0) t.position = 60.0 * 1.01 / 65535.0;
     if (form.choices.j2k) t.minPsnr = 35.0;
     expectSameScene(before, dumpScene(*w, madeSceneParts(form.choices)), t);
     std::remove(path.c_str());

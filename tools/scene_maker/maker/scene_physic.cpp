@@ -35,19 +35,19 @@ SceneDescription describePhysicScene() {
   ball.POS = Vec3(1.5f, -25.0f, -5.0f);
   ball.textures = {0};
   d.added.push_back(AddedObjectDescription{ball, ""});
-  d.lights.push_back(LightDescription{Vec3(1.5f, -40.0f, -5.0f), Vec3(1.0f, 0.95f, 0.85f), 0.01f, 60.0f});
-  d.lights.push_back(LightDescription{Vec3(-6.0f, -10.0f, 4.0f), Vec3(0.5f, 0.6f, 0.9f), 0.02f, 40.0f});
+  d.lights.push_back(LightDescription{Vec3(1.5f, -20.0f, -5.0f), Vec3(1.0f, 0.95f, 0.85f), 0.002f, 80.0f});
+  d.lights.push_back(LightDescription{Vec3(-6.0f, -8.0f, 3.0f), Vec3(0.6f, 0.7f, 1.0f), 0.005f, 50.0f});
   d.materials.push_back(MaterialDescription{0, 64, 64, 31});
   d.materials.push_back(MaterialDescription{0, 64, 64, 32});
   d.materials.push_back(MaterialDescription{0, 32, 32, 33});
-  // Round the room above the bodies, looking down on the floor's middle:
-  // five keys at speed 4 span 1,000 frame units, about 17 s.
-  const Vec3 eyes[5] = {{11.0f, -42.0f, 5.0f},
-                        {-8.0f, -40.0f, 5.0f},
-                        {-8.0f, -38.0f, -15.0f},
-                        {11.0f, -40.0f, -15.0f},
-                        {11.0f, -42.0f, 5.0f}};
-  for (const Vec3& eye : eyes) d.cameraPath.push_back(CameraKey{eye, Vec3(1.5f, -5.0f, -5.0f), 30.0f});
+  // Round the room from its corners at half height, looking at the middle
+  // above the floor: five keys at speed 4 span 1,000 frame units, about 17 s.
+  const Vec3 eyes[5] = {{12.0f, -20.0f, 6.0f},
+                        {-9.0f, -22.0f, 6.0f},
+                        {-9.0f, -20.0f, -16.0f},
+                        {12.0f, -22.0f, -16.0f},
+                        {12.0f, -20.0f, 6.0f}};
+  for (const Vec3& eye : eyes) d.cameraPath.push_back(CameraKey{eye, Vec3(1.5f, -8.0f, -5.0f), 20.0f});
   d.cameraSpeed = 4;
   d.sceneText = "physic";
   return d;

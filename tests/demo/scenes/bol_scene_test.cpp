@@ -194,6 +194,27 @@ TEST_F(BolSceneTest, ExitsBySpaceEscapeAndTime) {
   }
 }
 
+// The loading picture: Escape while it fades in returns false before the load;
+// otherwise the scene loads under the held picture and plays after it.
+TEST_F(BolSceneTest, TheLoadingPictureComesBeforeTheSceneAndEscapeEndsItUnloaded) {
+  struct Case {
+    const char* name;
+    int key;
+    bool result;
+  };
+  const Case kCases[] = {{"Escape", VK_ESCAPE, false}, {"Space after the picture", VK_SPACE, true}};
+  for (const Case& c : kCases) {
+    inputState = InputState{};
+    inputState.keyDown[c.key] = 1;
+    const int presentsBefore = renderer.device->presentCount;
+    EXPECT_EQ(runBolScene(kBolFile, nullptr, nullptr, 600, kShowGlowPasses, "data/code", 500), c.result) << c.name;
+    EXPECT_EQ(world.objectCount, 0) << c.name;
+    // The slide's 200 draws at 0.015 each when it ran to its end.
+    EXPECT_EQ(renderer.device->presentCount - presentsBefore, c.result ? 200 : 0) << c.name;
+    EXPECT_FALSE(renderer.textureExists(450)) << c.name;
+  }
+}
+
 TEST_F(BolSceneTest, AFileWithoutTheTroughIsSkippedWithOneNotice) {
   ::testing::internal::CaptureStderr();
   EXPECT_TRUE(runBolScene("data/physic.kro", nullptr, nullptr, 600, kShowGlowPasses, nullptr, 500));

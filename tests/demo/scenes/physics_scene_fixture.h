@@ -36,7 +36,6 @@ class PhysicsSceneTest : public SceneTest {
  protected:
   void SetUp() override {
     setenv("KRO_CLOCK", "virtual:17", 1);
-    setenv("KRO_RESOLUTION", "640x480", 1);
     SceneTest::SetUp();
     inputState = InputState{};
     lastMessage = MSG{};
@@ -47,7 +46,6 @@ class PhysicsSceneTest : public SceneTest {
     stopCounter();
     finishScene();
     unsetenv("KRO_CLOCK");
-    unsetenv("KRO_RESOLUTION");
   }
 
   // Virtual milliseconds each presented frame adds: 17 is one frame unit;
@@ -119,9 +117,12 @@ class PhysicsSceneTest : public SceneTest {
 
   // Back-buffer pixels of the picture between the letterbox bars.
   static std::vector<uint32_t> framePixels() {
+    const int32_t w = renderer.displayWidth;
+    const int32_t h = renderer.displayHeight;
+    const int32_t bar = h * 80 / 768 + 1;
     std::vector<uint32_t> out;
-    for (int32_t y = 60; y < 420; y += 4) {
-      for (int32_t x = 0; x < 640; x += 4) out.push_back(pixel(x, y));
+    for (int32_t y = bar; y < h - bar; y += 4) {
+      for (int32_t x = 0; x < w; x += 4) out.push_back(pixel(x, y));
     }
     return out;
   }

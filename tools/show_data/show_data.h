@@ -33,4 +33,8 @@ bool writeShowMusic(const std::string& folder);
 bool writeShowScenes(const std::string& folder);
 bool writeShowObjects(const std::string& folder);
 
+// The object files, each as its writer holds it.
+class ObjectFileWriter;
+ObjectFileWriter showToreObject();
+
 }  // namespace kro

@@ -34,7 +34,9 @@ const std::vector<ShowSceneFile>& showSceneFiles() {
 }
 
 const std::vector<ShowObjectFile>& showObjectFiles() {
-  static const std::vector<ShowObjectFile> files = {};
+  static const std::vector<ShowObjectFile> files = {
+      {"tore.3d", showToreObject},
+  };
   return files;
 }
 

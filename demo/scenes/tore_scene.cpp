@@ -62,12 +62,28 @@ constexpr int32_t kTexSlot = 1;
 constexpr int32_t kBumpSlot = 2;
 constexpr int32_t kEnvSlot = 6;
 
-// The pictures in id order: four drawn with alpha, phong2 and star without.
+// A colour picture of the scene: its texture id, path, alpha mode and flags.
+struct TorePicture {
+  int32_t id;
+  const char* path;
+  int alphaMode;
+  int32_t flags;
+};
+// Star sprites, the unused background and the torus's surface, with alpha.
+constexpr TorePicture kPicturesBeforeBump[] = {
+    {kStarTextureA, "data/etoile1.png", 2, 1},
+    {kStarTextureB, "data/etoile2.png", 2, 1},
+    {2, "data/fond2.png", 2, 1},
+    {kSurfaceTexture, "data/green.png", 2, 1},
+};
+constexpr TorePicture kPicturesAfterBump[] = {
+    {kPhongTexture, "data/phong2.png", 0, 0},
+    {6, "data/star.png", 0, 1},
+};
+
+// The textures in id order; the bump picture becomes a normal map.
 void loadToreTextures() {
-  loadColourTexture(0, "data/etoile1.png", 2, 1);
-  loadColourTexture(1, "data/etoile2.png", 2, 1);
-  loadColourTexture(2, "data/fond2.png", 2, 1);
-  loadColourTexture(3, "data/green.png", 2, 1);
+  for (const TorePicture& p : kPicturesBeforeBump) loadColourTexture(p.id, p.path, p.alphaMode, p.flags);
   Image bump{};
   if (loadCheckedPicture("data/bump.png", 0, PictureNeed{kGreyBytes, 0, 0, 0}, bump)) {
     renderer.createNormalMap(kBumpTexture, bump.pixels, bump.width, bump.height, kBumpStrength);
@@ -75,8 +91,7 @@ void loadToreTextures() {
   } else {
     renderer.freeTexture(kBumpTexture);
   }
-  loadColourTexture(5, "data/phong2.png", 0, 0);
-  loadColourTexture(6, "data/star.png", 0, 1);
+  for (const TorePicture& p : kPicturesAfterBump) loadColourTexture(p.id, p.path, p.alphaMode, p.flags);
 }
 
 // The torus of the file's first node, prepared for the blended environment

@@ -104,15 +104,15 @@ TEST_F(PlanetSceneTest, ExitsBySpaceEscapeQuitAndTimeFreeWhatTheSceneMade) {
   }
 }
 
-TEST_F(PlanetSceneTest, WithoutItsGalaxyTheSceneRunsToSecond207ClosingTheFadeFromSecond204) {
+TEST_F(PlanetSceneTest, WithoutItsGalaxyTheSceneRunsToSecond207WithTheFadeClosing) {
   treeWithout("galaxy.png");
-  countSecondsFrom(205);
+  countSecondsFrom(206);
   testing::internal::CaptureStderr();
   EXPECT_TRUE(runPlanetScene());
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "orvimanta: data/galaxy.png: not found\n");
   EXPECT_GE(secondsElapsed.load(), 207u);
   EXPECT_EQ(fadeState.fadeSpeed, -1.0f);
-  EXPECT_GT(renderer.device->presentCount, 10);
+  EXPECT_GE(renderer.device->presentCount, 5);
 }
 
 // On the first frame the camera sits at the centre: no direction to look

@@ -29,6 +29,9 @@ const std::vector<ShowSceneFile>& showSceneFiles() {
   static const std::vector<ShowSceneFile> files = {
       {"physic.kro", "physic", SceneChoices{}},
       {"bol.kro", "bol", SceneChoices{}},
+      {"tiges.kro", "tiges", SceneChoices{}},
+      {"stars.kro", "stars", SceneChoices{}},
+      {"bouquet.kro", "bouquet", SceneChoices{}},
   };
   return files;
 }

@@ -12,6 +12,9 @@ const NamedScene kScenes[] = {
     {"rooms", "linked rooms, added objects with INIT lines, a camera path, a script", describeRoomsScene},
     {"physic", "the physics scene's room and its ball", describePhysicScene},
     {"bol", "the metaball liquid scene's room, props and trough", describeBolScene},
+    {"tiges", "stems, a flower head cloned by the script, a circling lamp, 27 s", describeTigesScene},
+    {"stars", "stars over a kind-2 floor, one moved by the script, 16 s", describeStarsScene},
+    {"bouquet", "a vase of eight flowers on materials 0-5, 7, 8, 30 s", describeBouquetScene},
 };
 
 }  // namespace

@@ -23,5 +23,8 @@ SceneDescription describeMinimalScene();
 SceneDescription describeRoomsScene();
 SceneDescription describePhysicScene();
 SceneDescription describeBolScene();
+SceneDescription describeTigesScene();
+SceneDescription describeStarsScene();
+SceneDescription describeBouquetScene();
 
 }  // namespace kro

@@ -32,6 +32,8 @@ struct ObjectDescription {
 struct AddedObjectDescription {
   ObjectDescription object;
   std::string text;
+  // One position per camera key; empty: the object keeps its place.
+  std::vector<Vec3> positionKeys{};
 };
 
 struct LightDescription {

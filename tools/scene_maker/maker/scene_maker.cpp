@@ -163,8 +163,9 @@ SceneAnimation* makeAnimation(const World& w, const SceneDescription& d) {
   for (int32_t i = 0; i < w.addedCount; ++i) {
     a->addedStartPositions[i] = w.addedObjects[i]->POS;
     a->addedStartRotations[i] = w.addedObjects[i]->ROT;
+    const std::vector<Vec3>& track = d.added[static_cast<size_t>(i)].positionKeys;
     for (int32_t k = 0; k < keys; ++k) {
-      a->addedPositionTracks[i][k] = w.addedObjects[i]->POS;
+      a->addedPositionTracks[i][k] = track.empty() ? w.addedObjects[i]->POS : track[static_cast<size_t>(k)];
       a->addedRotationTracks[i][k] = w.addedObjects[i]->ROT;
       a->addedOrientationTracks[i][k].w = 1.0f;
     }
@@ -191,6 +192,9 @@ bool fillWorld(World& w, const SceneDescription& d, SceneAnimation*& animation) 
   if (!addObjects(w, d) || !addLights(w, d) || !addMaterials(w, d) || !addTexts(w, d)) return false;
   if (d.cameraPath.empty()) return true;
   if (d.cameraPath.size() > static_cast<size_t>(kAnimationSlots)) return false;
+  for (const AddedObjectDescription& a : d.added) {
+    if (!a.positionKeys.empty() && a.positionKeys.size() != d.cameraPath.size()) return false;
+  }
   animation = makeAnimation(w, d);
   if (animation == nullptr) return false;
   w.animBlock = animation;

@@ -29,8 +29,8 @@ const std::vector<ShowSceneFile>& showSceneFiles() {
   static const std::vector<ShowSceneFile> files = {
       {"physic.kro", "physic", SceneChoices{}},
       {"bol.kro", "bol", SceneChoices{}},
-      {"tiges.kro", "tiges", SceneChoices{}},
-      {"stars.kro", "stars", SceneChoices{}},
+      {"tiges.kro", "tiges", SceneChoices{0, false, true}},
+      {"stars.kro", "stars", SceneChoices{0, false, true}},
       {"bouquet.kro", "bouquet", SceneChoices{}},
   };
   return files;

@@ -1,5 +1,6 @@
 // "bouquet": a vase with eight flowers, the flowers' faces on materials 0 to
-// 5, 7 and 8 (the show replaces those pictures), the vase on material 6; a
+// 5, 7 and 8 with bump maps (the show replaces those pictures and maps), the
+// vase on material 6; a
 // camera turning slowly round the vase, 8 keys at speed 4 (about 30 s).
 #include <cmath>
 
@@ -32,7 +33,11 @@ SceneDescription describeBouquetScene() {
   }
   d.lights.push_back(LightDescription{Vec3(-3.0f, -5.0f, -3.0f), Vec3(1.0f, 0.95f, 0.9f), 0.02f, 14.0f});
   d.lights.push_back(LightDescription{Vec3(3.0f, -4.0f, 3.0f), Vec3(0.7f, 0.75f, 0.9f), 0.02f, 14.0f});
-  for (uint32_t n = 0; n < 9; ++n) d.materials.push_back(MaterialDescription{0, 64, 64, 41 + n});
+  // The flowers' materials carry bump maps; the vase keeps the flat one.
+  for (uint32_t n = 0; n < 9; ++n) {
+    const int32_t bump = n == kVaseMaterial ? 0 : 64;
+    d.materials.push_back(MaterialDescription{0, 64, 64, 41 + n, bump, bump, bump != 0 ? 141 + n : 0});
+  }
   d.cameraPath = circlingCamera(Vec3(0.0f, -2.0f, 0.0f), 7.0f, -3.0f, 8, 0.0f, kPi * 0.5f);
   d.cameraSpeed = 4;
   d.sceneText = "bouquet";

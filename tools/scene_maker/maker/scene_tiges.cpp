@@ -19,6 +19,10 @@ constexpr float kHeadY = -3.65f;  // up is -y: the floor is at 0
 constexpr float kInnerRadius = 2.5f;
 constexpr float kOuterRadius = 4.5f;
 
+// A "TAG" marker is built without textures: its faces carry the no-texture
+// id, so the file holds what the load makes of it.
+constexpr uint16_t kNoTexture = 1023;
+
 Vec3 onCircle(float radius, float angle, float y) { return Vec3(radius * std::cos(angle), y, radius * std::sin(angle)); }
 
 }  // namespace
@@ -41,7 +45,7 @@ SceneDescription describeTigesScene() {
   d.added.push_back(AddedObjectDescription{
       describeBox("head", Vec3(0.7f, 0.3f, 0.7f), Vec3(0.0f, kHeadY, 0.0f), 3, {1}), "NAME head\n", {}});
   d.added.push_back(AddedObjectDescription{
-      describeBox("TAG", Vec3(0.2f, 0.2f, 0.2f), Vec3(0.0f, -0.1f, 6.0f), 3, {0}), "NAME TAG\n", {}});
+      describeBox("TAG", Vec3(0.2f, 0.2f, 0.2f), Vec3(0.0f, -0.1f, 6.0f), 3, {kNoTexture}), "NAME TAG\n", {}});
   AddedObjectDescription lamp{describeBox("lamp", Vec3(0.3f, 0.3f, 0.3f), Vec3(3.0f, -5.0f, 0.0f), 7, {1}),
                               "NAME lamp\nINIT: LIGHT TOP 1.0 0.85 0.6\n", {}};
   for (int32_t k = 0; k < kKeys; ++k) {
@@ -53,7 +57,7 @@ SceneDescription describeTigesScene() {
   d.lights.push_back(LightDescription{Vec3(-4.0f, -5.0f, -4.0f), Vec3(1.0f, 0.9f, 0.7f), 0.02f, 14.0f});
   d.lights.push_back(LightDescription{Vec3(4.0f, -5.0f, 4.0f), Vec3(0.6f, 0.7f, 1.0f), 0.02f, 14.0f});
   d.materials.push_back(MaterialDescription{0, 64, 64, 21});
-  d.materials.push_back(MaterialDescription{0, 32, 32, 22});
+  d.materials.push_back(MaterialDescription{0, 64, 64, 22});
   d.materials.push_back(MaterialDescription{0, 32, 64, 23});
   d.cameraPath = circlingCamera(Vec3(0.0f, -2.0f, 0.0f), 7.5f, -2.8f, kKeys, 0.0f, kPi);
   d.cameraSpeed = 5;

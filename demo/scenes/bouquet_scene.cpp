@@ -55,9 +55,9 @@ void renderBouquetFrame() {
 
 KroScenePlay prepareBouquetFrames(int32_t overlayTop, int32_t overlayBottom) {
   prepareBouquetPictures();
-  const OverlaySize overlay = prepareSceneBackground();
+  const CornerOverlays overlays = prepareSceneBackground(overlayTop, overlayBottom);
   startKroSceneFrames();
-  return KroScenePlay{kBouquetEndSecond, 0, renderBouquet, 0, 0, overlayTop, overlayBottom, overlay, 0};
+  return KroScenePlay{kBouquetEndSecond, 0, renderBouquet, 0, 0, overlays, 0};
 }
 
 bool runBouquetScene(const char* name, int32_t overlayTop, int32_t overlayBottom, int32_t /*unusedWord*/,

@@ -10,7 +10,6 @@
 #include "demo/scene_player.h"
 #include "demo/scene_views.h"
 #include "demo/show_clock.h"
-#include "demo/show_setup.h"
 #include "platform/win32/threads.h"
 #include "platform/win32/virtual_keys.h"
 #include "render/picture_files.h"
@@ -24,23 +23,12 @@ namespace kro {
 namespace {
 
 constexpr uint32_t kClosingSeconds = 3;
-// The overlays stand inside the letterbox bars of the 1024 x 768 layout.
-constexpr float kOverlayMargin = 80.0f;
-constexpr float kOverlayLeftU = 0.001f;
-
 void drawOverlays(const KroScenePlay& play) {
   drawLetterbox();
   renderer.setTexture(kCornerOverlayTexture);
   renderer.setState(kDepthState, kDepthOff);
   renderer.setState(kBlendState, kBlendOn);
-  const float w = play.overlay.width * scale2dX;
-  const float h = play.overlay.height * scale2dY;
-  const float x = static_cast<float>(renderer.displayWidth) - w;
-  if (play.overlayTop != 0) renderer.drawQuad2D(x, kOverlayMargin, w, h, kOverlayLeftU, 0.0f, 1.0f, 1.0f, 1, 1, 1);
-  if (play.overlayBottom != 0) {
-    const float y = (static_cast<float>(renderer.displayHeight) - kOverlayMargin) - h;
-    renderer.drawQuad2D(x, y, w, h, kOverlayLeftU, 0.0f, 1.0f, 1.0f, 1, 1, 1);
-  }
+  drawCornerOverlays(play.overlays);
 }
 
 }  // namespace

@@ -19,10 +19,8 @@ struct KroScenePlay {
   void (*render)(const KroScenePlay& play);
   int32_t glowPasses;
   int32_t farPlane;
-  // Non-zero: the top, resp. bottom, corner overlay with texture 2045.
-  int32_t overlayTop;
-  int32_t overlayBottom;
-  OverlaySize overlay;
+  // The corners that show texture 2045, and its size.
+  CornerOverlays overlays;
   // 1: every texture of the main manager is freed when the time is up (stars).
   uint8_t freeTexturesAtEnd;
 };

@@ -15,8 +15,6 @@ namespace kro {
 namespace {
 
 constexpr int32_t kColour = 4;
-// The alpha mode of the overlay pictures; the others take the reader's default.
-constexpr int kOverlayAlphaMode = 2;
 constexpr int kPlainAlphaMode = 0;
 
 size_t pictureBytes(const Image& picture) {
@@ -24,7 +22,7 @@ size_t pictureBytes(const Image& picture) {
 }
 
 // A square colour picture into id, the width taken as the size.
-bool uploadSquare(const char* path, int32_t id, uint32_t flags, OverlaySize* size) {
+bool uploadSquare(const char* path, int32_t id, uint32_t flags, CornerOverlays* size) {
   Image picture{};
   if (!loadCheckedPicture(path, kPlainAlphaMode, PictureNeed{kColour, 1, 0, 0}, picture)) {
     renderer.freeTexture(id);
@@ -32,35 +30,37 @@ bool uploadSquare(const char* path, int32_t id, uint32_t flags, OverlaySize* siz
   }
   renderer.createSquareTexture(id, picture.width, picture.pixels, picture.width, static_cast<int32_t>(flags),
                                pictureBytes(picture));
-  if (size != nullptr) *size = OverlaySize{static_cast<float>(picture.width), static_cast<float>(picture.height)};
+  if (size != nullptr) {
+    size->width = picture.width;
+    size->height = picture.height;
+  }
   std::free(picture.pixels);
   return true;
 }
 
-// A colour picture into id at its own size; with bumpId >= 0 also its normal map.
-void uploadPicture(const char* path, int alphaMode, int32_t id, uint32_t flags, int32_t bumpId, OverlaySize* size) {
+// A colour picture into id at its own size, flags 0; with bumpId >= 0 also
+// its normal map.
+void uploadPicture(const char* path, int32_t id, int32_t bumpId) {
   Image picture{};
-  if (!loadCheckedPicture(path, alphaMode, PictureNeed{kColour, 0, 0, 0}, picture)) {
+  if (!loadCheckedPicture(path, kPlainAlphaMode, PictureNeed{kColour, 0, 0, 0}, picture)) {
     renderer.freeTexture(id);
     if (bumpId >= 0) renderer.freeTexture(bumpId);
-    if (size != nullptr) *size = OverlaySize{0.0f, 0.0f};
     return;
   }
-  renderer.createTexture(id, picture.width, picture.height, picture.pixels, picture.width, picture.height,
-                         static_cast<int32_t>(flags), pictureBytes(picture));
+  renderer.createTexture(id, picture.width, picture.height, picture.pixels, picture.width, picture.height, 0,
+                         pictureBytes(picture));
   if (bumpId >= 0) makeBumpTexture(picture, bumpId);
-  if (size != nullptr) *size = OverlaySize{static_cast<float>(picture.width), static_cast<float>(picture.height)};
   std::free(picture.pixels);
 }
 
 }  // namespace
 
-OverlaySize prepareSceneBackground() {
+CornerOverlays prepareSceneBackground(int32_t overlayTop, int32_t overlayBottom) {
   uploadSquare("data/sndfront2", kSceneBackgroundTexture, 0, nullptr);
-  OverlaySize size{0.0f, 0.0f};
-  uploadSquare("data/phong3", kScenePhongTexture, kTextureAlpha, &size);
+  CornerOverlays overlays{overlayTop != 0 ? uint8_t{1} : uint8_t{0}, overlayBottom != 0 ? uint8_t{1} : uint8_t{0}, 0, 0};
+  uploadSquare("data/phong3", kScenePhongTexture, kTextureAlpha, &overlays);
   world.reflectionTexture = kScenePhongTexture;
-  return size;
+  return overlays;
 }
 
 void prepareBouquetPictures() {
@@ -68,15 +68,9 @@ void prepareBouquetPictures() {
   for (int32_t k : kFlowerPictures) {
     char path[32];
     std::snprintf(path, sizeof path, "data/bouquet/tex%d", k);
-    uploadPicture(path, kPlainAlphaMode, k, 0, kBouquetBumpOffset + k, nullptr);
+    uploadPicture(path, k, kBouquetBumpOffset + k);
   }
-  uploadPicture("data/phongx", kPlainAlphaMode, kBouquetPhongTexture, 0, -1, nullptr);
-}
-
-OverlaySize prepareOverlayPicture(const char* path) {
-  OverlaySize size{0.0f, 0.0f};
-  uploadPicture(path, kOverlayAlphaMode, kCornerOverlayTexture, kTextureAlpha, -1, &size);
-  return size;
+  uploadPicture("data/phongx", kBouquetPhongTexture, -1);
 }
 
 }  // namespace kro

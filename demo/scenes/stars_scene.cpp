@@ -77,12 +77,9 @@ IntroExit finishIntro(Intro& intro) {
 
 KroScenePlay prepareStarsFrames(const char* overlayTopPicture, const char* overlayBottomPicture, int32_t glowPasses,
                                 int32_t farPlane) {
-  OverlaySize overlay{0.0f, 0.0f};
-  if (overlayTopPicture != nullptr) overlay = prepareOverlayPicture(overlayTopPicture);
-  if (overlayBottomPicture != nullptr) overlay = prepareOverlayPicture(overlayBottomPicture);
+  const CornerOverlays overlays = loadCornerOverlays(overlayTopPicture, overlayBottomPicture);
   startKroSceneFrames();
-  return KroScenePlay{kStarsEndSecond, 1, renderStarsFrame, glowPasses, farPlane, overlayTopPicture != nullptr ? 1 : 0,
-                      overlayBottomPicture != nullptr ? 1 : 0, overlay, 1};
+  return KroScenePlay{kStarsEndSecond, 1, renderStarsFrame, glowPasses, farPlane, overlays, 1};
 }
 
 bool runStarsScene(const char* name, const char* overlayTopPicture, const char* overlayBottomPicture,

@@ -17,9 +17,9 @@ void renderTigesFrame(const KroScenePlay& play) {
 }  // namespace
 
 KroScenePlay prepareTigesFrames(int32_t overlayTop, int32_t overlayBottom, int32_t glowPasses, int32_t farPlane) {
-  const OverlaySize overlay = prepareSceneBackground();
+  const CornerOverlays overlays = prepareSceneBackground(overlayTop, overlayBottom);
   startKroSceneFrames();
-  return KroScenePlay{kTigesEndSecond, 0, renderTigesFrame, glowPasses, farPlane, overlayTop, overlayBottom, overlay, 0};
+  return KroScenePlay{kTigesEndSecond, 0, renderTigesFrame, glowPasses, farPlane, overlays, 0};
 }
 
 bool runTigesScene(const char* name, int32_t overlayTop, int32_t overlayBottom, int32_t /*unusedWord*/,

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/fresh_memory.h"
 #include "foundation/packed_block.h"
 #include "formats/scene_values.h"
 
@@ -95,6 +96,7 @@ bool readPackedBlock(ByteStreamReader* stream, FILE* file, uint64_t bytesLeft) {
   constexpr uint32_t kSlack = 16;
   uint8_t* packed = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(packedSize) + kSlack, 1));
   if (packed == nullptr) return false;
+  prefaultForWriting(packed, packedSize);
   if (std::fread(packed, 1, packedSize, file) != packedSize) {
     std::free(packed);
     return false;

@@ -1,11 +1,11 @@
 // The handlers of the chunk stream's tags. Every count from the stream is
 // tested against the bytes left before anything is allocated for it; a body
 // that runs past the stream refuses the whole load.
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "formats/chunk_stream.h"
+#include "foundation/fresh_memory.h"
 #include "geometry/mesh_object.h"
 #include "world/owned_objects.h"
 
@@ -182,6 +182,7 @@ bool readMorphFrames(ChunkStream& c, AnimNode* node, uint32_t count, MorphForm f
   const uint8_t* p = s.data + s.position;
   for (uint32_t f = 0; f < count; ++f) {
     MorphKeyVertex* const key = new MorphKeyVertex[nv];
+    prefaultForWriting(key, sizeof(MorphKeyVertex) * nv);
     mesh->morphKeys[f] = key;
     mesh->morphKeyCount = static_cast<int32_t>(f + 1);
     for (uint32_t i = 0; i < nv; ++i, p += vertexBytes) {
@@ -264,17 +265,18 @@ MeshObject* readMeshGeometry(ByteStreamReader& s, const AnimNode* node, uint32_t
   mesh->POS = node->nodeTransforms[0].position;
   mesh->orientation = node->nodeTransforms[0].rotation;
   mesh->allocateArrays(static_cast<int32_t>(nv), static_cast<int32_t>(nf));
-  std::fill(mesh->vertices, mesh->vertices + nv, MeshVertex{});
-  std::fill(mesh->faces, mesh->faces + nf, MeshFace{});
+  // Each record is made whole in a local and stored once: fields the file does
+  // not give are 0, and the fresh arrays are written in one pass.
   for (uint32_t i = 0; i < nv; ++i) {
-    MeshVertex& v = mesh->vertices[i];
+    MeshVertex v{};
     v.position = s.readVec3();
     v.uv0 = s.readVec2();
     v.setColor(1.0f, 1.0f, 1.0f, 1.0f);
+    mesh->vertices[i] = v;
   }
   bool inRange = true;
   for (uint32_t f = 0; f < nf; ++f) {
-    MeshFace& face = mesh->faces[f];
+    MeshFace face{};
     const uint32_t a = s.readU32();
     const uint32_t b = s.readU32();
     const uint32_t c = s.readU32();
@@ -283,6 +285,7 @@ MeshObject* readMeshGeometry(ByteStreamReader& s, const AnimNode* node, uint32_t
     face.mark = s.readU32();
     face.texture = static_cast<uint16_t>(s.readU16());
     s.skip(2);
+    mesh->faces[f] = face;
   }
   if (!inRange || ((kind & kMeshExtraRecords) && !readExtraRecords(s, mesh)) || s.failed) {
     releaseObjectMesh(mesh);

@@ -8,6 +8,7 @@
 #include "formats/scene_post_load.h"
 #include "formats/scene_sections.h"
 #include "formats/scene_values.h"
+#include "foundation/fresh_memory.h"
 #include "geometry/mesh_object.h"
 #include "world/world.h"
 
@@ -120,27 +121,35 @@ bool readTagRecords(SectionSource& s, World& w, int32_t index) {
 // Vertices and morph keys of one object of nv vertices and K keys.
 bool readVertices(SectionSource& s, const AddedLayout& l, MeshObject& m, int32_t keys) {
   const int32_t nv = m.vertexCount;
+  // Each vertex record is made whole in a local and stored once: fields the
+  // file does not give are 0, and the fresh array is written in one pass.
   if (keys == 0) {
     const KeyBox box = readBox(s, l);
     for (int32_t v = 0; v < nv; ++v) {
-      MeshVertex& vertex = m.vertices[v];
+      MeshVertex vertex{};
       vertex.position = readPosition(s, l, box);
       vertex.uv0 = s.vec2();
+      m.vertices[v] = vertex;
     }
     return !s.failed();
   }
-  if (l.form != Form::C) {
-    for (int32_t v = 0; v < nv; ++v) m.vertices[v].uv0 = s.vec2();
+  // A keyed mesh takes its positions from key 0 once it is read.
+  for (int32_t v = 0; v < nv; ++v) {
+    MeshVertex vertex{};
+    if (l.form != Form::C) vertex.uv0 = s.vec2();
+    m.vertices[v] = vertex;
   }
   for (int32_t k = 0; k < keys; ++k) {
-    m.morphKeys[k] = new MorphKeyVertex[static_cast<size_t>(nv)]{};
+    m.morphKeys[k] = new MorphKeyVertex[static_cast<size_t>(nv)];
+    prefaultForWriting(m.morphKeys[k], sizeof(MorphKeyVertex) * static_cast<size_t>(nv));
     m.morphKeyCount = k + 1;
     // The direct form repeats the texture coordinates with every key; the last wins.
     if (l.form == Form::C) {
       for (int32_t v = 0; v < nv; ++v) m.vertices[v].uv0 = s.vec2();
     }
     const KeyBox box = readBox(s, l);
-    for (int32_t v = 0; v < nv; ++v) m.morphKeys[k][v].position = readPosition(s, l, box);
+    // Normals come from the positions once the faces are in.
+    for (int32_t v = 0; v < nv; ++v) m.morphKeys[k][v] = MorphKeyVertex{readPosition(s, l, box), Vec3{}};
     if (s.failed()) return false;
   }
   return true;
@@ -149,7 +158,7 @@ bool readVertices(SectionSource& s, const AddedLayout& l, MeshObject& m, int32_t
 bool readFaces(SectionSource& s, const AddedLayout& l, const SceneSectionInput& in, MeshObject& m, bool second) {
   const uint32_t nv = static_cast<uint32_t>(m.vertexCount);
   for (int32_t f = 0; f < m.faceCount; ++f) {
-    MeshFace& face = m.faces[f];
+    MeshFace face{};
     for (uint32_t& corner : face.v) corner = l.form == Form::A && !l.wideIndices ? s.u16() : s.u32();
     if (l.form == Form::A) {
       face.texture = static_cast<uint16_t>(s.u16());
@@ -169,7 +178,7 @@ bool readFaces(SectionSource& s, const AddedLayout& l, const SceneSectionInput& 
       face.texture = static_cast<uint16_t>(face.texture + in.mergeBase);
       face.texture2 = static_cast<int16_t>(static_cast<uint16_t>(face.texture2) + in.mergeBase);
     }
-    face.mark = 0;
+    m.faces[f] = face;
   }
   return true;
 }
@@ -203,8 +212,6 @@ bool readObject(SectionSource& s, const AddedLayout& l, SceneSectionInput& in, W
                         static_cast<uint64_t>(nf) * faceBytes(l, second);
   if (s.failed() || need > s.remaining()) return false;
   m->allocateArrays(static_cast<int32_t>(nv), static_cast<int32_t>(nf));
-  std::fill(m->vertices, m->vertices + nv, MeshVertex{});
-  std::fill(m->faces, m->faces + nf, MeshFace{});
   if (!readVertices(s, l, *m, static_cast<int32_t>(keys)) || !readFaces(s, l, in, *m, second)) return false;
   // The normals of a mesh with keys are those of each key; it rests on key 0.
   m->computeNormals(kAllFaces);

@@ -66,9 +66,11 @@ bool readFormA(ByteStreamReader& s, MeshObject& m, uint8_t p, bool rebase) {
   if (s.failed || vertexCount > INT32_MAX || faceCount > INT32_MAX) return false;
   const uint64_t bytes = vertexCount * formAVertexBytes(p) + faceCount * formAFaceBytes(p);
   if (!s.holds(bytes, 1)) return false;
-  allocateZeroedArrays(m, static_cast<int32_t>(vertexCount), static_cast<int32_t>(faceCount));
+  m.allocateArrays(static_cast<int32_t>(vertexCount), static_cast<int32_t>(faceCount));
+  // Each record is made whole in a local and stored once: fields the file does
+  // not give are 0, and the fresh arrays are written in one pass.
   for (uint32_t k = 0; k < vertexCount; ++k) {
-    MeshVertex& v = m.vertices[k];
+    MeshVertex v{};
     const uint32_t qx = s.readU16();
     const uint32_t qy = s.readU16();
     const uint32_t qz = s.readU16();
@@ -81,11 +83,13 @@ bool readFormA(ByteStreamReader& s, MeshObject& m, uint8_t p, bool rebase) {
     } else {
       v.uv1 = s.readVec2();
     }
+    m.vertices[k] = v;
   }
   if (p == kPackStreams || p == kPackStreams32) {
     for (uint32_t f = 0; f < faceCount; ++f) {
-      MeshFace& face = m.faces[f];
+      MeshFace face{};
       for (uint32_t& index : face.v) index = wide ? s.readU32() : s.readU16();
+      m.faces[f] = face;
     }
     for (uint32_t f = 0; f < faceCount; ++f) {
       MeshFace& face = m.faces[f];
@@ -99,7 +103,7 @@ bool readFormA(ByteStreamReader& s, MeshObject& m, uint8_t p, bool rebase) {
     for (uint32_t f = 0; f < faceCount; ++f) m.faces[f].uvMap1 = static_cast<int32_t>(read24(s));
   } else {
     for (uint32_t f = 0; f < faceCount; ++f) {
-      MeshFace& face = m.faces[f];
+      MeshFace face{};
       for (uint32_t& index : face.v) index = s.readU16();
       face.texture = static_cast<uint16_t>(s.readU16());
       face.uvMap0 = static_cast<int32_t>(s.readU32());
@@ -111,6 +115,7 @@ bool readFormA(ByteStreamReader& s, MeshObject& m, uint8_t p, bool rebase) {
         face.uvMap0 = rebaseLightmapReference(face.uvMap0);
         face.uvMap1 = rebaseLightmapReference(face.uvMap1);
       }
+      m.faces[f] = face;
     }
   }
   return !s.failed && faceIndicesValid(m);
@@ -125,15 +130,16 @@ bool readPlain(ByteStreamReader& s, MeshObject& m, Form form, bool rebase, bool 
   m.ROT = s.readVec3();
   if (s.failed || vertexCount > INT32_MAX || faceCount > INT32_MAX) return false;
   if (!s.holds(vertexCount * kPlainVertexBytes + faceCount * kPlainFaceBytes, 1)) return false;
-  allocateZeroedArrays(m, static_cast<int32_t>(vertexCount), static_cast<int32_t>(faceCount));
+  m.allocateArrays(static_cast<int32_t>(vertexCount), static_cast<int32_t>(faceCount));
   for (uint32_t k = 0; k < vertexCount; ++k) {
-    MeshVertex& v = m.vertices[k];
+    MeshVertex v{};
     v.position = s.readVec3();
     v.uv0 = s.readVec2();
     v.uv1 = s.readVec2();
+    m.vertices[k] = v;
   }
   for (uint32_t f = 0; f < faceCount; ++f) {
-    MeshFace& face = m.faces[f];
+    MeshFace face{};
     for (uint32_t& index : face.v) index = s.readU32();
     const uint32_t texture = s.readU32();
     face.texture = static_cast<uint16_t>(texture);
@@ -149,6 +155,7 @@ bool readPlain(ByteStreamReader& s, MeshObject& m, Form form, bool rebase, bool 
       face.uvMap1 = rebaseLightmapReference(face.uvMap1);
     }
     if (form == Form::C && reducedSwitches && face.uvMap0 == 0) face.uvMap1 = 2;
+    m.faces[f] = face;
   }
   return !s.failed && faceIndicesValid(m);
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "formats/scene_sections.h"
+#include "foundation/fresh_memory.h"
 #include "geometry/mesh_object.h"
 #include "world/world.h"
 
@@ -49,9 +50,11 @@ bool readMorphRecord(SectionSource& s, MeshObject& m) {
   if (s.failed() || keys > static_cast<uint32_t>(kMaxMorphKeys) || !s.holds(keys * nv, 12)) return false;
   releaseMorphKeys(m);
   for (uint32_t k = 0; k < keys; ++k) {
-    m.morphKeys[k] = new MorphKeyVertex[nv]{};
+    m.morphKeys[k] = new MorphKeyVertex[nv];
+    prefaultForWriting(m.morphKeys[k], sizeof(MorphKeyVertex) * nv);
     m.morphKeyCount = static_cast<int32_t>(k + 1);
-    for (uint64_t v = 0; v < nv; ++v) m.morphKeys[k][v].position = s.vec3();
+    // Each key is written whole once; its normals come from the positions below.
+    for (uint64_t v = 0; v < nv; ++v) m.morphKeys[k][v] = MorphKeyVertex{s.vec3(), Vec3{}};
   }
   if (s.failed()) return false;
   // A record of no keys leaves the vertices as they are. Otherwise every key

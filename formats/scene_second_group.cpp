@@ -92,9 +92,11 @@ bool readObject(ObjectSource& src, MeshObject& m, const SceneReader& r) {
   if (src.failed() || vertexCount > INT32_MAX || faceCount > INT32_MAX) return false;
   const uint64_t bytes = vertexCount * vertexBytes(src.form) + faceCount * faceBytes(src.form, src.wide);
   if (!src.holds(bytes, 1)) return false;
-  allocateZeroedArrays(m, static_cast<int32_t>(vertexCount), static_cast<int32_t>(faceCount));
+  m.allocateArrays(static_cast<int32_t>(vertexCount), static_cast<int32_t>(faceCount));
+  // Each record is made whole in a local and stored once: fields the file does
+  // not give are 0, and the fresh arrays are written in one pass.
   for (uint32_t k = 0; k < vertexCount; ++k) {
-    MeshVertex& v = m.vertices[k];
+    MeshVertex v{};
     if (src.form == Form::A) {
       const uint32_t qx = src.u16();
       const uint32_t qy = src.u16();
@@ -105,10 +107,11 @@ bool readObject(ObjectSource& src, MeshObject& m, const SceneReader& r) {
     }
     const float u = src.f32();
     v.uv0 = Vec2(u, src.f32());
+    m.vertices[k] = v;
   }
   const bool append = w.appendLoad != 0;
   for (uint32_t f = 0; f < faceCount; ++f) {
-    MeshFace& face = m.faces[f];
+    MeshFace face{};
     if (src.form == Form::A) {
       for (uint32_t& index : face.v) index = src.wide ? src.u32() : src.u16();
       face.texture = static_cast<uint16_t>(src.u16());
@@ -125,7 +128,6 @@ bool readObject(ObjectSource& src, MeshObject& m, const SceneReader& r) {
       src.skip(2);
       face.mark = src.u32();
     }
-    face.group = 0;
     if (append) {
       face.texture = w.skipTextures != 0 ? 0 : static_cast<uint16_t>(face.texture + r.mergeBase);
     }
@@ -133,6 +135,7 @@ bool readObject(ObjectSource& src, MeshObject& m, const SceneReader& r) {
       face.mark = 0;
       if (face.material > 1) face.material = 0;
     }
+    m.faces[f] = face;
   }
   return !src.failed() && faceIndicesValid(m);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/deflate.h"
+#include "foundation/fresh_memory.h"
 
 namespace kro {
 
@@ -55,6 +56,7 @@ uint8_t* unpackBlock(const PackedBlock* block) {
   if (filter > 4 || rawSize < kFilterHead[filter] || (filter == 1 && rawSize % 2 != 0)) return nullptr;
   uint8_t* inflated = static_cast<uint8_t*>(std::malloc(size_t(rawSize) + 1));
   if (!inflated) return nullptr;
+  prefaultForWriting(inflated, rawSize);
   inflateOutputLimit = rawSize;
   uint32_t produced = 0;
   if (!kro::inflate(block->data, block->packedSize, inflated, 0, &produced) || produced != rawSize) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/fresh_memory.h"
 #include "geometry/mesh_copy_fields.h"
 
 namespace kro {
@@ -22,6 +23,9 @@ MeshObject::~MeshObject() = default;
 void MeshObject::allocateArrays(int32_t newVertexCount, int32_t newFaceCount) {
   vertices = new MeshVertex[newVertexCount];
   faces = new MeshFace[newFaceCount];
+  // Every producer fills the records it asked for.
+  prefaultForWriting(vertices, sizeof(MeshVertex) * static_cast<size_t>(newVertexCount));
+  prefaultForWriting(faces, sizeof(MeshFace) * static_cast<size_t>(newFaceCount));
   vertexCount = newVertexCount;
   faceCount = newFaceCount;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/scene_bench_files.h"
 #include "bench/stage_clock.h"
 #include "bench/world_generator.h"
 #include "formats/scene_header.h"
@@ -27,25 +28,6 @@ using kro::bench::residentMegabytes;
 using Clock = std::chrono::steady_clock;
 constexpr int kRepetitions = 5;
 constexpr size_t kHeaderBytes = 360;
-
-// A world object as the builder writes it, in both groups.
-kro::BuilderMesh builderMesh(const kro::MeshObject& m, int32_t i) {
-  kro::BuilderMesh b;
-  b.name = "object " + std::to_string(i);
-  b.pos = m.POS;
-  b.rot = m.ROT;
-  b.kind = m.objectType;
-  for (int32_t k = 0; k < m.vertexCount; ++k) {
-    b.positions.push_back(m.vertices[k].position);
-    b.uv0.push_back(m.vertices[k].uv0);
-    b.uv1.push_back(kro::Vec2(0.5f, 0.5f));
-  }
-  for (int32_t f = 0; f < m.faceCount; ++f) {
-    const kro::MeshFace& face = m.faces[f];
-    b.faces.push_back(kro::BuilderFace{{face.v[0], face.v[1], face.v[2]}, face.texture, 5, 6, 0, 0, 0});
-  }
-  return b;
-}
 
 // The raw size of the packed block at offset at, and the offset after it.
 uint32_t rawSizeAt(const std::vector<uint8_t>& file, size_t& at) {
@@ -100,7 +82,7 @@ Figures runSize(kro::Renderer& renderer, const kro::bench::WorldSize& size) {
     auto source = std::make_unique<kro::World>();
     source->renderer = &renderer;
     kro::bench::generateWorld(*source, size);
-    for (int32_t i = 0; i < source->objectCount; ++i) meshes.push_back(builderMesh(*source->objects[i], i));
+    for (int32_t i = 0; i < source->objectCount; ++i) meshes.push_back(kro::bench::builderMesh(*source->objects[i], i));
     source->renderer = nullptr;
     source->freeAll();
   }

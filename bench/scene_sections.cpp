@@ -8,7 +8,6 @@
 //   packed form B, parsed and given normals.
 // Prints seconds per material section and MB/s of unpacked added-object data.
 #include <benchmark/benchmark.h>
-#include <png.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -17,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/scene_bench_files.h"
 #include "bench/summary/summary_collector.h"
 #include "formats/scene_sections.h"
 #include "render/renderer.h"
@@ -24,25 +24,15 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using kro::bench::Bytes;
+using kro::bench::put16;
+using kro::bench::put32;
+using kro::bench::putFloat;
 
 constexpr int32_t kMaterials = 128;
 constexpr int32_t kSide = 256;
 constexpr int32_t kAdded = 200;
 constexpr int32_t kGrid = 32;
-
-void put32(Bytes& b, uint32_t v) {
-  for (int k = 0; k < 4; ++k) b.push_back(static_cast<uint8_t>(v >> (8 * k)));
-}
-void put16(Bytes& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void putFloat(Bytes& b, float f) {
-  uint32_t bits = 0;
-  std::memcpy(&bits, &f, 4);
-  put32(b, bits);
-}
 
 Bytes rawDeflate(const Bytes& data) {
   z_stream z{};
@@ -58,46 +48,10 @@ Bytes rawDeflate(const Bytes& data) {
   return out;
 }
 
-void appendPng(png_structp png, png_bytep data, png_size_t length) {
-  auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + length);
-}
-
-Bytes texturePng(int32_t n) {
-  Bytes rgb(static_cast<size_t>(kSide) * kSide * 3);
-  for (int32_t y = 0; y < kSide; ++y) {
-    for (int32_t x = 0; x < kSide; ++x) {
-      for (int32_t c = 0; c < 3; ++c) {
-        const double v = 127.5 + 60.0 * std::sin(0.05 * (x + 7 * n) + c) + 60.0 * std::cos(0.07 * y - c * n);
-        rgb[(static_cast<size_t>(y) * kSide + x) * 3 + c] = static_cast<uint8_t>(v + ((x * 31 + y * 17) % 7));
-      }
-    }
-  }
-  Bytes out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_set_write_fn(png, &out, appendPng, nullptr);
-  png_set_IHDR(png, info, kSide, kSide, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int32_t y = 0; y < kSide; ++y) png_write_row(png, rgb.data() + static_cast<size_t>(y) * kSide * 3);
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return out;
-}
-
 // Textures (look: alpha 100, tone mode 1), then bump maps packed with the
 // byte-delta filter, each list ended by -1.
 Bytes materialFile() {
-  Bytes b;
-  for (int32_t n = 0; n < kMaterials; ++n) {
-    const Bytes picture = texturePng(n);
-    put32(b, static_cast<uint32_t>(n));
-    put32(b, 100 | 1 << 8);
-    put32(b, static_cast<uint32_t>(picture.size()));
-    b.insert(b.end(), picture.begin(), picture.end());
-  }
-  put32(b, 0xFFFFFFFF);
+  Bytes b = kro::bench::textureList(kMaterials, kSide);
   for (int32_t n = 0; n < kMaterials; ++n) {
     Bytes heights(static_cast<size_t>(kSide) * kSide);
     for (size_t t = 0; t < heights.size(); ++t) heights[t] = static_cast<uint8_t>((t * 7 + n) % 61);

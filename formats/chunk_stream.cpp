@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include "foundation/deflate.h"
+#include "foundation/fresh_memory.h"
 #include "geometry/mesh_object.h"
 #include "world/owned_objects.h"
 
@@ -231,26 +233,64 @@ bool readChunkStream(ObjectSet* set, const uint8_t* data, uint32_t size) {
   return !chunks.stream.failed && chunks.read();
 }
 
+namespace {
+
+// One packed block of a chunk file in the caller's bytes.
+struct PackedSpan {
+  const uint8_t* packed = nullptr;
+  uint32_t packedSize = 0;
+  uint32_t rawSize = 0;
+};
+
+uint32_t fileWord(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// The block at `at` (u32 packed size, u32 raw size, the deflate stream), moving
+// `at` past it; false when its sizes cannot be true. Both sizes 0: an empty block.
+bool packedSpanAt(const uint8_t* data, size_t size, size_t& at, PackedSpan& span) {
+  if (size - at < 8) return false;
+  span.packedSize = fileWord(data + at);
+  span.rawSize = fileWord(data + at + 4);
+  at += 8;
+  if (span.packedSize == 0 && span.rawSize == 0) return true;
+  if (span.packedSize == 0 || span.rawSize == 0 || span.packedSize > size - at) return false;
+  if (span.rawSize > kMaxInflateRatio * span.packedSize + kMaxInflateRatio) return false;
+  span.packed = data + at;
+  at += span.packedSize;
+  return true;
+}
+
+// Inflates the block to exactly its raw size at out[at].
+bool inflateSpan(const PackedSpan& span, uint8_t* out, uint32_t at) {
+  if (span.rawSize == 0) return true;
+  inflateOutputLimit = at + span.rawSize;
+  uint32_t end = 0;
+  return inflate(span.packed, span.packedSize, out, at, &end) && end == at + span.rawSize;
+}
+
+}  // namespace
+
 bool ObjectSet::loadChunkBytes(const uint8_t* data, size_t size) {
   if (size < kChunkFileHeaderBytes || std::memcmp(data, kChunkMagic, kChunkMagicBytes) != 0) return false;
-  const size_t rest = size - kChunkFileHeaderBytes;
-  // The packed-block reader works on a stream; a memory stream over the rest does.
-  FILE* const file = rest > 0 ? fmemopen(const_cast<uint8_t*>(data) + kChunkFileHeaderBytes, rest, "rb") : nullptr;
-  if (file == nullptr) return false;
-  ByteStreamReader a;
-  ByteStreamReader b;
-  bool read = readPackedBlock(&a, file, rest);
-  const long afterA = std::ftell(file);
-  read = read && afterA >= 0 && static_cast<size_t>(afterA) <= rest &&
-         readPackedBlock(&b, file, rest - static_cast<size_t>(afterA));
-  std::fclose(file);
+  size_t at = kChunkFileHeaderBytes;
+  PackedSpan a;
+  PackedSpan b;
+  if (!packedSpanAt(data, size, at, a) || !packedSpanAt(data, size, at, b)) return false;
+  const uint64_t total = uint64_t{a.rawSize} + b.rawSize;
+  if (total > UINT32_MAX) return false;
+  // Both blocks are inflated straight from the caller's bytes into one stream:
+  // a large file's blocks are neither copied first nor joined after.
   ByteStreamReader joined;
-  if (read) joined = joinPackedBlocks(&a, b.data, b.size);
-  a.release();
-  b.release();
-  if (!read || joined.failed) {
-    joined.release();
-    return false;
+  if (total > 0) {
+    joined.data = static_cast<uint8_t*>(std::malloc(total));
+    if (joined.data == nullptr) return false;
+    prefaultForWriting(joined.data, total);
+    joined.size = static_cast<uint32_t>(total);
+    if (!inflateSpan(a, joined.data, 0) || !inflateSpan(b, joined.data, a.rawSize)) {
+      joined.release();
+      return false;
+    }
   }
   ChunkStream chunks(this, joined);
   return chunks.read();

@@ -21,20 +21,28 @@ namespace kro {
 namespace {
 
 constexpr uintptr_t kPageBytes = 4096;
+constexpr uintptr_t kHugePageBytes = uintptr_t{2} << 20;
+
+uintptr_t roundDown(uintptr_t a, uintptr_t unit) { return a & ~(unit - 1); }
+uintptr_t roundUp(uintptr_t a, uintptr_t unit) { return roundDown(a + unit - 1, unit); }
 
 }  // namespace
 
 void prefaultForWriting(void* data, size_t bytes) {
   if (data == nullptr || bytes < kPrefaultBytes) return;
-  // Advice works on whole pages: the pages inside the block, none shared with
+  const uintptr_t first = reinterpret_cast<uintptr_t>(data);
+  const uintptr_t last = first + bytes;
+  // Huge pages only for whole 2 MiB ranges inside the block: advice splits the
+  // mapping it covers, and advice on small heap blocks would cut the heap into
+  // thousands of mappings.
+  const uintptr_t hugeStart = roundUp(first, kHugePageBytes);
+  const uintptr_t hugeEnd = roundDown(last, kHugePageBytes);
+  if (hugeEnd > hugeStart) madvise(reinterpret_cast<void*>(hugeStart), hugeEnd - hugeStart, MADV_HUGEPAGE);
+  // Population works on whole pages: those inside the block, none shared with
   // a neighbouring allocation.
-  const uintptr_t start = (reinterpret_cast<uintptr_t>(data) + kPageBytes - 1) & ~(kPageBytes - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kPageBytes - 1);
-  if (end <= start) return;
-  void* const first = reinterpret_cast<void*>(start);
-  const size_t length = end - start;
-  madvise(first, length, MADV_HUGEPAGE);
-  madvise(first, length, MADV_POPULATE_WRITE);
+  const uintptr_t start = roundUp(first, kPageBytes);
+  const uintptr_t end = roundDown(last, kPageBytes);
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
 }
 
 }  // namespace kro

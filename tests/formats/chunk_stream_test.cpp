@@ -9,6 +9,7 @@
 #include "formats/object_set.h"
 #include "geometry/mesh_object.h"
 #include "tests/formats/object_set_fixture.h"
+#include "tests/formats/poisoned_arrays.h"
 #include "tools/scene_maker/object_file_writer.h"
 #include "world/owned_objects.h"
 
@@ -134,6 +135,28 @@ TEST(ChunkStream, MorphFormsDecodeThePositions) {
       EXPECT_STREQ(m->objectText, "OBJECT TEXT");
       EXPECT_EQ(findNode(set, 1)->frameCount, int32_t(shape.keyFrames));
     }
+  }
+}
+
+// The mesh and its morph keys loaded over new[] memory of zero bytes and over
+// memory of 0xFF bytes are the same in every field: the loader writes them all.
+TEST(ChunkStream, EveryMeshFieldIsWrittenWhateverTheHeapHeld) {
+  for (const char* tag : {"ANIM", "ANI2", "ANI3"}) {
+    SampleObject shape;
+    shape.morphTag = tag;
+    const ObjectFileWriter w = sampleObjectStream(shape);
+    const std::vector<uint8_t> file = w.file(static_cast<uint32_t>(w.stream.size() / 2));
+    MeshRecords loaded[2];
+    const uint8_t poisons[2] = {0x00, 0xFF};
+    for (int k = 0; k < 2; ++k) {
+      const ScopedArrayPoison poison(poisons[k]);
+      ObjectSet set;
+      ASSERT_TRUE(set.loadBytes(file.data(), file.size())) << tag;
+      loaded[k] = recordsOf(*findNode(set, 1)->nodeMesh);
+      set.clear();
+    }
+    EXPECT_EQ(loaded[0].morphKeys.size(), shape.morphFrames) << tag;
+    expectSameRecords(loaded[0], loaded[1], tag);
   }
 }
 

@@ -1,10 +1,11 @@
 // The scene reader's object sections on builder files of the generated worlds
 // S, L and 2L (one core): both object groups in form A with packing 4, with
 // and without subdivided layers, read through the reader's sections with the
-// scene player's flags. Prints the time of each, the unpacked object bytes
-// parsed per second, the 2L / L ratios and the peak resident size.
+// scene player's flags. Prints the time of each (CPU time of the reading
+// thread, page faults included, so that a shared machine's waits do not
+// count), the unpacked object bytes parsed per second, the 2L / L ratios and
+// the peak resident size.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,8 +25,8 @@
 namespace {
 
 using kro::bench::residentMegabytes;
+using kro::bench::threadCpuMilliseconds;
 
-using Clock = std::chrono::steady_clock;
 constexpr int kRepetitions = 5;
 constexpr size_t kHeaderBytes = 360;
 
@@ -62,12 +63,12 @@ SectionTimes readObjectGroups(kro::World& w, std::vector<uint8_t>& file) {
     bool ok = kro::readSceneHeader(&w.header, f);
     reader.left -= kHeaderBytes;
     w.subdivideLayers = w.header.subdivideLayers;
-    const auto start = Clock::now();
+    const double start = threadCpuMilliseconds();
     ok = ok && kro::readFirstObjectGroup(reader);
-    const auto middle = Clock::now();
+    const double middle = threadCpuMilliseconds();
     ok = ok && kro::readSecondObjectGroup(reader);
-    secondRuns[k] = std::chrono::duration<double, std::milli>(Clock::now() - middle).count();
-    firstRuns[k] = std::chrono::duration<double, std::milli>(middle - start).count();
+    secondRuns[k] = threadCpuMilliseconds() - middle;
+    firstRuns[k] = middle - start;
     std::fclose(f);
     if (!ok) std::printf("scene_load: the builder file was refused\n");
   }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "formats/chunk_stream.h"
+#include "formats/scene_meshes.h"
 #include "foundation/fresh_memory.h"
 #include "geometry/mesh_object.h"
 #include "world/owned_objects.h"
@@ -264,7 +265,7 @@ MeshObject* readMeshGeometry(ByteStreamReader& s, const AnimNode* node, uint32_t
   MeshObject* mesh = new MeshObject;
   mesh->POS = node->nodeTransforms[0].position;
   mesh->orientation = node->nodeTransforms[0].rotation;
-  mesh->allocateArrays(static_cast<int32_t>(nv), static_cast<int32_t>(nf));
+  allocateReadArrays(*mesh, static_cast<int32_t>(nv), static_cast<int32_t>(nf));
   // Each record is made whole in a local and stored once: fields the file does
   // not give are 0, and the fresh arrays are written in one pass.
   for (uint32_t i = 0; i < nv; ++i) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "formats/scene_meshes.h"
 #include "formats/scene_post_load.h"
 #include "formats/scene_sections.h"
 #include "formats/scene_values.h"
@@ -211,7 +212,7 @@ bool readObject(SectionSource& s, const AddedLayout& l, SceneSectionInput& in, W
   const uint64_t need = static_cast<uint64_t>(nv) * vertexBytes(l, keys) + boxes +
                         static_cast<uint64_t>(nf) * faceBytes(l, second);
   if (s.failed() || need > s.remaining()) return false;
-  m->allocateArrays(static_cast<int32_t>(nv), static_cast<int32_t>(nf));
+  allocateReadArrays(*m, static_cast<int32_t>(nv), static_cast<int32_t>(nf));
   if (!readVertices(s, l, *m, static_cast<int32_t>(keys)) || !readFaces(s, l, in, *m, second)) return false;
   // The normals of a mesh with keys are those of each key; it rests on key 0.
   m->computeNormals(kAllFaces);

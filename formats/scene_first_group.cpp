@@ -66,7 +66,7 @@ bool readFormA(ByteStreamReader& s, MeshObject& m, uint8_t p, bool rebase) {
   if (s.failed || vertexCount > INT32_MAX || faceCount > INT32_MAX) return false;
   const uint64_t bytes = vertexCount * formAVertexBytes(p) + faceCount * formAFaceBytes(p);
   if (!s.holds(bytes, 1)) return false;
-  m.allocateArrays(static_cast<int32_t>(vertexCount), static_cast<int32_t>(faceCount));
+  allocateReadArrays(m, static_cast<int32_t>(vertexCount), static_cast<int32_t>(faceCount));
   // Each record is made whole in a local and stored once: fields the file does
   // not give are 0, and the fresh arrays are written in one pass.
   for (uint32_t k = 0; k < vertexCount; ++k) {
@@ -130,7 +130,7 @@ bool readPlain(ByteStreamReader& s, MeshObject& m, Form form, bool rebase, bool 
   m.ROT = s.readVec3();
   if (s.failed || vertexCount > INT32_MAX || faceCount > INT32_MAX) return false;
   if (!s.holds(vertexCount * kPlainVertexBytes + faceCount * kPlainFaceBytes, 1)) return false;
-  m.allocateArrays(static_cast<int32_t>(vertexCount), static_cast<int32_t>(faceCount));
+  allocateReadArrays(m, static_cast<int32_t>(vertexCount), static_cast<int32_t>(faceCount));
   for (uint32_t k = 0; k < vertexCount; ++k) {
     MeshVertex v{};
     v.position = s.readVec3();

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "foundation/fresh_memory.h"
 #include "geometry/mesh_object.h"
 
 namespace kro {
@@ -17,6 +18,12 @@ void allocateZeroedArrays(MeshObject& mesh, int32_t vertexCount, int32_t faceCou
   mesh.allocateArrays(vertexCount, faceCount);
   if (vertexCount > 0) std::memset(static_cast<void*>(mesh.vertices), 0, sizeof(MeshVertex) * vertexCount);
   if (faceCount > 0) std::memset(static_cast<void*>(mesh.faces), 0, sizeof(MeshFace) * faceCount);
+}
+
+void allocateReadArrays(MeshObject& mesh, int32_t vertexCount, int32_t faceCount) {
+  mesh.allocateArrays(vertexCount, faceCount);
+  prefaultForWriting(mesh.vertices, sizeof(MeshVertex) * static_cast<size_t>(vertexCount));
+  prefaultForWriting(mesh.faces, sizeof(MeshFace) * static_cast<size_t>(faceCount));
 }
 
 bool faceIndicesValid(const MeshObject& mesh) {

@@ -14,6 +14,11 @@ struct ByteStreamReader;
 // give hold 0 rather than what the heap held.
 void allocateZeroedArrays(MeshObject& mesh, int32_t vertexCount, int32_t faceCount);
 
+// Arrays of unset records for a mesh the reader fills whole, backed at once:
+// a large load writes hundreds of megabytes of fresh records, and taking them
+// page by page costs a fault for every 4 KiB.
+void allocateReadArrays(MeshObject& mesh, int32_t vertexCount, int32_t faceCount);
+
 // Every face names vertices below the vertex count.
 bool faceIndicesValid(const MeshObject& mesh);
 

@@ -92,7 +92,7 @@ bool readObject(ObjectSource& src, MeshObject& m, const SceneReader& r) {
   if (src.failed() || vertexCount > INT32_MAX || faceCount > INT32_MAX) return false;
   const uint64_t bytes = vertexCount * vertexBytes(src.form) + faceCount * faceBytes(src.form, src.wide);
   if (!src.holds(bytes, 1)) return false;
-  m.allocateArrays(static_cast<int32_t>(vertexCount), static_cast<int32_t>(faceCount));
+  allocateReadArrays(m, static_cast<int32_t>(vertexCount), static_cast<int32_t>(faceCount));
   // Each record is made whole in a local and stored once: fields the file does
   // not give are 0, and the fresh arrays are written in one pass.
   for (uint32_t k = 0; k < vertexCount; ++k) {

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "foundation/fresh_memory.h"
 #include "geometry/mesh_copy_fields.h"
 
 namespace kro {
@@ -23,10 +22,6 @@ MeshObject::~MeshObject() = default;
 void MeshObject::allocateArrays(int32_t newVertexCount, int32_t newFaceCount) {
   vertices = new MeshVertex[newVertexCount];
   faces = new MeshFace[newFaceCount];
-  // Producers fill the records they ask for (a few size for the worst case
-  // and fill most): backing the arrays now saves a fault per page.
-  prefaultForWriting(vertices, sizeof(MeshVertex) * static_cast<size_t>(newVertexCount));
-  prefaultForWriting(faces, sizeof(MeshFace) * static_cast<size_t>(newFaceCount));
   vertexCount = newVertexCount;
   faceCount = newFaceCount;
 }

@@ -1,5 +1,5 @@
 // Fresh memory that is about to be written whole: the mesh records, morph keys
-// and unpacked blocks the file readers fill. Used by foundation, geometry and formats.
+// and unpacked blocks the file readers fill. Used by foundation and formats.
 #pragma once
 
 #include <cstddef>

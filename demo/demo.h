@@ -28,6 +28,8 @@
 #include "demo/scenes/stars_scene.h"
 #include "demo/scenes/tiges_scene.h"
 #include "demo/scenes/tore_scene.h"
+#include "demo/scenes/zoom_mosaic.h"
+#include "demo/scenes/zoom_scene.h"
 #include "demo/show_clock.h"
 #include "demo/show_sequence.h"
 #include "demo/show_setup.h"

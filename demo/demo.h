@@ -16,6 +16,7 @@
 #include "demo/scenes/bol_scene.h"
 #include "demo/scenes/bouquet_scene.h"
 #include "demo/scenes/bump_texture.h"
+#include "demo/scenes/code_scene.h"
 #include "demo/scenes/meta_scene.h"
 #include "demo/scenes/object_view.h"
 #include "demo/scenes/page_scene.h"

@@ -18,7 +18,6 @@
 #include "demo/scenes/bump_texture.h"
 #include "demo/scenes/code_scene.h"
 #include "demo/scenes/meta_scene.h"
-#include "demo/scenes/object_view.h"
 #include "demo/scenes/page_scene.h"
 #include "demo/scenes/page_tint.h"
 #include "demo/scenes/physic_scene.h"

@@ -16,9 +16,10 @@
 #include "demo/scene_effect_texts.h"
 #include "demo/scene_fades.h"
 #include "demo/scene_views.h"
-#include "demo/scenes/object_view.h"
+#include "demo/scenes/orbit_camera.h"
 #include "demo/scenes/page_tint.h"
 #include "demo/scenes/ring_mesh.h"
+#include "demo/scenes/scene_picture_textures.h"
 #include "demo/show_clock.h"
 #include "foundation/math_globals.h"
 #include "geometry/mesh_object.h"
@@ -121,19 +122,17 @@ bool makePictureTexture(const char* path) {
 
 void makeCoinTextures() {
   for (const PagePicture& p : kPictures) {
-    Image picture{};
-    if (!loadCheckedPicture(p.path, 0, PictureNeed{p.bytesPerPixel, 0, 0, 0}, picture)) {
+    if (p.bytesPerPixel == 4) {
+      loadColourTexture(p.id, p.path, 0, 0);
+      continue;
+    }
+    Image relief{};
+    if (!loadCheckedPicture(p.path, 0, PictureNeed{1, 0, 0, 0}, relief)) {
       renderer.freeTexture(p.id);
       continue;
     }
-    if (p.bytesPerPixel == 1) {
-      renderer.createNormalMap(p.id, picture.pixels, picture.width, picture.height, kNormalMapStrength);
-    } else {
-      const size_t bytes = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) * 4;
-      renderer.createTexture(p.id, picture.width, picture.height, picture.pixels, picture.width, picture.height, 0,
-                             bytes);
-    }
-    std::free(picture.pixels);
+    renderer.createNormalMap(p.id, relief.pixels, relief.width, relief.height, kNormalMapStrength);
+    std::free(relief.pixels);
   }
   const std::array<uint8_t, kFlatNormalSize * kFlatNormalSize> flat{};
   renderer.createNormalMap(kFlatNormalTexture, flat.data(), kFlatNormalSize, kFlatNormalSize, kNormalMapStrength);
@@ -203,7 +202,7 @@ void moveCamera(PageMotion& m) {
 
 void drawFrame(const Rings& rings, const PageMotion& m, bool withPicture, Matrix4& view) {
   cameraTarget = m.aim;
-  lookAtTarget(view, cameraEye, cameraTarget);
+  aimView(view, cameraEye, cameraTarget.minus(cameraEye.x, cameraEye.y, cameraEye.z), 0.0f);
   objectSceneView = view;
 
   renderer.setState(kTargetState, kBackBufferCode);

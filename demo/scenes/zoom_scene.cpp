@@ -15,6 +15,7 @@
 #include "demo/frame_states.h"
 #include "demo/scene_fades.h"
 #include "demo/scene_views.h"
+#include "demo/scenes/scene_picture_textures.h"
 #include "demo/scenes/zoom_mosaic.h"
 #include "platform/win32/virtual_keys.h"
 #include "render/render.h"
@@ -89,12 +90,7 @@ std::vector<uint8_t> loadTiles(int32_t count) {
   for (int32_t i = 1; i < count; ++i) {
     char path[64];
     std::snprintf(path, sizeof path, kTilePathFormat, i);
-    Image tile{};
-    if (!loadCheckedPicture(path, 0, PictureNeed{4, 0, 0, 0}, tile)) continue;
-    const size_t bytes = static_cast<size_t>(tile.width) * static_cast<size_t>(tile.height) * 4;
-    renderer.createTexture(i, tile.width, tile.height, tile.pixels, tile.width, tile.height, 0, bytes);
-    std::free(tile.pixels);
-    usable[i] = 1;
+    usable[i] = loadColourTexture(i, path, 0, 0) ? 1 : 0;
   }
   return usable;
 }

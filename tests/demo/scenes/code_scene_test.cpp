@@ -21,6 +21,7 @@ class CodeSceneTest : public SceneTest {
     chosenWidth = 640;
     chosenHeight = 480;
     SceneTest::SetUp();
+    openInputWindow();
     inputState = InputState{};
     lastMessage = MSG{};
     setClockStep(17);

@@ -106,6 +106,7 @@ class PageSceneTest : public SceneTest {
     chosenWidth = 640;
     chosenHeight = 480;
     SceneTest::SetUp();
+    openInputWindow();
     inputState = InputState{};
     lastMessage = MSG{};
     startHour = 2;

@@ -28,7 +28,6 @@ class SceneTest : public ShowTest {
     std::filesystem::create_directory_symlink(KRO_SHOW_TREE, "data", error);
     ASSERT_FALSE(error) << "cannot link data/ to " << KRO_SHOW_TREE;
     ShowTest::SetUp();
-    openInputWindow();
   }
 
   // The show's window, so that the input of testKeyDown and its kin reaches

@@ -172,6 +172,7 @@ class ZoomSceneTest : public SceneTest {
     chosenWidth = 640;
     chosenHeight = 480;
     SceneTest::SetUp();
+    openInputWindow();
     inputState = InputState{};
     lastMessage = MSG{};
     startFade(0, 0);

@@ -282,6 +282,12 @@ HRESULT ID3DXEffect::End() {
   if (!begun) return D3DERR_INVALIDCALL;
   begun = false;
   device->effectPass.clear();
+  // The passes' shaders go: outside its effects the engine draws with the
+  // fixed-function pipeline and binds no shader before Begin, so this is the
+  // state Begin found. A vertex shader left bound would transform the
+  // screen-space quads drawn after the effect.
+  device->SetVertexShader(nullptr);
+  device->SetPixelShader(nullptr);
   return D3D_OK;
 }
 

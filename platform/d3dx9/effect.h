@@ -48,7 +48,7 @@ class ID3DXEffect {
   HRESULT Begin(UINT* passes, DWORD flags);
   // Applies pass `pass` of the current technique to the device.
   HRESULT Pass(UINT pass);
-  // Restores nothing: the last pass's states stay in force.
+  // Unbinds the passes' shaders; the last pass's other states stay in force.
   HRESULT End();
   HRESULT OnLostDevice();
   HRESULT OnResetDevice();

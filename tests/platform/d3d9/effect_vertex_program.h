@@ -21,9 +21,12 @@ inline bool passVertexProgram(IDirect3DDevice9* device, ID3DXEffect* effect, UIN
                               float (*constants)[4]) {
   UINT passes = 0;
   if (effect->Begin(&passes, 0) != D3D_OK || pass >= passes || effect->Pass(pass) != D3D_OK) return false;
-  effect->End();
+  // Read inside the pass: End unbinds the pass's shaders.
   IDirect3DVertexShader9* shader = nullptr;
   device->GetVertexShader(&shader);
+  std::memset(constants, 0, sizeof(float) * 4 * kVertexShaderConstantCount);
+  device->GetVertexShaderConstantF(0, &constants[0][0], kVertexProgramConstants);
+  effect->End();
   if (shader == nullptr) return false;
   UINT size = 0;
   shader->GetFunction(nullptr, &size);
@@ -31,8 +34,6 @@ inline bool passVertexProgram(IDirect3DDevice9* device, ID3DXEffect* effect, UIN
   shader->GetFunction(tokens.data(), &size);
   shader->Release();
   if (!decodeShader(tokens.data(), tokens.size(), program)) return false;
-  std::memset(constants, 0, sizeof(float) * 4 * kVertexShaderConstantCount);
-  device->GetVertexShaderConstantF(0, &constants[0][0], kVertexProgramConstants);
   for (const ShaderConstantDefinition& d : program.definitions) std::memcpy(constants[d.reg], d.value, 16);
   return true;
 }

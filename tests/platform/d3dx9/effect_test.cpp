@@ -176,7 +176,8 @@ TEST_F(EffectTest, PassAppliesStatesConstantsAndShaders) {
   vs->Release();
   ps->Release();
 
-  // A draw records the pass in force; End restores nothing.
+  // A draw records the pass in force; End unbinds the shaders and leaves the
+  // pass's other states.
   device->SetFVF(0x142);
   const float tri[3][6] = {};
   device->BeginScene();
@@ -187,6 +188,10 @@ TEST_F(EffectTest, PassAppliesStatesConstantsAndShaders) {
   ASSERT_EQ(effect->End(), D3D_OK);
   device->GetRenderState(D3DRS_DESTBLEND, &value);
   EXPECT_EQ(value, static_cast<DWORD>(D3DBLEND_INVDESTCOLOR));
+  device->GetVertexShader(&vs);
+  device->GetPixelShader(&ps);
+  EXPECT_EQ(vs, nullptr);
+  EXPECT_EQ(ps, nullptr);
 
   EXPECT_EQ(effect->OnLostDevice(), D3D_OK);
   EXPECT_EQ(effect->OnResetDevice(), D3D_OK);

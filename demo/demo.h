@@ -17,6 +17,8 @@
 #include "demo/scenes/bouquet_scene.h"
 #include "demo/scenes/bump_texture.h"
 #include "demo/scenes/meta_scene.h"
+#include "demo/scenes/mosaic_pieces.h"
+#include "demo/scenes/mosaic_scene.h"
 #include "demo/scenes/physic_scene.h"
 #include "demo/scenes/physics_scene_frame.h"
 #include "demo/scenes/planet_scene.h"

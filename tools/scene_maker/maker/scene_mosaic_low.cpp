@@ -41,8 +41,9 @@ struct Builder {
     positions.emplace_back(x, 0.0f, z);
     return static_cast<uint32_t>(positions.size() - 1);
   }
-  // Corners in this order face -y, towards the mosaic's camera.
-  void face(uint32_t a, uint32_t b, uint32_t c) { corners.insert(corners.end(), {a, b, c}); }
+  // Corners turned so that, once the mosaic has mirrored the object in z and
+  // turned it inside out, the faces show to its camera above them.
+  void face(uint32_t a, uint32_t b, uint32_t c) { corners.insert(corners.end(), {a, c, b}); }
 };
 
 // The object within x -4..4 and z -3..3, one piece per grid cell.

@@ -65,6 +65,12 @@ class MosaicSceneTest : public SceneTest {
   }
   static int presents() { return renderer.device->presentCount - presentsBefore; }
 
+  // Ten frame units a frame: few frames for the runs judged by their pixels.
+  static void longFrames() {
+    setenv("KRO_CLOCK", "virtual:170", 1);
+    testReadEnvironment();
+  }
+
   // Distinct colours between the letterbox bars of the last frame.
   static size_t coloursBetweenBars() {
     std::set<uint32_t> colours;
@@ -88,13 +94,14 @@ class MosaicSceneTest : public SceneTest {
 };
 
 TEST_F(MosaicSceneTest, EachPartMakesItsTexturesAndDrawsTheMosaic) {
+  longFrames();
   for (int32_t part = 0; part < 3; ++part) {
     SCOPED_TRACE(part);
     startFade(0, 0);
     // 36 frame units: past the quick fade's 32.
     ASSERT_TRUE(runPart(part, 2.4f));
     // The first frame measures no time (the clock moves as frames are shown).
-    EXPECT_EQ(presents(), 37);
+    EXPECT_EQ(presents(), 5);
     const struct {
       int32_t first, last, width, height;
     } kTextures[] = {{0, 2, 320, 240}, {10, 26, 16, 16}};
@@ -194,6 +201,7 @@ TEST_F(MosaicSceneTest, AZeroSettlingTimeShowsTheSettledMosaic) {
   float share = 4.26f;
   while (share * 7.5f - 32.0f < 0.0f) share = std::nextafter(share, 5.0f);
   ASSERT_EQ(share * 7.5f - 32.0f, 0.0f);
+  longFrames();
   ASSERT_TRUE(runPart(0, share));
   EXPECT_GT(coloursBetweenBars(), 16u);
 }

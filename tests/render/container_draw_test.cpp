@@ -213,6 +213,22 @@ TEST_F(ContainerDrawTest, OwnEffectRunsEveryPassWithTheStencilSwitch) {
   EXPECT_EQ(device->drawLog[3].renderStates[D3DRS_STENCILPASS], static_cast<DWORD>(D3DSTENCILOP_ZERO));
 }
 
+// The screen quads and glow passes drawn after a container's effect run
+// without shaders: the effect's shaders do not outlive its draw.
+TEST_F(ContainerDrawTest, OwnEffectLeavesTheShadersItFound) {
+  VertexBufferContainer& c = makeContainer(0x87);
+  ASSERT_EQ(c.loadEffect(kTwoPasses), nullptr);
+  draw(c);
+  ASSERT_FALSE(device->drawLog.empty());
+  EXPECT_NE(device->drawLog.back().vertexShader, 0u);
+  IDirect3DVertexShader9* shader = nullptr;
+  device->GetVertexShader(&shader);
+  EXPECT_EQ(shader, nullptr);
+  IDirect3DPixelShader9* pixelShader = nullptr;
+  device->GetPixelShader(&pixelShader);
+  EXPECT_EQ(pixelShader, nullptr);
+}
+
 TEST_F(ContainerDrawTest, OwnEffectDrawsWithItsParameters) {
   VertexBufferContainer& c = makeContainer(0x87);
   ASSERT_EQ(c.loadEffect("[VERTEXFORMAT]\nXYZ DIFFUSE TEX0\n[DEFINES]\nMATRIX WVP;\nVECTOR Color;\n[TECHNIQUE]\n[POSITION]\noPos=iPos*4WVP;\n"

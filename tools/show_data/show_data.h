@@ -36,5 +36,6 @@ bool writeShowObjects(const std::string& folder);
 // The object files, each as its writer holds it.
 class ObjectFileWriter;
 ObjectFileWriter showToreObject();
+ObjectFileWriter fishesObjectFile();
 
 }  // namespace kro

@@ -32,6 +32,7 @@ const std::vector<ShowSceneFile>& showSceneFiles() {
       {"tiges.kro", "tiges", SceneChoices{0, false, true}},
       {"stars.kro", "stars", SceneChoices{0, false, true}},
       {"bouquet.kro", "bouquet", SceneChoices{}},
+      {"mosaic_low.kro", "mosaic_low", SceneChoices{}},
   };
   return files;
 }
@@ -39,6 +40,7 @@ const std::vector<ShowSceneFile>& showSceneFiles() {
 const std::vector<ShowObjectFile>& showObjectFiles() {
   static const std::vector<ShowObjectFile> files = {
       {"tore.3d", showToreObject},
+      {"fishes.3d", fishesObjectFile},
   };
   return files;
 }

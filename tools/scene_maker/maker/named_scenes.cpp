@@ -15,6 +15,7 @@ const NamedScene kScenes[] = {
     {"tiges", "stems, a flower head cloned by the script, a circling lamp, 27 s", describeTigesScene},
     {"stars", "stars over a kind-2 floor, one moved by the script, 16 s", describeStarsScene},
     {"bouquet", "a vase of eight flowers on materials 0-5, 7, 8, 30 s", describeBouquetScene},
+    {"mosaic_low", "three flat objects cut into separate pieces, no light", describeMosaicLowScene},
 };
 
 }  // namespace

@@ -26,5 +26,6 @@ SceneDescription describeBolScene();
 SceneDescription describeTigesScene();
 SceneDescription describeStarsScene();
 SceneDescription describeBouquetScene();
+SceneDescription describeMosaicLowScene();
 
 }  // namespace kro

@@ -1,7 +1,6 @@
 // The demo sequence: demo main, seconds thread, fades, scene player and scenes.
 #pragma once
 
-#include "demo/blank_scene.h"
 #include "demo/data_notice.h"
 #include "demo/demo_main.h"
 #include "demo/frame_states.h"

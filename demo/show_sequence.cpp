@@ -5,16 +5,19 @@
 
 #include <array>
 
-#include "demo/blank_scene.h"
+#include "demo/scenes/bol_scene.h"
+#include "demo/scenes/physic_scene.h"
 
 namespace kro {
 
 namespace {
 
-// Until the first scene lands, black frames under the music stand in for the
-// show; they go when the scene rows come.
-constexpr std::array<SceneRow, 1> kShowRows{{
-    {0, 0, runBlankScene, 1, AfterScene::kFinishScene},
+bool playBol() { return runBolScene("data/bol.kro", nullptr, nullptr, 600, 6, nullptr, 500); }
+bool playPhysic() { return runPhysicScene("data/physic.kro", nullptr, nullptr, 800, 6, nullptr, 500); }
+
+constexpr std::array<SceneRow, 2> kShowRows{{
+    {0, 0, playBol, 1, AfterScene::kFinishScene},
+    {1, 0, playPhysic, 1, AfterScene::kFinishScene},
 }};
 
 }  // namespace

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 #include "tests/program_path.h"
 
@@ -25,7 +28,9 @@ struct ProgramRun {
 // the exit code is then 124.
 inline ProgramRun runHeadless(const std::string& script, const std::string& environment, int seconds = 60,
                               const std::string& signal = "TERM") {
-  const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  // A parameterized test's name holds a '/'.
+  std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::replace(name.begin(), name.end(), '/', '_');
   std::ofstream(name + ".input") << script;
   const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY KRO_INPUT=" + name + ".input " + environment +
                               " timeout -s " + signal + " " + std::to_string(seconds) + " " + programPath() +
@@ -34,6 +39,36 @@ inline ProgramRun runHeadless(const std::string& script, const std::string& envi
   std::stringstream errors;
   errors << std::ifstream(name + ".errors").rdbuf();
   return ProgramRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, errors.str()};
+}
+
+#ifdef KRO_SHOW_TREE
+// Links data/ in the current folder to the tree make_show_data wrote, so that
+// the program plays the show's scenes.
+inline bool linkShowData() {
+  std::error_code error;
+  std::filesystem::remove_all("data", error);
+  std::filesystem::create_directory_symlink(KRO_SHOW_TREE, "data", error);
+  return !error;
+}
+
+// Makes data/ a folder of links to each entry of the tree but `replaced`,
+// which the caller then writes (or leaves missing) as its case needs.
+inline bool linkShowDataBut(const std::string& replaced) {
+  std::error_code error;
+  std::filesystem::remove_all("data", error);
+  std::filesystem::create_directory("data", error);
+  for (const auto& entry : std::filesystem::directory_iterator(KRO_SHOW_TREE, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name != replaced) std::filesystem::create_symlink(entry.path(), "data/" + name, error);
+    if (error) return false;
+  }
+  return !error;
+}
+#endif
+
+// A report of AddressSanitizer, LeakSanitizer or UndefinedBehaviorSanitizer.
+inline bool hasSanitizerReport(const std::string& errors) {
+  return errors.find("runtime error") != std::string::npos || errors.find("Sanitizer") != std::string::npos;
 }
 
 }  // namespace kro

@@ -7,9 +7,11 @@
 #     covers the desktop, the box is gone, the first frame is 1024 x 768, and
 #     Escape ends the program with 0;
 #   - a click on "640 x 480", then on "Run": the first frame is 640 x 480.
+# The program runs in a folder whose data/ links to DATA, the show's generated
+# tree, so that the show plays until Escape ends it.
 # The close box is checked by the unit tests only: xdotool sends no close
 # request (its windowclose destroys the window under the program). Builds nothing.
-# Usage: tools/xvfb_check.sh PROGRAM
+# Usage: tools/xvfb_check.sh PROGRAM DATA
 # Exits 0 when every check passes, 1 on the first failed one, 77 when
 # xvfb-run, xwininfo or xdotool is missing (ctest counts that as skipped).
 set -euo pipefail
@@ -19,18 +21,21 @@ readonly wait_seconds=30
 readonly prompt_seconds=10  # how long a cancelled box may take to end the program
 
 if [ "${1:-}" != "--inside" ]; then
-  [ $# -eq 1 ] || { echo "usage: $0 PROGRAM" >&2; exit 2; }
+  [ $# -eq 2 ] || { echo "usage: $0 PROGRAM DATA" >&2; exit 2; }
   for tool in xvfb-run xwininfo xdotool; do
     command -v "$tool" >/dev/null || { echo "xvfb_check: $tool missing; skipped"; exit 77; }
   done
   program=$(realpath "$1")
   [ -x "$program" ] || { echo "xvfb_check: no program at $1" >&2; exit 1; }
+  data=$(realpath "$2")
+  [ -d "$data" ] || { echo "xvfb_check: no data at $2" >&2; exit 1; }
   exec xvfb-run -a -s "-screen 0 ${desktop_width}x${desktop_height}x24" \
-    bash "$0" --inside "$program"
+    bash "$0" --inside "$program" "$data"
 fi
 
 program=$2
 work=$(mktemp -d)
+ln -s "$3" "$work/data"
 pid=
 cleanup() {
   if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill "$pid" 2>/dev/null || true; fi

@@ -1,6 +1,6 @@
-// The built program's outputs on a machine without a display: frame captures,
-// the WAV recording of its sound when a signal ends it, and the default audio
-// where there is no sound card.
+// The built program's outputs on a machine without a display, playing the
+// show's generated data: frame captures, the WAV recording of its sound when a
+// signal ends it, and the default audio where there is no sound card.
 #include "tests/platform/dsound/wav_recording.h"
 #include "tests/program_path.h"
 #include "tests/program_run.h"
@@ -26,8 +26,12 @@ class HeadlessOutputs : public ::testing::Test {
  protected:
   void SetUp() override {
     if (access(programPath().c_str(), X_OK) != 0) GTEST_SKIP() << "no program at " << programPath();
+    ASSERT_TRUE(linkShowData());
   }
 };
+
+// Small frames and a coarse clock: the scenes' frames are slow in a sanitizer build.
+const std::string kSmall = "KRO_RESOLUTION=640x480 KRO_CLOCK=virtual:250 ";
 
 std::string frameName(const std::string& folder, int frame) {
   char name[32];
@@ -42,16 +46,17 @@ size_t countOf(const std::string& text, const std::string& part) {
 }
 
 TEST_F(HeadlessOutputs, CaptureMakesItsFolderAndTakesEveryFrameByDefault) {
-  // Escape at 200 ms on a 17 ms step: some ten frames.
-  const ProgramRun run = runHeadless("200 keydown 27\n", "KRO_AUDIO=null KRO_CLOCK=virtual:17 KRO_CAPTURE=shots/run");
+  // Escape at 1,500 ms on a 250 ms step: some seven frames.
+  const ProgramRun run = runHeadless("1500 keydown 27\n", kSmall + "KRO_AUDIO=null KRO_CAPTURE=shots/run");
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(countOf(run.errors, "cannot write"), 0u) << run.errors;
+  EXPECT_FALSE(hasSanitizerReport(run.errors)) << run.errors;
   for (int frame = 1; frame <= 5; ++frame) EXPECT_EQ(access(frameName("shots/run", frame).c_str(), R_OK), 0) << frame;
 }
 
 TEST_F(HeadlessOutputs, ACaptureFolderThatCannotBeMadeIsToldOnce) {
   std::ofstream("plain_file") << "not a folder";
-  const ProgramRun run = runHeadless("100 keydown 27\n", "KRO_AUDIO=null KRO_CLOCK=virtual:17 KRO_CAPTURE=plain_file/shots");
+  const ProgramRun run = runHeadless("500 keydown 27\n", kSmall + "KRO_AUDIO=null KRO_CAPTURE=plain_file/shots");
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(countOf(run.errors, "KRO_CAPTURE=plain_file/shots cannot be written"), 1u) << run.errors;
   EXPECT_EQ(countOf(run.errors, "cannot write"), 0u) << run.errors;
@@ -62,7 +67,7 @@ TEST_F(HeadlessOutputs, ACaptureFolderThatCannotBeMadeIsToldOnce) {
 // input, so only the signal ends it. Spawned directly with the ending signals
 // at their default action: a shell's background job would ignore SIGINT.
 void signalOnceTheWavHolds(const std::string& wav, long bytes, int signal, const std::string& clock) {
-  std::vector<std::string> settings = {"KRO_AUDIO=wav:" + wav, "KRO_INPUT=/dev/null"};
+  std::vector<std::string> settings = {"KRO_AUDIO=wav:" + wav, "KRO_INPUT=/dev/null", "KRO_RESOLUTION=640x480"};
   if (!clock.empty()) settings.push_back("KRO_CLOCK=" + clock);
   for (char** variable = environ; *variable != nullptr; ++variable) {
     const std::string text = *variable;
@@ -114,7 +119,7 @@ TEST_F(HeadlessOutputs, TheWavHeaderIsRightAfterAnEndingSignal) {
 // data. The virtual clock makes sound faster than real time.
 TEST_F(HeadlessOutputs, TheWavHeaderKeepsUpWhileTheRunGoesOn) {
   const long oneSecond = 44100 * 4;
-  signalOnceTheWavHolds("killed.wav", 3 * oneSecond, SIGKILL, "virtual:17");
+  signalOnceTheWavHolds("killed.wav", 3 * oneSecond, SIGKILL, "virtual:250");
   std::ifstream file("killed.wav", std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   ASSERT_GE(bytes.size(), 44u + 3 * oneSecond);
@@ -131,7 +136,7 @@ TEST_F(HeadlessOutputs, TheWavHeaderKeepsUpWhileTheRunGoesOn) {
 TEST_F(HeadlessOutputs, TheDefaultAudioWithoutASoundCardIsToldOnceWithoutLibraryNoise) {
   std::ofstream("empty_alsa.conf") << "";
   for (const std::string environment : {"SDL_AUDIODRIVER=alsa ALSA_CONFIG_PATH=empty_alsa.conf", ""}) {
-    const ProgramRun run = runHeadless("0 keydown 27\n", environment);
+    const ProgramRun run = runHeadless("0 keydown 27\n", kSmall + environment);
     EXPECT_EQ(run.exitCode, 0) << environment;
     EXPECT_EQ(countOf(run.errors, "ALSA lib"), 0u) << environment << "\n" << run.errors;
     // The machine's own audio may have a device; the empty configuration has none.

@@ -1,8 +1,11 @@
-// The built program, run headless as a machine without a display would.
+// The built program, run headless as a machine without a display would, on
+// the show's generated data (data/ links to it) unless a test says otherwise.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "tests/program_path.h"
@@ -11,38 +14,63 @@
 namespace kro {
 namespace {
 
+// Small frames and a coarse clock: the scenes' frames are slow in a sanitizer build.
+const std::string kSmall = "KRO_RESOLUTION=640x480 KRO_CLOCK=virtual:250 ";
+
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (access(programPath().c_str(), X_OK) != 0) GTEST_SKIP() << "no program at " << programPath();
+    ASSERT_TRUE(linkShowData());
   }
 };
 
 TEST_F(ProgramTest, EscapeEndsAHeadlessRunWithZero) {
   // The mix goes nowhere, so that a machine with a sound card tells the same.
-  const ProgramRun run = runHeadless("0 keydown 27\n", "KRO_AUDIO=null");
+  const ProgramRun run = runHeadless("0 keydown 27\n", kSmall + "KRO_AUDIO=null");
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.errors,
-            "orvimanta: no display; running headless\n"
-            "orvimanta: data/music.ogg cannot be opened (No such file or directory); no music\n");
+  // The whole data is there: the only line says how the program runs.
+  EXPECT_EQ(run.errors, "orvimanta: no display; running headless\n");
 }
 
 TEST_F(ProgramTest, LateEscapeUnderTheVirtualClock) {
-  const ProgramRun run = runHeadless("5000 keydown 27\n", "KRO_CLOCK=virtual:17 KRO_RESOLUTION=640x480");
+  const ProgramRun run = runHeadless("3000 keydown 27\n", kSmall + "KRO_AUDIO=null KRO_VIDEO=headless");
   EXPECT_EQ(run.exitCode, 0);
+  EXPECT_FALSE(hasSanitizerReport(run.errors)) << run.errors;
 }
 
 TEST_F(ProgramTest, RefusedSettingsAreNoticedAndIgnored) {
-  const ProgramRun run = runHeadless("0 keydown 27\n", "KRO_RESOLUTION=1280x1024 KRO_VIDEO=headless");
+  const ProgramRun run = runHeadless("0 keydown 27\n", "KRO_RESOLUTION=1280x1024 KRO_VIDEO=headless KRO_AUDIO=null");
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_NE(run.errors.find("KRO_RESOLUTION=1280x1024 refused"), std::string::npos) << run.errors;
 }
 
 TEST_F(ProgramTest, MalformedInputScriptIsRefusedWithANotice) {
-  // Without its script the program waits for input: the timeout ends it.
-  const ProgramRun run = runHeadless("0 keydown 27\nnonsense\n", "", 2);
+  // Without its script the program plays on in real time: the timeout ends it.
+  const ProgramRun run = runHeadless("0 keydown 27\nnonsense\n", "KRO_RESOLUTION=640x480 KRO_AUDIO=null", 3);
   EXPECT_NE(run.errors.find("line 2 is malformed"), std::string::npos) << run.errors;
   EXPECT_EQ(run.exitCode, 124);
+}
+
+// Without data/ every row the show runs tells of each file it misses, skips its
+// scene and the show goes on to its end: exit code 0 with no key pressed.
+TEST_F(ProgramTest, WithoutDataEachRowTellsOfItsFilesAndTheShowEnds) {
+  ASSERT_EQ(unlink("data"), 0);
+  const ProgramRun run = runHeadless("", kSmall + "KRO_AUDIO=null KRO_VIDEO=headless", 300);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_FALSE(hasSanitizerReport(run.errors)) << run.errors;
+  std::multiset<std::string> named;
+  std::istringstream lines(run.errors);
+  for (std::string line; std::getline(lines, line);) {
+    const std::string notice = "orvimanta: data/";
+    ASSERT_EQ(line.compare(0, notice.size(), notice), 0) << "not a data notice: " << line;
+    const size_t end = line.find_first_of(": ", notice.size());
+    named.insert(line.substr(notice.size() - 5, end - (notice.size() - 5)));
+  }
+  EXPECT_EQ(named.count("data/music.ogg"), 1u) << run.errors;
+  // The rows that are in the table for good, each telling once.
+  EXPECT_EQ(named.count("data/bol.kro"), 1u) << run.errors;
+  EXPECT_EQ(named.count("data/physic.kro"), 1u) << run.errors;
 }
 
 }  // namespace

@@ -3,13 +3,31 @@
 #include "platform/platform.h"
 #include "platform/win32/dialog_layout.h"
 #include "shell_fixture.h"
+#include "tests/program_run.h"
 
+#include <cstdlib>
 #include <vector>
 
 namespace kro {
 namespace {
 
-using WinMainTest = ShellTest;
+// The program in-process on the show's generated data (data/ links to it),
+// its mix going nowhere and a coarse clock, so that the scenes' frames are few.
+class WinMainTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    ASSERT_TRUE(linkShowData());
+    setenv("KRO_CLOCK", "virtual:250", 1);
+    testReadEnvironment();
+    testSetAudioOutput("null");
+  }
+  void TearDown() override {
+    testSetAudioOutput(nullptr);
+    unsetenv("KRO_CLOCK");
+    testReadEnvironment();
+  }
+};
 
 int runProgram() {
   char commandLine[] = "";
@@ -86,15 +104,16 @@ TEST_F(WinMainTest, KeysDownBeforeTheWindowAreCleared) {
 // The drain rounds take 50 ms of the virtual clock; these events come after.
 constexpr int64_t kAfterDrain = 100;
 
+// Small frames: the show plays until the event comes.
 TEST_F(WinMainTest, QuitMessageEndsTheDemoMain) {
-  testSetDialogChoice(IDOK);
+  testSetDialogChoice(kRadio640);
   testPressKey(VK_F12, kAfterDrain);
   EXPECT_EQ(runProgram(), 0);
   EXPECT_EQ(lastMessage.message, WM_QUIT);
 }
 
 TEST_F(WinMainTest, ClosingTheWindowEndsTheDemoMain) {
-  testSetDialogChoice(IDOK);
+  testSetDialogChoice(kRadio640);
   testCloseRequest(kAfterDrain);
   EXPECT_EQ(runProgram(), 0);
   EXPECT_EQ(testInputWindow(), nullptr);

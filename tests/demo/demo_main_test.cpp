@@ -9,10 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/program_path.h"
+#include "tests/program_run.h"
 
 namespace kro {
 namespace {
@@ -37,12 +39,14 @@ Picture readPicture(const std::string& path) {
   return picture;
 }
 
-// The show runs its sequence until a key ends it: Escape ends the scene in
-// progress with false, F12 makes the pump take the quit message, which ends
-// the sequence too. Either way the run ends long before its tenth second, with
-// exit code 0; frame 1 is the black frame of the device's creation.
+// The show runs its sequence on the generated data until a key ends it: Escape
+// ends the scene in progress with false, F12 makes the pump take the quit
+// message, which ends the sequence too. Either way the run ends long before its
+// tenth second, with exit code 0; frame 1 is the black frame of the device's
+// creation.
 TEST(DemoMainTest, TheSequenceEndsOnEscapeOrTheQuitMessage) {
   if (access(programPath().c_str(), X_OK) != 0) GTEST_SKIP() << "no program at " << programPath();
+  ASSERT_TRUE(linkShowData());
   const struct {
     const char* name;
     int key;
@@ -50,26 +54,29 @@ TEST(DemoMainTest, TheSequenceEndsOnEscapeOrTheQuitMessage) {
   for (const auto& c : cases) {
     const std::string captures = std::string("frames-") + c.name;
     mkdir(captures.c_str(), 0755);
-    // 17 ms a frame: a key at one second comes after some sixty frames.
+    // 250 ms a frame: a key at one second comes after some four frames.
     std::ofstream(std::string(c.name) + ".input") << "1000 keydown " << c.key << "\n";
     const std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY KRO_VIDEO=headless KRO_AUDIO=null ") +
-                                "KRO_INPUT=" + c.name + ".input KRO_CLOCK=virtual:17 KRO_CAPTURE=" + captures +
-                                " KRO_CAPTURE_FRAMES=1,2,600 timeout 120 " + programPath() + " 2> " + c.name +
-                                ".errors";
+                                "KRO_RESOLUTION=640x480 KRO_INPUT=" + c.name + ".input KRO_CLOCK=virtual:250 " +
+                                "KRO_CAPTURE=" + captures + " KRO_CAPTURE_FRAMES=1,2,40 timeout 300 " + programPath() +
+                                " 2> " + c.name + ".errors";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << c.name;
     EXPECT_EQ(WEXITSTATUS(status), 0) << c.name;
 
     const Picture first = readPicture(captures + "/frame-000001.png");
     ASSERT_TRUE(first.read) << c.name;
-    EXPECT_EQ(first.width, 1024u);
-    EXPECT_EQ(first.height, 768u);
+    EXPECT_EQ(first.width, 640u);
+    EXPECT_EQ(first.height, 480u);
     size_t lit = 0;
     for (const png_byte value : first.rgb) lit += value != 0 ? 1 : 0;
     EXPECT_EQ(lit, 0u) << c.name;
     EXPECT_EQ(access((captures + "/frame-000002.png").c_str(), F_OK), 0) << c.name;
-    // Frame 600 would come at about the tenth second.
-    EXPECT_NE(access((captures + "/frame-000600.png").c_str(), F_OK), 0) << c.name;
+    // Frame 40 would come at about the tenth second.
+    EXPECT_NE(access((captures + "/frame-000040.png").c_str(), F_OK), 0) << c.name;
+    std::stringstream errors;
+    errors << std::ifstream(std::string(c.name) + ".errors").rdbuf();
+    EXPECT_FALSE(hasSanitizerReport(errors.str())) << c.name << "\n" << errors.str();
   }
 }
 

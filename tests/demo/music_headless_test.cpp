@@ -1,16 +1,15 @@
 // The built program run headless on the virtual clock with its mix written to
-// a WAV file: the show's music, a 440 Hz tone here, must come out whole.
+// a WAV file, playing the generated show whose music is a 440 Hz tone here:
+// the music must come out whole while the scenes play.
 #include "tests/program_path.h"
+#include "tests/program_run.h"
 #include "tests/platform/dsound/wav_recording.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 namespace kro {
@@ -31,16 +30,16 @@ double magnitudeAt(const std::vector<int16_t>& samples, size_t from, size_t coun
 
 TEST(MusicHeadless, TheShowsMusicPlaysThroughTheWavOutput) {
   if (access(programPath().c_str(), X_OK) != 0) GTEST_SKIP() << "no program at " << programPath();
-  mkdir("data", 0755);
+  ASSERT_TRUE(linkShowDataBut("music.ogg"));
   ASSERT_EQ(std::system("sox -q -n -r 44100 -c 2 -b 16 tone.wav synth 8 sine 440 gain -6 && "
                         "oggenc -Q -o data/music.ogg tone.wav"),
             0);
-  std::ofstream("escape.input") << "5000 keydown 27\n";
-  const int status = std::system(("env -u DISPLAY -u WAYLAND_DISPLAY KRO_AUDIO=wav:music.wav KRO_CLOCK=virtual:17 "
-                                  "KRO_INPUT=escape.input timeout 120 " + programPath() + " 2> /dev/null")
-                                     .c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0);
+  // A 100 ms step: the music's stream thread hands over a block of 80 ms about
+  // every 70 ms, so that coarser steps outrun it and leave gaps in the mix.
+  const ProgramRun run =
+      runHeadless("5000 keydown 27\n", "KRO_AUDIO=wav:music.wav KRO_RESOLUTION=640x480 KRO_CLOCK=virtual:100", 300);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_FALSE(hasSanitizerReport(run.errors)) << run.errors;
 
   const WavRecording wav = readWavRecording("music.wav");
   ASSERT_TRUE(wav.headerMatches);

@@ -34,10 +34,11 @@ TEST(MusicHeadless, TheShowsMusicPlaysThroughTheWavOutput) {
   ASSERT_EQ(std::system("sox -q -n -r 44100 -c 2 -b 16 tone.wav synth 8 sine 440 gain -6 && "
                         "oggenc -Q -o data/music.ogg tone.wav"),
             0);
-  // A 100 ms step: the music's stream thread hands over a block of 80 ms about
-  // every 70 ms, so that coarser steps outrun it and leave gaps in the mix.
+  // A fine step, though the scenes' frames are slow: the music's stream thread
+  // hands over a block of 80 ms after each 70 ms sleep, and steps of 100 ms or
+  // more outrun it and leave gaps in the mix.
   const ProgramRun run =
-      runHeadless("5000 keydown 27\n", "KRO_AUDIO=wav:music.wav KRO_RESOLUTION=640x480 KRO_CLOCK=virtual:100", 300);
+      runHeadless("5000 keydown 27\n", "KRO_AUDIO=wav:music.wav KRO_RESOLUTION=640x480 KRO_CLOCK=virtual:17", 500);
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_FALSE(hasSanitizerReport(run.errors)) << run.errors;
 

@@ -34,6 +34,7 @@
 #include "demo/scenes/ring_mesh.h"
 #include "demo/scenes/scene_physics_clock.h"
 #include "demo/scenes/stars_scene.h"
+#include "demo/scenes/synapse_scene.h"
 #include "demo/scenes/tiges_scene.h"
 #include "demo/scenes/tore_scene.h"
 #include "demo/scenes/zoom_mosaic.h"

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -151,6 +152,9 @@ class GlowSceneTest : public SceneTest {
     std::string label;
     int count;
     bool operator==(const DrawRun& o) const { return target == o.target && label == o.label && count == o.count; }
+    friend std::ostream& operator<<(std::ostream& out, const DrawRun& r) {
+      return out << r.target << " " << r.label << " x" << r.count;
+    }
   };
 
   // The log as runs; label names what a draw is (empty: left out).

@@ -47,9 +47,15 @@ TEST_F(LionneSceneTest, OneFrameRendersTwoImagesWithTheirGlowsThenCrossFadesThem
   const std::vector<DrawRun> expected = {
       {41, "relief", 1}, {kSceneTarget, "relief", 1}, {kGlowTarget, "blur", 8}, {41, "glow", 1},
       {42, "relief", 1}, {kSceneTarget, "relief", 1}, {kGlowTarget, "blur", 8}, {42, "glow", 1},
-      {bb, "image 1", 1}, {bb, "image 2", 1}, {bb, "bars", 1},
+      {bb, "image 1", 1}, {bb, "image 2", 1}, {bb, "bars", 3},  // two bars, then the fade
   };
   EXPECT_EQ(runs, expected) << describe(runs);
+}
+
+TEST_F(LionneSceneTest, FramesShowTheReliefs) {
+  int drawn = 0;
+  EXPECT_TRUE(runUntilKey(runLionneScene, 100, VK_SPACE, 2, 17, &drawn));
+  EXPECT_EQ(drawn, 2);
   EXPECT_GE(coloursBetweenBars(), 64u);
 }
 
@@ -109,8 +115,10 @@ TEST_F(LionneSceneTest, TheCameraDriftsBackUpToTwenty) {
     int stepMs;
     float distance;  // in the third frame's view
   } kCases[] = {
-      {"drift", 0, 17, 5.05f},               // + 0.025 per frame unit
-      {"page up", VK_PRIOR, 17, 4.85f},      // - 0.1 per frame, + 0.025 per frame unit
+      // The first frame's time is 0 (no time passed since the set-up); the
+      // second's one unit.
+      {"drift", 0, 17, 5.025f},              // + 0.025 per frame unit
+      {"page up", VK_PRIOR, 17, 4.825f},     // - 0.1 per frame, + 0.025 per frame unit
       {"page down", VK_NEXT, 17000, 20.0f},  // capped
   };
   for (const auto& c : kCases) {

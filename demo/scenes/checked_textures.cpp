@@ -1,4 +1,4 @@
-// Checked picture uploads and the first mesh of an object file.
+// Checked normal maps and the first mesh of an object file.
 #include "demo/scenes/checked_textures.h"
 
 #include <cstdlib>
@@ -12,22 +12,8 @@
 namespace kro {
 
 namespace {
-constexpr PictureNeed kColour{4, 0, 0, 0};
 constexpr PictureNeed kGrey{1, 0, 0, 0};
 }  // namespace
-
-bool makeColourTexture(int32_t id, const char* path, int alphaMode, int32_t flags) {
-  Image picture{};
-  if (!loadCheckedPicture(path, alphaMode, kColour, picture)) {
-    renderer.freeTexture(id);
-    return false;
-  }
-  const size_t bytes = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) * 4;
-  renderer.createTexture(id, picture.width, picture.height, picture.pixels, picture.width, picture.height, flags,
-                         bytes);
-  std::free(picture.pixels);
-  return true;
-}
 
 bool makeNormalMapTexture(int32_t id, const char* path, float strength) {
   Image picture{};

@@ -15,7 +15,8 @@
 #include "demo/scene_views.h"
 #include "demo/scenes/checked_textures.h"
 #include "demo/scenes/object_scene_states.h"
-#include "demo/scenes/steered_camera.h"
+#include "demo/scenes/orbit_camera.h"
+#include "demo/scenes/scene_picture_textures.h"
 #include "demo/scenes/timed_frame.h"
 #include "foundation/math_globals.h"
 #include "geometry/mesh_object.h"
@@ -56,7 +57,7 @@ constexpr int kEnvEffect = 4;
 constexpr int32_t kBlurPasses = 8;
 constexpr float kBlurSpread = 0.05f;
 
-constexpr SteeredCamera kStartCamera{5.0f, 0.5235988f, 0.0f};
+constexpr OrbitCamera kStartCamera{5.0f, 0.5235988f, 0.0f};
 constexpr float kEyeLift = 1.5f;
 constexpr float kStartTargetX = -3.0f;
 constexpr float kTargetDecay = 0.995f;  // per frame, whatever the frame time
@@ -224,10 +225,10 @@ CrossFade crossFadeWeights(float u) {
 }
 
 bool runLionneScene() {
-  makeColourTexture(kTexTexture, "data/tex.png", 0, 0);
-  makeColourTexture(kEnvTexture, "data/phong4.png", 0, 0);
-  makeColourTexture(kGlowEnvTexture, "data/phong5.png", 0, 0);
-  makeColourTexture(kBarkTexture, "data/bark.png", 0, 0);
+  loadColourTexture(kTexTexture, "data/tex.png", 0, 0);
+  loadColourTexture(kEnvTexture, "data/phong4.png", 0, 0);
+  loadColourTexture(kGlowEnvTexture, "data/phong5.png", 0, 0);
+  loadColourTexture(kBarkTexture, "data/bark.png", 0, 0);
   setUpVector(0.0f, -1.0f, 0.0f);
   VertexBufferContainer* relief = buildReliefContainer();
   objectSceneView.setIdentity();
@@ -236,16 +237,16 @@ bool runLionneScene() {
   float w = 0.0f;
   startFrameTimer();
 
-  SteeredCamera camera = kStartCamera;
+  OrbitCamera camera = kStartCamera;
   // No frame measured yet: nothing moves before the first drawn frame.
   float dt = 0.0f;
   FrameStart start = FrameStart::kTimeUp;
   while ((start = startTimedFrame(kEndSecond)) == FrameStart::kDraw || start == FrameStart::kSkip) {
     if (start == FrameStart::kDraw) {
-      Vec3 eye = steeredEye(camera);
-      steerCamera(camera, inputState);
+      Vec3 eye = camera.eye();
+      camera.steer();
       eye.y -= kEyeLift;
-      setObjectSceneView(eye, target);
+      aimView(objectSceneView, eye, target.minus(eye.x, eye.y, eye.z), 0.0f);
       Frame frame{};
       frame.world.setIdentity();
       frame.world.rotateEulerDegrees(0.0f, kSwayDegrees * std::sin(w), 0.0f);

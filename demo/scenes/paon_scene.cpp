@@ -12,7 +12,8 @@
 #include "demo/scene_views.h"
 #include "demo/scenes/checked_textures.h"
 #include "demo/scenes/object_scene_states.h"
-#include "demo/scenes/steered_camera.h"
+#include "demo/scenes/orbit_camera.h"
+#include "demo/scenes/scene_picture_textures.h"
 #include "demo/scenes/timed_frame.h"
 #include "formats/object_set.h"
 #include "foundation/math_globals.h"
@@ -53,7 +54,7 @@ constexpr float kBlurSpread = 0.1f;
 constexpr int32_t kLowAlphaReference = 64;
 constexpr int32_t kHighAlphaReference = 160;
 
-constexpr SteeredCamera kStartCamera{9.0f, -0.62831855f, 2.5132742f};
+constexpr OrbitCamera kStartCamera{9.0f, -0.62831855f, 2.5132742f};
 constexpr float kApproach = 0.02f;  // distance lost per frame unit
 constexpr float kTurnRate = 0.1f;   // B gained per frame unit
 constexpr float kFeatherRate = 0.005f;
@@ -86,10 +87,10 @@ VertexBufferContainer* buildFeather() {
 }
 
 void makeTextures() {
-  makeColourTexture(kFeatherTexture, "data/paon.png", 2, kAlphaFlag);
+  loadColourTexture(kFeatherTexture, "data/paon.png", 2, kAlphaFlag);
   makeNormalMapTexture(kBumpTexture, "data/bump.png", 4.0f);
-  makeColourTexture(kEnvTexture, "data/phong5.png", 0, 0);
-  makeColourTexture(kBackgroundTexture, "data/fond.png", 0, 0);
+  loadColourTexture(kEnvTexture, "data/phong5.png", 0, 0);
+  loadColourTexture(kBackgroundTexture, "data/fond.png", 0, 0);
   const std::vector<uint8_t> blank(static_cast<size_t>(kBlankSize) * kBlankSize * 4, 0);
   renderer.createTexture(kBlankTexture, kBlankSize, kBlankSize, blank.data(), kBlankSize, kBlankSize, 0,
                          blank.size());
@@ -184,16 +185,17 @@ bool runPaonScene() {
   startFrameTimer();
   objectSceneView.setIdentity();
 
-  SteeredCamera camera = kStartCamera;
+  OrbitCamera camera = kStartCamera;
   FeatherMotion motion{0.08f, 0.0f, 0.0f};
   // No frame measured yet: nothing moves before the first drawn frame.
   float dt = 0.0f;
   FrameStart start = FrameStart::kTimeUp;
   while ((start = startTimedFrame(kEndSecond)) == FrameStart::kDraw || start == FrameStart::kSkip) {
     if (start == FrameStart::kDraw) {
-      const Vec3 eye = steeredEye(camera);
-      steerCamera(camera, inputState);
-      setObjectSceneView(eye, Vec3(0.0f, 0.0f, 0.0f));
+      const Vec3 eye = camera.eye();
+      camera.steer();
+      // Through the centre (d at 0) the view of the frame before stays.
+      aimView(objectSceneView, eye, Vec3(0.0f, 0.0f, 0.0f).minus(eye.x, eye.y, eye.z), 0.0f);
       drawFrame(feather, motion);
       dt = static_cast<float>(frameDelta());
       drawFade(dt);
@@ -204,7 +206,7 @@ bool runPaonScene() {
     motion.p += dt * kFeatherRate;
     motion.q1 += dt * kFeatherRate;
     motion.q2 += dt * kFeatherRate;
-    camera.angleB += dt * kTurnRate;
+    camera.horizontal += dt * kTurnRate;
   }
   releaseContainer(feather);
   inputState.keyDown[VK_ESCAPE] = 0;

@@ -13,7 +13,8 @@
 #include "demo/scene_views.h"
 #include "demo/scenes/checked_textures.h"
 #include "demo/scenes/object_scene_states.h"
-#include "demo/scenes/steered_camera.h"
+#include "demo/scenes/orbit_camera.h"
+#include "demo/scenes/scene_picture_textures.h"
 #include "demo/scenes/timed_frame.h"
 #include "formats/object_set.h"
 #include "foundation/math_globals.h"
@@ -64,11 +65,11 @@ void makeTextures() {
   for (int32_t level = 0; level < 4; ++level) {
     char path[64];
     std::snprintf(path, sizeof path, "data/synapse/texturex%d.png", level + 1);
-    makeColourTexture(2 * level, path, 0, 0);
+    loadColourTexture(2 * level, path, 0, 0);
     std::snprintf(path, sizeof path, "data/synapse/bumpx%d.png", level + 1);
     makeNormalMapTexture(2 * level + 1, path, kBumpStrength);
   }
-  makeColourTexture(kEnvTexture, "data/synapse/phongx.png", 0, 0);
+  loadColourTexture(kEnvTexture, "data/synapse/phongx.png", 0, 0);
 }
 
 // The mesh scaled to unit bounding radius in the container; false when the
@@ -200,7 +201,7 @@ bool runSynapseScene(int32_t /*value*/) {
   }
   objectSceneView.setIdentity();
   Vec3 turn(0.0f, 0.0f, 0.0f);
-  SteeredCamera camera{kCameraDistance, kStartA, kStartB};
+  OrbitCamera camera{kCameraDistance, kStartA, kStartB};
   startFrameTimer();
 
   // No frame measured yet: nothing moves before the first drawn frame.
@@ -208,7 +209,8 @@ bool runSynapseScene(int32_t /*value*/) {
   FrameStart start = FrameStart::kTimeUp;
   while ((start = startTimedFrame(kEndSecond)) == FrameStart::kDraw || start == FrameStart::kSkip) {
     if (start == FrameStart::kDraw) {
-      setObjectSceneView(steeredEye(camera), Vec3(0.0f, 0.0f, 0.0f));
+      const Vec3 eye = camera.eye();
+      aimView(objectSceneView, eye, Vec3(-eye.x, -eye.y, -eye.z), 0.0f);
       drawFrame(tree, turn);
       dt = static_cast<float>(frameDelta());
       drawFadeCurtains(dt);
@@ -218,8 +220,8 @@ bool runSynapseScene(int32_t /*value*/) {
     turn.x += kTreeTurnRate.x * dt;
     turn.y += kTreeTurnRate.y * dt;
     turn.z += kTreeTurnRate.z * dt;
-    camera.angleB += kCameraRateB * dt;
-    camera.angleA += kCameraRateA * dt;
+    camera.horizontal += kCameraRateB * dt;
+    camera.vertical += kCameraRateA * dt;
   }
   // Every exit frees the tree and the container, Escape and Space too.
   releaseTree(tree);

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "demo/scenes/steered_camera.h"
 #include "tests/demo/scenes/glow_scene_fixture.h"
 
 namespace kro {
@@ -144,16 +143,6 @@ TEST_F(PaonSceneTest, KeysActOncePerDrawnFrameWhateverTheFrameTime) {
   }
 }
 
-TEST(SteeredCamera, LeftHeldForAHundredFramesTurnsBByOne) {
-  SteeredCamera camera{9.0f, -0.62831855f, 2.5132742f};
-  InputState input{};
-  input.keyDown[VK_LEFT] = 1;
-  for (int frame = 0; frame < 100; ++frame) steerCamera(camera, input);
-  EXPECT_NEAR(camera.angleB, 2.5132742f - 1.0f, 1e-5f);
-  EXPECT_EQ(camera.distance, 9.0f);
-  EXPECT_EQ(camera.angleA, -0.62831855f);
-}
-
 TEST_F(PaonSceneTest, TheGlowsFirstSetDrawsTheFeathersUnscaled) {
   const FeatherMotion motion{0.08f, 0.3f, 0.2f};
   for (int32_t set = 1; set <= 4; ++set) {
@@ -202,29 +191,6 @@ TEST_F(PaonSceneTest, AMissingPictureLeavesItsTextureEmptyAndTheSceneRuns) {
   EXPECT_EQ(drawn, 1);
   EXPECT_FALSE(renderer.textureExists(3));
   EXPECT_TRUE(renderer.textureExists(0));
-}
-
-TEST(ObjectSceneView, AnEyeAtItsTargetKeepsThePreviousView) {
-  objectSceneView.setIdentity();
-  const struct {
-    Vec3 eye, target;
-    bool changes;
-  } kCases[] = {
-      {{0, 0, 0}, {0, 0, 0}, false},      // the first frame: identity stays
-      {{0, 0, 5}, {0, 0, 0}, true},
-      {{1, 2, 3}, {1, 2, 3}, false},      // the peacock's d through 0
-      {{-3, 1, 0}, {0, 0, 0}, true},
-  };
-  Matrix4 previous = objectSceneView;
-  for (const auto& c : kCases) {
-    setObjectSceneView(c.eye, c.target);
-    const bool changed = std::memcmp(&previous, &objectSceneView, sizeof previous) != 0;
-    EXPECT_EQ(changed, c.changes) << c.eye.x << " " << c.eye.y << " " << c.eye.z;
-    for (int r = 0; r < 4; ++r) {
-      for (int k = 0; k < 4; ++k) ASSERT_TRUE(std::isfinite(objectSceneView.m[r][k]));
-    }
-    previous = objectSceneView;
-  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "demo/scenes/orbit_camera.h"
 #include "tests/demo/scenes/glow_scene_fixture.h"
 
 namespace kro {
@@ -141,6 +142,17 @@ TEST_F(PaonSceneTest, KeysActOncePerDrawnFrameWhateverTheFrameTime) {
     EXPECT_NEAR(std::asin(eye.y / distance) - std::asin(f.y / freeDistance), 2 * c.turnA, 1e-4f) << c.key;
     EXPECT_NEAR(std::atan2(eye.x, eye.z) - std::atan2(f.x, f.z), 2 * c.turnB, 1e-4f) << c.key << " " << c.stepMs;
   }
+}
+
+TEST(PaonCamera, LeftHeldForAHundredFramesTurnsBByOne) {
+  OrbitCamera camera{9.0f, -0.62831855f, 2.5132742f};
+  inputState = InputState{};
+  inputState.keyDown[VK_LEFT] = 1;
+  for (int frame = 0; frame < 100; ++frame) camera.steer();
+  inputState = InputState{};
+  EXPECT_NEAR(camera.horizontal, 2.5132742f - 1.0f, 1e-5f);
+  EXPECT_EQ(camera.distance, 9.0f);
+  EXPECT_EQ(camera.vertical, -0.62831855f);
 }
 
 TEST_F(PaonSceneTest, TheGlowsFirstSetDrawsTheFeathersUnscaled) {

@@ -1,5 +1,6 @@
-// The render-state categories and codes that the planet, torus and metaball
-// scenes set besides those of the frame procedures (demo/frame_states.h).
+// The render-state categories and codes that the object scenes (peacock,
+// lioness, synapse, planet, torus, metaball) set besides those of the frame
+// procedures (demo/frame_states.h).
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,13 @@ constexpr int32_t kDepthWritesOff = 17;
 constexpr int32_t kDepthBiasState = 11;
 constexpr int32_t kDepthBiasNone = 0;
 constexpr int32_t kCullClockwise = 4;
+constexpr int32_t kCullNone = 0;
+// Creation options of the textures made afterwards: mip chains, and a
+// further option.
+constexpr int32_t kTextureMipChains = 15;
+constexpr int32_t kTextureFurtherOption = 67;
+// Target code 20: back to one/zero blending, depth on and stencil off.
+constexpr int32_t kTargetResetCode = 20;
 
 // Texture stage 0: the plain modulate, the texture times the vertex colour,
 // and coordinate wrapping in both directions on stages 0 and 1 on and off.

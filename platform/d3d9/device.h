@@ -71,6 +71,7 @@ struct DrawRecord {
   uint32_t vertexShader = 0;
   uint32_t pixelShader = 0;
   uint32_t textures[kMaxTextureStages] = {};
+  const IDirect3DSurface9* renderTarget = nullptr;  // the colour target drawn into, not referenced
   std::string effectPass;     // "technique/pass" of the effect pass in force, empty without
   DWORD renderStates[kRenderStateCount] = {};
   float vertexConstants[96][4] = {};  // the registers vs.1.1 reaches

@@ -60,6 +60,7 @@ void fillRecord(const IDirect3DDevice9& device, DrawRecord& r) {
   r.vertexShader = s.vertexShader != nullptr ? s.vertexShader->link.serial : 0;
   r.pixelShader = s.pixelShader != nullptr ? s.pixelShader->link.serial : 0;
   for (int i = 0; i < kMaxTextureStages; ++i) r.textures[i] = s.textures[i] != nullptr ? s.textures[i]->link.serial : 0;
+  r.renderTarget = s.renderTarget;
   r.effectPass = device.effectPass;
   std::memcpy(r.renderStates, s.renderStates, sizeof r.renderStates);
   std::memcpy(r.vertexConstants, s.vertexConstants, sizeof r.vertexConstants);

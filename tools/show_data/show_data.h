@@ -37,5 +37,7 @@ bool writeShowObjects(const std::string& folder);
 class ObjectFileWriter;
 ObjectFileWriter showToreObject();
 ObjectFileWriter fishesObjectFile();
+ObjectFileWriter showPlumeObject();
+ObjectFileWriter showSynapseObject();
 
 }  // namespace kro

@@ -41,6 +41,8 @@ const std::vector<ShowObjectFile>& showObjectFiles() {
   static const std::vector<ShowObjectFile> files = {
       {"tore.3d", showToreObject},
       {"fishes.3d", fishesObjectFile},
+      {"plume.3d", showPlumeObject},
+      {"synapse.3d", showSynapseObject},
   };
   return files;
 }

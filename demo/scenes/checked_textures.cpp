@@ -1,0 +1,43 @@
+// Checked normal maps and the first mesh of an object file.
+#include "demo/scenes/checked_textures.h"
+
+#include <cstdlib>
+
+#include "demo/data_notice.h"
+#include "formats/object_set.h"
+#include "geometry/mesh_object.h"
+#include "render/picture_files.h"
+#include "render/render.h"
+
+namespace kro {
+
+namespace {
+constexpr PictureNeed kGrey{1, 0, 0, 0};
+}  // namespace
+
+bool makeNormalMapTexture(int32_t id, const char* path, float strength) {
+  Image picture{};
+  if (!loadCheckedPicture(path, 0, kGrey, picture)) {
+    renderer.freeTexture(id);
+    return false;
+  }
+  renderer.createNormalMap(id, picture.pixels, picture.width, picture.height, strength);
+  std::free(picture.pixels);
+  return true;
+}
+
+MeshObject* loadFirstObjectMesh(ObjectSet& set, const char* path) {
+  if (!set.load(path)) {
+    dataNotice(path, fileExists(path) ? "cannot be read" : "not found");
+    return nullptr;
+  }
+  MeshObject* mesh = set.nodes.head != nullptr ? set.nodes.head->payload.nodeMesh : nullptr;
+  if (mesh == nullptr || mesh->faceCount == 0) {
+    dataNotice(path, "holds no mesh");
+    set.clear();
+    return nullptr;
+  }
+  return mesh;
+}
+
+}  // namespace kro

@@ -1,23 +1,65 @@
 // The show's scene rows, each with its fade flags, whether its result is
-// looked at, and its after-action. A row joins the table when its scene
-// function exists.
+// looked at, and its after-action.
 #include "demo/show_sequence.h"
 
 #include <array>
 
 #include "demo/scenes/bol_scene.h"
+#include "demo/scenes/bouquet_scene.h"
+#include "demo/scenes/code_scene.h"
+#include "demo/scenes/fishes_scene.h"
+#include "demo/scenes/lionne_scene.h"
+#include "demo/scenes/meta_scene.h"
+#include "demo/scenes/mosaic_scene.h"
+#include "demo/scenes/page_scene.h"
+#include "demo/scenes/paon_scene.h"
 #include "demo/scenes/physic_scene.h"
+#include "demo/scenes/planet_scene.h"
+#include "demo/scenes/stars_scene.h"
+#include "demo/scenes/synapse_scene.h"
+#include "demo/scenes/tiges_scene.h"
+#include "demo/scenes/tore_scene.h"
+#include "demo/scenes/zoom_scene.h"
 
 namespace kro {
 
 namespace {
 
+bool playTiges() { return runTigesScene("data/tiges.kro", 0, 0, 1300, 5, 0, 500); }
+bool playMosaic0() { return runMosaicScene(0); }
+bool playMosaic1() { return runMosaicScene(1); }
+bool playMosaic2() { return runMosaicScene(2); }
+bool playPage() { return runPageScene("data/page.png"); }
 bool playBol() { return runBolScene("data/bol.kro", nullptr, nullptr, 600, 6, nullptr, 500); }
 bool playPhysic() { return runPhysicScene("data/physic.kro", nullptr, nullptr, 800, 6, nullptr, 500); }
+bool playSynapse() { return runSynapseScene(700); }
+bool playZoom() { return runZoomScene("data/plantish.png", 170.0f, 1); }
+bool playStars() { return runStarsScene("data/stars.kro", nullptr, nullptr, 600, 6, nullptr, 500); }
+bool playBouquet() { return runBouquetScene("data/bouquet.kro", 0, 0, 600, 6, 0, 500); }
+bool playCode() { return runCodeScene("data/code.png"); }
 
-constexpr std::array<SceneRow, 2> kShowRows{{
-    {0, 0, playBol, 1, AfterScene::kFinishScene},
-    {1, 0, playPhysic, 1, AfterScene::kFinishScene},
+constexpr uint8_t kTested = 1;
+constexpr uint8_t kNotTested = 0;
+
+constexpr std::array<SceneRow, 18> kShowRows{{
+    {0, 0, playTiges, kTested, AfterScene::kFinishSceneShareMosaicTime},
+    {0, 0, playMosaic0, kTested, AfterScene::kClearSpace},
+    {0, 0, playMosaic1, kTested, AfterScene::kClearSpace},
+    {0, 0, playMosaic2, kTested, AfterScene::kClearSpace},
+    {0, 0, runFishesScene, kTested, AfterScene::kClearSpace},
+    {0, 0, playPage, kTested, AfterScene::kFinishScene},
+    {1, 1, runPaonScene, kTested, AfterScene::kFinishScene},
+    {0, 0, runLionneScene, kTested, AfterScene::kFinishScene},
+    {0, 0, playBol, kTested, AfterScene::kFinishScene},
+    {1, 0, playPhysic, kTested, AfterScene::kFinishScene},
+    {0, 0, playSynapse, kTested, AfterScene::kFinishScene},
+    {0, 0, playZoom, kNotTested, AfterScene::kClearSpace},
+    {0, 0, playStars, kTested, AfterScene::kFinishScene},
+    {1, 1, runPlanetScene, kTested, AfterScene::kFinishScene},
+    {1, 1, runToreScene, kTested, AfterScene::kFinishSceneNarrowView},
+    {1, 0, runMetaScene, kTested, AfterScene::kClearSpaceWidenView},
+    {0, 0, playBouquet, kTested, AfterScene::kFinishScene},
+    {kNoFade, kNoFade, playCode, kNotTested, AfterScene::kClosingSleep},
 }};
 
 }  // namespace

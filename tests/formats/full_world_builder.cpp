@@ -161,6 +161,12 @@ void addSkinning(World& w, bool skinning) {
   skeleton->placeRotation = Vec3(0, 45, 0);
   skeleton->ensureMatrices(3);
   w.skeletons[0] = skeleton;
+  // Skinned objects draw no lightmaps: the load's lighting skips them and its
+  // vertex-buffer stage clears their faces' block references, so their layer
+  // names no block.
+  if (MeshObject* const layer = w.objectRenderMeshes[0]) {
+    for (int32_t f = 0; f < layer->faceCount; ++f) layer->faces[f].uvMap0 = layer->faces[f].uvMap1 = 0;
+  }
   // A bone set of three bones on object 1: 0 -> 1, 0 -> 2.
   Bone** const set = w.boneSets[1];
   for (int32_t j = 0; j < 3; ++j) {

@@ -16,6 +16,8 @@ const NamedScene kScenes[] = {
     {"stars", "stars over a kind-2 floor, one moved by the script, 16 s", describeStarsScene},
     {"bouquet", "a vase of eight flowers on materials 0-5, 7, 8, 30 s", describeBouquetScene},
     {"mosaic_low", "three flat objects cut into separate pieces, no light", describeMosaicLowScene},
+    {"skinned", "a figure on a skeleton and a banner on a bone set, with skin weights", describeSkinnedScene},
+    {"materials", "mirror and tinted materials, JPEG 2000 and named PNG pictures, bump maps", describeMaterialsScene},
 };
 
 }  // namespace

@@ -46,6 +46,10 @@ struct LightDescription {
 // A material picture made from a seed, kept as PNG bytes, and its bump map:
 // a seeded height field of bumpWidth x bumpHeight, or with sizes of 0 the
 // flat map the save gives every material without one.
+//
+// A material kept only as pixels has no PNG bytes to write, so the whole
+// file's pictures go as JPEG 2000; a named one is written as its source file
+// (the PNG bytes) under that name.
 struct MaterialDescription {
   uint32_t kind = 0;
   int32_t width = 0;
@@ -54,6 +58,34 @@ struct MaterialDescription {
   int32_t bumpWidth = 0;
   int32_t bumpHeight = 0;
   uint32_t bumpSeed = 0;
+  bool pixelsOnly = false;
+  std::string sourceName{};
+};
+
+// One bone: its parent's place in the list (-1 for a root), its joint and
+// its pose. Its id is its place in the list.
+struct BoneDescription {
+  int32_t parent = -1;
+  Vec3 pivot{};
+  Vec3 euler{};
+};
+
+struct VertexWeights {
+  uint8_t bones[4];
+  float weights[4];
+};
+
+// The skinning of one world object: a skeleton (bones[0] its root, every
+// other bone after its parent) placed by position and rotation, or a loose
+// bone set; and the weights its vertices take in turn (vertex v takes
+// weights[v % weights.size()]).
+struct SkinDescription {
+  int32_t object = 0;
+  bool skeleton = true;
+  std::vector<BoneDescription> bones;
+  Vec3 placePosition{};
+  Vec3 placeRotation{};  // Euler degrees
+  std::vector<VertexWeights> weights{};
 };
 
 struct CameraKey {
@@ -67,6 +99,7 @@ struct SceneDescription {
   std::vector<AddedObjectDescription> added;
   std::vector<LightDescription> lights;
   std::vector<MaterialDescription> materials;
+  std::vector<SkinDescription> skins;
   // An empty path writes no animation block.
   std::vector<CameraKey> cameraPath;
   int32_t cameraSpeed = 25;

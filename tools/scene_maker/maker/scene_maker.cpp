@@ -18,6 +18,7 @@
 #include "platform/platform.h"
 #include "render/renderer.h"
 #include "render/vertex_buffer_container.h"
+#include "tools/scene_maker/maker/made_skins.h"
 #include "tools/scene_maker/maker/seeded_picture.h"
 #include "world/owned_objects.h"
 #include "world/world.h"
@@ -33,6 +34,14 @@ char* copyText(const std::string& text) {
   char* const copy = static_cast<char*>(std::malloc(text.size() + 1));
   if (copy != nullptr) std::memcpy(copy, text.c_str(), text.size() + 1);
   return copy;
+}
+
+bool keepBytes(const std::vector<uint8_t>& bytes, uint8_t*& data, uint32_t& size) {
+  data = static_cast<uint8_t*>(std::malloc(bytes.size()));
+  if (data == nullptr) return false;
+  std::memcpy(data, bytes.data(), bytes.size());
+  size = static_cast<uint32_t>(bytes.size());
+  return true;
 }
 
 // A box (or the shape's mesh) around its origin, which POS places in the
@@ -124,10 +133,11 @@ bool addMaterials(World& w, const SceneDescription& d) {
     m.width = image.width;
     m.height = image.height;
     m.pictureValue = static_cast<uint32_t>(image.hasAlpha);
-    m.storedData = static_cast<uint8_t*>(std::malloc(png.size()));
-    if (m.storedData == nullptr) return false;
-    std::memcpy(m.storedData, png.data(), png.size());
-    m.storedSize = static_cast<uint32_t>(png.size());
+    if (!desc.pixelsOnly && !keepBytes(png, m.storedData, m.storedSize)) return false;
+    if (!desc.sourceName.empty()) {
+      m.sourceName = copyText(desc.sourceName);
+      if (m.sourceName == nullptr || !keepBytes(png, m.sourceData, m.sourceSize)) return false;
+    }
     if (desc.bumpWidth != 0 || desc.bumpHeight != 0) {
       if (!addBumpMap(w, static_cast<int32_t>(n), desc)) return false;
     }
@@ -189,7 +199,9 @@ bool addTexts(World& w, const SceneDescription& d) {
 
 bool fillWorld(World& w, const SceneDescription& d, SceneAnimation*& animation) {
   animation = nullptr;
-  if (!addObjects(w, d) || !addLights(w, d) || !addMaterials(w, d) || !addTexts(w, d)) return false;
+  if (!addObjects(w, d) || !addSkins(w, d) || !addLights(w, d) || !addMaterials(w, d) || !addTexts(w, d)) {
+    return false;
+  }
   if (d.cameraPath.empty()) return true;
   if (d.cameraPath.size() > static_cast<size_t>(kAnimationSlots)) return false;
   for (const AddedObjectDescription& a : d.added) {

@@ -10,6 +10,7 @@
 
 #include "formats/scene_animation.h"
 #include "formats/scene_load_flags.h"
+#include "geometry/mesh_object.h"
 #include "tests/formats/scene_dump.h"
 #include "tests/formats/scene_save_fixture.h"
 #include "tools/scene_maker/maker/named_scenes.h"
@@ -192,6 +193,11 @@ TEST_F(SceneSaveTest, MakerRefusesDescriptionsThatDoNotFit) {
       {"picture of no width", [](SceneDescription& d) { d.materials[0].width = 0; }},
       {"129 materials", [](SceneDescription& d) { d.materials.resize(kMaxMaterials + 1, d.materials[0]); }},
       {"2,049 camera keys", [](SceneDescription& d) { d.cameraPath.resize(kAnimationSlots + 1, d.cameraPath[0]); }},
+      {"tag in a fifth slot", [](SceneDescription& d) { d.added[0].tags.push_back(TagDescription{4, {}}); }},
+      {"two tags in one slot",
+       [](SceneDescription& d) { d.added[0].tags.push_back(TagDescription{d.added[0].tags[0].slot, {}}); }},
+      {"513 morph keys", [](SceneDescription& d) { d.objects[0].morph.keys = kMaxMorphKeys + 1; }},
+      {"2,049 plants", [](SceneDescription& d) { d.plants.resize(kMaxWorldObjects + 1, d.plants[0]); }},
       {"skin on no object", [](SceneDescription& d) { d.skins.push_back(oneBoneSkin(3, true)); }},
       {"two skins on one object",
        [](SceneDescription& d) {

@@ -13,6 +13,13 @@ namespace kro {
 
 class MeshObject;
 
+// Morph keys of an object: key k moves every odd vertex by k x shift; the
+// object rests on key 0, its own shape.
+struct MorphDescription {
+  int32_t keys = 0;
+  Vec3 shift{};
+};
+
 // A box-shaped object of the given size around its origin (or the mesh its
 // shape function makes); POS places it.
 struct ObjectDescription {
@@ -26,14 +33,37 @@ struct ObjectDescription {
   // Fills the empty record with a mesh of its own in place of the box; size
   // is then not read.
   void (*shape)(MeshObject& m) = nullptr;
+  MorphDescription morph{};
 };
 
-// An added object and its object text (INIT lines and the rest).
+// A tag record of an added object: three points in one of its four slots.
+struct TagDescription {
+  int32_t slot = 0;
+  Vec3 points[3]{};
+};
+
+// An added object, its object text (INIT lines and the rest), its track and
+// its tags.
 struct AddedObjectDescription {
   ObjectDescription object;
   std::string text;
   // One position per camera key; empty: the object keeps its place.
   std::vector<Vec3> positionKeys{};
+  std::vector<TagDescription> tags{};
+};
+
+// A plant as the file records it: its growth values (the last level, the
+// shape values and the scale), the level of its first cards, the two value
+// sets it takes after growing, its place and whether it casts no shadow.
+struct PlantDescription {
+  Vec3 position{};
+  uint32_t shadowExcluded = 0;
+  int32_t lastLevel = 1;
+  // shapeValue, childScale, radiusRatio, branchDensity, cardSize,
+  // segmentBase, maxAngle, lowestBranch, scale
+  float growth[9] = {0.0f, 0.5f, 0.05f, 0.2f, 0.0f, 6.0f, 30.0f, 0.3f, 1.0f};
+  int32_t firstCardLevel = 1;
+  uint32_t values[10]{};
 };
 
 struct LightDescription {
@@ -98,6 +128,7 @@ struct SceneDescription {
   std::vector<ObjectDescription> objects;
   std::vector<AddedObjectDescription> added;
   std::vector<LightDescription> lights;
+  std::vector<PlantDescription> plants;
   std::vector<MaterialDescription> materials;
   std::vector<SkinDescription> skins;
   // An empty path writes no animation block.

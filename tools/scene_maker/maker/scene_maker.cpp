@@ -18,6 +18,7 @@
 #include "platform/platform.h"
 #include "render/renderer.h"
 #include "render/vertex_buffer_container.h"
+#include "tools/scene_maker/maker/made_plants.h"
 #include "tools/scene_maker/maker/made_skins.h"
 #include "tools/scene_maker/maker/seeded_picture.h"
 #include "world/owned_objects.h"
@@ -44,11 +45,28 @@ bool keepBytes(const std::vector<uint8_t>& bytes, uint8_t*& data, uint32_t& size
   return true;
 }
 
+// Key k moves the odd vertices by k x shift; key 0 is the shape itself, on
+// which the object rests.
+bool addMorphKeys(MeshObject& m, const MorphDescription& morph) {
+  if (morph.keys < 0 || morph.keys > kMaxMorphKeys) return false;
+  for (int32_t k = 0; k < morph.keys; ++k) {
+    m.morphKeys[k] = new MorphKeyVertex[static_cast<size_t>(m.vertexCount)]{};
+    const float step = static_cast<float>(k);
+    for (int32_t v = 0; v < m.vertexCount; ++v) {
+      const Vec3& p = m.vertices[v].position;
+      const float s = (v % 2) != 0 ? step : 0.0f;
+      m.morphKeys[k][v].position = Vec3(p.x + s * morph.shift.x, p.y + s * morph.shift.y, p.z + s * morph.shift.z);
+    }
+    m.morphKeyCount = k + 1;
+  }
+  return true;
+}
+
 // A box (or the shape's mesh) around its origin, which POS places in the
 // scene; its faces take the description's materials in turn.
 MeshObject* makeObject(const ObjectDescription& o) {
   if (o.name.size() >= sizeof(MeshObject::name) || o.textures.empty()) return nullptr;
-  MeshObject* const m = new MeshObject();
+  MeshObject* m = new MeshObject();
   if (o.shape != nullptr) {
     o.shape(*m);
   } else {
@@ -64,6 +82,10 @@ MeshObject* makeObject(const ObjectDescription& o) {
   m->POS = o.POS;
   m->ROT = o.ROT;
   m->objectType = o.objectType;
+  if (!addMorphKeys(*m, o.morph)) {
+    releaseMesh(m);
+    return nullptr;
+  }
   return m;
 }
 
@@ -78,10 +100,15 @@ bool addObjects(World& w, const SceneDescription& d) {
   for (const AddedObjectDescription& a : d.added) {
     MeshObject* const m = makeObject(a.object);
     if (m == nullptr) return false;
-    w.addedObjects[w.addedCount++] = m;
+    const int32_t i = w.addedCount++;
+    w.addedObjects[i] = m;
     if (!a.text.empty()) {
       m->objectText = copyText(a.text);
       if (m->objectText == nullptr) return false;
+    }
+    for (const TagDescription& tag : a.tags) {
+      if (tag.slot < 0 || tag.slot >= kAddedAnchorSlots || w.addedAnchors[i][tag.slot] != nullptr) return false;
+      w.addedAnchors[i][tag.slot] = new AddedAnchor{{tag.points[0], tag.points[1], tag.points[2]}};
     }
   }
   return true;
@@ -199,7 +226,8 @@ bool addTexts(World& w, const SceneDescription& d) {
 
 bool fillWorld(World& w, const SceneDescription& d, SceneAnimation*& animation) {
   animation = nullptr;
-  if (!addObjects(w, d) || !addSkins(w, d) || !addLights(w, d) || !addMaterials(w, d) || !addTexts(w, d)) {
+  if (!addObjects(w, d) || !addSkins(w, d) || !addPlants(w, d) || !addLights(w, d) || !addMaterials(w, d) ||
+      !addTexts(w, d)) {
     return false;
   }
   if (d.cameraPath.empty()) return true;

@@ -21,6 +21,8 @@ SceneDescription describeMaterialsScene() {
   pane.size = Vec3(2.0f, 2.0f, 0.05f);
   pane.POS = Vec3(0.0f, 1.5f, 2.0f);
   pane.textures = {2};
+  // The pane sways: world-object morph keys.
+  pane.morph = MorphDescription{2, Vec3(0.0f, 0.0f, 0.25f)};
   d.objects.push_back(pane);
   d.lights.push_back(LightDescription{Vec3(0.0f, 3.5f, 0.0f), Vec3(1.0f, 0.95f, 0.9f), 0.02f, 14.0f});
 

@@ -9,7 +9,8 @@ namespace {
 
 const NamedScene kScenes[] = {
     {"minimal", "one room, one light, one material", describeMinimalScene},
-    {"rooms", "linked rooms, added objects with INIT lines, a camera path, a script", describeRoomsScene},
+    {"rooms", "linked rooms, a plant, added objects with INIT lines, a tag and morph keys, a camera path, a script",
+     describeRoomsScene},
     {"physic", "the physics scene's room and its ball", describePhysicScene},
     {"bol", "the metaball liquid scene's room, props and trough", describeBolScene},
     {"tiges", "stems, a flower head cloned by the script, a circling lamp, 27 s", describeTigesScene},

@@ -1,6 +1,7 @@
-// A scene for the stand-in scene maker, described in code: the objects,
-// lights, materials, camera path and texts that the maker puts into a World
-// before saving it, and the header choices of the save.
+// A scene for the stand-in scene maker, described in code: the objects with
+// their morph keys, tags and skinning, lights, plants, materials with bump
+// maps, camera path and texts that the maker puts into a World before saving
+// it, and the header choices of the save.
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
 #include "formats/scene_animation.h"
 #include "formats/scene_load_flags.h"
 #include "geometry/plant_effects.h"
@@ -70,7 +72,7 @@ TEST_F(MadeSceneFrames, EveryNamedSceneLoadsAndDrawsAFrame) {
   for (int32_t i = 0; i < count; ++i) {
     SCOPED_TRACE(scenes[i].name);
     const SceneDescription d = scenes[i].describe();
-    const std::string path = ::testing::TempDir() + "kro_frame_" + scenes[i].name + ".kro";
+    const std::string path = ::testing::TempDir() + "kro_frame_" + std::to_string(getpid()) + "_" + scenes[i].name + ".kro";
     ASSERT_TRUE(writeSceneFile(d, SceneChoices{}, path.c_str()));
     ASSERT_EQ(w->loadScene(path.c_str(), kScenePlayerLoad), 1);
     EXPECT_EQ(w->objectCount, static_cast<int32_t>(d.objects.size()));

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "formats/object_set.h"
 #include "geometry/mesh_object.h"
 #include "tools/scene_maker/maker/named_objects.h"
@@ -29,7 +31,7 @@ TEST(NamedObjects, EachLoadsWithItsMeshMorphFramesAndKeys) {
     const NamedObject& o = objects[i];
     SCOPED_TRACE(o.name);
     EXPECT_EQ(findNamedObject(o.name), &o);
-    const std::string path = ::testing::TempDir() + "kro_object_" + o.name + ".3d";
+    const std::string path = ::testing::TempDir() + "kro_object_" + std::to_string(getpid()) + "_" + o.name + ".3d";
     ASSERT_TRUE(writeObjectFile(o, path.c_str()));
     const std::vector<char> first = bytesOf(path);
     ASSERT_TRUE(writeObjectFile(o, path.c_str()));

@@ -20,7 +20,7 @@
 #include "foundation/png.h"
 #include "geometry/random_pool.h"
 #include "render/lightmap_pages.h"
-#include "tests/formats/full_world_builder.h"
+#include "tools/scene_maker/maker/seeded_picture.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ void completeWorld(kro::World& w) {
   for (int32_t k = 0; k < w.branchCount; ++k) {
     w.branchBuffers[k] = static_cast<uint8_t*>(std::calloc(kPlantWords, 4));
   }
-  const std::vector<uint8_t> png = kro::seededPng(256, 256, 7);
+  const std::vector<uint8_t> png = kro::seededPicturePng(256, 256, 7);
   for (int32_t n = 0; n < kro::kMaxMaterials; ++n) {
     kro::MaterialImage& m = w.materialTextures[n];
     if (m.used != 1) continue;

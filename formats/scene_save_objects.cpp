@@ -74,7 +74,15 @@ bool attributeWord(const MeshFace& face, uint32_t* word) {
 
 bool blockReference(int32_t block) { return block >= 0 && static_cast<uint32_t>(block) <= kMaxBlockReference; }
 
-bool writeFirstGroupA(SceneWriter& s, const MeshObject& m) {
+// A face's corners as the file holds them: a layer the load turned inside
+// out goes back to the winding it was read in.
+void faceCorners(const MeshFace& face, bool inverted, uint32_t corners[3]) {
+  corners[0] = face.v[0];
+  corners[1] = inverted ? face.v[2] : face.v[1];
+  corners[2] = inverted ? face.v[1] : face.v[2];
+}
+
+bool writeFirstGroupA(SceneWriter& s, const MeshObject& m, bool inverted) {
   writeCount(s, m.vertexCount);
   writeCount(s, m.faceCount);
   s.vec3(m.POS);
@@ -88,7 +96,9 @@ bool writeFirstGroupA(SceneWriter& s, const MeshObject& m) {
     s.vec2(v.uv1);
   }
   for (int32_t f = 0; f < m.faceCount; ++f) {
-    for (const uint32_t index : m.faces[f].v) writeCount(s, static_cast<int32_t>(index));
+    uint32_t corners[3];
+    faceCorners(m.faces[f], inverted, corners);
+    for (const uint32_t index : corners) writeCount(s, static_cast<int32_t>(index));
   }
   for (int32_t f = 0; f < m.faceCount; ++f) {
     uint32_t word = 0;
@@ -106,8 +116,10 @@ bool writeFirstGroupA(SceneWriter& s, const MeshObject& m) {
   return !s.failed;
 }
 
-void writePlainFace(SceneWriter& s, const MeshFace& face, Form form) {
-  for (const uint32_t index : face.v) s.out.writeU32(index);
+void writePlainFace(SceneWriter& s, const MeshFace& face, Form form, bool inverted) {
+  uint32_t corners[3];
+  faceCorners(face, inverted, corners);
+  for (const uint32_t index : corners) s.out.writeU32(index);
   s.out.writeU32(textureWord(face, form));
 }
 
@@ -118,7 +130,7 @@ void writeFaceTail(SceneWriter& s, const MeshFace& face) {
   s.out.writeU32(face.mark);
 }
 
-void writeFirstGroupPlain(SceneWriter& s, const MeshObject& m, Form form) {
+void writeFirstGroupPlain(SceneWriter& s, const MeshObject& m, Form form, bool inverted) {
   s.out.putU32(m.vertexCount);
   s.out.putU32(m.faceCount);
   s.vec3(m.POS);
@@ -131,7 +143,7 @@ void writeFirstGroupPlain(SceneWriter& s, const MeshObject& m, Form form) {
   }
   for (int32_t f = 0; f < m.faceCount; ++f) {
     const MeshFace& face = m.faces[f];
-    writePlainFace(s, face, form);
+    writePlainFace(s, face, form, inverted);
     s.out.putU32(face.uvMap0);
     s.out.putU32(face.uvMap1);
     writeFaceTail(s, face);
@@ -207,7 +219,7 @@ bool writeWorldObject(SceneWriter& s, const MeshObject& m, Form form) {
       s.out.writeU8(face.drawn);
       s.u16Checked(face.mark);
     } else {
-      writePlainFace(s, face, form);
+      writePlainFace(s, face, form, false);
       writeFaceTail(s, face);
     }
   }
@@ -252,10 +264,11 @@ bool writeFirstObjectGroup(SceneWriter& s) {
   for (int32_t k = 0; k < w.objectCount; ++k) {
     const MeshObject* const m = layerMesh(w, k);
     if (m == nullptr || !facesValid(*m)) return s.fail();
+    const bool inverted = m == w.objectRenderMeshes[k] && w.layerInvertedAfterCompile[k] != 0;
     if (form == Form::A) {
-      if (!writeFirstGroupA(s, *m)) return false;
+      if (!writeFirstGroupA(s, *m, inverted)) return false;
     } else {
-      writeFirstGroupPlain(s, *m, form);
+      writeFirstGroupPlain(s, *m, form, inverted);
       // The direct form goes out object by object, as the reader takes it.
       if (form == Form::C && !s.emitRaw()) return false;
     }

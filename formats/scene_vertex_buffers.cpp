@@ -63,6 +63,7 @@ void compileLayerContainers(World& w, int32_t i, MeshObject& layer, LightmapBloc
     w.objectLayerBuffers[i] = r.compileMesh(&layer, kBumpLayerFlags);
     w.objectLayerDraws[i] = w.buildLayerVertexBufferBump(&layer, w.objectLayerBuffers[i]);
     layer.invertWithNormals();
+    w.layerInvertedAfterCompile[i] = 1;
     return;
   }
   const uint32_t flags = kPlainLayerCompileFlags | (static_cast<uint32_t>(w.lightmapsOn) << kLightmapsOnShift) |

@@ -130,6 +130,10 @@ class World {
   SceneAnimation* animBlock = nullptr;
   uint8_t animBlockLoaded = 0;
   uint8_t objectBumpMapped[kMaxWorldObjects]{};
+  // 1 where the load turned a bump-mapped object's layer mesh inside out
+  // after compiling it: the file held the other winding, which the scene
+  // writer writes back so that a loaded scene saved again loads the same.
+  uint8_t layerInvertedAfterCompile[kMaxWorldObjects]{};
   Skeleton* skeletons[kMaxWorldObjects]{};
   Bone* boneSets[kMaxWorldObjects][kMaxBonesPerObject]{};
   int32_t boneCounts[kMaxWorldObjects]{};

@@ -50,6 +50,7 @@ void World::releaseObjectResources() {
     }
     if (freeObjects == 1) {
       objectBumpMapped[n] = 0;
+      layerInvertedAfterCompile[n] = 0;
       releaseContainer(objectReaderBuffersC[n]);
       releaseContainer(objectReaderBuffersB[n]);
       releaseContainer(objectPlainBuffers[n]);
@@ -262,7 +263,10 @@ void World::finishLoad() {
       freeBuffer(materialBumpMaps[n].pixels);
     }
   }
-  for (int32_t n = 0; n < objectCount; ++n) releaseMesh(objectRenderMeshes[n]);
+  for (int32_t n = 0; n < objectCount; ++n) {
+    releaseMesh(objectRenderMeshes[n]);
+    layerInvertedAfterCompile[n] = 0;
+  }
   if (sceneBspMode >= 0 && branchCount >= 1) {
     for (int32_t k = 0; k < branchCount; ++k) {
       if (branches[k].first != nullptr) branches[k].first->release();

@@ -1,8 +1,6 @@
 // The full World of the writer's round trips.
 #include "tests/formats/full_world_builder.h"
 
-#include <png.h>
-
 #include <cstdlib>
 #include <cstring>
 
@@ -14,6 +12,7 @@
 #include "geometry/mesh_object.h"
 #include "render/lightmap_pages.h"
 #include "render/renderer.h"
+#include "tools/scene_maker/maker/seeded_picture.h"
 #include "world/skeleton.h"
 #include "world/world.h"
 
@@ -34,13 +33,6 @@ uint32_t nextSeed(uint32_t& s) {
 float seededFloat(uint32_t& s, float lo, float hi) {
   return lo + (hi - lo) * static_cast<float>(nextSeed(s) & 0xFFFF) / 65535.0f;
 }
-
-void pngWrite(png_structp png, png_bytep data, png_size_t length) {
-  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + length);
-}
-
-void pngFlush(png_structp) {}
 
 // A box of 8 corners and 12 faces over lo..hi, seeded UVs and face values.
 MeshObject* boxMesh(const Vec3& lo, const Vec3& hi, uint32_t seed) {
@@ -161,6 +153,12 @@ void addSkinning(World& w, bool skinning) {
   skeleton->placeRotation = Vec3(0, 45, 0);
   skeleton->ensureMatrices(3);
   w.skeletons[0] = skeleton;
+  // Skinned objects draw no lightmaps: the load's lighting skips them and its
+  // vertex-buffer stage clears their faces' block references, so their layer
+  // names no block.
+  if (MeshObject* const layer = w.objectRenderMeshes[0]) {
+    for (int32_t f = 0; f < layer->faceCount; ++f) layer->faces[f].uvMap0 = layer->faces[f].uvMap1 = 0;
+  }
   // A bone set of three bones on object 1: 0 -> 1, 0 -> 2.
   Bone** const set = w.boneSets[1];
   for (int32_t j = 0; j < 3; ++j) {
@@ -236,9 +234,9 @@ void addMaterial(World& w, int32_t n, uint32_t kind, const std::vector<uint8_t>&
 }
 
 void addMaterials(World& w, const FullWorldOptions& o) {
-  addMaterial(w, 0, kMaterialMirror, seededPng(32, 32, 1), true);
-  addMaterial(w, 1, kMaterialTinted, seededPng(64, 32, 2), !o.j2kMaterial);
-  addMaterial(w, 2, 0, seededPng(16, 16, 3), true);
+  addMaterial(w, 0, kMaterialMirror, seededPicturePng(32, 32, 1), true);
+  addMaterial(w, 1, kMaterialTinted, seededPicturePng(64, 32, 2), !o.j2kMaterial);
+  addMaterial(w, 2, 0, seededPicturePng(16, 16, 3), true);
   // Material 2 came from a named picture.
   MaterialImage& named = w.materialTextures[2];
   const char name[] = "stone.png";
@@ -344,30 +342,6 @@ void addLights(World& w) {
 }
 
 }  // namespace
-
-std::vector<uint8_t> seededPng(int32_t width, int32_t height, uint32_t seed) {
-  std::vector<uint8_t> out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_set_write_fn(png, &out, pngWrite, pngFlush);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
-  for (int32_t y = 0; y < height; ++y) {
-    // Smooth gradients with a little seeded grain: a picture JPEG 2000 keeps well.
-    for (int32_t x = 0; x < width; ++x) {
-      const uint32_t grain = nextSeed(seed) % 8;
-      row[3 * x] = static_cast<uint8_t>(x * 255 / width + grain);
-      row[3 * x + 1] = static_cast<uint8_t>(y * 255 / height / 2 + grain);
-      row[3 * x + 2] = static_cast<uint8_t>(128 + grain);
-    }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return out;
-}
 
 SceneAnimation* buildFullWorld(World& w, const FullWorldOptions& o) {
   for (int32_t i = 0; i < kWorldObjects; ++i) addWorldObject(w, i, o);

@@ -23,9 +23,6 @@ struct FullWorldOptions {
   bool skinning = true;
 };
 
-// An RGB picture of width x height from a seed, as PNG file bytes.
-std::vector<uint8_t> seededPng(int32_t width, int32_t height, uint32_t seed);
-
 // Fills an emptied World (with a Renderer on a device); the animation record
 // it points animBlock at is returned and stays the caller's (release it with
 // releaseFullWorldAnimation after the World is emptied).

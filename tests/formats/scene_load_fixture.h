@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats/scene_animation.h"
 #include "formats/scene_header.h"
 #include "formats/scene_reader_sections.h"
 #include "render/renderer.h"
@@ -81,6 +82,22 @@ class SceneLoadTest : public RendererOnDevice {
   }
 
   std::unique_ptr<World> w;
+};
+
+// The same, with an animation record of the test's own that the World's
+// animBlock points at, as the scene player's World has one.
+class AnimatedSceneLoadTest : public SceneLoadTest {
+ protected:
+  void SetUp() override {
+    SceneLoadTest::SetUp();
+    record = std::make_unique<SceneAnimation>();
+    w->animBlock = record.get();
+  }
+  void TearDown() override {
+    releaseAnimationTracks(*record);
+    SceneLoadTest::TearDown();
+  }
+  std::unique_ptr<SceneAnimation> record;
 };
 
 }  // namespace kro

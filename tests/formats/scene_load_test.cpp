@@ -162,19 +162,7 @@ TEST_F(SceneLoadTest, LoadFlagsKeepColoursOrSunDirection) {
   }
 }
 
-class SceneAnimationLoadTest : public SceneLoadTest {
- protected:
-  void SetUp() override {
-    SceneLoadTest::SetUp();
-    record = std::make_unique<SceneAnimation>();
-    w->animBlock = record.get();
-  }
-  void TearDown() override {
-    releaseAnimationTracks(*record);
-    SceneLoadTest::TearDown();
-  }
-  std::unique_ptr<SceneAnimation> record;
-};
+class SceneAnimationLoadTest : public AnimatedSceneLoadTest {};
 
 TEST_F(SceneAnimationLoadTest, VersionsPlaceEveryFloat) {
   struct Case {

@@ -10,6 +10,7 @@
 
 #include "formats/scene_animation.h"
 #include "formats/scene_load_flags.h"
+#include "geometry/mesh_object.h"
 #include "tests/formats/scene_dump.h"
 #include "tests/formats/scene_save_fixture.h"
 #include "tools/scene_maker/maker/named_scenes.h"
@@ -58,6 +59,15 @@ DumpParts madeSceneParts(const SceneChoices& c) {
   return p;
 }
 
+// A material kept only as pixels sends every picture through JPEG 2000.
+bool picturesGoAsJpeg2000(const SceneDescription& d, const SceneChoices& c) {
+  if (c.j2k) return true;
+  for (const MaterialDescription& m : d.materials) {
+    if (m.pixelsOnly) return true;
+  }
+  return false;
+}
+
 class MadeSceneLoad : public SceneSaveTest, public ::testing::WithParamInterface<const NamedScene*> {};
 
 TEST_P(MadeSceneLoad, LoadsIntoTheWorldItsDescriptionMade) {
@@ -80,7 +90,7 @@ TEST_P(MadeSceneLoad, LoadsIntoTheWorldItsDescriptionMade) {
     DumpTolerance t;
     // One quantum of the widest box of the made scenes (under 60 units).
     if ((form.choices.flags & (SAVE_PACK | SAVE_PACK32)) != 0) t.position = 60.0 * 1.01 / 65535.0;
-    if (form.choices.j2k) t.minPsnr = 35.0;
+    if (picturesGoAsJpeg2000(scene.describe(), form.choices)) t.minPsnr = 35.0;
     expectSameScene(before, dumpScene(*w, madeSceneParts(form.choices)), t);
     std::remove(path.c_str());
     w->freeAll();
@@ -160,6 +170,15 @@ TEST_F(SceneSaveTest, LitSceneCarriesLightmaps) {
   std::remove(path.c_str());
 }
 
+SkinDescription oneBoneSkin(int32_t object, bool skeleton) {
+  SkinDescription s;
+  s.object = object;
+  s.skeleton = skeleton;
+  s.bones.push_back(BoneDescription{});
+  s.weights.push_back(VertexWeights{{0, 0, 0, 0}, {1.0f, 0.0f, 0.0f, 0.0f}});
+  return s;
+}
+
 // Descriptions the World cannot hold are refused, not cut short.
 TEST_F(SceneSaveTest, MakerRefusesDescriptionsThatDoNotFit) {
   struct Case {
@@ -174,6 +193,43 @@ TEST_F(SceneSaveTest, MakerRefusesDescriptionsThatDoNotFit) {
       {"picture of no width", [](SceneDescription& d) { d.materials[0].width = 0; }},
       {"129 materials", [](SceneDescription& d) { d.materials.resize(kMaxMaterials + 1, d.materials[0]); }},
       {"2,049 camera keys", [](SceneDescription& d) { d.cameraPath.resize(kAnimationSlots + 1, d.cameraPath[0]); }},
+      {"tag in a fifth slot", [](SceneDescription& d) { d.added[0].tags.push_back(TagDescription{4, {}}); }},
+      {"two tags in one slot",
+       [](SceneDescription& d) { d.added[0].tags.push_back(TagDescription{d.added[0].tags[0].slot, {}}); }},
+      {"513 morph keys", [](SceneDescription& d) { d.objects[0].morph.keys = kMaxMorphKeys + 1; }},
+      {"2,049 plants", [](SceneDescription& d) { d.plants.resize(kMaxWorldObjects + 1, d.plants[0]); }},
+      {"skin on no object", [](SceneDescription& d) { d.skins.push_back(oneBoneSkin(3, true)); }},
+      {"two skins on one object",
+       [](SceneDescription& d) {
+         d.skins.push_back(oneBoneSkin(0, true));
+         d.skins.push_back(oneBoneSkin(0, false));
+       }},
+      {"skeleton with two roots",
+       [](SceneDescription& d) {
+         d.skins.push_back(oneBoneSkin(0, true));
+         d.skins[0].bones.push_back(BoneDescription{});
+       }},
+      {"parent after its bone",
+       [](SceneDescription& d) {
+         d.skins.push_back(oneBoneSkin(0, false));
+         d.skins[0].bones[0].parent = 1;
+         d.skins[0].bones.push_back(BoneDescription{});
+       }},
+      {"33 bone-set bones",
+       [](SceneDescription& d) {
+         d.skins.push_back(oneBoneSkin(0, false));
+         d.skins[0].bones.resize(kMaxBonesPerObject + 1);
+       }},
+      {"weight of a bone past the list",
+       [](SceneDescription& d) {
+         d.skins.push_back(oneBoneSkin(0, true));
+         d.skins[0].weights[0].bones[3] = 1;
+       }},
+      {"skin without weights",
+       [](SceneDescription& d) {
+         d.skins.push_back(oneBoneSkin(0, true));
+         d.skins[0].weights.clear();
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

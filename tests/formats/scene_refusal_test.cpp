@@ -50,19 +50,7 @@ SceneFileBuilder everySection() {
   return b;
 }
 
-class SceneRefusalTest : public SceneLoadTest {
- protected:
-  void SetUp() override {
-    SceneLoadTest::SetUp();
-    record = std::make_unique<SceneAnimation>();
-    w->animBlock = record.get();
-  }
-  void TearDown() override {
-    releaseAnimationTracks(*record);
-    SceneLoadTest::TearDown();
-  }
-  std::unique_ptr<SceneAnimation> record;
-};
+class SceneRefusalTest : public AnimatedSceneLoadTest {};
 
 TEST_F(SceneRefusalTest, EverySectionLoads) {
   const SceneFileBuilder b = everySection();

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "formats/scene_save.h"
 #include "geometry/plant_effects.h"
 #include "render/renderer.h"
@@ -42,7 +44,11 @@ class SceneSaveTest : public RendererOnDevice {
 
   void buildFull(const FullWorldOptions& options) { animation = buildFullWorld(*w, options); }
 
-  static std::string pathOf(const std::string& name) { return ::testing::TempDir() + "kro_save_" + name; }
+  // The process id keeps runs of the same test in other build trees, which
+  // share the temporary folder, off each other's files.
+  static std::string pathOf(const std::string& name) {
+    return ::testing::TempDir() + "kro_save_" + std::to_string(getpid()) + "_" + name;
+  }
 
   static std::vector<uint8_t> fileBytes(const std::string& path) {
     std::vector<uint8_t> bytes;

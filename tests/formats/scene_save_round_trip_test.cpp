@@ -13,7 +13,10 @@
 // - the light mode keeps its low byte; an absent text reads back empty;
 //   orbit distances below 1.0 come back as 5.0; named material entries come
 //   back without their name; mode-5 blocks no face names are not uploaded;
-// - reflectFlag of world objects, which the load's last stage clears.
+// - reflectFlag of world objects, which the load's last stage clears;
+// - the lightmap block references of a skinned object's faces, which the
+//   load clears (skinned objects draw no lightmaps): the full World's
+//   skinned layer names none.
 #include <algorithm>
 #include <string>
 
@@ -74,10 +77,6 @@ TEST_P(SceneSaveRoundTrip, LoadsBackTheWorldItWrote) {
   FullWorldOptions options;
   options.layers = c.layers;
   options.j2kMaterial = c.j2k;
-  // Files with layers carry no skinning here: the skinned object's layer
-  // UVs come back changed by the post-load (not yet looked into); skinning
-  // with layers has its own test below.
-  options.skinning = !c.layers;
   buildFull(options);
   const std::string path = pathOf(std::string(c.name) + ".kro");
   ASSERT_TRUE(w->saveScene(path.c_str(), c.layers ? 1 : 0, 0, c.packLightmaps ? 1 : 0, c.flags));

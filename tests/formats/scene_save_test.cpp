@@ -162,11 +162,10 @@ TEST_F(SceneSaveTest, NoObjectsKeepsTheSceneValuesAndMaterialsOnly) {
 
 TEST_F(SceneSaveTest, ALoadedFileWrittenAgainIsByteIdentical) {
   FullWorldOptions options;
-  options.skinning = false;
   buildFull(options);
-  // The load turns the layers of bump-mapped objects inside out after
-  // compiling them: each load would write the other winding.
-  std::memset(w->objectBumpMapped, 0, sizeof w->objectBumpMapped);
+  // Every other world object is bump mapped: the load turns their layers
+  // inside out after compiling them, and the writer writes the file's
+  // winding back, so that each load does not write the other one.
   const std::string first = pathOf("first.kro");
   const std::string second = pathOf("second.kro");
   const std::string third = pathOf("third.kro");
@@ -188,7 +187,6 @@ TEST_F(SceneSaveTest, ALoadedFileWrittenAgainIsByteIdentical) {
 
 TEST_F(SceneSaveTest, TheLoadServesASaveRequestAndDropsTheLightmapCopies) {
   FullWorldOptions options;
-  options.skinning = false;  // the reader misplaces skinning after a first group
   buildFull(options);
   const std::string source = pathOf("request_source.kro");
   const std::string target = pathOf("request_target.kro");

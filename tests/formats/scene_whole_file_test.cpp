@@ -168,22 +168,15 @@ SceneFileBuilder wholeFile(const std::vector<BuilderMesh>& meshes) {
   return b;
 }
 
-class SceneWholeFileTest : public SceneLoadTest {
+class SceneWholeFileTest : public AnimatedSceneLoadTest {
  protected:
-  void SetUp() override {
-    SceneLoadTest::SetUp();
-    record = std::make_unique<SceneAnimation>();
-    w->animBlock = record.get();
-  }
   void TearDown() override {
-    releaseAnimationTracks(*record);
     w->freeAll();
     // The shared plant effects live for the whole run; these were made on
     // this test's device, which goes.
     for (VertexBufferContainer*& effect : plantEffects) releaseContainer(effect);
-    SceneLoadTest::TearDown();
+    AnimatedSceneLoadTest::TearDown();
   }
-  std::unique_ptr<SceneAnimation> record;
 };
 
 // Boxes, the last one flat: two faces on four corners.

@@ -2,6 +2,7 @@
 //   make_scene --list
 //   make_scene NAME OUT.kro [--pack | --pack32 | --direct] [--j2k] [--lit] [--script FILE]
 //   make_scene --all DIR
+//   make_scene --object NAME OUT.3d
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "formats/scene_save.h"
+#include "tools/scene_maker/maker/named_objects.h"
 #include "tools/scene_maker/maker/named_scenes.h"
 #include "tools/scene_maker/maker/scene_maker.h"
 
@@ -18,7 +20,8 @@ int usage() {
   std::fprintf(stderr,
                "usage: make_scene --list\n"
                "       make_scene NAME OUT.kro [--pack | --pack32 | --direct] [--j2k] [--lit] [--script FILE]\n"
-               "       make_scene --all DIR\n");
+               "       make_scene --all DIR\n"
+               "       make_scene --object NAME OUT.3d\n");
   return 2;
 }
 
@@ -35,6 +38,22 @@ int writeNamed(const kro::NamedScene& scene, const kro::SceneDescription& d, con
                const std::string& path) {
   if (!kro::writeSceneFile(d, c, path.c_str())) {
     std::fprintf(stderr, "make_scene: %s: could not write %s\n", scene.name, path.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int writeObject(const char* name, const char* path) {
+  const kro::NamedObject* const object = kro::findNamedObject(name);
+  if (object == nullptr) {
+    int32_t count = 0;
+    const kro::NamedObject* const objects = kro::namedObjects(count);
+    std::fprintf(stderr, "make_scene: no object named %s; there are:\n", name);
+    for (int32_t i = 0; i < count; ++i) std::fprintf(stderr, "  %s\t%s\n", objects[i].name, objects[i].summary);
+    return 2;
+  }
+  if (!kro::writeObjectFile(*object, path)) {
+    std::fprintf(stderr, "make_scene: %s: could not write %s\n", name, path);
     return 1;
   }
   return 0;
@@ -59,6 +78,10 @@ int main(int argc, char** argv) {
                            std::string(argv[2]) + "/" + scenes[i].name + ".kro");
     }
     return failed;
+  }
+  if (std::strcmp(argv[1], "--object") == 0) {
+    if (argc != 4) return usage();
+    return writeObject(argv[2], argv[3]);
   }
   if (argc < 3) return usage();
   const kro::NamedScene* const scene = kro::findNamedScene(argv[1]);

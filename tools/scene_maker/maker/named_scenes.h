@@ -27,5 +27,7 @@ SceneDescription describeTigesScene();
 SceneDescription describeStarsScene();
 SceneDescription describeBouquetScene();
 SceneDescription describeMosaicLowScene();
+SceneDescription describeSkinnedScene();
+SceneDescription describeMaterialsScene();
 
 }  // namespace kro

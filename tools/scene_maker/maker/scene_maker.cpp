@@ -18,6 +18,8 @@
 #include "platform/platform.h"
 #include "render/renderer.h"
 #include "render/vertex_buffer_container.h"
+#include "tools/scene_maker/maker/made_plants.h"
+#include "tools/scene_maker/maker/made_skins.h"
 #include "tools/scene_maker/maker/seeded_picture.h"
 #include "world/owned_objects.h"
 #include "world/world.h"
@@ -35,11 +37,36 @@ char* copyText(const std::string& text) {
   return copy;
 }
 
+bool keepBytes(const std::vector<uint8_t>& bytes, uint8_t*& data, uint32_t& size) {
+  data = static_cast<uint8_t*>(std::malloc(bytes.size()));
+  if (data == nullptr) return false;
+  std::memcpy(data, bytes.data(), bytes.size());
+  size = static_cast<uint32_t>(bytes.size());
+  return true;
+}
+
+// Key k moves the odd vertices by k x shift; key 0 is the shape itself, on
+// which the object rests.
+bool addMorphKeys(MeshObject& m, const MorphDescription& morph) {
+  if (morph.keys < 0 || morph.keys > kMaxMorphKeys) return false;
+  for (int32_t k = 0; k < morph.keys; ++k) {
+    m.morphKeys[k] = new MorphKeyVertex[static_cast<size_t>(m.vertexCount)]{};
+    const float step = static_cast<float>(k);
+    for (int32_t v = 0; v < m.vertexCount; ++v) {
+      const Vec3& p = m.vertices[v].position;
+      const float s = (v % 2) != 0 ? step : 0.0f;
+      m.morphKeys[k][v].position = Vec3(p.x + s * morph.shift.x, p.y + s * morph.shift.y, p.z + s * morph.shift.z);
+    }
+    m.morphKeyCount = k + 1;
+  }
+  return true;
+}
+
 // A box (or the shape's mesh) around its origin, which POS places in the
 // scene; its faces take the description's materials in turn.
 MeshObject* makeObject(const ObjectDescription& o) {
   if (o.name.size() >= sizeof(MeshObject::name) || o.textures.empty()) return nullptr;
-  MeshObject* const m = new MeshObject();
+  MeshObject* m = new MeshObject();
   if (o.shape != nullptr) {
     o.shape(*m);
   } else {
@@ -55,6 +82,10 @@ MeshObject* makeObject(const ObjectDescription& o) {
   m->POS = o.POS;
   m->ROT = o.ROT;
   m->objectType = o.objectType;
+  if (!addMorphKeys(*m, o.morph)) {
+    releaseMesh(m);
+    return nullptr;
+  }
   return m;
 }
 
@@ -69,10 +100,15 @@ bool addObjects(World& w, const SceneDescription& d) {
   for (const AddedObjectDescription& a : d.added) {
     MeshObject* const m = makeObject(a.object);
     if (m == nullptr) return false;
-    w.addedObjects[w.addedCount++] = m;
+    const int32_t i = w.addedCount++;
+    w.addedObjects[i] = m;
     if (!a.text.empty()) {
       m->objectText = copyText(a.text);
       if (m->objectText == nullptr) return false;
+    }
+    for (const TagDescription& tag : a.tags) {
+      if (tag.slot < 0 || tag.slot >= kAddedAnchorSlots || w.addedAnchors[i][tag.slot] != nullptr) return false;
+      w.addedAnchors[i][tag.slot] = new AddedAnchor{{tag.points[0], tag.points[1], tag.points[2]}};
     }
   }
   return true;
@@ -124,10 +160,11 @@ bool addMaterials(World& w, const SceneDescription& d) {
     m.width = image.width;
     m.height = image.height;
     m.pictureValue = static_cast<uint32_t>(image.hasAlpha);
-    m.storedData = static_cast<uint8_t*>(std::malloc(png.size()));
-    if (m.storedData == nullptr) return false;
-    std::memcpy(m.storedData, png.data(), png.size());
-    m.storedSize = static_cast<uint32_t>(png.size());
+    if (!desc.pixelsOnly && !keepBytes(png, m.storedData, m.storedSize)) return false;
+    if (!desc.sourceName.empty()) {
+      m.sourceName = copyText(desc.sourceName);
+      if (m.sourceName == nullptr || !keepBytes(png, m.sourceData, m.sourceSize)) return false;
+    }
     if (desc.bumpWidth != 0 || desc.bumpHeight != 0) {
       if (!addBumpMap(w, static_cast<int32_t>(n), desc)) return false;
     }
@@ -189,7 +226,10 @@ bool addTexts(World& w, const SceneDescription& d) {
 
 bool fillWorld(World& w, const SceneDescription& d, SceneAnimation*& animation) {
   animation = nullptr;
-  if (!addObjects(w, d) || !addLights(w, d) || !addMaterials(w, d) || !addTexts(w, d)) return false;
+  if (!addObjects(w, d) || !addSkins(w, d) || !addPlants(w, d) || !addLights(w, d) || !addMaterials(w, d) ||
+      !addTexts(w, d)) {
+    return false;
+  }
   if (d.cameraPath.empty()) return true;
   if (d.cameraPath.size() > static_cast<size_t>(kAnimationSlots)) return false;
   for (const AddedObjectDescription& a : d.added) {

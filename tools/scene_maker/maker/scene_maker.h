@@ -15,8 +15,9 @@ struct SceneAnimation;
 // record that animBlock points at (null without a camera path) goes to
 // animation and stays the caller's: release it with releaseMadeAnimation once
 // the World no longer points at it. False, with animation null, when the
-// description does not fit the World (too many objects, lights or
-// materials, a text longer than its field, a picture that does not encode);
+// description does not fit the World (too many objects, lights, plants or
+// materials, a text longer than its field, a picture that does not encode,
+// a skin, tag record or morph key count that does not fit);
 // the World then holds what was put in before and is emptied by freeAll.
 bool fillWorld(World& w, const SceneDescription& d, SceneAnimation*& animation);
 void releaseMadeAnimation(SceneAnimation*& animation);

@@ -1,7 +1,8 @@
 // "rooms": three rooms in a row, each touching the next so that the load
 // links them; two added objects whose INIT lines give a lamp and switch a
 // shadow off; a camera path through the rooms; a script with OPEN, LOOP and
-// CLOSE. The first material has a bump map.
+// CLOSE. The lamp carries a tag, the crate morph keys; a plant stands in the
+// middle room. The first material has a bump map.
 #include "tools/scene_maker/maker/named_scenes.h"
 
 #include <string>
@@ -37,8 +38,17 @@ SceneDescription describeRoomsScene() {
   }
   d.added.push_back(AddedObjectDescription{box("lamp", Vec3(0.5f, 0.5f, 0.5f), Vec3(0.0f, 2.0f, 1.0f), 7, {1}),
                                            "NAME lamp\nINIT: LIGHT TOP 1.0 0.8 0.6\n"});
-  d.added.push_back(AddedObjectDescription{box("crate", Vec3(1.0f, 1.0f, 1.0f), Vec3(8.0f, 0.5f, -1.0f), 3, {0}),
-                                           "NAME crate\nINIT: NO SHADOW\n"});
+  AddedObjectDescription crate{box("crate", Vec3(1.0f, 1.0f, 1.0f), Vec3(8.0f, 0.5f, -1.0f), 3, {0}),
+                               "NAME crate\nINIT: NO SHADOW\n"};
+  crate.object.morph = MorphDescription{3, Vec3(0.0f, 0.125f, 0.0f)};
+  d.added.push_back(crate);
+  d.added[0].tags.push_back(TagDescription{1, {Vec3(0.0f, 2.2f, 1.0f), Vec3(0.0f, 1.0f, 0.0f), Vec3(0.5f, 0.5f, 0.5f)}});
+  // A plant in the middle room's corner.
+  PlantDescription plant;
+  plant.position = Vec3(kRoomWidth + 2.5f, 0.0f, 2.0f);
+  plant.shadowExcluded = 1;
+  for (uint32_t k = 0; k < 10; ++k) plant.values[k] = 18 + k;
+  d.plants.push_back(plant);
   d.materials.push_back(MaterialDescription{0, 32, 32, 11, 32, 32, 5});
   d.materials.push_back(MaterialDescription{0, 64, 32, 12});
   // From the first room to the last, looking ahead.

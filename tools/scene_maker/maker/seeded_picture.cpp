@@ -32,6 +32,8 @@ std::vector<uint8_t> seededPicturePng(int32_t width, int32_t height, uint32_t se
     return out;
   }
   std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
+  // One blue tint per picture: noise in it would cost the JPEG 2000 form.
+  const uint32_t tint = (seed >> 24) % 64;
   // libpng reports its errors by longjmp; nothing here needs unwinding.
   if (setjmp(png_jmpbuf(png)) != 0) {
     png_destroy_write_struct(&png, &info);
@@ -46,7 +48,7 @@ std::vector<uint8_t> seededPicturePng(int32_t width, int32_t height, uint32_t se
       const uint32_t grain = nextGrain(seed);
       row[3 * x] = static_cast<uint8_t>(x * 255 / width + grain);
       row[3 * x + 1] = static_cast<uint8_t>(y * 255 / height / 2 + grain);
-      row[3 * x + 2] = static_cast<uint8_t>(128 + grain + (seed >> 24) % 64);
+      row[3 * x + 2] = static_cast<uint8_t>(128 + grain + tint);
     }
     png_write_row(png, row.data());
   }
@@ -60,16 +62,16 @@ std::vector<uint8_t> seededHeightField(int32_t width, int32_t height, uint32_t s
   if (width <= 0 || height <= 0) return out;
   out.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
   // A triangle wave of period 128 along a seeded direction: heights change by
-  // at most a few steps per texel, which the JPEG 2000 form keeps well.
-  const uint32_t kx = 1 + seed % 3;
-  const uint32_t ky = 1 + (seed / 3) % 3;
+  // at most two steps per texel, which the JPEG 2000 form keeps well.
+  const uint32_t kx = seed % 2;
+  const uint32_t ky = 1 + (seed / 2) % 2;
   const uint32_t phase = (seed >> 8) % 128;
   for (int32_t y = 0; y < height; ++y) {
     for (int32_t x = 0; x < width; ++x) {
       const uint32_t t = (static_cast<uint32_t>(x) * kx + static_cast<uint32_t>(y) * ky + phase) % 128;
       const uint32_t ridge = t < 64 ? t : 127 - t;
       out[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
-          static_cast<uint8_t>(64 + 2 * ridge);
+          static_cast<uint8_t>(96 + ridge);
     }
   }
   return out;

@@ -53,10 +53,13 @@ TEST_F(ProgramTest, MalformedInputScriptIsRefusedWithANotice) {
 }
 
 // Without data/ every row the show runs tells of each file it misses, skips its
-// scene and the show goes on to its end: exit code 0 with no key pressed.
+// scene or plays it without the file, and the show goes on to its end: exit
+// code 0 with no key pressed. The scenes that play on without their pictures
+// last to their end seconds, so a frame stands for a whole second here.
 TEST_F(ProgramTest, WithoutDataEachRowTellsOfItsFilesAndTheShowEnds) {
   ASSERT_EQ(unlink("data"), 0);
-  const ProgramRun run = runHeadless("", kSmall + "KRO_AUDIO=null KRO_VIDEO=headless", 300);
+  const ProgramRun run =
+      runHeadless("", "KRO_RESOLUTION=640x480 KRO_CLOCK=virtual:1000 KRO_AUDIO=null KRO_VIDEO=headless", 500);
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_FALSE(hasSanitizerReport(run.errors)) << run.errors;
   std::multiset<std::string> named;

@@ -15,6 +15,7 @@
 # Exits 0 when every check passes, 1 on the first failed one, 77 when
 # xvfb-run, xwininfo or xdotool is missing (ctest counts that as skipped).
 set -euo pipefail
+shopt -s inherit_errexit  # a failed check inside $(...) ends the script too
 
 readonly desktop_width=1280 desktop_height=1024
 readonly wait_seconds=30
@@ -29,7 +30,10 @@ if [ "${1:-}" != "--inside" ]; then
   [ -x "$program" ] || { echo "xvfb_check: no program at $1" >&2; exit 1; }
   data=$(realpath "$2")
   [ -d "$data" ] || { echo "xvfb_check: no data at $2" >&2; exit 1; }
-  exec xvfb-run -a -s "-screen 0 ${desktop_width}x${desktop_height}x24" \
+  # -noreset: by default the server resets when its last client leaves, and a
+  # program connecting during that reset keeps a connection whose windows
+  # never appear (about one start in twenty-five between two runs).
+  exec xvfb-run -a -s "-screen 0 ${desktop_width}x${desktop_height}x24 -noreset" \
     bash "$0" --inside "$program" "$data"
 fi
 
@@ -69,9 +73,12 @@ start_program() {
 }
 
 # Windows with that name: "id WIDTHxHEIGHT+X+Y" a line.
+# A window that goes while the tree is read makes xwininfo fail: read as none.
 windows_named() {
-  xwininfo -root -tree | awk -v name="\"$1\":" '
-    index($0, name) { for (i = 1; i <= NF; ++i) if ($i ~ /^[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+$/) { print $1, $i; break } }'
+  local tree
+  tree=$(xwininfo -root -tree 2>/dev/null) || tree=
+  awk -v name="\"$1\":" '
+    index($0, name) { for (i = 1; i <= NF; ++i) if ($i ~ /^[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+$/) { print $1, $i; break } }' <<< "$tree"
 }
 viewable() { xwininfo -id "$1" | grep -q 'Map State: IsViewable'; }
 # Waits until the named window is mapped; prints its line.

@@ -1,6 +1,8 @@
 // Texture addressing, filtering and mip selection.
 #include "platform/d3d9/raster/texture_sampler.h"
 
+#include <immintrin.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -189,6 +191,122 @@ void sampleLevel(const Level& l, const SamplerSetup& s, bool linear, Lanes u, La
   for (int c = 0; c < 4; ++c) out.c[c] = bilinear(t00.c[c], t10.c[c], t01.c[c], t11.c[c], au, av);
 }
 
+// Trilinear filtering of a 32-bit texture reads two levels at the same
+// coordinates: with AVX2 both are filtered in one pass of eight lanes, level
+// a in lanes 0-3 and level b in lanes 4-7. Each lane does sampleLevel's
+// arithmetic in its order (no fused operations), so the colours are the same.
+bool cpuHasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+// The pair path addresses by masking (wrap, power-of-two sizes) or clamping,
+// and forms byte offsets in 32 bits.
+bool pairFilterable(const Level& a, const Level& b, uint32_t mode, bool horizontal) {
+  const int na = horizontal ? a.width : a.height, nb = horizontal ? b.width : b.height;
+  if (mode == D3DTADDRESS_CLAMP) return true;
+  return mode == D3DTADDRESS_WRAP && (na & (na - 1)) == 0 && (nb & (nb - 1)) == 0;
+}
+
+bool levelPairFits(const Level& a, const Level& b, const SamplerSetup& s) {
+  if (a.bytes != 4 || !cpuHasAvx2()) return false;
+  if (!pairFilterable(a, b, s.addressU, true) || !pairFilterable(a, b, s.addressV, false)) return false;
+  const uint64_t limit = 0x7FFFFFFFu;
+  return static_cast<uint64_t>(a.surface->pitch) * static_cast<uint32_t>(a.height) < limit &&
+         static_cast<uint64_t>(b.surface->pitch) * static_cast<uint32_t>(b.height) < limit;
+}
+
+__attribute__((target("avx2"))) inline __m256i addressPair(__m256i i, __m256i n, uint32_t mode) {
+  const __m256i last = _mm256_sub_epi32(n, _mm256_set1_epi32(1));
+  if (mode == D3DTADDRESS_WRAP) return _mm256_and_si256(i, last);
+  return _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()), last);
+}
+
+__attribute__((target("avx2"))) inline __m256 byteChannelPair(__m256i c, int shift) {
+  const __m256i byte = _mm256_and_si256(_mm256_srli_epi32(c, shift), _mm256_set1_epi32(0xFF));
+  return _mm256_div_ps(_mm256_cvtepi32_ps(byte), _mm256_set1_ps(255.0f));
+}
+
+// Level a's value in lanes 0-3, level b's in lanes 4-7.
+__attribute__((target("avx2"))) inline __m256i levelPair(int a, int b) {
+  return _mm256_setr_epi32(a, a, a, a, b, b, b, b);
+}
+
+// The texel coordinates of sampleLevel before flooring: clamped, less half a texel.
+__attribute__((target("avx2"))) inline __m256 pairCoords(Lanes t, __m256i n) {
+  const __m256 limit = _mm256_set1_ps(kCoordLimit);
+  const __m256 scaled = _mm256_mul_ps(_mm256_set_m128(t, t), _mm256_cvtepi32_ps(n));
+  const __m256 clamped = _mm256_min_ps(_mm256_max_ps(scaled, _mm256_set1_ps(-kCoordLimit)), limit);
+  return _mm256_sub_ps(clamped, _mm256_set1_ps(0.5f));
+}
+
+// floorToInts over eight lanes.
+__attribute__((target("avx2"))) inline __m256i floorPair(__m256 t) {
+  const __m256i i = _mm256_cvttps_epi32(t);
+  return _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(t, _mm256_cvtepi32_ps(i), _CMP_LT_OS)));
+}
+
+__attribute__((target("avx2"))) void filterLevelPair(const Level& a, const Level& b, const SamplerSetup& s, Lanes u,
+                                                    Lanes v, QuadColor& outA, QuadColor& outB) {
+  const __m256i width = levelPair(a.width, b.width), height = levelPair(a.height, b.height);
+  const __m256i pitch = levelPair(static_cast<int>(a.surface->pitch), static_cast<int>(b.surface->pitch));
+  const __m256 cu = pairCoords(u, width), cv = pairCoords(v, height);
+  const __m256i x = floorPair(cu), y = floorPair(cv);
+  const __m256 au = _mm256_sub_ps(cu, _mm256_cvtepi32_ps(x)), av = _mm256_sub_ps(cv, _mm256_cvtepi32_ps(y));
+  const __m256i one = _mm256_set1_epi32(1);
+  const __m256i x0 = addressPair(x, width, s.addressU), x1 = addressPair(_mm256_add_epi32(x, one), width, s.addressU);
+  const __m256i y0 = addressPair(y, height, s.addressV), y1 = addressPair(_mm256_add_epi32(y, one), height, s.addressV);
+  const __m256i row0 = _mm256_mullo_epi32(y0, pitch), row1 = _mm256_mullo_epi32(y1, pitch);
+  alignas(32) int32_t at[4][8];  // byte offsets of the corners (x0, y0), (x1, y0), (x0, y1), (x1, y1)
+  _mm256_store_si256(reinterpret_cast<__m256i*>(at[0]), _mm256_add_epi32(row0, _mm256_slli_epi32(x0, 2)));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(at[1]), _mm256_add_epi32(row0, _mm256_slli_epi32(x1, 2)));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(at[2]), _mm256_add_epi32(row1, _mm256_slli_epi32(x0, 2)));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(at[3]), _mm256_add_epi32(row1, _mm256_slli_epi32(x1, 2)));
+  const uint8_t* bits[2] = {a.surface->bits, b.surface->bits};
+  __m256i c[4];
+  const __m256i next = _mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, one));
+  if (_mm256_movemask_epi8(next) == -1) {
+    // No lane wraps between its columns: each row's pair of texels is one load.
+    for (int r = 0; r < 2; ++r) {
+      __m128i lo[2], hi[2];
+      for (int h = 0; h < 2; ++h) {
+        const int32_t* o = at[2 * r] + 4 * h;
+        const uint8_t* base = bits[h];
+        const __m128 p01 = _mm_castsi128_ps(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + o[0])),
+                                                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + o[1]))));
+        const __m128 p23 = _mm_castsi128_ps(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + o[2])),
+                                                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + o[3]))));
+        lo[h] = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0)));
+        hi[h] = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1)));
+      }
+      c[2 * r] = _mm256_set_m128i(lo[1], lo[0]);
+      c[2 * r + 1] = _mm256_set_m128i(hi[1], hi[0]);
+    }
+  } else {
+    for (int k = 0; k < 4; ++k) {
+      alignas(32) uint32_t t[8];
+      for (int lane = 0; lane < 8; ++lane) std::memcpy(&t[lane], bits[lane >> 2] + at[k][lane], 4);
+      c[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(t));
+    }
+  }
+  const bool alpha = a.format == D3DFMT_A8R8G8B8;
+  for (int ch = 0; ch < 4; ++ch) {
+    Lanes lowHalf = splat(1.0f), highHalf = splat(1.0f);  // the filter of four ones, without alpha
+    if (ch < 3 || alpha) {
+      const int shift = ch == 3 ? 24 : 16 - 8 * ch;
+      const __m256 v00 = byteChannelPair(c[0], shift), v10 = byteChannelPair(c[1], shift);
+      const __m256 v01 = byteChannelPair(c[2], shift), v11 = byteChannelPair(c[3], shift);
+      const __m256 top = _mm256_add_ps(v00, _mm256_mul_ps(_mm256_sub_ps(v10, v00), au));
+      const __m256 bottom = _mm256_add_ps(v01, _mm256_mul_ps(_mm256_sub_ps(v11, v01), au));
+      const __m256 r = _mm256_add_ps(top, _mm256_mul_ps(_mm256_sub_ps(bottom, top), av));
+      lowHalf = _mm256_castps256_ps128(r);
+      highHalf = _mm256_extractf128_ps(r, 1);
+    }
+    outA.c[ch] = lowHalf;
+    outB.c[ch] = highHalf;
+  }
+}
+
 // Levels of a texture that can be read, from the largest down.
 uint32_t readableLevels(const TextureView& t) {
   const uint32_t bytes = colorFormatBytes(t.format);
@@ -222,6 +340,10 @@ SamplerSetup makeSamplerSetup(const DrawSnapshot& draw, int stage) {
   std::memcpy(&s.lodBias, &st[D3DSAMP_MIPMAPLODBIAS], 4);
   if (!std::isfinite(s.lodBias)) s.lodBias = 0.0f;
   unpackArgb(st[D3DSAMP_BORDERCOLOR], s.border);
+  s.bytes = colorFormatBytes(t.format);
+  // Without mip filtering and with one filter either way, the level and the
+  // filter are the same whatever the level of detail.
+  s.needsLod = s.mipFilter != D3DTEXF_NONE || (s.magFilter >= D3DTEXF_LINEAR) != (s.minFilter >= D3DTEXF_LINEAR);
   return s;
 }
 
@@ -232,18 +354,21 @@ void sampleQuad(const SamplerSetup& s, Lanes u, Lanes v, QuadColor& out) {
     return;
   }
   const TextureView& t = *s.texture;
-  const float w = static_cast<float>(t.levels[0].width);
-  const float h = static_cast<float>(t.levels[0].height);
-  alignas(16) float us[4], vs[4];
-  _mm_store_ps(us, u);
-  _mm_store_ps(vs, v);
-  const float dudx = (us[1] - us[0]) * w, dvdx = (vs[1] - vs[0]) * h;
-  const float dudy = (us[2] - us[0]) * w, dvdy = (vs[2] - vs[0]) * h;
-  // The larger footprint, a number if either is (as fmax, without the library call).
-  const float rx = dudx * dudx + dvdx * dvdx, ry = dudy * dudy + dvdy * dvdy;
-  const float rho2 = (rx >= ry || ry != ry) ? rx : ry;
-  float lod = rho2 > 0.0f ? 0.5f * std::log2(rho2) + s.lodBias : -1.0f;
-  if (!std::isfinite(lod)) lod = 0.0f;
+  float lod = 0.0f;
+  if (s.needsLod) {
+    const float w = static_cast<float>(t.levels[0].width);
+    const float h = static_cast<float>(t.levels[0].height);
+    alignas(16) float us[4], vs[4];
+    _mm_store_ps(us, u);
+    _mm_store_ps(vs, v);
+    const float dudx = (us[1] - us[0]) * w, dvdx = (vs[1] - vs[0]) * h;
+    const float dudy = (us[2] - us[0]) * w, dvdy = (vs[2] - vs[0]) * h;
+    // The larger footprint, a number if either is (as fmax, without the library call).
+    const float rx = dudx * dudx + dvdx * dvdx, ry = dudy * dudy + dvdy * dvdy;
+    const float rho2 = (rx >= ry || ry != ry) ? rx : ry;
+    lod = rho2 > 0.0f ? 0.5f * std::log2(rho2) + s.lodBias : -1.0f;
+    if (!std::isfinite(lod)) lod = 0.0f;
+  }
   const bool magnify = lod <= 0.0f;
   const bool linear = (magnify ? s.magFilter : s.minFilter) >= D3DTEXF_LINEAR;
   const uint32_t lastLevel = s.levels - 1;
@@ -266,18 +391,24 @@ void sampleQuad(const SamplerSetup& s, Lanes u, Lanes v, QuadColor& out) {
       level1 = level0;
     }
   }
-  const uint32_t bytes = colorFormatBytes(t.format);
+  const uint32_t bytes = s.bytes;
   const Level a = {&t.levels[level0], t.format, bytes, static_cast<int>(t.levels[level0].width),
                    static_cast<int>(t.levels[level0].height)};
-  sampleLevel(a, s, linear, u, v, out);
   if (level1 != level0 && mipBlend > 0.0f) {
     const Level b = {&t.levels[level1], t.format, bytes, static_cast<int>(t.levels[level1].width),
                      static_cast<int>(t.levels[level1].height)};
     QuadColor other;
-    sampleLevel(b, s, linear, u, v, other);
+    if (linear && levelPairFits(a, b, s)) {
+      filterLevelPair(a, b, s, u, v, out, other);
+    } else {
+      sampleLevel(a, s, linear, u, v, out);
+      sampleLevel(b, s, linear, u, v, other);
+    }
     const Lanes blend = splat(mipBlend);
     for (int c = 0; c < 4; ++c) out.c[c] = out.c[c] + (other.c[c] - out.c[c]) * blend;
+    return;
   }
+  sampleLevel(a, s, linear, u, v, out);
 }
 
 }  // namespace kro

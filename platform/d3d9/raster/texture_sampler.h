@@ -13,6 +13,7 @@ namespace kro {
 struct SamplerSetup {
   const TextureView* texture = nullptr;  // null: samples read (0, 0, 0, 1)
   uint32_t levels = 0;                   // readable levels of texture
+  uint32_t bytes = 0;                    // per texel of texture's format
   uint32_t addressU = 1;
   uint32_t addressV = 1;
   uint32_t magFilter = 1;
@@ -21,6 +22,9 @@ struct SamplerSetup {
   uint32_t maxMipLevel = 0;
   float lodBias = 0.0f;
   float border[4] = {0, 0, 0, 0};
+  // The level of detail picks the level or the filter: mip filtering is on,
+  // or magnification and minification filter differently.
+  bool needsLod = true;
 };
 
 // The sampler of stage `stage` as the snapshot sets it.

@@ -306,4 +306,35 @@ void writeQuadColor(const DrawContext& ctx, int qx, int qy, uint32_t mask, const
   }
 }
 
+bool colorWriteIsPlain(const DrawContext& ctx) {
+  const MergerSetup& m = ctx.merger;
+  const uint32_t format = ctx.target.format;
+  if (format != D3DFMT_A8R8G8B8 && format != D3DFMT_X8R8G8B8) return false;
+  if (m.writeMask != (colorFormatHasAlpha(format) ? 0xFu : 7u)) return false;
+  // Every operation but these four adds, as in writeQuadColor.
+  const bool adds = m.blendOp != D3DBLENDOP_SUBTRACT && m.blendOp != D3DBLENDOP_REVSUBTRACT &&
+                    m.blendOp != D3DBLENDOP_MIN && m.blendOp != D3DBLENDOP_MAX;
+  return !m.blend || (m.srcBlend == D3DBLEND_SRCALPHA && m.dstBlend == D3DBLEND_INVSRCALPHA && adds);
+}
+
+void writePlainQuadColor(const DrawContext& ctx, int qx, int qy, uint32_t mask, const QuadColor& color) {
+  size_t at[4];
+  quadOffsets(ctx.target, 4, qx, qy, at);
+  const bool alpha = ctx.target.format == D3DFMT_A8R8G8B8;
+  if (!ctx.merger.blend) {
+    storeQuad(ctx.target.bits, at, mask, packArgbLanes(color, alpha));
+    return;
+  }
+  // writeQuadColor's blend with its factors written out: src * a + dst * (1 - a).
+  QuadColor dst;
+  unpackArgbLanes(loadQuad(ctx.target.bits, at, mask), alpha, dst);
+  const Lanes a = saturate(color.c[3]);
+  const Lanes inverse = splat(1.0f) - a;
+  QuadColor out;
+  for (int i = 0; i < 3; ++i) out.c[i] = saturate(color.c[i]) * a + dst.c[i] * inverse;
+  // A target without alpha keeps its own, which packing leaves out.
+  out.c[3] = alpha ? a * a + dst.c[3] * inverse : dst.c[3];
+  storeQuad(ctx.target.bits, at, mask, packArgbLanes(out, alpha));
+}
+
 }  // namespace kro

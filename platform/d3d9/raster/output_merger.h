@@ -23,4 +23,12 @@ uint32_t depthStencilQuad(const DrawContext& ctx, bool counterClockwise, int qx,
 // render target and writes them.
 void writeQuadColor(const DrawContext& ctx, int qx, int qy, uint32_t mask, const QuadColor& color);
 
+// True when the draw writes every channel of a 8-bit-per-channel target,
+// without blending or blending by source alpha (SRCALPHA, INVSRCALPHA, ADD):
+// the engine's opaque and translucent draws.
+bool colorWriteIsPlain(const DrawContext& ctx);
+
+// writeQuadColor for a draw whose colour write is plain: the same pixels.
+void writePlainQuadColor(const DrawContext& ctx, int qx, int qy, uint32_t mask, const QuadColor& color);
+
 }  // namespace kro

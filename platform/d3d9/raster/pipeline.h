@@ -108,6 +108,7 @@ struct DrawContext {
   uint32_t shaderInputs = 0;   // pixelShaderInputs of the pixel shader
   bool colorWrites = true;
   bool lateDepth = false;      // depth and stencil after shading
+  bool plainPixels = false;    // plain texture stages and colour write: the specialised quad loop
   MergerSetup merger = {};
 };
 

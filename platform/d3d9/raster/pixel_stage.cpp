@@ -90,6 +90,7 @@ void preparePixelStage(DrawContext& ctx) {
   // work after it when that work writes anything.
   const bool drops = m.alphaTest || ctx.shaderKills;
   ctx.lateDepth = ctx.shaderWritesDepth || (drops && (m.depthWrite || m.stencil));
+  ctx.plainPixels = !d.pixelShader && !drops && ctx.colorWrites && textureStagesArePlain(ctx) && colorWriteIsPlain(ctx);
 }
 
 void prepareTrianglePlanes(const DrawContext& ctx, const SetupTriangle& t, TrianglePlanes& p) {
@@ -140,7 +141,12 @@ void prepareShadedAttributes(DrawContext& ctx) {
   }
 }
 
-void shadeQuad(const DrawContext& ctx, const TrianglePlanes& p, int qx, int qy, uint32_t mask) {
+namespace {
+
+// shadeQuad; Plain, for a draw whose pixels are plain, takes the shorter road
+// to the same colours: no shader, no test after shading, plain stages and write.
+template <bool Plain>
+void shadeQuadAs(const DrawContext& ctx, const TrianglePlanes& p, int qx, int qy, uint32_t mask) {
   const SetupTriangle& t = *p.t;
   const Lanes px = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(qx), _mm_setr_epi32(0, 1, 0, 1)));
   const Lanes py = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(qy), _mm_setr_epi32(0, 0, 1, 1)));
@@ -148,6 +154,16 @@ void shadeQuad(const DrawContext& ctx, const TrianglePlanes& p, int qx, int qy, 
   const Lanes l1 = splat(t.l1dx) * dx + splat(t.l1dy) * dy;
   const Lanes l2 = splat(t.l2dx) * dx + splat(t.l2dy) * dy;
   Lanes z = splat(t.z0) + l1 * splat(t.dz1) + l2 * splat(t.dz2);
+  if (Plain) {
+    mask = depthStencilQuad(ctx, t.counterClockwise, qx, qy, mask, z);
+    if (mask == 0) return;
+    Lanes attr[kMaxAttributes];
+    interpolate(ctx, p, l1, l2, attr);
+    QuadColor color;
+    runPlainTextureStages(ctx, attr, color);
+    writePlainQuadColor(ctx, qx, qy, mask, color);
+    return;
+  }
   if (!ctx.lateDepth) {
     mask = depthStencilQuad(ctx, t.counterClockwise, qx, qy, mask, z);
     if (mask == 0 || !ctx.colorWrites) return;
@@ -173,7 +189,8 @@ void shadeQuad(const DrawContext& ctx, const TrianglePlanes& p, int qx, int qy, 
   if (mask && ctx.colorWrites) writeQuadColor(ctx, qx, qy, mask, color);
 }
 
-void rasterizeTriangle(const DrawContext& ctx, const SetupTriangle& t, int x1, int y1, int x2, int y2) {
+template <bool Plain>
+void rasterizeTriangleAs(const DrawContext& ctx, const SetupTriangle& t, int x1, int y1, int x2, int y2) {
   const int minX = std::max(t.minX, x1), maxX = std::min(t.maxX, x2 - 1);
   const int minY = std::max(t.minY, y1), maxY = std::min(t.maxY, y2 - 1);
   if (minX > maxX || minY > maxY) return;
@@ -199,12 +216,26 @@ void rasterizeTriangle(const DrawContext& ctx, const SetupTriangle& t, int x1, i
       const int64_t in2 = (e0 + t.edgeB[0]) | (e1 + t.edgeB[1]) | (e2 + t.edgeB[2]);
       const int64_t in3 = (e0 + t.edgeA[0] + t.edgeB[0]) | (e1 + t.edgeA[1] + t.edgeB[1]) | (e2 + t.edgeA[2] + t.edgeB[2]);
       mask &= (in0 >= 0 ? 1u : 0u) | (in1 >= 0 ? 2u : 0u) | (in2 >= 0 ? 4u : 0u) | (in3 >= 0 ? 8u : 0u);
-      if (mask) shadeQuad(ctx, planes, qx, qy, mask);
+      if (mask) shadeQuadAs<Plain>(ctx, planes, qx, qy, mask);
       e0 += 2 * t.edgeA[0];
       e1 += 2 * t.edgeA[1];
       e2 += 2 * t.edgeA[2];
     }
     for (int e = 0; e < 3; ++e) row[e] += 2 * t.edgeB[e];
+  }
+}
+
+}  // namespace
+
+void shadeQuad(const DrawContext& ctx, const TrianglePlanes& p, int qx, int qy, uint32_t mask) {
+  shadeQuadAs<false>(ctx, p, qx, qy, mask);
+}
+
+void rasterizeTriangle(const DrawContext& ctx, const SetupTriangle& t, int x1, int y1, int x2, int y2) {
+  if (ctx.plainPixels) {
+    rasterizeTriangleAs<true>(ctx, t, x1, y1, x2, y2);
+  } else {
+    rasterizeTriangleAs<false>(ctx, t, x1, y1, x2, y2);
   }
 }
 

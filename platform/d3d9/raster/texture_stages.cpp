@@ -85,6 +85,25 @@ bool usesTexture(uint32_t op, const uint32_t* args) {
   return (args[1] & D3DTA_SELECTMASK) == D3DTA_TEXTURE || (args[2] & D3DTA_SELECTMASK) == D3DTA_TEXTURE;
 }
 
+// The operations a plain stage does, and the registers its arguments read.
+bool plainOperation(uint32_t op) {
+  switch (op) {
+    case D3DTOP_SELECTARG1:
+    case D3DTOP_SELECTARG2:
+    case D3DTOP_MODULATE:
+    case D3DTOP_MODULATE2X:
+    case D3DTOP_MODULATE4X:
+    case D3DTOP_ADD: return true;
+    default: return false;
+  }
+}
+
+bool plainArgument(uint32_t arg) {
+  if (arg & ~D3DTA_SELECTMASK) return false;
+  const uint8_t r = kSourceRegister[arg];
+  return r == kRegDiffuse || r == kRegCurrent || r == kRegTexture || r == kRegFactor;
+}
+
 }  // namespace
 
 void prepareTextureStages(DrawContext& ctx) {
@@ -165,6 +184,57 @@ void runTextureStages(const DrawContext& ctx, const Lanes* attr, QuadColor& out)
   if (ctx.specularAdd) {
     for (int c = 0; c < 3; ++c) out.c[c] = saturate(out.c[c] + attr[kAttrSpecular + c]);
   }
+}
+
+
+bool textureStagesArePlain(const DrawContext& ctx) {
+  if (ctx.specularAdd || ctx.stageCount == 0) return false;
+  for (uint32_t s = 0; s < ctx.stageCount; ++s) {
+    const StageSetup& g = ctx.stages[s];
+    if (!plainOperation(g.colorOp) || !plainArgument(g.colorArg1) || !plainArgument(g.colorArg2)) return false;
+    if (g.alphaOp != D3DTOP_DISABLE &&
+        (!plainOperation(g.alphaOp) || !plainArgument(g.alphaArg1) || !plainArgument(g.alphaArg2))) {
+      return false;
+    }
+    if (g.resultArg == D3DTA_TEMP) return false;
+  }
+  return true;
+}
+
+void runPlainTextureStages(const DrawContext& ctx, const Lanes* attr, QuadColor& out) {
+  QuadColor current, texel, factor;
+  for (int c = 0; c < 4; ++c) {
+    current.c[c] = attr[kAttrDiffuse + c];
+    texel.c[c] = _mm_setzero_ps();
+    factor.c[c] = splat(ctx.textureFactor[c]);
+  }
+  QuadInputs in;
+  in.source[kRegDiffuse] = attr + kAttrDiffuse;
+  in.source[kRegSpecular] = nullptr;
+  in.source[kRegTexture] = texel.c;
+  in.source[kRegCurrent] = current.c;
+  in.source[kRegTemp] = nullptr;
+  in.source[kRegFactor] = factor.c;
+  // No stage offsets coordinates here; adding the zero offset keeps the
+  // coordinates bit for bit those runTextureStages samples at (-0 becomes +0).
+  const Lanes zero = _mm_setzero_ps();
+  for (uint32_t s = 0; s < ctx.stageCount; ++s) {
+    const StageSetup& g = ctx.stages[s];
+    if (g.readsTexture && ctx.samplers[s].texture) {
+      sampleQuad(ctx.samplers[s], attr[kAttrTexture + 4 * s] + zero, attr[kAttrTexture + 4 * s + 1] + zero, texel);
+    } else if (g.readsTexture) {
+      for (int c = 0; c < 4; ++c) texel.c[c] = splat(1.0f);  // as runTextureStages: opaque white
+    }
+    QuadColor r = current;
+    const Lanes* const sourceOf[2] = {in.source[kSourceRegister[g.colorArg1]], in.source[kSourceRegister[g.colorArg2]]};
+    operate<0, 3>(g.colorOp, nullptr, sourceOf[0], sourceOf[1], in, r.c);
+    if (g.alphaOp != D3DTOP_DISABLE) {
+      operate<3, 4>(g.alphaOp, nullptr, in.source[kSourceRegister[g.alphaArg1]],
+                    in.source[kSourceRegister[g.alphaArg2]], in, r.c);
+    }
+    current = r;
+  }
+  out = current;
 }
 
 }  // namespace kro

@@ -13,4 +13,13 @@ void prepareTextureStages(DrawContext& ctx);
 // attr[k] holds attribute k of the quad's four pixels; out receives their colours.
 void runTextureStages(const DrawContext& ctx, const Lanes* attr, QuadColor& out);
 
+// True when every stage of the draw is a plain one: select, modulate (1x, 2x,
+// 4x) or add of the diffuse, current, texture or factor colours without
+// modifiers, into current, and no specular is added. Most of the engine's
+// draws are; runPlainTextureStages does them with less bookkeeping.
+bool textureStagesArePlain(const DrawContext& ctx);
+
+// runTextureStages for a draw whose stages are plain: the same colours.
+void runPlainTextureStages(const DrawContext& ctx, const Lanes* attr, QuadColor& out);
+
 }  // namespace kro

@@ -1,0 +1,161 @@
+// The rasteriser's specialised roads give the general road's pixels bit for
+// bit: plain draws (the shorter quad loop) against the same draw sent down
+// the general loop by an alpha test that passes everything, and trilinear
+// filtering of level pairs against addressing modes that read the same
+// texels but are filtered level by level.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "tests/platform/raster/raster_fixture.h"
+
+namespace kro {
+namespace {
+using namespace rastertest;
+
+// A texture with its whole mip chain, texels from a fixed scramble (alpha varies).
+struct MippedTexture {
+  std::vector<std::vector<uint32_t>> levels;
+  TextureView view;
+  MippedTexture(uint32_t size, uint32_t format) {
+    view.format = format;
+    view.width = view.height = size;
+    uint32_t state = 7;
+    for (uint32_t s = size; s >= 1; s /= 2) {
+      std::vector<uint32_t> level(static_cast<size_t>(s) * s);
+      for (uint32_t& t : level) {
+        state = state * 1664525u + 1013904223u;
+        t = state;
+      }
+      levels.push_back(std::move(level));
+    }
+    view.levelCount = static_cast<uint32_t>(levels.size());
+    for (uint32_t i = 0; i < view.levelCount; ++i) {
+      const uint32_t s = size >> i;
+      view.levels[i] = SurfaceView{format, s, s, s * 4, reinterpret_cast<uint8_t*>(levels[i].data())};
+    }
+  }
+};
+
+// A quad leaning away from the viewer (rhw 1 at the bottom, 0.15 at the top)
+// with texture coordinates [u1, u2] x [v1, v2] and a colour per corner, so
+// perspective, the level of detail and the mip blend vary over it.
+std::vector<ScreenVertex144> leaningQuad(float u1, float v1, float u2, float v2) {
+  return {{20.5f, 2.5f, 0.8f, 0.15f, 0x80FF4020u, u1, v1},
+          {43.5f, 2.5f, 0.8f, 0.15f, 0xFF20A0FFu, u2, v1},
+          {63.5f, 45.5f, 0.2f, 1.0f, 0x4060FF60u, u2, v2},
+          {0.5f, 45.5f, 0.2f, 1.0f, 0xC0FFFFFFu, u1, v2}};
+}
+
+void trilinear(Scene& s, int stage) {
+  uint32_t* ss = s.draw.samplerStates[stage];
+  ss[D3DSAMP_MAGFILTER] = ss[D3DSAMP_MINFILTER] = ss[D3DSAMP_MIPFILTER] = D3DTEXF_LINEAR;
+}
+
+// Draws the leaning quad into a fresh 64 x 48 target of the given format over
+// a patterned background; returns the colour and depth-stencil bytes.
+template <typename Setup>
+std::vector<uint8_t> drawLeaning(uint32_t targetFormat, Setup setup, float u1, float v1, float u2, float v2) {
+  Scene s(64, 48);
+  s.color.view.format = targetFormat;
+  s.draw.renderTarget = s.color.view;
+  s.clear(0);
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 0; x < 64; ++x) s.color.setPixel(x, y, 0x11223344u * static_cast<uint32_t>(x + 64 * y));
+  }
+  s.draw.renderStates[D3DRS_CULLMODE] = D3DCULL_NONE;
+  setup(s);
+  EXPECT_TRUE(drawScreen(s, D3DPT_TRIANGLEFAN, leaningQuad(u1, v1, u2, v2), 2));
+  std::vector<uint8_t> bytes = s.color.memory;
+  bytes.insert(bytes.end(), s.depth.memory.begin(), s.depth.memory.end());
+  return bytes;
+}
+
+TEST(RasterSpecialisedPaths, PlainDrawsGiveTheGeneralLoopsPixels) {
+  const MippedTexture base(64, D3DFMT_A8R8G8B8), light(16, D3DFMT_X8R8G8B8);
+  struct Case {
+    const char* name;
+    uint32_t target;
+    bool blend;
+    uint32_t op0, arg01, arg02, alphaOp0;
+    uint32_t op1, alphaOp1;  // D3DTOP_DISABLE: one stage
+  };
+  const Case kCases[] = {
+      {"base x diffuse, lightmap 2x (the room)", D3DFMT_X8R8G8B8, false, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE,
+       D3DTOP_SELECTARG1, D3DTOP_MODULATE2X, D3DTOP_SELECTARG2},
+      {"sprite x diffuse, blended", D3DFMT_A8R8G8B8, true, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE,
+       D3DTOP_MODULATE, D3DTOP_DISABLE, D3DTOP_DISABLE},
+      {"blended into a target without alpha", D3DFMT_X8R8G8B8, true, D3DTOP_MODULATE4X, D3DTA_TEXTURE,
+       D3DTA_DIFFUSE, D3DTOP_SELECTARG2, D3DTOP_DISABLE, D3DTOP_DISABLE},
+      {"texture plus factor, then add", D3DFMT_A8R8G8B8, false, D3DTOP_ADD, D3DTA_TEXTURE, D3DTA_TFACTOR,
+       D3DTOP_DISABLE, D3DTOP_ADD, D3DTOP_MODULATE},
+      {"diffuse alone", D3DFMT_A8R8G8B8, true, D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG2,
+       D3DTOP_DISABLE, D3DTOP_DISABLE},
+  };
+  for (const Case& c : kCases) {
+    const auto setup = [&](Scene& s, bool general) {
+      DrawSnapshot& d = s.draw;
+      d.textures[0] = base.view;
+      d.textures[1] = light.view;
+      trilinear(s, 0);
+      d.samplerStates[1][D3DSAMP_MAGFILTER] = d.samplerStates[1][D3DSAMP_MINFILTER] = D3DTEXF_LINEAR;
+      d.renderStates[D3DRS_TEXTUREFACTOR] = 0x80406080u;
+      d.renderStates[D3DRS_ALPHABLENDENABLE] = c.blend;
+      d.renderStates[D3DRS_SRCBLEND] = D3DBLEND_SRCALPHA;
+      d.renderStates[D3DRS_DESTBLEND] = D3DBLEND_INVSRCALPHA;
+      uint32_t* st0 = d.stageStates[0];
+      st0[D3DTSS_COLOROP] = c.op0;
+      st0[D3DTSS_COLORARG1] = st0[D3DTSS_ALPHAARG1] = c.arg01;
+      st0[D3DTSS_COLORARG2] = st0[D3DTSS_ALPHAARG2] = c.arg02;
+      st0[D3DTSS_ALPHAOP] = c.alphaOp0;
+      d.stageStates[1][D3DTSS_COLOROP] = c.op1;
+      d.stageStates[1][D3DTSS_ALPHAOP] = c.alphaOp1;
+      if (general) {
+        d.renderStates[D3DRS_ALPHATESTENABLE] = 1;
+        d.renderStates[D3DRS_ALPHAFUNC] = D3DCMP_ALWAYS;
+      }
+    };
+    const std::vector<uint8_t> plain =
+        drawLeaning(c.target, [&](Scene& s) { setup(s, false); }, -0.3f, 0.1f, 2.2f, 3.7f);
+    const std::vector<uint8_t> general =
+        drawLeaning(c.target, [&](Scene& s) { setup(s, true); }, -0.3f, 0.1f, 2.2f, 3.7f);
+    EXPECT_TRUE(plain == general) << c.name;
+  }
+}
+
+TEST(RasterSpecialisedPaths, TrilinearLevelPairsGiveLevelByLevelPixels) {
+  // Each pair of addressing modes reads the same texels for the coordinates
+  // given; the first is filtered two levels at a time where the processor
+  // allows, the second level by level.
+  struct Case {
+    const char* name;
+    uint32_t format;
+    uint32_t paired, single;
+    float u1, v1, u2, v2;
+  };
+  const Case kCases[] = {
+      {"wrap inside the texture", D3DFMT_A8R8G8B8, D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR, 0.25f, 0.3f, 0.75f, 0.7f},
+      {"clamp beyond the right and bottom edges", D3DFMT_A8R8G8B8, D3DTADDRESS_CLAMP, D3DTADDRESS_MIRRORONCE, 0.0f,
+       0.0f, 2.5f, 3.0f},
+      {"wrap without alpha", D3DFMT_X8R8G8B8, D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR, 0.3f, 0.26f, 0.7f, 0.74f},
+  };
+  for (const Case& c : kCases) {
+    const MippedTexture tex(128, c.format);
+    const auto setup = [&](uint32_t address) {
+      return [&tex, address](Scene& s) {
+        s.draw.textures[0] = tex.view;
+        s.draw.stageStates[0][D3DTSS_COLOROP] = D3DTOP_SELECTARG1;
+        s.draw.stageStates[0][D3DTSS_ALPHAOP] = D3DTOP_SELECTARG1;
+        trilinear(s, 0);
+        s.draw.samplerStates[0][D3DSAMP_ADDRESSU] = s.draw.samplerStates[0][D3DSAMP_ADDRESSV] = address;
+      };
+    };
+    const std::vector<uint8_t> paired = drawLeaning(D3DFMT_A8R8G8B8, setup(c.paired), c.u1, c.v1, c.u2, c.v2);
+    const std::vector<uint8_t> single = drawLeaning(D3DFMT_A8R8G8B8, setup(c.single), c.u1, c.v1, c.u2, c.v2);
+    EXPECT_TRUE(paired == single) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace kro

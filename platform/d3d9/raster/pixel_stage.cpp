@@ -205,8 +205,31 @@ void rasterizeTriangleAs(const DrawContext& ctx, const SetupTriangle& t, int x1,
     uint32_t rowMask = 0xF;
     if (qy < minY) rowMask &= 0xC;
     if (qy + 1 > maxY) rowMask &= 0x3;
-    int64_t e0 = row[0], e1 = row[1], e2 = row[2];
-    for (int qx = startX; qx <= maxX; qx += 2) {
+    // Each pixel row of a triangle is one run of pixels, so a quad row is
+    // walked from its first quad that can hold one to the first quad past
+    // which an edge rules out the rest: an edge rising along x skips the quads
+    // where even the quad's largest value is negative, an edge falling (or
+    // flat) along x ends the row once its largest value is negative.
+    int64_t skip = 0;
+    for (int e = 0; e < 3; ++e) {
+      const int64_t a = t.edgeA[e];
+      if (a <= 0) continue;
+      const int64_t largest = row[e] + a + std::max<int64_t>(t.edgeB[e], 0);
+      if (largest < 0) skip = std::max(skip, (-largest + 2 * a - 1) / (2 * a));
+    }
+    const int64_t quadsInRow = (maxX - startX) / 2 + 1;
+    if (skip >= quadsInRow) {
+      for (int e = 0; e < 3; ++e) row[e] += 2 * t.edgeB[e];
+      continue;
+    }
+    int64_t e0 = row[0] + 2 * t.edgeA[0] * skip, e1 = row[1] + 2 * t.edgeA[1] * skip,
+            e2 = row[2] + 2 * t.edgeA[2] * skip;
+    // The largest of a quad's values on an edge that does not rise along x.
+    constexpr int64_t kNever = INT64_MAX / 4;  // the edge rises: it ends nothing
+    int64_t reach[3];
+    for (int e = 0; e < 3; ++e) reach[e] = t.edgeA[e] <= 0 ? std::max<int64_t>(t.edgeB[e], 0) : kNever;
+    for (int qx = startX + 2 * static_cast<int>(skip); qx <= maxX; qx += 2) {
+      if (e0 + reach[0] < 0 || e1 + reach[1] < 0 || e2 + reach[2] < 0) break;
       uint32_t mask = rowMask;
       if (qx < minX) mask &= 0xA;
       if (qx + 1 > maxX) mask &= 0x5;

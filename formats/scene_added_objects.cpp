@@ -69,7 +69,42 @@ struct KeyBox {
   Vec3 hi;
 };
 
-Vec3 readPosition(SectionSource& s, const AddedLayout& l, const KeyBox& box) {
+// The vertex and face records of one object from an unpacked block, once the
+// object's byte count is known to fit: each read is a plain load, with no
+// bound to test per field.
+struct CheckedRecords {
+  const uint8_t* at;
+  uint32_t u16() {
+    const uint32_t v = static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8;
+    at += 2;
+    return v;
+  }
+  uint32_t u32() {
+    const uint32_t v = static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
+                       static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
+    at += 4;
+    return v;
+  }
+  float f32() {
+    const uint32_t bits = u32();
+    float f = 0.0f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+  }
+  Vec2 vec2() {
+    const float u = f32();
+    return Vec2(u, f32());
+  }
+  Vec3 vec3() {
+    const float x = f32();
+    const float y = f32();
+    return Vec3(x, y, f32());
+  }
+  bool failed() const { return false; }
+};
+
+template <typename Source>
+Vec3 readPosition(Source& s, const AddedLayout& l, const KeyBox& box) {
   if (l.form != Form::A) return s.vec3();
   const uint32_t qx = s.u16();
   const uint32_t qy = s.u16();
@@ -78,7 +113,8 @@ Vec3 readPosition(SectionSource& s, const AddedLayout& l, const KeyBox& box) {
               dequantise(qz, box.lo.z, box.hi.z));
 }
 
-KeyBox readBox(SectionSource& s, const AddedLayout& l) {
+template <typename Source>
+KeyBox readBox(Source& s, const AddedLayout& l) {
   KeyBox box{};
   if (l.form == Form::A) {
     box.lo = s.vec3();
@@ -120,7 +156,8 @@ bool readTagRecords(SectionSource& s, World& w, int32_t index) {
 }
 
 // Vertices and morph keys of one object of nv vertices and K keys.
-bool readVertices(SectionSource& s, const AddedLayout& l, MeshObject& m, int32_t keys) {
+template <typename Source>
+bool readVertices(Source& s, const AddedLayout& l, MeshObject& m, int32_t keys) {
   const int32_t nv = m.vertexCount;
   // Each vertex record is made whole in a local and stored once: fields the
   // file does not give are 0, and the fresh array is written in one pass.
@@ -156,7 +193,8 @@ bool readVertices(SectionSource& s, const AddedLayout& l, MeshObject& m, int32_t
   return true;
 }
 
-bool readFaces(SectionSource& s, const AddedLayout& l, const SceneSectionInput& in, MeshObject& m, bool second) {
+template <typename Source>
+bool readFaces(Source& s, const AddedLayout& l, const SceneSectionInput& in, MeshObject& m, bool second) {
   const uint32_t nv = static_cast<uint32_t>(m.vertexCount);
   for (int32_t f = 0; f < m.faceCount; ++f) {
     MeshFace face{};
@@ -213,7 +251,15 @@ bool readObject(SectionSource& s, const AddedLayout& l, SceneSectionInput& in, W
                         static_cast<uint64_t>(nf) * faceBytes(l, second);
   if (s.failed() || need > s.remaining()) return false;
   allocateReadArrays(*m, static_cast<int32_t>(nv), static_cast<int32_t>(nf));
-  if (!readVertices(s, l, *m, static_cast<int32_t>(keys)) || !readFaces(s, l, in, *m, second)) return false;
+  if (l.form == Form::C) {
+    if (!readVertices(s, l, *m, static_cast<int32_t>(keys)) || !readFaces(s, l, in, *m, second)) return false;
+  } else {
+    CheckedRecords records{in.stream.data + in.stream.position};
+    if (!readVertices(records, l, *m, static_cast<int32_t>(keys)) || !readFaces(records, l, in, *m, second)) {
+      return false;
+    }
+    in.stream.position += static_cast<uint32_t>(need);
+  }
   // The normals of a mesh with keys are those of each key; it rests on key 0.
   m->computeNormals(kAllFaces);
   restOnFirstMorphKey(*m);

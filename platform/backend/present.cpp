@@ -37,8 +37,7 @@ void presentFrame(const uint32_t* pixelsX8R8G8B8, int width, int height, int pit
       }
     }
   }
-  clockAdvance(int64_t{settings.presentStepMs} * (kClockFrequency / 1000));
-  settleVirtualClock();
+  advanceVirtualClock(int64_t{settings.presentStepMs} * (kClockFrequency / 1000));
 }
 
 int64_t presentedFrameCount() { return framesPresented; }

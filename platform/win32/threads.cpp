@@ -6,6 +6,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -66,6 +67,18 @@ void* threadMain(void* argument) {
   return nullptr;
 }
 
+// The earliest clock target beyond `now` that a running thread sleeps towards, or -1.
+int64_t nextThreadWake(int64_t now) {
+  ThreadTable& threads = table();
+  std::lock_guard<std::mutex> lock(threads.mutex);
+  int64_t next = -1;
+  for (const auto& record : threads.records) {
+    const int64_t until = record->sleepingUntil.load();
+    if (!record->finished && until > now && (next < 0 || until < next)) next = until;
+  }
+  return next;
+}
+
 [[noreturn]] void parkForever() {
   ThreadTable& threads = table();
   std::unique_lock<std::mutex> lock(threads.mutex);
@@ -120,8 +133,7 @@ void Sleep(DWORD milliseconds) {
   if (!mainThread && threads.exiting) parkForever();
   const int64_t ticks = int64_t{milliseconds} * (kClockFrequency / 1000);
   if (clockIsVirtual() && mainThread) {
-    clockAdvance(ticks);
-    settleVirtualClock();
+    advanceVirtualClock(ticks);
   } else {
     const int64_t target = clockTicks() + ticks;
     if (!mainThread) currentThread->sleepingUntil = target;
@@ -153,6 +165,25 @@ void settleVirtualClock() {
   if (!clockIsVirtual()) return;
   soundMixer().waitUntilCaughtUp();
   waitForThreadsAsleep();
+}
+
+void advanceVirtualClock(int64_t ticks) {
+  if (!clockIsVirtual()) return;
+  // One jump would wake every sleeping thread once, at its end, while the
+  // mixer reads the whole span at once: a stream thread that hands over a
+  // block after each of its sleeps would fall behind. So the clock stops at
+  // each thread's wake time in turn (no closer than one mix chunk apart),
+  // settling each time, as a clock in fine steps would.
+  constexpr int64_t step = kClockFrequency / 100;  // 10 ms, one mix chunk
+  const int64_t target = clockTicks() + std::max<int64_t>(ticks, 0);
+  while (true) {
+    const int64_t now = clockTicks();
+    const int64_t wake = nextThreadWake(now);
+    const int64_t next = wake < 0 ? target : std::min(target, std::max(wake, now + step));
+    clockAdvance(next - now);
+    settleVirtualClock();
+    if (next >= target) return;
+  }
 }
 
 BOOL TerminateThread(HANDLE thread, DWORD) {

@@ -28,17 +28,19 @@ double magnitudeAt(const std::vector<int16_t>& samples, size_t from, size_t coun
   return std::hypot(re, im);
 }
 
-TEST(MusicHeadless, TheShowsMusicPlaysThroughTheWavOutput) {
+// The clock's step per frame: fine, and as coarse as the whole-show run takes
+// it, where one step spans several of the stream thread's 70 ms sleeps.
+class MusicHeadless : public ::testing::TestWithParam<int> {};
+
+TEST_P(MusicHeadless, TheShowsMusicPlaysThroughTheWavOutput) {
   if (access(programPath().c_str(), X_OK) != 0) GTEST_SKIP() << "no program at " << programPath();
   ASSERT_TRUE(linkShowDataBut("music.ogg"));
   ASSERT_EQ(std::system("sox -q -n -r 44100 -c 2 -b 16 tone.wav synth 8 sine 440 gain -6 && "
                         "oggenc -Q -o data/music.ogg tone.wav"),
             0);
-  // A fine step, though the scenes' frames are slow: the music's stream thread
-  // hands over a block of 80 ms after each 70 ms sleep, and steps of 100 ms or
-  // more outrun it and leave gaps in the mix.
-  const ProgramRun run =
-      runHeadless("5000 keydown 27\n", "KRO_AUDIO=wav:music.wav KRO_RESOLUTION=640x480 KRO_CLOCK=virtual:17", 500);
+  const ProgramRun run = runHeadless("5000 keydown 27\n", "KRO_AUDIO=wav:music.wav KRO_RESOLUTION=640x480 KRO_CLOCK=virtual:" +
+                                                             std::to_string(GetParam()),
+                                     500);
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_FALSE(hasSanitizerReport(run.errors)) << run.errors;
 
@@ -71,6 +73,9 @@ TEST(MusicHeadless, TheShowsMusicPlaysThroughTheWavOutput) {
   }
   EXPECT_LE(longest, 4410u);
 }
+
+INSTANTIATE_TEST_SUITE_P(ClockSteps, MusicHeadless, ::testing::Values(17, 500),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "ms"; });
 
 }  // namespace
 }  // namespace kro

@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace kro {
 namespace {
@@ -17,6 +19,24 @@ DWORD countTo(LPVOID parameter) {
   for (int i = 0; i < limit; ++i) {
     counter += 1;
     Sleep(10);
+  }
+  return 0;
+}
+
+std::mutex wakeGuard;
+std::vector<int64_t> wakeTimes;  // the clock at each wake-up of recordWakes
+
+DWORD recordWakes(LPVOID parameter) {
+  const int limit = *static_cast<int*>(parameter);
+  for (int i = 0; i < limit; ++i) {
+    Sleep(10);
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    {
+      std::lock_guard<std::mutex> lock(wakeGuard);
+      wakeTimes.push_back(now.QuadPart);
+    }
+    counter += 1;
   }
   return 0;
 }
@@ -54,6 +74,22 @@ TEST(Threads, AnotherThreadsSleepFollowsTheVirtualClock) {
   Sleep(10);
   EXPECT_TRUE(waitForCounter(3));
   Sleep(10);  // lets the thread finish
+}
+
+// One long step of the clock wakes a thread at the end of each of its short
+// sleeps, as many short steps would: a thread that does its work after each
+// sleep keeps pace with the main thread whatever the step.
+TEST(Threads, OneLongMainSleepWakesAnotherThreadAtEachOfItsSleepsEnds) {
+  testSetPerformanceCounter(0);
+  counter = 0;
+  wakeTimes.clear();
+  static int limit = 5;
+  ASSERT_NE(CreateThread(nullptr, 0, recordWakes, &limit, 0, nullptr), nullptr);
+  ASSERT_TRUE(testWaitForThreadsAsleep());
+  Sleep(50);
+  ASSERT_TRUE(waitForCounter(5));
+  std::lock_guard<std::mutex> lock(wakeGuard);
+  EXPECT_EQ(wakeTimes, (std::vector<int64_t>{10000, 20000, 30000, 40000, 50000}));
 }
 
 TEST(Threads, ExitThreadEndsTheCaller) {

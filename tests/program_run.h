@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "tests/program_path.h"
 
@@ -51,19 +52,22 @@ inline bool linkShowData() {
   return !error;
 }
 
-// Makes data/ a folder of links to each entry of the tree but `replaced`,
-// which the caller then writes (or leaves missing) as its case needs.
-inline bool linkShowDataBut(const std::string& replaced) {
+// Makes data/ a folder of links to each entry of the tree but those named in
+// `left`, which the caller then writes (or leaves missing) as its case needs.
+inline bool linkShowDataWithout(const std::vector<std::string>& left) {
   std::error_code error;
   std::filesystem::remove_all("data", error);
   std::filesystem::create_directory("data", error);
   for (const auto& entry : std::filesystem::directory_iterator(KRO_SHOW_TREE, error)) {
     const std::string name = entry.path().filename().string();
-    if (name != replaced) std::filesystem::create_symlink(entry.path(), "data/" + name, error);
+    if (std::find(left.begin(), left.end(), name) == left.end())
+      std::filesystem::create_symlink(entry.path(), "data/" + name, error);
     if (error) return false;
   }
   return !error;
 }
+
+inline bool linkShowDataBut(const std::string& replaced) { return linkShowDataWithout({replaced}); }
 #endif
 
 // A report of AddressSanitizer, LeakSanitizer or UndefinedBehaviorSanitizer.

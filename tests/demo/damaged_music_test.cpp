@@ -20,25 +20,22 @@ struct Case {
   const char* name;
   const char* make;    // shell command that makes (or leaves missing) data/music.ogg from whole.ogg
   const char* notice;  // the start of the one line told, empty for none
-  int clockStepMs;     // coarse but where the music's decoding must reach the damage
 };
 
 // Eight seconds of tone make a file of some 24 KB; its headers alone take about 4 KB.
 const Case kCases[] = {
-    {"Whole", "cp whole.ogg data/music.ogg", "", 250},
-    {"Missing", "true", "data/music.ogg cannot be opened (No such file or directory); no music", 250},
+    {"Whole", "cp whole.ogg data/music.ogg", ""},
+    {"Missing", "true", "data/music.ogg cannot be opened (No such file or directory); no music"},
     {"HeadersCut", "head -c 3000 whole.ogg > data/music.ogg",
-     "data/music.ogg cannot be decoded (no Ogg Vorbis stream that can be read); no music", 250},
+     "data/music.ogg cannot be decoded (no Ogg Vorbis stream that can be read); no music"},
     {"CutAfterTheHeaders", "head -c 8000 whole.ogg > data/music.ogg",
-     "data/music.ogg is cut short (its last page does not end the stream); the music stops after 0.0 s", 250},
+     "data/music.ogg is cut short (its last page does not end the stream); the music stops after 0.0 s"},
     {"CutInTheMiddle", "head -c 12000 whole.ogg > data/music.ogg",
-     "data/music.ogg is cut short (its last page does not end the stream); the music stops after", 250},
+     "data/music.ogg is cut short (its last page does not end the stream); the music stops after"},
     // One byte changed in a page in the middle: the page fails its checksum.
-    // The music's stream thread falls behind steps of 100 ms or more, and its
-    // decoding would not reach the page before Escape.
     {"PageDamaged",
      "cp whole.ogg data/music.ogg && printf 'X' | dd of=data/music.ogg bs=1 seek=15000 conv=notrunc status=none",
-     "data/music.ogg is damaged; the music stops after", 17},
+     "data/music.ogg is damaged; the music stops after"},
 };
 
 class DamagedMusic : public ::testing::TestWithParam<Case> {};
@@ -53,10 +50,8 @@ TEST_P(DamagedMusic, GivesOneNoticeNamingTheFile) {
             0);
   ASSERT_EQ(std::system(c.make), 0) << c.make;
   // The damage in the middle comes after some three seconds of music.
-  const ProgramRun run = runHeadless("5000 keydown 27\n",
-                                     "KRO_AUDIO=null KRO_VIDEO=headless KRO_RESOLUTION=640x480 KRO_CLOCK=virtual:" +
-                                         std::to_string(c.clockStepMs),
-                                     500);
+  const ProgramRun run = runHeadless(
+      "5000 keydown 27\n", "KRO_AUDIO=null KRO_VIDEO=headless KRO_RESOLUTION=640x480 KRO_CLOCK=virtual:250", 500);
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_FALSE(hasSanitizerReport(run.errors)) << run.errors;
   // Nothing else is told: the run is headless by choice.

@@ -37,7 +37,7 @@ const char* const kFrames = "frames";
 // The clock's step per frame, and one frame captured per second of show time.
 // Frame f is presented at (f - 1) steps of show time, while the seconds
 // counter stands at the whole seconds before it.
-constexpr int32_t kStepMs = 1000;
+constexpr int32_t kStepMs = 500;
 constexpr int32_t kPerSecond = 1000 / kStepMs;
 // The last captured frame presented while the counter stands at `second`.
 constexpr int32_t frameInSecond(int32_t second) { return (second + 1) * kPerSecond; }

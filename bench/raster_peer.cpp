@@ -17,6 +17,7 @@
 // difference of one frame of each scene (OpenGL shifted by half a pixel to
 // Direct3D 9's pixel centres), so the two are seen to draw the same work.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -456,12 +457,15 @@ PeerProcess::PeerProcess(int lpThreads) {
   std::string self = "/proc/self/exe", flag = kPeerFlag;
   char* argv[] = {self.data(), flag.data(), nullptr};
 
+  // Close-on-exec, so a peer started later holds no end of this peer's pipes:
+  // an inherited write end of its input kept it from ever seeing the end of
+  // its commands, and the benchmark waited for it at exit for ever.
   int toPeer[2], fromPeer[2];
-  if (pipe(toPeer) != 0) {
+  if (pipe2(toPeer, O_CLOEXEC) != 0) {
     failure = "no pipe";
     return;
   }
-  if (pipe(fromPeer) != 0) {
+  if (pipe2(fromPeer, O_CLOEXEC) != 0) {
     close(toPeer[0]);
     close(toPeer[1]);
     failure = "no pipe";

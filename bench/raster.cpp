@@ -59,16 +59,6 @@ std::string key(int scene, int width, int threads) {
          std::to_string(threads);
 }
 
-// 1, 2, 4 and one thread per core, those up to the core count.
-std::vector<int> threadCounts(int cores) {
-  std::vector<int> counts;
-  for (const int n : {1, 2, 4, cores}) {
-    if (n <= cores && std::find(counts.begin(), counts.end(), n) == counts.end()) counts.push_back(n);
-  }
-  std::sort(counts.begin(), counts.end());
-  return counts;
-}
-
 std::string threadWord(int threads) { return threads == 1 ? "thread" : "threads"; }
 
 }  // namespace
@@ -76,7 +66,7 @@ std::string threadWord(int threads) { return threads == 1 ? "thread" : "threads"
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   const int cores = static_cast<int>(std::thread::hardware_concurrency() > 0 ? std::thread::hardware_concurrency() : 1);
-  const std::vector<int> counts = threadCounts(cores);
+  const std::vector<int> counts = threadSweep(cores);
   const int widths[] = {640, 1024};
   std::map<std::string, uint32_t> checksums;  // by scene and width, from one thread
   bool same = true;

@@ -2,13 +2,13 @@
 // stack a user without a GPU would otherwise run) on the scenes of
 // bench/raster_scene.h: the lightmapped room, 2,000 blended screen quads and
 // the room with its two-sided stencil shadow volumes, at 640 x 480 and
-// 1024 x 768, on one thread and on one per core.
+// 1024 x 768, on 1, 2 and 4 threads and on one per core.
 // OpenGL draws the same vertices, textures and mip chains with the same
 // stage operations (GL_COMBINE; RGB_SCALE 2 for the lightmap), depth and
 // stencil work, offscreen into a framebuffer object on EGL's surfaceless
 // platform; every frame ends with glFinish. llvmpipe reads its thread count
 // (LP_NUM_THREADS, 0: the calling thread only) when its screen is made, so
-// each thread count has its own peer process, this program started again
+// each thread count of the sweep has its own peer process, this program started again
 // with --llvmpipe-peer; it times its own frames and answers on a pipe.
 // Ours and the peer take turns (ours, llvmpipe, ours, llvmpipe, ...) under
 // one allocator setting, set for the process by starting it again if needed.
@@ -17,6 +17,7 @@
 // difference of one frame of each scene (OpenGL shifted by half a pixel to
 // Direct3D 9's pixel centres), so the two are seen to draw the same work.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -456,12 +457,15 @@ PeerProcess::PeerProcess(int lpThreads) {
   std::string self = "/proc/self/exe", flag = kPeerFlag;
   char* argv[] = {self.data(), flag.data(), nullptr};
 
+  // Close-on-exec, so a peer started later holds no end of this peer's pipes:
+  // an inherited write end of its input kept it from ever seeing the end of
+  // its commands, and the benchmark waited for it at exit for ever.
   int toPeer[2], fromPeer[2];
-  if (pipe(toPeer) != 0) {
+  if (pipe2(toPeer, O_CLOEXEC) != 0) {
     failure = "no pipe";
     return;
   }
-  if (pipe(fromPeer) != 0) {
+  if (pipe2(fromPeer, O_CLOEXEC) != 0) {
     close(toPeer[0]);
     close(toPeer[1]);
     failure = "no pipe";
@@ -629,16 +633,20 @@ int main(int argc, char** argv) {
 
   benchmark::Initialize(&argc, argv);
   const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  const int threadCounts[] = {1, cores};
-  // Peers for one thread and for one per core.
-  std::unique_ptr<PeerProcess> peers[2] = {std::make_unique<PeerProcess>(0), std::make_unique<PeerProcess>(cores)};
-  const bool withPeer = peers[0]->ready() && peers[1]->ready();
+  const std::vector<int> counts = threadSweep(cores);
+  // A peer for each thread count: llvmpipe's calling thread alone for one, else that many of its own threads.
+  std::vector<std::unique_ptr<PeerProcess>> peers;
+  std::string failure;
+  for (const int threads : counts) {
+    peers.push_back(std::make_unique<PeerProcess>(threads == 1 ? 0 : threads));
+    if (failure.empty() && !peers.back()->ready()) failure = peers.back()->failure;
+  }
+  const bool withPeer = failure.empty();
   std::printf("allocator: %s GLIBC_TUNABLES\n", kTunables);
   if (withPeer) {
     std::printf("llvmpipe_renderer: %s\n", peers[0]->renderer.c_str());
   } else {
-    std::printf("llvmpipe: unavailable (%s): ours alone\n",
-                (peers[0]->ready() ? peers[1]->failure : peers[0]->failure).c_str());
+    std::printf("llvmpipe: unavailable (%s): ours alone\n", failure.c_str());
   }
   printLoad("start");
   if (withPeer && !comparePictures(*peers[0])) {
@@ -648,9 +656,9 @@ int main(int argc, char** argv) {
 
   for (const int scene : kScenes) {
     for (const uint32_t width : kWidths) {
-      for (int t = 0; t < 2; ++t) {
+      for (size_t t = 0; t < counts.size(); ++t) {
         for (int round = 0; round < kRounds; ++round) {
-          const std::vector<int64_t> args = {scene, width, threadCounts[t], round};
+          const std::vector<int64_t> args = {scene, width, counts[t], round};
           const auto timed = [&args](benchmark::internal::Benchmark* b) {
             b->Args(args)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(0.5);
           };
@@ -665,7 +673,7 @@ int main(int argc, char** argv) {
   printLoad("end");
   for (const int scene : kScenes) {
     for (const uint32_t width : kWidths) {
-      for (const int threads : threadCounts) {
+      for (const int threads : counts) {
         const std::string name = caseName(scene, width) + "_" + std::to_string(threads) +
                                  (threads == 1 ? "_thread" : "_threads");
         const double ours = median(collector, "ours", scene, width, threads, nullptr);

@@ -327,6 +327,17 @@ struct Frame {
   }
 };
 
+// The thread counts both benchmarks sweep: 1, 2 and 4 and one per core,
+// those up to the core count.
+inline std::vector<int> threadSweep(int cores) {
+  std::vector<int> counts;
+  for (const int n : {1, 2, 4, cores}) {
+    if (n <= cores && std::find(counts.begin(), counts.end(), n) == counts.end()) counts.push_back(n);
+  }
+  std::sort(counts.begin(), counts.end());
+  return counts;
+}
+
 enum Scene { kRoom, kBump, kQuads, kShadow };
 inline const char* const kSceneNames[] = {"room_fixed_function", "room_ps14_bump", "alpha_quads_2000",
                                           "room_shadow_volumes"};

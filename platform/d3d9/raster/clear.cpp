@@ -33,17 +33,19 @@ ClearBox clipBox(const D3DRECT* rect, const D3DVIEWPORT9& vp, uint32_t width, ui
   return {static_cast<uint32_t>(x1), static_cast<uint32_t>(y1), static_cast<uint32_t>(x2), static_cast<uint32_t>(y2)};
 }
 
-// Fills the box of s with one pixel value of `bytes` bytes.
+// Fills the box of s with one pixel value of `bytes` bytes: the first row by
+// doubling copies, then every other row from it, so the fill runs at memory
+// speed whatever the pixel size or the alignment of the rows.
 void fillBox(const SurfaceView& s, const ClearBox& b, const uint8_t* pixel, uint32_t bytes) {
-  uint32_t word = 0;
-  std::memcpy(&word, pixel, 4);
-  for (uint32_t y = b.y1; y < b.y2; ++y) {
-    uint8_t* row = s.bits + static_cast<size_t>(y) * s.pitch;
-    if (bytes == 4) {
-      for (uint32_t x = b.x1; x < b.x2; ++x) std::memcpy(row + 4 * static_cast<size_t>(x), &word, 4);
-    } else {
-      for (uint32_t x = b.x1; x < b.x2; ++x) std::copy(pixel, pixel + bytes, row + static_cast<size_t>(x) * bytes);
-    }
+  if (b.x1 >= b.x2 || b.y1 >= b.y2) return;
+  const size_t rowBytes = static_cast<size_t>(b.x2 - b.x1) * bytes;
+  uint8_t* first = s.bits + static_cast<size_t>(b.y1) * s.pitch + static_cast<size_t>(b.x1) * bytes;
+  std::memcpy(first, pixel, bytes);
+  for (size_t filled = bytes; filled < rowBytes; filled *= 2) {
+    std::memcpy(first + filled, first, std::min(filled, rowBytes - filled));
+  }
+  for (uint32_t y = b.y1 + 1; y < b.y2; ++y) {
+    std::memcpy(first + static_cast<size_t>(y - b.y1) * s.pitch, first, rowBytes);
   }
 }
 

@@ -178,6 +178,21 @@ void clipDeferred(DrawWork& w) {
   }
 }
 
+// Whether some pixel of [x1, x2] x [y1, y2] (inclusive) may be inside t: for
+// each edge, its value at the rectangle's corner that lies furthest inside.
+// The corners are pixel positions, where the pixel stage tests too, so a
+// rectangle this rejects holds no covered pixel.
+bool mayCover(const SetupTriangle& t, int x1, int y1, int x2, int y2) {
+  for (int e = 0; e < 3; ++e) {
+    const int64_t x = t.edgeA[e] >= 0 ? x2 : x1, y = t.edgeB[e] >= 0 ? y2 : y1;
+    if (t.edgeA[e] * x + t.edgeB[e] * y + t.edgeC[e] < 0) return false;
+  }
+  return true;
+}
+
+// Puts each triangle in the bins of the tiles it may cover. A tile its
+// bounding box overlaps but no pixel of it lies in is left out: long thin and
+// diagonal triangles would otherwise be walked over empty tiles.
 void binJob(void* arg, size_t index) {
   DrawWork& w = *static_cast<DrawWork*>(arg);
   TriangleChunk& c = w.chunks[index];
@@ -187,9 +202,13 @@ void binJob(void* arg, size_t index) {
   for (uint32_t i = 0; i < c.triangles.size(); ++i) {
     const SetupTriangle& t = c.triangles[i];
     c.pixels += static_cast<int64_t>(t.maxX - t.minX + 1) * (t.maxY - t.minY + 1);
-    for (int ty = t.minY >> kTileShift; ty <= t.maxY >> kTileShift; ++ty) {
-      for (int tx = t.minX >> kTileShift; tx <= t.maxX >> kTileShift; ++tx) {
-        c.bins[static_cast<size_t>(ty) * w.tilesX + tx].push_back(i);
+    const int tx1 = t.minX >> kTileShift, tx2 = t.maxX >> kTileShift;
+    const int ty1 = t.minY >> kTileShift, ty2 = t.maxY >> kTileShift;
+    for (int ty = ty1; ty <= ty2; ++ty) {
+      const int y1 = std::max(t.minY, ty << kTileShift), y2 = std::min(t.maxY, (ty << kTileShift) + kTileSize - 1);
+      for (int tx = tx1; tx <= tx2; ++tx) {
+        const int x1 = std::max(t.minX, tx << kTileShift), x2 = std::min(t.maxX, (tx << kTileShift) + kTileSize - 1);
+        if (mayCover(t, x1, y1, x2, y2)) c.bins[static_cast<size_t>(ty) * w.tilesX + tx].push_back(i);
       }
     }
   }

@@ -37,6 +37,29 @@ TEST(RasterClear, FillsTheViewportAndRectanglesInsideIt) {
   EXPECT_EQ(px[3 * 8 + 6], 0xABABABABu);
 }
 
+TEST(RasterClear, BoxesOfOddWidthsLeaveEveryOtherByte) {
+  // Rows are filled by doubling copies: odd widths, pixels of 2, 3 and 4 bytes,
+  // a box starting inside a row and rows padded past the width.
+  struct Case {
+    uint32_t format, bytes, width;
+  };
+  const Case cases[] = {{D3DFMT_R5G6B5, 2, 13}, {D3DFMT_R8G8B8, 3, 13}, {D3DFMT_X8R8G8B8, 4, 13}, {D3DFMT_R8G8B8, 3, 2}};
+  for (const Case& c : cases) {
+    const uint32_t height = 5, pitch = c.width * c.bytes + 5;
+    std::vector<uint8_t> mem(static_cast<size_t>(pitch) * height, 0xAB);
+    const SurfaceView rt = {c.format, c.width, height, pitch, mem.data()};
+    const D3DRECT rect = {1, 1, static_cast<LONG>(c.width), 4};
+    rasterClear(rt, SurfaceView{}, D3DVIEWPORT9{0, 0, c.width, height, 0, 1}, &rect, 1, D3DCLEAR_TARGET, 0xFFFFFFFFu,
+                0, 0);
+    for (uint32_t y = 0; y < height; ++y) {
+      for (uint32_t i = 0; i < pitch; ++i) {
+        const bool inside = y >= 1 && y < 4 && i >= c.bytes && i < c.width * c.bytes;
+        ASSERT_EQ(mem[static_cast<size_t>(y) * pitch + i], inside ? 0xFF : 0xAB) << c.format << " " << i << "," << y;
+      }
+    }
+  }
+}
+
 TEST(RasterClear, ColourFormatsRoundToTheirSteps) {
   struct Case {
     uint32_t format;

@@ -29,6 +29,24 @@ bool referenceCovers(const double (*v)[2], double x, double y) {
   return true;
 }
 
+// Draws tri on a size x size target and checks every pixel against the reference.
+void expectReferenceCoverage(const double (*tri)[2], uint32_t size) {
+  Scene s(size, size);
+  s.diffuseOnly();
+  s.clear(0);
+  std::vector<ScreenVertex144> v;
+  for (int k = 0; k < 3; ++k) {
+    v.push_back({static_cast<float>(tri[k][0]), static_cast<float>(tri[k][1]), 0.5f, 1, 0xFFFFFFFFu, 0, 0});
+  }
+  ASSERT_TRUE(drawScreen(s, D3DPT_TRIANGLELIST, v, 1));
+  for (uint32_t y = 0; y < size; ++y) {
+    for (uint32_t x = 0; x < size; ++x) {
+      const bool expected = referenceCovers(tri, x, y);
+      EXPECT_EQ(s.color.pixel(x, y) != 0, expected) << "(" << x << "," << y << ") of " << tri[0][0] << "," << tri[0][1];
+    }
+  }
+}
+
 TEST(RasterCoverage, TrianglesFollowTheTopLeftRule) {
   // Vertices on pixel centres and halfway between them put many centres exactly on edges.
   const double triangles[][3][2] = {
@@ -36,20 +54,19 @@ TEST(RasterCoverage, TrianglesFollowTheTopLeftRule) {
       {{16, 0}, {31, 16}, {0, 16}},        {{5, 5}, {25, 5}, {15, 5.5}},
       {{0.25, 31}, {16, 0.75}, {31.5, 31}}, {{10, 10}, {10.5, 30}, {9.5, 30}},
   };
-  for (const auto& tri : triangles) {
-    Scene s(32, 32);
-    s.diffuseOnly();
-    s.clear(0);
-    std::vector<ScreenVertex144> v;
-    for (const auto& p : tri) v.push_back({static_cast<float>(p[0]), static_cast<float>(p[1]), 0.5f, 1, 0xFFFFFFFFu, 0, 0});
-    ASSERT_TRUE(drawScreen(s, D3DPT_TRIANGLELIST, v, 1));
-    for (int y = 0; y < 32; ++y) {
-      for (int x = 0; x < 32; ++x) {
-        const bool expected = referenceCovers(tri, x, y);
-        EXPECT_EQ(s.color.pixel(x, y) != 0, expected) << "(" << x << "," << y << ") of " << tri[0][0] << "," << tri[0][1];
-      }
-    }
-  }
+  for (const auto& tri : triangles) expectReferenceCoverage(tri, 32);
+}
+
+TEST(RasterCoverage, TrianglesAcrossManyTilesKeepEveryPixel) {
+  // Thin and diagonal triangles whose bounding boxes overlap 64 x 64 tiles they
+  // miss, with edges through the pixels at tile corners and borders, where a
+  // tile is kept or passed over by one pixel.
+  const double triangles[][3][2] = {
+      {{0, 0}, {255, 254}, {0, 1}},       {{63, 0}, {64, 0}, {0, 255}},
+      {{255, 0}, {255, 255}, {0, 255}},   {{63, 63}, {191, 64}, {64, 191}},
+      {{0.5, 127.5}, {255, 0}, {255, 1}}, {{127, 0}, {128, 255}, {127.5, 255}},
+  };
+  for (const auto& tri : triangles) expectReferenceCoverage(tri, 256);
 }
 
 TEST(RasterCoverage, SharedEdgesCoverEachPixelOnce) {

@@ -191,12 +191,6 @@ void drawIndexed(IDirect3DDevice9* device, const IndexRange& range) {
 }
 
 void runEffectPasses(IDirect3DDevice9* device, ID3DXEffect* effect, bool stencilSwitch, const IndexRange& range) {
-  // The effect's End leaves its shaders bound; the fixed-function draws that
-  // follow (screen quads, the glow's passes) need the shaders of before.
-  IDirect3DVertexShader9* vertexShader = nullptr;
-  IDirect3DPixelShader9* pixelShader = nullptr;
-  device->GetVertexShader(&vertexShader);
-  device->GetPixelShader(&pixelShader);
   UINT passes = 1;
   effect->Begin(&passes, 0);
   for (UINT p = 0; p < passes; ++p) {
@@ -206,11 +200,9 @@ void runEffectPasses(IDirect3DDevice9* device, ID3DXEffect* effect, bool stencil
     effect->Pass(p);
     drawIndexed(device, range);
   }
+  // End binds again the shaders found at Begin, which the fixed-function
+  // draws that follow (screen quads, the glow's passes) need.
   effect->End();
-  device->SetVertexShader(vertexShader);
-  device->SetPixelShader(pixelShader);
-  if (vertexShader != nullptr) vertexShader->Release();
-  if (pixelShader != nullptr) pixelShader->Release();
 }
 
 void setTextureMaterial(Renderer& r, int32_t textureId) {

@@ -39,6 +39,7 @@ ID3DXEffect::ID3DXEffect(IDirect3DDevice9* owner, EffectText effectText) : devic
 }
 
 ID3DXEffect::~ID3DXEffect() {
+  releaseFoundShaders();
   for (EffectParameter& p : parameters) {
     if (p.texture != nullptr) p.texture->Release();
   }
@@ -215,8 +216,21 @@ HRESULT ID3DXEffect::SetBool(D3DXHANDLE parameter, BOOL value) { return SetInt(p
 HRESULT ID3DXEffect::Begin(UINT* passes, DWORD /*flags*/) {
   if (text.techniques.empty()) return D3DERR_INVALIDCALL;
   if (passes != nullptr) *passes = static_cast<UINT>(text.techniques[currentTechnique].passes.size());
+  // A second Begin without End keeps what the first one found: the shaders
+  // bound now may be this effect's own.
+  if (!begun) {
+    device->GetVertexShader(&foundVertexShader);
+    device->GetPixelShader(&foundPixelShader);
+  }
   begun = true;
   return D3D_OK;
+}
+
+void ID3DXEffect::releaseFoundShaders() {
+  if (foundVertexShader != nullptr) foundVertexShader->Release();
+  if (foundPixelShader != nullptr) foundPixelShader->Release();
+  foundVertexShader = nullptr;
+  foundPixelShader = nullptr;
 }
 
 void ID3DXEffect::loadVertexConstant(const EffectAssignment& a) {
@@ -282,12 +296,12 @@ HRESULT ID3DXEffect::End() {
   if (!begun) return D3DERR_INVALIDCALL;
   begun = false;
   device->effectPass.clear();
-  // The passes' shaders go: outside its effects the engine draws with the
-  // fixed-function pipeline and binds no shader before Begin, so this is the
-  // state Begin found. A vertex shader left bound would transform the
-  // screen-space quads drawn after the effect.
-  device->SetVertexShader(nullptr);
-  device->SetPixelShader(nullptr);
+  // The passes' shaders give way to the ones Begin found: a vertex shader
+  // left bound would transform the screen-space quads and fixed-function
+  // passes drawn after the effect.
+  device->SetVertexShader(foundVertexShader);
+  device->SetPixelShader(foundPixelShader);
+  releaseFoundShaders();
   return D3D_OK;
 }
 

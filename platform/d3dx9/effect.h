@@ -48,7 +48,7 @@ class ID3DXEffect {
   HRESULT Begin(UINT* passes, DWORD flags);
   // Applies pass `pass` of the current technique to the device.
   HRESULT Pass(UINT pass);
-  // Unbinds the passes' shaders; the last pass's other states stay in force.
+  // Binds again the shaders Begin found; the last pass's other states stay in force.
   HRESULT End();
   HRESULT OnLostDevice();
   HRESULT OnResetDevice();
@@ -61,6 +61,7 @@ class ID3DXEffect {
   EffectParameter* findParameter(D3DXHANDLE handle);
   bool techniqueValid(int technique) const;
   void loadVertexConstant(const EffectAssignment& a);
+  void releaseFoundShaders();
 
   RefCount refs;
   IDirect3DDevice9* device = nullptr;
@@ -70,6 +71,9 @@ class ID3DXEffect {
   std::vector<IDirect3DPixelShader9*> pixelShaders;
   int currentTechnique = 0;
   bool begun = false;
+  // The shaders bound when Begin ran, held until End binds them again.
+  IDirect3DVertexShader9* foundVertexShader = nullptr;
+  IDirect3DPixelShader9* foundPixelShader = nullptr;
 };
 
 using LPD3DXEFFECT = ID3DXEffect*;

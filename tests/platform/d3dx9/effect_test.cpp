@@ -176,8 +176,8 @@ TEST_F(EffectTest, PassAppliesStatesConstantsAndShaders) {
   vs->Release();
   ps->Release();
 
-  // A draw records the pass in force; End unbinds the shaders and leaves the
-  // pass's other states.
+  // A draw records the pass in force; End binds again the shaders Begin found
+  // (none here) and leaves the pass's other states.
   device->SetFVF(0x142);
   const float tri[3][6] = {};
   device->BeginScene();
@@ -253,6 +253,57 @@ TEST_F(EffectTest, TwoPassTechniqueAppliesEachPass) {
   effect->End();
   device->SetVertexShader(nullptr);
   EXPECT_EQ(effect->Release(), 0u);
+}
+
+struct BoundShaders {
+  IDirect3DVertexShader9* vertex;
+  IDirect3DPixelShader9* pixel;
+};
+
+// What the device has bound; the references Get hands out go back at once
+// (the effects that made the shaders hold theirs).
+BoundShaders boundShaders(IDirect3DDevice9* device) {
+  BoundShaders b{nullptr, nullptr};
+  device->GetVertexShader(&b.vertex);
+  device->GetPixelShader(&b.pixel);
+  if (b.vertex != nullptr) b.vertex->Release();
+  if (b.pixel != nullptr) b.pixel->Release();
+  return b;
+}
+
+// Shaders bound before Begin (another effect's, still in force) are bound
+// again by End, and the effect holds no reference to them afterwards; a second
+// Begin without End keeps what the first one found.
+TEST_F(EffectTest, EndRestoresTheShadersBeginFound) {
+  ID3DXEffect* outer = create(device, kEffect);
+  ID3DXEffect* effect = create(device, kEffect);
+  ASSERT_NE(outer, nullptr);
+  ASSERT_NE(effect, nullptr);
+  ASSERT_EQ(outer->SetTechnique("Shaders"), D3D_OK);
+  ASSERT_EQ(outer->Begin(nullptr, 0), D3D_OK);
+  ASSERT_EQ(outer->Pass(0), D3D_OK);
+  const BoundShaders found = boundShaders(device);
+  ASSERT_NE(found.vertex, nullptr);
+  ASSERT_NE(found.pixel, nullptr);
+  const ULONG vertexRefs = d3d9RefCount(found.vertex);
+  const ULONG pixelRefs = d3d9RefCount(found.pixel);
+
+  ASSERT_EQ(effect->SetTechnique("Fallback"), D3D_OK);
+  ASSERT_EQ(effect->Begin(nullptr, 0), D3D_OK);
+  ASSERT_EQ(effect->Pass(0), D3D_OK);
+  ASSERT_EQ(effect->Begin(nullptr, 0), D3D_OK);
+  EXPECT_NE(boundShaders(device).vertex, found.vertex);
+  ASSERT_EQ(effect->End(), D3D_OK);
+  const BoundShaders after = boundShaders(device);
+  EXPECT_EQ(after.vertex, found.vertex);
+  EXPECT_EQ(after.pixel, found.pixel);
+  EXPECT_EQ(d3d9RefCount(found.vertex), vertexRefs);
+  EXPECT_EQ(d3d9RefCount(found.pixel), pixelRefs);
+  EXPECT_EQ(effect->End(), D3DERR_INVALIDCALL);
+
+  ASSERT_EQ(outer->End(), D3D_OK);
+  EXPECT_EQ(effect->Release(), 0u);
+  EXPECT_EQ(outer->Release(), 0u);
 }
 
 TEST_F(EffectTest, RejectedTextsNameTheLine) {

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "formats/random_pool_fill.h"
 #include "formats/scene_load_flags.h"
 #include "geometry/mesh_object.h"
 #include "render/renderer.h"
@@ -15,12 +14,6 @@
 namespace kro {
 
 namespace {
-
-RandomPool filledPool() {
-  RandomPool pool;
-  fillRandomPool(pool);
-  return pool;
-}
 
 void check(bool condition) {
   if (!condition) __builtin_trap();
@@ -34,10 +27,6 @@ void checkMesh(const MeshObject* m) {
 }
 
 }  // namespace
-
-// The engine defines its pool with the other singletons, which this target
-// does not link.
-RandomPool randomPool = filledPool();
 
 }  // namespace kro
 

@@ -13,6 +13,7 @@
 #include "formats/scene_load_flags.h"
 #include "geometry/plant_effects.h"
 #include "tests/render/render_fixture.h"
+#include "tests/world/world_builder.h"
 #include "tools/scene_maker/maker/named_scenes.h"
 #include "tools/scene_maker/maker/scene_maker.h"
 #include "world/owned_objects.h"
@@ -40,7 +41,7 @@ class MadeSceneFrames : public RenderTest {
     w->freeAll();
     releaseAnimationTracks(animation);
     std::free(w->blob);
-    for (VertexBufferContainer*& slot : w->effectSlots) releaseContainer(slot);
+    releaseEffectSlots(*w);
     for (VertexBufferContainer*& effect : plantEffects) releaseContainer(effect);
     w.reset();
     RenderTest::TearDown();

@@ -18,6 +18,7 @@
 #include "render/vertex_buffer_container.h"
 #include "tests/formats/scene_file_builder.h"
 #include "tests/render/renderer_on_device.h"
+#include "tests/world/world_builder.h"
 #include "world/owned_objects.h"
 #include "world/world.h"
 
@@ -35,7 +36,7 @@ class SceneLoadTest : public RendererOnDevice {
     // The engine's World lives for the whole run and keeps the last blob and
     // its effect slots; a test's World gives them back itself.
     std::free(w->blob);
-    for (VertexBufferContainer*& slot : w->effectSlots) releaseContainer(slot);
+    releaseEffectSlots(*w);
     w.reset();
     RendererOnDevice::TearDown();
   }

@@ -12,6 +12,7 @@
 #include "geometry/mesh_object.h"
 #include "render/diagnostic_log.h"
 #include "render/vertex_buffer_container.h"
+#include "tests/world/world_builder.h"
 #include "tests/world/world_fixture.h"
 #include "world/owned_objects.h"
 
@@ -41,7 +42,7 @@ class ScenePostLoadTest : public WorldOnDeviceTest {
     logEnabled = 0;
     emptyWorld(*w);
     // The slots live for the run; a test's World gives them back itself.
-    for (VertexBufferContainer*& slot : w->effectSlots) releaseContainer(slot);
+    releaseEffectSlots(*w);
     WorldOnDeviceTest::TearDown();
   }
 

@@ -18,6 +18,7 @@
 #include "render/vertex_buffer_container.h"
 #include "tests/formats/full_world_builder.h"
 #include "tests/render/renderer_on_device.h"
+#include "tests/world/world_builder.h"
 #include "world/owned_objects.h"
 #include "world/world.h"
 
@@ -33,7 +34,7 @@ class SceneSaveTest : public RendererOnDevice {
   void TearDown() override {
     w->freeAll();
     std::free(w->blob);
-    for (VertexBufferContainer*& slot : w->effectSlots) releaseContainer(slot);
+    releaseEffectSlots(*w);
     // The plants' shared effects live for the process; each test's device goes.
     for (VertexBufferContainer*& effect : plantEffects) releaseContainer(effect);
     w->animBlock = nullptr;

@@ -3,8 +3,9 @@
 // written twice to the same bytes; descriptions that do not fit the World
 // refused.
 //
-// The maker writes no layers, so the load lights the scene and makes layers
-// and lightmaps of its own: the dump leaves those out.
+// A scene without layer meshes is written without layers, so the load lights
+// it and makes layers and lightmaps of its own: the dump leaves those out. A
+// scene with layer meshes (not lit) comes back with its own, and its lightmaps.
 #include <algorithm>
 #include <string>
 
@@ -46,12 +47,16 @@ const Form kForms[] = {
     {"lit", {0, false, true}},
 };
 
+bool describesLayers(const SceneDescription& d) {
+  return std::any_of(d.objects.begin(), d.objects.end(), [](const ObjectDescription& o) { return o.layer; });
+}
+
 // What a form carries: quantised forms keep 63 name characters, the direct
 // form no face marks nor the added objects' second texture ids.
-DumpParts madeSceneParts(const SceneChoices& c) {
+DumpParts madeSceneParts(const SceneDescription& d, const SceneChoices& c) {
   DumpParts p;
-  p.layers = false;
-  p.lightmaps = false;
+  p.layers = describesLayers(d) && !c.lit;
+  p.lightmaps = p.layers;
   if ((c.flags & (SAVE_PACK | SAVE_PACK32)) != 0) p.nameChars = 63;
   const bool direct = (c.flags & SAVE_DIRECT) != 0 && (c.flags & (SAVE_PACK | SAVE_PACK32)) == 0;
   p.marks = !direct;
@@ -81,7 +86,7 @@ TEST_P(MadeSceneLoad, LoadsIntoTheWorldItsDescriptionMade) {
     ASSERT_TRUE(form.choices.lit ? saveLitWorld(*w, form.choices, path.c_str())
                                  : saveMadeWorld(*w, form.choices, path.c_str()));
     // The save gives every material a bump map: the dump is taken after it.
-    const SceneDump before = dumpScene(*w, madeSceneParts(form.choices));
+    const SceneDump before = dumpScene(*w, madeSceneParts(scene.describe(), form.choices));
     ASSERT_FALSE(before.values.empty());
     w->freeAll();
     ASSERT_NE(w->loadScene(path.c_str(), kLoadAtlasSize4), 0);
@@ -91,7 +96,7 @@ TEST_P(MadeSceneLoad, LoadsIntoTheWorldItsDescriptionMade) {
     // One quantum of the widest box of the made scenes (under 60 units).
     if ((form.choices.flags & (SAVE_PACK | SAVE_PACK32)) != 0) t.position = 60.0 * 1.01 / 65535.0;
     if (picturesGoAsJpeg2000(scene.describe(), form.choices)) t.minPsnr = 35.0;
-    expectSameScene(before, dumpScene(*w, madeSceneParts(form.choices)), t);
+    expectSameScene(before, dumpScene(*w, madeSceneParts(scene.describe(), form.choices)), t);
     std::remove(path.c_str());
     w->freeAll();
     w->animBlock = nullptr;
@@ -229,6 +234,18 @@ TEST_F(SceneSaveTest, MakerRefusesDescriptionsThatDoNotFit) {
        [](SceneDescription& d) {
          d.skins.push_back(oneBoneSkin(0, true));
          d.skins[0].weights.clear();
+       }},
+      {"layer mesh without lightmap blocks", [](SceneDescription& d) { d.objects[1].layer = true; }},
+      {"lightmap block of 3 cells",
+       [](SceneDescription& d) {
+         d.objects[1].layer = true;
+         d.lightmaps.blockCells = {2, 3};
+       }},
+      {"lightmap of 12 texels",
+       [](SceneDescription& d) {
+         d.objects[1].layer = true;
+         d.lightmaps.size = 12;
+         d.lightmaps.blockCells = {2};
        }},
   };
   for (const Case& c : cases) {

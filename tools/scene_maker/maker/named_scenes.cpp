@@ -19,6 +19,7 @@ const NamedScene kScenes[] = {
     {"mosaic_low", "three flat objects cut into separate pieces, no light", describeMosaicLowScene},
     {"skinned", "a figure on a skeleton and a banner on a bone set, with skin weights", describeSkinnedScene},
     {"materials", "mirror and tinted materials, JPEG 2000 and named PNG pictures, bump maps", describeMaterialsScene},
+    {"layers", "two rooms drawn through layer meshes on seeded lightmap blocks", describeLayersScene},
 };
 
 }  // namespace

@@ -29,5 +29,6 @@ SceneDescription describeBouquetScene();
 SceneDescription describeMosaicLowScene();
 SceneDescription describeSkinnedScene();
 SceneDescription describeMaterialsScene();
+SceneDescription describeLayersScene();
 
 }  // namespace kro

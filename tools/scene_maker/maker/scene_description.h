@@ -35,6 +35,10 @@ struct ObjectDescription {
   // is then not read.
   void (*shape)(MeshObject& m) = nullptr;
   MorphDescription morph{};
+  // A layer mesh: the render layer a lit file holds, the object's own shape
+  // whose faces take the scene's lightmap blocks 1, 2, ... in turn. A file
+  // with layers carries them and the lightmaps, and its load lights nothing.
+  bool layer = false;
 };
 
 // A tag record of an added object: three points in one of its four slots.
@@ -119,6 +123,16 @@ struct SkinDescription {
   std::vector<VertexWeights> weights{};
 };
 
+// The lightmap atlas of a scene whose objects have layer meshes: the texels
+// on a side of the whole-lightmap block 0 (4 x 4 cells, 4 to 128), and the
+// blocks after it by their side in cells (1, 2 or 4). Every block's texels
+// come from the seed.
+struct LightmapDescription {
+  int32_t size = 16;
+  std::vector<int32_t> blockCells{};
+  uint32_t seed = 0;
+};
+
 struct CameraKey {
   Vec3 position{};
   Vec3 target{};
@@ -132,6 +146,8 @@ struct SceneDescription {
   std::vector<PlantDescription> plants;
   std::vector<MaterialDescription> materials;
   std::vector<SkinDescription> skins;
+  // Read only when an object has a layer mesh.
+  LightmapDescription lightmaps{};
   // An empty path writes no animation block.
   std::vector<CameraKey> cameraPath;
   int32_t cameraSpeed = 25;

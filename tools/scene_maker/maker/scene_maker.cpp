@@ -1,6 +1,7 @@
 // Filling a World from a scene description and saving it.
 #include "tools/scene_maker/maker/scene_maker.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "platform/platform.h"
 #include "render/renderer.h"
 #include "render/vertex_buffer_container.h"
+#include "tools/scene_maker/maker/made_lightmaps.h"
 #include "tools/scene_maker/maker/made_plants.h"
 #include "tools/scene_maker/maker/made_skins.h"
 #include "tools/scene_maker/maker/seeded_picture.h"
@@ -110,6 +112,40 @@ bool addObjects(World& w, const SceneDescription& d) {
       if (tag.slot < 0 || tag.slot >= kAddedAnchorSlots || w.addedAnchors[i][tag.slot] != nullptr) return false;
       w.addedAnchors[i][tag.slot] = new AddedAnchor{{tag.points[0], tag.points[1], tag.points[2]}};
     }
+  }
+  return true;
+}
+
+// The layer mesh of an object: its shape without morph keys, whose faces
+// name the lightmap blocks after block 0 in turn, lit across the block by
+// their UVs.
+MeshObject* makeLayer(const ObjectDescription& o, int32_t blocks) {
+  ObjectDescription shape = o;
+  shape.morph = MorphDescription{};
+  MeshObject* const layer = makeObject(shape);
+  if (layer == nullptr) return nullptr;
+  for (int32_t v = 0; v < layer->vertexCount; ++v) layer->vertices[v].uv1 = layer->vertices[v].uv0;
+  for (int32_t f = 0; f < layer->faceCount; ++f) {
+    MeshFace& face = layer->faces[f];
+    face.uvMap0 = 1 + f % blocks;
+    face.uvMap1 = face.uvMap0;
+  }
+  return layer;
+}
+
+bool hasLayers(const SceneDescription& d) {
+  return std::any_of(d.objects.begin(), d.objects.end(), [](const ObjectDescription& o) { return o.layer; });
+}
+
+// Layers come with the lightmap blocks they name.
+bool addLayers(World& w, const SceneDescription& d) {
+  if (!hasLayers(d)) return true;
+  if (!addLightmapBlocks(w, d.lightmaps)) return false;
+  const int32_t blocks = static_cast<int32_t>(d.lightmaps.blockCells.size());
+  for (size_t i = 0; i < d.objects.size(); ++i) {
+    if (!d.objects[i].layer) continue;
+    w.objectRenderMeshes[i] = makeLayer(d.objects[i], blocks);
+    if (w.objectRenderMeshes[i] == nullptr) return false;
   }
   return true;
 }
@@ -226,8 +262,8 @@ bool addTexts(World& w, const SceneDescription& d) {
 
 bool fillWorld(World& w, const SceneDescription& d, SceneAnimation*& animation) {
   animation = nullptr;
-  if (!addObjects(w, d) || !addSkins(w, d) || !addPlants(w, d) || !addLights(w, d) || !addMaterials(w, d) ||
-      !addTexts(w, d)) {
+  if (!addObjects(w, d) || !addLayers(w, d) || !addSkins(w, d) || !addPlants(w, d) || !addLights(w, d) ||
+      !addMaterials(w, d) || !addTexts(w, d)) {
     return false;
   }
   if (d.cameraPath.empty()) return true;
@@ -249,8 +285,23 @@ void releaseMadeAnimation(SceneAnimation*& animation) {
   animation = nullptr;
 }
 
+namespace {
+
+bool saveWorld(World& w, const SceneChoices& c, const char* path, bool layers) {
+  return w.saveScene(path, layers ? 1 : 0, c.j2k ? 1 : 0, 0, c.flags);
+}
+
+bool holdsLayers(const World& w) {
+  for (int32_t i = 0; i < w.objectCount; ++i) {
+    if (w.objectRenderMeshes[i] != nullptr) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool saveMadeWorld(World& w, const SceneChoices& c, const char* path) {
-  return w.saveScene(path, 0, c.j2k ? 1 : 0, 0, c.flags);
+  return saveWorld(w, c, path, holdsLayers(w));
 }
 
 bool saveLitWorld(World& w, const SceneChoices& c, const char* path) {
@@ -258,7 +309,8 @@ bool saveLitWorld(World& w, const SceneChoices& c, const char* path) {
   // of that name whole.
   const std::string unlit = std::string(path) + ".unlit";
   std::string lit = std::string(path) + ".lit";
-  if (!saveMadeWorld(w, c, unlit.c_str())) return false;
+  // Without layers, so that the load computes them with the lightmaps.
+  if (!saveWorld(w, c, unlit.c_str(), false)) return false;
   w.freeAll();
   std::remove(lit.c_str());
   w.savePath = &lit[0];

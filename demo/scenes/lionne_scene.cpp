@@ -241,7 +241,7 @@ bool runLionneScene() {
   // No frame measured yet: nothing moves before the first drawn frame.
   float dt = 0.0f;
   FrameStart start = FrameStart::kTimeUp;
-  while ((start = startTimedFrame(kEndSecond)) == FrameStart::kDraw || start == FrameStart::kSkip) {
+  while (framesGoOn(start = startTimedFrame(kEndSecond))) {
     if (start == FrameStart::kDraw) {
       Vec3 eye = camera.eye();
       camera.steer();
@@ -263,7 +263,7 @@ bool runLionneScene() {
     w += kSwayRate * dt;
   }
   releaseContainer(relief);
-  if (start == FrameStart::kEscape || start == FrameStart::kQuit) return false;
+  if (!sceneGoesOn(start)) return false;
   inputState.keyDown[VK_ESCAPE] = 0;
   renderer.setState(kBlendState, kBlendOff);
   renderer.setState(kRestoreState, kRestoreBackBuffer);

@@ -207,7 +207,7 @@ bool runSynapseScene(int32_t /*value*/) {
   // No frame measured yet: nothing moves before the first drawn frame.
   float dt = 0.0f;
   FrameStart start = FrameStart::kTimeUp;
-  while ((start = startTimedFrame(kEndSecond)) == FrameStart::kDraw || start == FrameStart::kSkip) {
+  while (framesGoOn(start = startTimedFrame(kEndSecond))) {
     if (start == FrameStart::kDraw) {
       const Vec3 eye = camera.eye();
       aimView(objectSceneView, eye, Vec3(-eye.x, -eye.y, -eye.z), 0.0f);
@@ -225,7 +225,7 @@ bool runSynapseScene(int32_t /*value*/) {
   }
   // Every exit frees the tree and the container, Escape and Space too.
   releaseTree(tree);
-  if (start == FrameStart::kEscape || start == FrameStart::kQuit) return false;
+  if (!sceneGoesOn(start)) return false;
   inputState.keyDown[VK_ESCAPE] = 0;
   return true;
 }

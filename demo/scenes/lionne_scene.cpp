@@ -18,6 +18,7 @@
 #include "demo/scenes/orbit_camera.h"
 #include "demo/scenes/scene_picture_textures.h"
 #include "demo/scenes/timed_frame.h"
+#include "demo/scenes/viewed_frame.h"
 #include "foundation/math_globals.h"
 #include "geometry/mesh_object.h"
 #include "platform/win32/virtual_keys.h"
@@ -138,11 +139,7 @@ void bindReliefTextures(VertexBufferContainer* relief, int32_t tex, int32_t bump
 void drawImage(VertexBufferContainer* relief, const Frame& frame, int32_t target, int32_t tex, int32_t bump) {
   renderer.setState(kTargetState, target);
   renderer.setState(kDepthState, kDepthOn);
-  renderer.beginFrame();
-  renderer.resetCamera();
-  renderer.setViewMatrix(&objectSceneView.m[0][0]);
-  renderer.setState(kCullState, kCullUnlisted);
-  renderer.setState(kCullState, kCullCounterClockwise);
+  beginViewedFrame(objectSceneView);
   renderer.setState(kDepthBiasState, kDepthBiasNone);
   renderer.setState(kDepthState, kDepthOn);
   bindReliefTextures(relief, tex, bump, kEnvTexture);
@@ -164,11 +161,7 @@ void drawFrame(VertexBufferContainer* relief, const Frame& frame, const CrossFad
   renderer.setState(kTargetState, kBackBufferCode);
   renderer.setState(kDepthBiasState, kDepthBiasNone);
   renderer.setState(kDepthState, kDepthOn);
-  renderer.beginFrame();
-  renderer.resetCamera();
-  renderer.setViewMatrix(&objectSceneView.m[0][0]);
-  renderer.setState(kCullState, kCullUnlisted);
-  renderer.setState(kCullState, kCullCounterClockwise);
+  beginViewedFrame(objectSceneView);
   renderer.setState(kDepthState, kDepthOff);
   renderer.setState(kBlendState, kBlendOn);
   const float width = static_cast<float>(renderer.displayWidth);

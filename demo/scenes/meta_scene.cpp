@@ -15,6 +15,7 @@
 #include "demo/scenes/orbit_camera.h"
 #include "demo/scenes/scene_picture_textures.h"
 #include "demo/scenes/timed_frame.h"
+#include "demo/scenes/viewed_frame.h"
 #include "demo/show_clock.h"
 #include "foundation/math_globals.h"
 #include "geometry/metaball_field.h"
@@ -150,11 +151,7 @@ class MetaScene {
 
     renderer.setState(kTargetState, kBackBufferCode);
     renderer.setState(kDepthBiasState, kDepthBiasNone);
-    renderer.beginFrame();
-    renderer.resetCamera();
-    renderer.setViewMatrix(&objectSceneView.m[0][0]);
-    renderer.setState(kCullState, kCullUnlisted);
-    renderer.setState(kCullState, kCullCounterClockwise);
+    beginViewedFrame(objectSceneView);
     renderer.setState(kDepthBiasState, kDepthBiasNone);
     renderer.setState(kDepthState, kDepthOn);
     renderer.setState(kBlendState, kBlendOff);

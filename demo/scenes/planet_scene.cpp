@@ -17,6 +17,7 @@
 #include "demo/scenes/orbit_camera.h"
 #include "demo/scenes/scene_picture_textures.h"
 #include "demo/scenes/timed_frame.h"
+#include "demo/scenes/viewed_frame.h"
 #include "demo/show_clock.h"
 #include "foundation/math_globals.h"
 #include "geometry/mesh_object.h"
@@ -113,11 +114,7 @@ class PlanetScene {
     renderer.setState(kTargetState, kBackBufferCode);
     renderer.setState(kDepthBiasState, kDepthBiasNone);
     renderer.setState(kDepthState, kDepthOn);
-    renderer.beginFrame();
-    renderer.resetCamera();
-    renderer.setViewMatrix(&view_.m[0][0]);
-    renderer.setState(kCullState, kCullUnlisted);
-    renderer.setState(kCullState, kCullCounterClockwise);
+    beginViewedFrame(view_);
     renderer.setState(kDepthBiasState, kDepthBiasNone);
     renderer.setState(kCullState, kCullCounterClockwise);
     renderer.setState(kBlendState, kBlendAdditive);

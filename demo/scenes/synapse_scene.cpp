@@ -16,6 +16,7 @@
 #include "demo/scenes/orbit_camera.h"
 #include "demo/scenes/scene_picture_textures.h"
 #include "demo/scenes/timed_frame.h"
+#include "demo/scenes/viewed_frame.h"
 #include "formats/object_set.h"
 #include "foundation/math_globals.h"
 #include "geometry/mesh_object.h"
@@ -109,11 +110,7 @@ void drawFrame(const Tree& tree, const Vec3& turn) {
   renderer.setState(kTargetState, kBackBufferCode);
   renderer.setState(kDepthBiasState, kDepthBiasNone);
   renderer.clearStencil();
-  renderer.beginFrame();
-  renderer.resetCamera();
-  renderer.setViewMatrix(&objectSceneView.m[0][0]);
-  renderer.setState(kCullState, kCullUnlisted);
-  renderer.setState(kCullState, kCullCounterClockwise);
+  beginViewedFrame(objectSceneView);
   Matrix4 t{};
   t.setIdentity();
   t.rotateEulerDegrees(turn.x, turn.y, turn.z);

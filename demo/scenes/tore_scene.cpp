@@ -19,6 +19,7 @@
 #include "demo/scenes/scene_picture_textures.h"
 #include "demo/scenes/timed_frame.h"
 #include "demo/scenes/tore_motion.h"
+#include "demo/scenes/viewed_frame.h"
 #include "demo/show_clock.h"
 #include "formats/object_set.h"
 #include "foundation/math_globals.h"
@@ -176,11 +177,7 @@ class ToreScene {
 
     renderer.setState(kTargetState, kBackBufferCode);
     renderer.setState(kDepthBiasState, kDepthBiasNone);
-    renderer.beginFrame();
-    renderer.resetCamera();
-    renderer.setViewMatrix(&objectSceneView.m[0][0]);
-    renderer.setState(kCullState, kCullUnlisted);
-    renderer.setState(kCullState, kCullCounterClockwise);
+    beginViewedFrame(objectSceneView);
     Matrix4 world{};
     world.setIdentity();
     renderer.setWorldMatrix(&world.m[0][0]);

@@ -1,9 +1,11 @@
 // The show's scenes on the stand-in data: per scene the set-up time on one
 // raster thread and the mean frame time with all threads at 640 x 480, and
-// their sums over the rows. The data is written into a temporary folder and
-// read from there. Prints `name: value unit` lines.
+// their sums over the show's rows (extra rows left out). The data is written
+// into a temporary folder and read from there. Prints `name: value unit` lines;
+// with row names as arguments (tiges, planet_632_galaxy, ...) only those run.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -18,9 +20,16 @@ namespace {
 
 constexpr int32_t kTimedFrames = 30;
 
+// With names on the command line only those rows run.
+bool chosen(const char* name, int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], name) == 0) return true;
+  return argc < 2;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   setenv("KRO_VIDEO", "headless", 1);
   setenv("KRO_CLOCK", "virtual:17", 1);
   char folder[] = "/tmp/kro_scene_bench_XXXXXX";
@@ -44,17 +53,25 @@ int main() {
   double setUpSum = 0.0;
   double frameSum = 0.0;
   for (const kro::bench::SceneBenchRow& row : kro::bench::sceneBenchRows()) {
+    if (!chosen(row.name, argc, argv)) continue;
+    if (row.setUp != nullptr && !row.setUp()) {
+      std::fprintf(stderr, "demo_scenes: the data of row %s could not be written\n", row.name);
+      continue;
+    }
     const kro::bench::SceneTimes t = kro::bench::measureScene(row, kTimedFrames);
+    if (row.restore != nullptr) row.restore();
     if (row.framesBeforeKeys > 0) {
-      std::printf("demo_scene_%s_setup_one_thread_ms: %.1f (with its %d intro frames)\n", row.name, t.setUpMs,
-                  row.framesBeforeKeys);
+      std::printf("demo_scene_%s_setup_one_thread_ms: %.1f (cpu %.1f, with its %d intro frames)\n", row.name,
+                  t.setUpMs, t.setUpCpuMs, row.framesBeforeKeys);
     } else {
-      std::printf("demo_scene_%s_setup_one_thread_ms: %.1f\n", row.name, t.setUpMs);
+      std::printf("demo_scene_%s_setup_one_thread_ms: %.1f (cpu %.1f)\n", row.name, t.setUpMs, t.setUpCpuMs);
     }
     std::printf("demo_scene_%s_frame_640x480_ms: %.2f (over %d frames)\n", row.name, t.frameMs, t.frames);
+    if (row.extra) continue;
     setUpSum += t.setUpMs;
     frameSum += t.frameMs;
   }
+  std::printf("demo_scene_fishes_school: %d fishes\n", kro::bench::fishesRowSchoolSize());
   std::printf("demo_scenes_setup_sum_ms: %.1f (goal per scene 2000 on the idle 8-core machine)\n", setUpSum);
   std::printf("demo_scenes_frame_sum_ms: %.2f (goal per scene 300)\n", frameSum);
   std::filesystem::remove_all(folder);

@@ -24,6 +24,7 @@ int64_t clockMs() {
 
 struct Run {
   double ms;
+  double cpuMs;
   int32_t frames;
 };
 
@@ -34,18 +35,21 @@ Run runScene(const SceneBenchRow& row, int32_t frames) {
   inputState = InputState{};
   startFade(0, 0);
   secondsElapsed.store(row.second);
+  if (row.setFrames != nullptr) row.setFrames(frames < 0 ? 0 : frames);
   if (frames < 0) {
     inputState.keyDown[VK_SPACE] = 1;
   } else {
     testKeyDown(VK_SPACE, clockMs() + (row.framesBeforeKeys + frames) * kFrameStepMs);
   }
   const int presents = renderer.device->presentCount;
+  const double cpuStart = threadCpuMilliseconds();
   const auto start = StageClock::now();
   row.run();
   const double ms = millisecondsSince(start);
+  const double cpuMs = threadCpuMilliseconds() - cpuStart;
   finishScene();
   inputState = InputState{};
-  return Run{ms, renderer.device->presentCount - presents};
+  return Run{ms, cpuMs, renderer.device->presentCount - presents};
 }
 
 }  // namespace
@@ -64,11 +68,11 @@ SceneTimes measureScene(const SceneBenchRow& row, int32_t frames) {
   rasterSetThreadCount(1);
   const Run setUp = runScene(row, -1);
   rasterSetThreadCount(0);
-  const Run setUpAll = runScene(row, -1);
-  const Run played = runScene(row, frames);
-  const int32_t timed = played.frames - setUpAll.frames;
-  const double frameMs = timed > 0 ? (played.ms - setUpAll.ms) / timed : 0.0;
-  return SceneTimes{setUp.ms, frameMs, timed};
+  const Run warm = runScene(row, row.warmUpFrames > 0 ? row.warmUpFrames : -1);
+  const Run played = runScene(row, row.warmUpFrames + frames);
+  const int32_t timed = played.frames - warm.frames;
+  const double frameMs = timed > 0 ? (played.ms - warm.ms) / timed : 0.0;
+  return SceneTimes{setUp.ms, setUp.cpuMs, frameMs, timed};
 }
 
 }  // namespace bench

@@ -19,6 +19,7 @@
 #include "demo/scenes/fish_bodies.h"
 #include "demo/scenes/fishes_clock.h"
 #include "demo/scenes/fish_table.h"
+#include "demo/scenes/viewed_frame.h"
 #include "demo/show_clock.h"
 #include "formats/object_set.h"
 #include "foundation/math_globals.h"
@@ -248,11 +249,7 @@ void drawFrame(FishesScene& s, int32_t causticId) {
 
   renderer.setState(kTargetState, kBackBufferCode);
   renderer.setState(kDepthBiasState, 0);
-  renderer.beginFrame();
-  renderer.resetCamera();
-  renderer.setViewMatrix(&s.view.m[0][0]);
-  renderer.setState(kCullState, kCullUnlisted);
-  renderer.setState(kCullState, kCullCounterClockwise);
+  beginViewedFrame(s.view);
   renderer.setState(kDepthBiasState, 0);
   renderer.setState(kDepthState, kDepthOff);
   renderer.setState(kCullState, kCullCounterClockwise);

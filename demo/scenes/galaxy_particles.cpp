@@ -2,6 +2,7 @@
 #include "demo/scenes/galaxy_particles.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "demo/data_notice.h"
 #include "platform/crt/random.h"
@@ -40,6 +41,48 @@ Vec3 pointInCell(const Vec3& near, const Vec3& far) {
 
 float randomBrightness() { return std::min(randomBlend() + 0.5f, 1.0f); }
 
+struct Star {
+  Vec3 position;
+  Vec3 colour;
+  float size;
+  int32_t texture;
+};
+
+// The stars of one empty system in the order they are made, handed to the
+// system by handOver. A star of size 0 covers no pixel in any of the particle
+// draws, so only the others become particles: most of a galaxy is dark sky,
+// and each particle costs its draws every frame. The slots stay as if every
+// star were added: all stars share one life, so once the system is full each
+// further star replaces the first one, and only the last of them stays
+// (adding them one by one would also scan the full system for each).
+class GalaxyStars {
+ public:
+  explicit GalaxyStars(Petals& system) : system_(system) {}
+  GalaxyStars(const GalaxyStars&) = delete;
+  GalaxyStars& operator=(const GalaxyStars&) = delete;
+
+  void add(const Star& star) {
+    if (static_cast<int32_t>(stars_.size()) < system_.capacity) {
+      stars_.push_back(star);
+    } else if (!stars_.empty()) {
+      stars_.front() = star;
+    }
+  }
+
+  void handOver() {
+    for (const Star& s : stars_) {
+      if (s.size <= 0.0f) continue;
+      system_.addParticle(s.position.x, s.position.y, s.position.z, s.colour.x, s.colour.y, s.colour.z, s.size,
+                          s.texture);
+    }
+    stars_.clear();
+  }
+
+ private:
+  Petals& system_;
+  std::vector<Star> stars_;
+};
+
 }  // namespace
 
 float galaxyParticleSize(uint8_t grey) {
@@ -49,6 +92,8 @@ float galaxyParticleSize(uint8_t grey) {
 void addPlanetGalaxy(const Image& grey, Petals& a, Petals& b) {
   const float w = static_cast<float>(grey.width);
   const float h = static_cast<float>(grey.height);
+  GalaxyStars starsA(a);
+  GalaxyStars starsB(b);
   for (int32_t i = 0; i < grey.width; ++i) {
     for (int32_t j = 0; j < grey.height; ++j) {
       const float size = galaxyParticleSize(greyAt(grey, i, j));
@@ -61,17 +106,21 @@ void addPlanetGalaxy(const Image& grey, Petals& a, Petals& b) {
       const Vec3 p = pointInCell(near, far);
       const float c = randomBrightness();
       if (inA) {
-        a.addParticle(p.x, p.y, p.z, c, c, c, size, kGalaxyTextureA);
+        starsA.add(Star{p, Vec3(c, c, c), size, kGalaxyTextureA});
       } else {
-        b.addParticle(p.x, p.y, p.z, c, 0.75f * c, 0.15f * c, size, kGalaxyTextureB);
+        starsB.add(Star{p, Vec3(c, 0.75f * c, 0.15f * c), size, kGalaxyTextureB});
       }
     }
   }
+  starsA.handOver();
+  starsB.handOver();
 }
 
 void addToreGalaxy(const Image& grey, Petals& a, Petals& b) {
   const float w = static_cast<float>(grey.width);
   const float h = static_cast<float>(grey.height);
+  GalaxyStars starsA(a);
+  GalaxyStars starsB(b);
   for (int32_t i = 0; i < grey.width; i += 2) {
     for (int32_t j = 0; j < grey.height; j += 2) {
       const float size = galaxyParticleSize(greyAt(grey, i, j));
@@ -80,12 +129,14 @@ void addToreGalaxy(const Image& grey, Petals& a, Petals& b) {
       const Vec3 p = pointInCell(near, near.plus(2.5f, 0.0f, 2.5f));
       const float c = randomBrightness();
       if (kro::rand() % 100 > kSplitPercent) {
-        a.addParticle(p.x, p.y, p.z, c, c, c, size, kGalaxyTextureA);
+        starsA.add(Star{p, Vec3(c, c, c), size, kGalaxyTextureA});
       } else {
-        b.addParticle(p.x, p.y, p.z, c, 0.85f * c, 0.25f * c, size, kGalaxyTextureB);
+        starsB.add(Star{p, Vec3(c, 0.85f * c, 0.25f * c), size, kGalaxyTextureB});
       }
     }
   }
+  starsA.handOver();
+  starsB.handOver();
 }
 
 void bakeGalaxySystem(Petals& system, int32_t quadShader) {

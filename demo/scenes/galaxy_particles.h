@@ -22,6 +22,8 @@ constexpr int32_t kGalaxyTextureB = 1;
 // levels above add 1.
 float galaxyParticleSize(uint8_t grey);
 
+// Both fill empty systems. A star of size 0 draws nothing and is left out;
+// the others take the slots they would have taken among all the stars.
 // The planet's galaxy: every pixel of the grey picture, rand() choosing the
 // system (above 30 of 100: A) before the three blends and the brightness.
 void addPlanetGalaxy(const Image& grey, Petals& a, Petals& b);

@@ -18,6 +18,7 @@
 #include "demo/scenes/orbit_camera.h"
 #include "demo/scenes/scene_picture_textures.h"
 #include "demo/scenes/timed_frame.h"
+#include "demo/scenes/viewed_frame.h"
 #include "foundation/math_globals.h"
 #include "geometry/mesh_object.h"
 #include "platform/win32/virtual_keys.h"
@@ -138,11 +139,7 @@ void bindReliefTextures(VertexBufferContainer* relief, int32_t tex, int32_t bump
 void drawImage(VertexBufferContainer* relief, const Frame& frame, int32_t target, int32_t tex, int32_t bump) {
   renderer.setState(kTargetState, target);
   renderer.setState(kDepthState, kDepthOn);
-  renderer.beginFrame();
-  renderer.resetCamera();
-  renderer.setViewMatrix(&objectSceneView.m[0][0]);
-  renderer.setState(kCullState, kCullUnlisted);
-  renderer.setState(kCullState, kCullCounterClockwise);
+  beginViewedFrame(objectSceneView);
   renderer.setState(kDepthBiasState, kDepthBiasNone);
   renderer.setState(kDepthState, kDepthOn);
   bindReliefTextures(relief, tex, bump, kEnvTexture);
@@ -164,11 +161,7 @@ void drawFrame(VertexBufferContainer* relief, const Frame& frame, const CrossFad
   renderer.setState(kTargetState, kBackBufferCode);
   renderer.setState(kDepthBiasState, kDepthBiasNone);
   renderer.setState(kDepthState, kDepthOn);
-  renderer.beginFrame();
-  renderer.resetCamera();
-  renderer.setViewMatrix(&objectSceneView.m[0][0]);
-  renderer.setState(kCullState, kCullUnlisted);
-  renderer.setState(kCullState, kCullCounterClockwise);
+  beginViewedFrame(objectSceneView);
   renderer.setState(kDepthState, kDepthOff);
   renderer.setState(kBlendState, kBlendOn);
   const float width = static_cast<float>(renderer.displayWidth);
@@ -241,7 +234,7 @@ bool runLionneScene() {
   // No frame measured yet: nothing moves before the first drawn frame.
   float dt = 0.0f;
   FrameStart start = FrameStart::kTimeUp;
-  while ((start = startTimedFrame(kEndSecond)) == FrameStart::kDraw || start == FrameStart::kSkip) {
+  while (framesGoOn(start = startTimedFrame(kEndSecond))) {
     if (start == FrameStart::kDraw) {
       Vec3 eye = camera.eye();
       camera.steer();
@@ -263,7 +256,7 @@ bool runLionneScene() {
     w += kSwayRate * dt;
   }
   releaseContainer(relief);
-  if (start == FrameStart::kEscape || start == FrameStart::kQuit) return false;
+  if (!sceneGoesOn(start)) return false;
   inputState.keyDown[VK_ESCAPE] = 0;
   renderer.setState(kBlendState, kBlendOff);
   renderer.setState(kRestoreState, kRestoreBackBuffer);

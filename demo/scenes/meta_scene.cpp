@@ -14,6 +14,8 @@
 #include "demo/scenes/object_scene_states.h"
 #include "demo/scenes/orbit_camera.h"
 #include "demo/scenes/scene_picture_textures.h"
+#include "demo/scenes/timed_frame.h"
+#include "demo/scenes/viewed_frame.h"
 #include "demo/show_clock.h"
 #include "foundation/math_globals.h"
 #include "geometry/metaball_field.h"
@@ -27,7 +29,6 @@ namespace kro {
 namespace {
 
 constexpr uint32_t kEndSecond = 233;
-constexpr uint32_t kClosingSecond = kEndSecond - 3;
 
 constexpr int32_t kDimEnvTexture = 0;
 constexpr int32_t kGlowEnvTexture = 1;
@@ -115,20 +116,17 @@ class MetaScene {
   // Frames until the end second. True at the end or on Space; ended_ tells
   // the end apart, whose clean-up also puts the stages back.
   bool run() {
-    while (secondsElapsed.load(std::memory_order_relaxed) < kEndSecond) {
-      if (secondsElapsed.load(std::memory_order_relaxed) >= kClosingSecond) fadeState.fadeSpeed = -1.0f;
-      if (!pumpMessage()) return false;
-      if (renderer.checkLostDevice()) {
-        if (inputState.keyDown[VK_ESCAPE] != 0) return false;
-        if (inputState.keyDown[VK_SPACE] != 0) return true;
+    FrameStart start = FrameStart::kTimeUp;
+    while (framesGoOn(start = startTimedFrame(kEndSecond))) {
+      if (start == FrameStart::kDraw) {
         drawFrame();
         placeMetaballs(*field_, u_);
       }
       // Frames that draw nothing still move on by the last drawn frame's time.
       u_ += 0.01f * dt_;
     }
-    ended_ = true;
-    return true;
+    ended_ = start == FrameStart::kTimeUp;
+    return sceneGoesOn(start);
   }
 
   void cleanUp() {
@@ -153,11 +151,7 @@ class MetaScene {
 
     renderer.setState(kTargetState, kBackBufferCode);
     renderer.setState(kDepthBiasState, kDepthBiasNone);
-    renderer.beginFrame();
-    renderer.resetCamera();
-    renderer.setViewMatrix(&objectSceneView.m[0][0]);
-    renderer.setState(kCullState, kCullUnlisted);
-    renderer.setState(kCullState, kCullCounterClockwise);
+    beginViewedFrame(objectSceneView);
     renderer.setState(kDepthBiasState, kDepthBiasNone);
     renderer.setState(kDepthState, kDepthOn);
     renderer.setState(kBlendState, kBlendOff);

@@ -18,6 +18,7 @@
 #include "demo/scene_player.h"
 #include "demo/scene_sequence.h"
 #include "demo/scenes/mosaic_pieces.h"
+#include "demo/scenes/viewed_frame.h"
 #include "foundation/math_globals.h"
 #include "foundation/png.h"
 #include "geometry/mesh_object.h"
@@ -238,11 +239,7 @@ void drawPieces(const MosaicPart& m, float elapsed, float share) {
 void drawFrame(const MosaicPart& m, float elapsed, float share) {
   renderer.setState(kTargetState, kBackBufferCode);
   renderer.setState(kDepthBiasState, 0);
-  renderer.beginFrame();
-  renderer.resetCamera();
-  renderer.setViewMatrix(&m.view.m[0][0]);
-  renderer.setState(kCullState, kCullUnlisted);
-  renderer.setState(kCullState, kCullCounterClockwise);
+  beginViewedFrame(m.view);
   renderer.setState(kDepthBiasState, 0);
   renderer.setState(kDepthState, kDepthOn);
   renderer.setState(kCullState, kCullCounterClockwise);

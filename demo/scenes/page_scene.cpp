@@ -20,6 +20,7 @@
 #include "demo/scenes/page_tint.h"
 #include "demo/scenes/ring_mesh.h"
 #include "demo/scenes/scene_picture_textures.h"
+#include "demo/scenes/viewed_frame.h"
 #include "demo/show_clock.h"
 #include "foundation/math_globals.h"
 #include "geometry/mesh_object.h"
@@ -207,11 +208,7 @@ void drawFrame(const Rings& rings, const PageMotion& m, bool withPicture, Matrix
 
   renderer.setState(kTargetState, kBackBufferCode);
   renderer.setState(kDepthBiasState, 0);
-  renderer.beginFrame();
-  renderer.resetCamera();
-  renderer.setViewMatrix(&objectSceneView.m[0][0]);
-  renderer.setState(kCullState, kCullUnlisted);
-  renderer.setState(kCullState, kCullCounterClockwise);
+  beginViewedFrame(objectSceneView);
   renderer.setState(kDepthBiasState, 0);
   renderer.setState(kCullState, kCullCounterClockwise);
   renderer.setState(kDepthState, kDepthOn);

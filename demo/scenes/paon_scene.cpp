@@ -190,7 +190,7 @@ bool runPaonScene() {
   // No frame measured yet: nothing moves before the first drawn frame.
   float dt = 0.0f;
   FrameStart start = FrameStart::kTimeUp;
-  while ((start = startTimedFrame(kEndSecond)) == FrameStart::kDraw || start == FrameStart::kSkip) {
+  while (framesGoOn(start = startTimedFrame(kEndSecond))) {
     if (start == FrameStart::kDraw) {
       const Vec3 eye = camera.eye();
       camera.steer();
@@ -210,7 +210,7 @@ bool runPaonScene() {
   }
   releaseContainer(feather);
   inputState.keyDown[VK_ESCAPE] = 0;
-  return start != FrameStart::kEscape && start != FrameStart::kQuit;
+  return sceneGoesOn(start);
 }
 
 }  // namespace kro

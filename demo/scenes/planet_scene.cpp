@@ -16,6 +16,8 @@
 #include "demo/scenes/object_scene_states.h"
 #include "demo/scenes/orbit_camera.h"
 #include "demo/scenes/scene_picture_textures.h"
+#include "demo/scenes/timed_frame.h"
+#include "demo/scenes/viewed_frame.h"
 #include "demo/show_clock.h"
 #include "foundation/math_globals.h"
 #include "geometry/mesh_object.h"
@@ -28,7 +30,6 @@ namespace kro {
 namespace {
 
 constexpr uint32_t kEndSecond = 207;
-constexpr uint32_t kClosingSecond = kEndSecond - 3;
 
 constexpr int32_t kStarTextureA = 0;
 constexpr int32_t kStarTextureB = 1;
@@ -74,20 +75,15 @@ class PlanetScene {
 
   // Frames until the end second; the result of the scene.
   bool run() {
-    while (secondsElapsed.load(std::memory_order_relaxed) < kEndSecond) {
-      if (secondsElapsed.load(std::memory_order_relaxed) >= kClosingSecond) fadeState.fadeSpeed = -1.0f;
-      if (!pumpMessage()) return false;
-      if (renderer.checkLostDevice()) {
-        if (inputState.keyDown[VK_ESCAPE] != 0) return false;
-        if (inputState.keyDown[VK_SPACE] != 0) return true;
-        drawFrame();
-      }
+    FrameStart start = FrameStart::kTimeUp;
+    while (framesGoOn(start = startTimedFrame(kEndSecond))) {
+      if (start == FrameStart::kDraw) drawFrame();
       // Frames that draw nothing still move on by the last drawn frame's time.
       turnA_ += 0.02f * dt_;
       camera_.distance = std::min(camera_.distance + 0.25f * dt_, kFarthest);
       turnB_ += 0.01f * dt_;
     }
-    return true;
+    return sceneGoesOn(start);
   }
 
   void cleanUp() {
@@ -118,11 +114,7 @@ class PlanetScene {
     renderer.setState(kTargetState, kBackBufferCode);
     renderer.setState(kDepthBiasState, kDepthBiasNone);
     renderer.setState(kDepthState, kDepthOn);
-    renderer.beginFrame();
-    renderer.resetCamera();
-    renderer.setViewMatrix(&view_.m[0][0]);
-    renderer.setState(kCullState, kCullUnlisted);
-    renderer.setState(kCullState, kCullCounterClockwise);
+    beginViewedFrame(view_);
     renderer.setState(kDepthBiasState, kDepthBiasNone);
     renderer.setState(kCullState, kCullCounterClockwise);
     renderer.setState(kBlendState, kBlendAdditive);

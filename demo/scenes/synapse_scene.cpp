@@ -16,6 +16,7 @@
 #include "demo/scenes/orbit_camera.h"
 #include "demo/scenes/scene_picture_textures.h"
 #include "demo/scenes/timed_frame.h"
+#include "demo/scenes/viewed_frame.h"
 #include "formats/object_set.h"
 #include "foundation/math_globals.h"
 #include "geometry/mesh_object.h"
@@ -109,11 +110,7 @@ void drawFrame(const Tree& tree, const Vec3& turn) {
   renderer.setState(kTargetState, kBackBufferCode);
   renderer.setState(kDepthBiasState, kDepthBiasNone);
   renderer.clearStencil();
-  renderer.beginFrame();
-  renderer.resetCamera();
-  renderer.setViewMatrix(&objectSceneView.m[0][0]);
-  renderer.setState(kCullState, kCullUnlisted);
-  renderer.setState(kCullState, kCullCounterClockwise);
+  beginViewedFrame(objectSceneView);
   Matrix4 t{};
   t.setIdentity();
   t.rotateEulerDegrees(turn.x, turn.y, turn.z);
@@ -207,7 +204,7 @@ bool runSynapseScene(int32_t /*value*/) {
   // No frame measured yet: nothing moves before the first drawn frame.
   float dt = 0.0f;
   FrameStart start = FrameStart::kTimeUp;
-  while ((start = startTimedFrame(kEndSecond)) == FrameStart::kDraw || start == FrameStart::kSkip) {
+  while (framesGoOn(start = startTimedFrame(kEndSecond))) {
     if (start == FrameStart::kDraw) {
       const Vec3 eye = camera.eye();
       aimView(objectSceneView, eye, Vec3(-eye.x, -eye.y, -eye.z), 0.0f);
@@ -225,7 +222,7 @@ bool runSynapseScene(int32_t /*value*/) {
   }
   // Every exit frees the tree and the container, Escape and Space too.
   releaseTree(tree);
-  if (start == FrameStart::kEscape || start == FrameStart::kQuit) return false;
+  if (!sceneGoesOn(start)) return false;
   inputState.keyDown[VK_ESCAPE] = 0;
   return true;
 }

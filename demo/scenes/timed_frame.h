@@ -21,4 +21,9 @@ enum class FrameStart : uint8_t {
 // moves the virtual clock (such frames present nothing).
 FrameStart startTimedFrame(uint32_t endSecond);
 
+// True while the scene plays on: this frame draws or is skipped.
+inline bool framesGoOn(FrameStart start) { return start == FrameStart::kDraw || start == FrameStart::kSkip; }
+// The scene's result once its frames stop: false on Escape and quit.
+inline bool sceneGoesOn(FrameStart start) { return start != FrameStart::kEscape && start != FrameStart::kQuit; }
+
 }  // namespace kro

@@ -17,7 +17,9 @@
 #include "demo/scenes/object_scene_states.h"
 #include "demo/scenes/orbit_camera.h"
 #include "demo/scenes/scene_picture_textures.h"
+#include "demo/scenes/timed_frame.h"
 #include "demo/scenes/tore_motion.h"
+#include "demo/scenes/viewed_frame.h"
 #include "demo/show_clock.h"
 #include "formats/object_set.h"
 #include "foundation/math_globals.h"
@@ -34,7 +36,6 @@ namespace kro {
 namespace {
 
 constexpr uint32_t kEndSecond = 221;
-constexpr uint32_t kClosingSecond = kEndSecond - 3;
 
 constexpr const char* kTorePath = "data/tore.3d";
 constexpr int32_t kStarTextureA = 0;
@@ -150,18 +151,13 @@ class ToreScene {
   }
 
   bool run() {
-    while (secondsElapsed.load(std::memory_order_relaxed) < kEndSecond) {
-      if (secondsElapsed.load(std::memory_order_relaxed) >= kClosingSecond) fadeState.fadeSpeed = -1.0f;
-      if (!pumpMessage()) return false;
-      if (renderer.checkLostDevice()) {
-        if (inputState.keyDown[VK_ESCAPE] != 0) return false;
-        if (inputState.keyDown[VK_SPACE] != 0) return true;
-        drawFrame();
-      }
+    FrameStart start = FrameStart::kTimeUp;
+    while (framesGoOn(start = startTimedFrame(kEndSecond))) {
+      if (start == FrameStart::kDraw) drawFrame();
       // Frames that draw nothing still move on by the last drawn frame's time.
       motion_.advance(dt_);
     }
-    return true;
+    return sceneGoesOn(start);
   }
 
   void cleanUp() {
@@ -181,11 +177,7 @@ class ToreScene {
 
     renderer.setState(kTargetState, kBackBufferCode);
     renderer.setState(kDepthBiasState, kDepthBiasNone);
-    renderer.beginFrame();
-    renderer.resetCamera();
-    renderer.setViewMatrix(&objectSceneView.m[0][0]);
-    renderer.setState(kCullState, kCullUnlisted);
-    renderer.setState(kCullState, kCullCounterClockwise);
+    beginViewedFrame(objectSceneView);
     Matrix4 world{};
     world.setIdentity();
     renderer.setWorldMatrix(&world.m[0][0]);

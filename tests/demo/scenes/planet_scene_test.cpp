@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "demo/frame_states.h"
@@ -158,7 +159,7 @@ Expected planetParticle(int32_t i, int32_t j, int32_t w, int32_t h) {
           inA ? Vec3(c, c, c) : Vec3(c, 0.75f * c, 0.15f * c)};
 }
 
-TEST(GalaxyParticles, ThePlanetsGalaxyDrawsTheSystemBeforeItsThreeBlends) {
+TEST(GalaxyParticles, ThePlanetsGalaxyDrawsTheSystemBeforeItsThreeBlendsAndLeavesOutStarsOfSize0) {
   // 3 x 2 pixels, column after column: 40 and 63 give size 0.
   uint8_t grey[6] = {40, 100, 255, 63, 144, 200};
   const Image picture{grey, 3, 2, 0, 1};
@@ -172,6 +173,7 @@ TEST(GalaxyParticles, ThePlanetsGalaxyDrawsTheSystemBeforeItsThreeBlends) {
   for (int32_t i = 0; i < 3; ++i) {
     for (int32_t j = 0; j < 2; ++j) {
       const Expected e = planetParticle(i, j, 3, 2);
+      if (galaxyParticleSize(grey[j * 3 + i]) == 0.0f) continue;
       const Particle& p = e.inA ? a.particles[na++] : b.particles[nb++];
       EXPECT_FLOAT_EQ(p.position.x, e.position.x) << i << "," << j;
       EXPECT_EQ(p.position.y, 0.0f);
@@ -186,6 +188,45 @@ TEST(GalaxyParticles, ThePlanetsGalaxyDrawsTheSystemBeforeItsThreeBlends) {
   EXPECT_EQ(b.count, nb);
   EXPECT_GT(na, 0) << "the seed should fill both systems";
   EXPECT_GT(nb, 0) << "the seed should fill both systems";
+}
+
+// A galaxy larger than its systems: the stars of size 0 left out, each
+// system holds what a system given every star would hold, less those stars,
+// in its order (the full system's later stars replacing its first one).
+TEST(GalaxyParticles, AFullSystemKeepsTheSlotsOfEveryStarWithoutThoseOfSize0) {
+  constexpr int32_t kSide = 6;
+  constexpr int32_t kCapacity = 7;
+  uint8_t grey[kSide * kSide];
+  for (int32_t k = 0; k < kSide * kSide; ++k) grey[k] = static_cast<uint8_t>(k % 3 == 0 ? 20 : 100 + 4 * k);
+  const Image picture{grey, kSide, kSide, 0, 1};
+  Petals a(nullptr, kCapacity);
+  Petals b(nullptr, kCapacity);
+  kro::srand(3);
+  addPlanetGalaxy(picture, a, b);
+  Petals allA(nullptr, kCapacity);
+  Petals allB(nullptr, kCapacity);
+  kro::srand(3);
+  for (int32_t i = 0; i < kSide; ++i) {
+    for (int32_t j = 0; j < kSide; ++j) {
+      const Expected e = planetParticle(i, j, kSide, kSide);
+      const float size = galaxyParticleSize(grey[j * kSide + i]);
+      (e.inA ? allA : allB).addParticle(e.position.x, 0.0f, e.position.z, e.colour.x, e.colour.y, e.colour.z, size, 0);
+    }
+  }
+  for (const auto& [made, all] : {std::pair<Petals*, Petals*>{&a, &allA}, std::pair<Petals*, Petals*>{&b, &allB}}) {
+    ASSERT_EQ(all->count, kCapacity) << "the galaxy should fill both systems";
+    int32_t n = 0;
+    for (int32_t k = 0; k < all->count; ++k) {
+      const Particle& expected = all->particles[k];
+      if (expected.size == 0.0f) continue;
+      ASSERT_LT(n, made->count);
+      EXPECT_FLOAT_EQ(made->particles[n].position.x, expected.position.x) << k;
+      EXPECT_FLOAT_EQ(made->particles[n].position.z, expected.position.z) << k;
+      EXPECT_EQ(made->particles[n].size, expected.size) << k;
+      ++n;
+    }
+    EXPECT_EQ(made->count, n);
+  }
 }
 
 }  // namespace

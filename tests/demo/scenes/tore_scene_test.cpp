@@ -211,7 +211,8 @@ TEST(ToreMotionTest, OddWrapCountsShowTheFullToriAndTurnEveryOtherGalaxyCopy) {
 }
 
 TEST(ToreGalaxy, OddColumnsAndRowsGiveNoParticleAndTheBlendsComeBeforeTheSystem) {
-  // 3 x 3 pixels: only (0, 0), (0, 2), (2, 0) and (2, 2) count.
+  // 3 x 3 pixels: only (0, 0), (0, 2), (2, 0) and (2, 2) count, all bright
+  // enough for a star.
   uint8_t grey[9] = {255, 1, 100, 2, 3, 4, 80, 5, 144};
   const Image picture{grey, 3, 3, 0, 1};
   Petals a(nullptr, 16);

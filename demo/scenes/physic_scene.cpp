@@ -13,6 +13,7 @@
 #include "render/picture_files.h"
 #include "render/renderer.h"
 #include "script/builtins/physics_builtins.h"
+#include "world/layer_formats.h"
 #include "world/owned_objects.h"
 #include "world/world.h"
 
@@ -39,6 +40,8 @@ constexpr Vec3 kBodyLiftPoint{0.0f, 39.24f, 0.0f};
 // The fade closes from three seconds before the end or while Return is held;
 // frame time counts 0.7 towards the physics clock.
 constexpr PhysicsFrameRule kPhysicFrameRule{kPhysicFadeSecond, true, 0.7f};
+// Side of the constant height map a flat normal map is made from.
+constexpr int32_t kFlatReliefSize = 4;
 // The World's draw parameter of this scene.
 constexpr float kPhysicObjectDrawFloat = 50.0f;
 
@@ -89,9 +92,23 @@ void applySettings(EnvPhysic& physics) {
   physics.resetAllProps();
 }
 
+// The bodies' bump effect reads the normal map of their texture at texture
+// + kBumpTextureOffset. Nobody makes those of the scene's own body textures,
+// and a stage bound to a missing id keeps the texture it held last (the white
+// background), which streaked and darkened the bodies: each body texture
+// without a normal map gets a flat one.
+void makeMissingBodyNormalMaps() {
+  const uint8_t flat[kFlatReliefSize * kFlatReliefSize] = {};
+  for (const int32_t t : kPhysicBodyTextures) {
+    const int32_t bump = t + kBumpTextureOffset;
+    if (!renderer.textureExists(bump)) renderer.createNormalMap(bump, flat, kFlatReliefSize, kFlatReliefSize, 1.0f);
+  }
+}
+
 void loadBodyTextures() {
   renderer.freeTexture(kPhysicBodyTextures[0]);
   for (int32_t k = 0; k < 5; ++k) loadSquareSceneTexture(kBodyPictures[k], kPhysicBodyTextures[k]);
+  makeMissingBodyNormalMaps();
 }
 
 // Added objects 1 to 59 become clones of added object 0 with the body

@@ -11,18 +11,15 @@
 #include "demo/data_notice.h"
 #include "demo/frame_states.h"
 #include "demo/picture_slide.h"
-#include "demo/radial_blur.h"
 #include "demo/scene_fades.h"
 #include "demo/scene_player.h"
 #include "demo/scene_views.h"
 #include "demo/show_clock.h"
 #include "geometry/metaball_field.h"
 #include "physics/obb_tree_builder.h"
-#include "platform/win32/threads.h"
 #include "platform/win32/virtual_keys.h"
 #include "render/picture_files.h"
 #include "render/renderer.h"
-#include "script/builtins/host_variables.h"
 #include "script/builtins/physics_builtins.h"
 #include "world/owned_objects.h"
 #include "world/world.h"
@@ -46,9 +43,9 @@ constexpr float kFixedFriction = 0.3f;
 constexpr int32_t kFixedTreeCells = 9;
 constexpr uint32_t kBolSubsteps = 3;
 constexpr float kBolGravity = 9.81f;
-// Frame time counts 0.5 towards the physics clock.
-constexpr float kBolTimeFactor = 0.5f;
-constexpr float kBolBlurSpread = 0.025f;
+// The fade closes from three seconds before the end; frame time counts 0.5
+// towards the physics clock.
+constexpr PhysicsFrameRule kBolFrameRule{kBolFadeSecond, false, 0.5f};
 // The liquid's field: each ball's strength and the iso level (a hair above
 // 15, as the surface was tuned), the bisection's stop and the grid cell.
 constexpr float kBallStrength = 0.3f;
@@ -192,7 +189,8 @@ void enableVisibleWorldObjects() {
   }
 }
 
-void drawBolFrame(BolScene& s) {
+void drawBolFrame(void* scene) {
+  BolScene& s = *static_cast<BolScene*>(scene);
   enableVisibleWorldObjects();
   drawReflectiveMainPass();
   drawLiquid(s);
@@ -202,17 +200,7 @@ void drawBolFrame(BolScene& s) {
   world.setKind2Pass(0);
   drawSceneWithoutExtras();
   drawLiquid(s);
-  drawRadialBlur(s.glowPasses / 3, kBolBlurSpread);
-  drawLetterbox();
-  renderer.setTexture(kCornerOverlayTexture);
-  renderer.setState(kDepthState, kDepthOff);
-  renderer.setState(kBlendState, kBlendOn);
-  drawCornerOverlays(s.overlays);
-  scriptTimeDt = static_cast<float>(frameDelta());
-  s.clock.lastFrameTime = scriptTimeDt;
-  drawFade(scriptTimeDt);
-  renderer.endFrame();
-  renderer.present();
+  finishPhysicsFrame(s.glowPasses / 3, s.overlays, s.clock, drawFade);
 }
 
 }  // namespace
@@ -292,27 +280,10 @@ void updateBolLiquid(BolScene& s) {
 }
 
 bool runBolFrame(BolScene& s) {
-  if (secondsElapsed.load(std::memory_order_relaxed) >= kBolFadeSecond) fadeState.fadeSpeed = -1.0f;
-  if (!pumpMessage()) {
-    // Nothing is presented: let a virtual clock move towards the end second.
-    Sleep(1);
-    return true;
-  }
-  updateScenePlayback();
-  if (renderer.checkLostDevice()) {
-    renderer.beginFrame();
-    renderer.resetCamera();
-    if (inputState.keyDown[VK_ESCAPE] != 0) {
-      s.result = false;
-      return false;
-    }
-    if (inputState.keyDown[VK_SPACE] != 0) return false;
-    updateSceneView();
-    drawBolFrame(s);
-  }
-  advanceScenePhysics(*s.physics, s.clock, kBolTimeFactor);
-  updateBolLiquid(s);
-  return true;
+  const PhysicsFramePass pass = runPhysicsFramePass(kBolFrameRule, *s.physics, s.clock, s.result, drawBolFrame, &s);
+  // The liquid follows the bodies also when the device check skipped the draw.
+  if (pass == PhysicsFramePass::kStepped) updateBolLiquid(s);
+  return pass != PhysicsFramePass::kEnded;
 }
 
 void releaseBolScene(BolScene& s) {

@@ -2,11 +2,7 @@
 #include "demo/scenes/physic_scene.h"
 
 #include "app/frame_timer.h"
-#include "app/input_state.h"
-#include "app/message_pump.h"
 #include "demo/data_notice.h"
-#include "demo/frame_states.h"
-#include "demo/radial_blur.h"
 #include "demo/scene_fades.h"
 #include "demo/scene_player.h"
 #include "demo/scene_views.h"
@@ -14,12 +10,10 @@
 #include "geometry/mesh_object.h"
 #include "physics/obb_tree_builder.h"
 #include "physics/prop.h"
-#include "platform/win32/threads.h"
-#include "platform/win32/virtual_keys.h"
 #include "render/picture_files.h"
 #include "render/renderer.h"
-#include "script/builtins/host_variables.h"
 #include "script/builtins/physics_builtins.h"
+#include "world/layer_formats.h"
 #include "world/owned_objects.h"
 #include "world/world.h"
 
@@ -43,9 +37,11 @@ constexpr float kBodyMass = 1.0f;
 constexpr float kBodyRestitution = 0.5f;
 constexpr float kBodyLift = 0.33333334f;
 constexpr Vec3 kBodyLiftPoint{0.0f, 39.24f, 0.0f};
-// Frame time counts 0.7 towards the physics clock.
-constexpr float kPhysicTimeFactor = 0.7f;
-constexpr float kPhysicBlurSpread = 0.025f;
+// The fade closes from three seconds before the end or while Return is held;
+// frame time counts 0.7 towards the physics clock.
+constexpr PhysicsFrameRule kPhysicFrameRule{kPhysicFadeSecond, true, 0.7f};
+// Side of the constant height map a flat normal map is made from.
+constexpr int32_t kFlatReliefSize = 4;
 // The World's draw parameter of this scene.
 constexpr float kPhysicObjectDrawFloat = 50.0f;
 
@@ -96,9 +92,23 @@ void applySettings(EnvPhysic& physics) {
   physics.resetAllProps();
 }
 
+// The bodies' bump effect reads the normal map of their texture at texture
+// + kBumpTextureOffset. Nobody makes those of the scene's own body textures,
+// and a stage bound to a missing id keeps the texture it held last (the white
+// background), which streaked and darkened the bodies: each body texture
+// without a normal map gets a flat one.
+void makeMissingBodyNormalMaps() {
+  const uint8_t flat[kFlatReliefSize * kFlatReliefSize] = {};
+  for (const int32_t t : kPhysicBodyTextures) {
+    const int32_t bump = t + kBumpTextureOffset;
+    if (!renderer.textureExists(bump)) renderer.createNormalMap(bump, flat, kFlatReliefSize, kFlatReliefSize, 1.0f);
+  }
+}
+
 void loadBodyTextures() {
   renderer.freeTexture(kPhysicBodyTextures[0]);
   for (int32_t k = 0; k < 5; ++k) loadSquareSceneTexture(kBodyPictures[k], kPhysicBodyTextures[k]);
+  makeMissingBodyNormalMaps();
 }
 
 // Added objects 1 to 59 become clones of added object 0 with the body
@@ -154,7 +164,8 @@ void enableAllObjects() {
 
 // The frame after the camera step: bodies placed, main pass, glow pass,
 // letterbox, overlays and fade.
-void drawPhysicFrame(PhysicScene& s) {
+void drawPhysicFrame(void* scene) {
+  PhysicScene& s = *static_cast<PhysicScene*>(scene);
   enableAllObjects();
   poseBodyObjects(s);
   drawReflectiveMainPass();
@@ -162,17 +173,7 @@ void drawPhysicFrame(PhysicScene& s) {
   drawSceneBackground();
   world.setKind2Pass(0);
   drawSceneWithoutExtras();
-  drawRadialBlur(s.glowPasses / 2, kPhysicBlurSpread);
-  drawLetterbox();
-  renderer.setTexture(kCornerOverlayTexture);
-  renderer.setState(kDepthState, kDepthOff);
-  renderer.setState(kBlendState, kBlendOn);
-  drawCornerOverlays(s.overlays);
-  scriptTimeDt = static_cast<float>(frameDelta());
-  s.clock.lastFrameTime = scriptTimeDt;
-  drawFadeCurtainsMirrored(scriptTimeDt);
-  renderer.endFrame();
-  renderer.present();
+  finishPhysicsFrame(s.glowPasses / 2, s.overlays, s.clock, drawFadeCurtainsMirrored);
 }
 
 }  // namespace
@@ -248,28 +249,8 @@ bool setUpPhysicScene(PhysicScene& s, const char* name, const char* topPicture, 
 }
 
 bool runPhysicFrame(PhysicScene& s) {
-  if (secondsElapsed.load(std::memory_order_relaxed) >= kPhysicFadeSecond || inputState.keyDown[VK_RETURN] != 0) {
-    fadeState.fadeSpeed = -1.0f;
-  }
-  if (!pumpMessage()) {
-    // Nothing is presented: let a virtual clock move towards the end second.
-    Sleep(1);
-    return true;
-  }
-  updateScenePlayback();
-  if (renderer.checkLostDevice()) {
-    renderer.beginFrame();
-    renderer.resetCamera();
-    if (inputState.keyDown[VK_ESCAPE] != 0) {
-      s.result = false;
-      return false;
-    }
-    if (inputState.keyDown[VK_SPACE] != 0) return false;
-    updateSceneView();
-    drawPhysicFrame(s);
-  }
-  advanceScenePhysics(*s.physics, s.clock, kPhysicTimeFactor);
-  return true;
+  return runPhysicsFramePass(kPhysicFrameRule, *s.physics, s.clock, s.result, drawPhysicFrame, &s) !=
+         PhysicsFramePass::kEnded;
 }
 
 void releasePhysicScene(PhysicScene& s) {

@@ -4,14 +4,22 @@
 
 #include <cstdlib>
 
+#include "app/frame_timer.h"
+#include "app/input_state.h"
+#include "app/message_pump.h"
 #include "demo/data_notice.h"
 #include "demo/frame_states.h"
 #include "demo/radial_blur.h"
+#include "demo/scene_fades.h"
 #include "demo/scene_player.h"
 #include "demo/scene_views.h"
+#include "demo/show_clock.h"
 #include "demo/show_setup.h"
 #include "foundation/image.h"
+#include "platform/win32/threads.h"
+#include "platform/win32/virtual_keys.h"
 #include "render/renderer.h"
+#include "script/builtins/host_variables.h"
 #include "script/builtins/scene_state.h"
 #include "world/world.h"
 
@@ -19,6 +27,8 @@ namespace kro {
 
 namespace {
 
+// The glow of these scenes spreads this far per blur pass.
+constexpr float kPhysicsBlurSpread = 0.025f;
 // The overlays sit this far inside the top and bottom edges (the letterbox).
 constexpr float kOverlayInset = 80.0f;
 // The overlay's first column is left out: it would wrap to the last one.
@@ -122,5 +132,47 @@ void beginGlowPass() {
 }
 
 void drawSceneWithoutExtras() { drawWorldForCamera(0, 0, 0); }
+
+PhysicsFramePass runPhysicsFramePass(const PhysicsFrameRule& rule, EnvPhysic& physics, ScenePhysicsClock& clock,
+                                     bool& result, void (*draw)(void*), void* scene) {
+  if (secondsElapsed.load(std::memory_order_relaxed) >= rule.fadeSecond ||
+      (rule.returnFades && inputState.keyDown[VK_RETURN] != 0)) {
+    fadeState.fadeSpeed = -1.0f;
+  }
+  if (!pumpMessage()) {
+    // Nothing is presented: let a virtual clock move towards the end second.
+    Sleep(1);
+    return PhysicsFramePass::kNoMessage;
+  }
+  updateScenePlayback();
+  if (renderer.checkLostDevice()) {
+    renderer.beginFrame();
+    renderer.resetCamera();
+    if (inputState.keyDown[VK_ESCAPE] != 0) {
+      result = false;
+      return PhysicsFramePass::kEnded;
+    }
+    if (inputState.keyDown[VK_SPACE] != 0) return PhysicsFramePass::kEnded;
+    updateSceneView();
+    draw(scene);
+  }
+  advanceScenePhysics(physics, clock, rule.timeFactor);
+  return PhysicsFramePass::kStepped;
+}
+
+void finishPhysicsFrame(int32_t blurPasses, const CornerOverlays& overlays, ScenePhysicsClock& clock,
+                        void (*fadeStep)(float)) {
+  drawRadialBlur(blurPasses, kPhysicsBlurSpread);
+  drawLetterbox();
+  renderer.setTexture(kCornerOverlayTexture);
+  renderer.setState(kDepthState, kDepthOff);
+  renderer.setState(kBlendState, kBlendOn);
+  drawCornerOverlays(overlays);
+  scriptTimeDt = static_cast<float>(frameDelta());
+  clock.lastFrameTime = scriptTimeDt;
+  fadeStep(scriptTimeDt);
+  renderer.endFrame();
+  renderer.present();
+}
 
 }  // namespace kro

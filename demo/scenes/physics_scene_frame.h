@@ -1,14 +1,19 @@
 // The frame pieces the physics scene and the metaball liquid scene share: the
-// corner overlay pictures of their option arguments, the white background
-// quad, the main pass with the kind-2 reflection, and the start of the glow
-// pass into target 39. They draw with the global Renderer and World, with
-// the camera the scene player's camera step left in cameraEye, cameraTarget
-// and sceneView.
+// frame loop's pass around the scene's own draw, the corner overlay pictures
+// of their option arguments, the white background quad, the main pass with
+// the kind-2 reflection, the start of the glow pass into target 39 and the
+// frame's end. They draw with the global Renderer and World, with the camera
+// the scene player's camera step left in cameraEye, cameraTarget and
+// sceneView.
 #pragma once
 
 #include <cstdint>
 
+#include "demo/scenes/scene_physics_clock.h"
+
 namespace kro {
+
+class EnvPhysic;
 
 // The texture that holds the corner overlay picture.
 constexpr int32_t kCornerOverlayTexture = 2045;
@@ -46,5 +51,33 @@ void drawReflectiveMainPass();
 void beginGlowPass();
 // The World drawn once for the scene camera without mirrors or shadows.
 void drawSceneWithoutExtras();
+
+// Where the frame loops of the two scenes differ.
+struct PhysicsFrameRule {
+  uint32_t fadeSecond;  // from this second on the fade closes
+  bool returnFades;     // Return held also closes the fade
+  float timeFactor;     // share of the frame time the physics clock counts
+};
+
+// How one pass of the frame loop ended.
+enum class PhysicsFramePass {
+  kNoMessage,  // the message pump had nothing: no draw, no physics
+  kStepped,    // drawn (or skipped by the device check), then the physics clock advanced
+  kEnded,      // Escape or Space ended the loop
+};
+
+// One pass of the frame loop: the fade rule, the message pump, the script's
+// playback, the lost-device check, Escape and Space, the scene camera and
+// the scene's draw (draw(scene)); then the physics clock advances by the
+// last drawn frame's time, also when the device check skipped the draw.
+// Escape sets result to false.
+PhysicsFramePass runPhysicsFramePass(const PhysicsFrameRule& rule, EnvPhysic& physics, ScenePhysicsClock& clock,
+                                     bool& result, void (*draw)(void*), void* scene);
+
+// The frame's end after the glow pass: the radial blur of blurPasses, the
+// letterbox, the corner overlays, TIME_DT and the clock's last frame time
+// from frameDelta, the scene's fade step with it, end and present.
+void finishPhysicsFrame(int32_t blurPasses, const CornerOverlays& overlays, ScenePhysicsClock& clock,
+                        void (*fadeStep)(float));
 
 }  // namespace kro

@@ -4,9 +4,11 @@
 // device, and the exits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
+#include "demo/scene_fades.h"
 #include "demo/scenes/bol_scene.h"
 #include "geometry/metaball_field.h"
 #include "platform/win32/message_queue.h"
@@ -128,6 +130,32 @@ TEST_F(BolSceneTest, TheLiquidSurfaceCentreFollowsTheBalls) {
     const Vec3 p = scene->bodies[n].position;
     EXPECT_LE(p.y, -1.0f + 0.01f) << n;
   }
+}
+
+// The liquid shows its picture: the pixels a frame changes when its surface
+// is left out are many, and nearly all of them are lit, not black.
+TEST_F(BolSceneTest, TheLiquidShowsLitNotBlack) {
+  setUpScene();
+  scriptHostInts[kHostSpeed] = 0;
+  fadeState.fadeLevel = 128.0f;
+  ASSERT_TRUE(runBolFrame(*scene));
+  ASSERT_TRUE(runBolFrame(*scene));
+  const std::vector<uint32_t> withLiquid = framePixels();
+  // The frame's update rebuilt the surface after the draw; the next draw
+  // leaves it out.
+  scene->field->surfaceContainer.drawIndexCount = 0;
+  ASSERT_TRUE(runBolFrame(*scene));
+  const std::vector<uint32_t> withoutLiquid = framePixels();
+  size_t liquid = 0;
+  size_t dark = 0;
+  for (size_t i = 0; i < withLiquid.size(); ++i) {
+    if (withLiquid[i] == withoutLiquid[i]) continue;
+    ++liquid;
+    const uint32_t p = withLiquid[i];
+    dark += std::max({p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF}) < 0x40 ? 1 : 0;
+  }
+  EXPECT_GT(liquid, withLiquid.size() / 100);
+  EXPECT_LT(dark * 10, liquid) << dark << " of " << liquid;
 }
 
 TEST_F(BolSceneTest, OneFrameDrawsTheLiquidInBothPassesAndTwoBlurPasses) {

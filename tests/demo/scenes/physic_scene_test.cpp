@@ -4,8 +4,10 @@
 // (more than 32 world objects, the file's own added objects, a second run).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "demo/scene_fades.h"
 #include "demo/scene_player.h"
 #include "demo/scenes/physic_scene.h"
 #include "geometry/mesh_object.h"
@@ -128,6 +130,45 @@ TEST_F(PhysicSceneTest, AFrameDrawsTheBodiesAtTheirPosesAndTheyMoveOnScreen) {
   // Falling: towards +y, the floor's side.
   EXPECT_GT(scene.bodies[0]->position.y, start.y + 0.1f);
   EXPECT_GT(changedShare(before, framePixels()), 0.01);
+}
+
+// Every body draws with the normal map of its texture on the bump stage (the
+// scene's own body textures get flat ones), never with what the stage held
+// before; lit by both lights of the room, the bodies show their textures'
+// colours: more than an eighth of the picture between the bars that is not
+// the white background is neither dark nor grey (a fiftieth when only the
+// fill light behind the bodies reached the room).
+TEST_F(PhysicSceneTest, TheBodiesShowTheirTexturesLit) {
+  setUpScene();
+  scriptHostInts[kHostSpeed] = 0;
+  fadeState.fadeLevel = 128.0f;
+  ASSERT_TRUE(runPhysicFrame(scene));
+  renderer.device->drawLog.clear();
+  ASSERT_TRUE(runPhysicFrame(scene));
+  int bodyDraws = 0;
+  for (const DrawRecord& d : renderer.device->drawLog) {
+    for (const int32_t t : kPhysicBodyTextures) {
+      if (d.textures[0] != textureSerial(t) || d.pixelShader == 0) continue;
+      ++bodyDraws;
+      ASSERT_NE(textureSerial(t + 128), 0u) << t;
+      EXPECT_EQ(d.textures[1], textureSerial(t + 128)) << t;
+    }
+  }
+  EXPECT_GE(bodyDraws, kPhysicBodies);
+  size_t shown = 0;
+  size_t coloured = 0;
+  for (const uint32_t p : framePixels()) {
+    const int r = static_cast<int>(p >> 16 & 0xFF);
+    const int g = static_cast<int>(p >> 8 & 0xFF);
+    const int b = static_cast<int>(p & 0xFF);
+    if (r >= 0xF0 && g >= 0xF0 && b >= 0xF0) continue;
+    ++shown;
+    const int high = std::max({r, g, b});
+    const int low = std::min({r, g, b});
+    coloured += high >= 0x60 && high - low >= 0x30 ? 1 : 0;
+  }
+  ASSERT_GT(shown, 0u);
+  EXPECT_GT(coloured * 8, shown) << coloured << " of " << shown;
 }
 
 TEST_F(PhysicSceneTest, OneFrameDrawsMainPassGlowPassBlurBarsAndFade) {

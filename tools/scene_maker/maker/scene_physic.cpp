@@ -35,7 +35,11 @@ SceneDescription describePhysicScene() {
   ball.POS = Vec3(1.5f, -25.0f, -5.0f);
   ball.textures = {0};
   d.added.push_back(AddedObjectDescription{ball, ""});
-  d.lights.push_back(LightDescription{Vec3(1.5f, -20.0f, -5.0f), Vec3(1.0f, 0.95f, 0.85f), 0.002f, 80.0f});
+  // A light reaches the room only within the world's distance scale (12) of
+  // one of its edges: the key light stands by the corner (13, -17), opposite
+  // the fill light by the corner (-10, 7), so that the bodies are lit from
+  // both sides.
+  d.lights.push_back(LightDescription{Vec3(7.0f, -24.0f, -11.0f), Vec3(1.0f, 0.95f, 0.85f), 0.002f, 80.0f});
   d.lights.push_back(LightDescription{Vec3(-6.0f, -8.0f, 3.0f), Vec3(0.6f, 0.7f, 1.0f), 0.005f, 50.0f});
   d.materials.push_back(MaterialDescription{0, 64, 64, 31});
   d.materials.push_back(MaterialDescription{0, 64, 64, 32});

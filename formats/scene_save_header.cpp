@@ -60,7 +60,7 @@ ObjectFacts objectFacts(const World& w) {
 struct MaterialFacts {
   bool textures = false;
   bool bumpMaps = false;
-  bool withoutFile = false;  // a texture in use that kept no PNG file
+  bool withoutFile = false;  // a texture in use that kept no PNG file and is not named
 };
 
 MaterialFacts materialFacts(const World& w) {
@@ -68,7 +68,8 @@ MaterialFacts materialFacts(const World& w) {
   for (int32_t n = 0; n < kMaxMaterials; ++n) {
     const MaterialImage& t = w.materialTextures[n];
     f.textures = f.textures || t.used == 1;
-    f.withoutFile = f.withoutFile || (t.used == 1 && t.storedData == nullptr);
+    // A named picture is written from its source bytes, whatever else it kept.
+    f.withoutFile = f.withoutFile || (t.used == 1 && t.storedData == nullptr && t.sourceName == nullptr);
     f.bumpMaps = f.bumpMaps || (w.materialBumpMaps[n].used == 1 && t.sourceName == nullptr);
   }
   return f;

@@ -60,6 +60,8 @@ constexpr float kEyeLift = 1.5f;
 constexpr int32_t kBlurPasses = 12;
 constexpr float kBlurSpread = 0.09f;
 
+constexpr const char* kEnvironmentPicture = "data/enviro2.png";
+
 // Texture 0: the environment at a third of its brightness.
 void dimToAThird(uint8_t* pixels, size_t pixelCount) {
   for (size_t i = 0; i < pixelCount; ++i) {
@@ -78,8 +80,13 @@ void cubeLevels(uint8_t* pixels, size_t pixelCount) {
 }
 
 void loadMetaTextures() {
-  loadSquareColourTexture(kDimEnvTexture, "data/enviro2.png", kPictureAlphaMode, kPictureFlags, dimToAThird);
-  loadSquareColourTexture(kGlowEnvTexture, "data/enviro2.png", kPictureAlphaMode, kPictureFlags, cubeLevels);
+  // Both environment textures come from one picture: one that cannot be used
+  // is told once and leaves both ids free.
+  if (loadSquareColourTexture(kDimEnvTexture, kEnvironmentPicture, kPictureAlphaMode, kPictureFlags, dimToAThird)) {
+    loadSquareColourTexture(kGlowEnvTexture, kEnvironmentPicture, kPictureAlphaMode, kPictureFlags, cubeLevels);
+  } else {
+    renderer.freeTexture(kGlowEnvTexture);
+  }
   loadSquareColourTexture(kLiquidTexture, "data/texture_meta.png", kPictureAlphaMode, kPictureFlags, nullptr);
   loadSquareColourTexture(kDomeTexture, "data/texture_fond.png", kPictureAlphaMode, kPictureFlags, nullptr);
   static const uint8_t kBlack[kBlackSize * kBlackSize * 4] = {};

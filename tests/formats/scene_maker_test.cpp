@@ -64,11 +64,12 @@ DumpParts madeSceneParts(const SceneDescription& d, const SceneChoices& c) {
   return p;
 }
 
-// A material kept only as pixels sends every picture through JPEG 2000.
+// A material kept only as pixels sends every picture through JPEG 2000; one
+// given as JPEG 2000 goes through it alone.
 bool picturesGoAsJpeg2000(const SceneDescription& d, const SceneChoices& c) {
   if (c.j2k) return true;
   for (const MaterialDescription& m : d.materials) {
-    if (m.pixelsOnly) return true;
+    if (m.pixelsOnly || m.jpeg2000) return true;
   }
   return false;
 }

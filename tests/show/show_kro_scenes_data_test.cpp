@@ -111,6 +111,34 @@ TEST_F(ShowKroScenes, StarsHasAKind2FloorAndMovesAddedObject1ByScript) {
   EXPECT_TRUE(scriptHas("setObjectAddedPosition(1,"));
 }
 
+// The file's pictures are PNG but for the stars' own material (2), which the
+// reader keeps in its JPEG 2000 form; every picture decoded. The other KRO
+// scenes hold PNG pictures only.
+TEST_F(ShowKroScenes, StarsHoldsOneJpeg2000PictureAndTheOtherScenesNone) {
+  const struct {
+    const char* file;
+    int32_t jpeg2000Material;  // -1: none
+  } kFiles[] = {{"stars.kro", 2}, {"tiges.kro", -1}, {"bouquet.kro", -1}, {"physic.kro", -1}, {"bol.kro", -1}};
+  for (const auto& f : kFiles) {
+    SCOPED_TRACE(f.file);
+    TearDown();
+    SetUp();
+    load(f.file);
+    EXPECT_EQ(w->header.picturesJpeg2000, 0);
+    for (int32_t n = 0; n < kMaxMaterials; ++n) {
+      const MaterialImage& m = w->materialTextures[n];
+      if (m.used != 1) continue;
+      const bool jpeg2000 = n == f.jpeg2000Material;
+      EXPECT_EQ(m.storedData2 != nullptr, jpeg2000) << n;
+      EXPECT_EQ(m.storedData != nullptr, !jpeg2000) << n;
+      EXPECT_NE(m.pixels, nullptr) << n;
+    }
+    if (f.jpeg2000Material >= 0) {
+      EXPECT_EQ(w->materialTextures[f.jpeg2000Material].used, 1u);
+    }
+  }
+}
+
 TEST_F(ShowKroScenes, BouquetFlowersUseMaterials0To5And7And8WithBumpMaps) {
   load("bouquet.kro");
   const uint16_t kFlowerMaterials[] = {0, 1, 2, 3, 4, 5, 7, 8};

@@ -107,8 +107,8 @@ TEST_F(MetaSceneTest, WithAShortEnvironmentPictureTexturesZeroAndOneStayEmpty) {
   testing::internal::CaptureStderr();
   EXPECT_TRUE(runMetaScene());
   const std::string notices = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(notices, "orvimanta: data/enviro2.png: cannot be decoded\n"
-                     "orvimanta: data/enviro2.png: cannot be decoded\n");
+  // Told once, though both textures come from it.
+  EXPECT_EQ(notices, "orvimanta: data/enviro2.png: cannot be decoded\n");
   EXPECT_FALSE(renderer.textureExists(0));
   EXPECT_FALSE(renderer.textureExists(1));
   EXPECT_TRUE(renderer.textureExists(2));

@@ -84,7 +84,8 @@ struct LightDescription {
 //
 // A material kept only as pixels has no PNG bytes to write, so the whole
 // file's pictures go as JPEG 2000; a named one is written as its source file
-// (the PNG bytes) under that name.
+// (the PNG bytes) under that name. A named JPEG 2000 one is written as that
+// code stream under its name, and the file's other pictures keep their form.
 struct MaterialDescription {
   uint32_t kind = 0;
   int32_t width = 0;
@@ -95,6 +96,7 @@ struct MaterialDescription {
   uint32_t bumpSeed = 0;
   bool pixelsOnly = false;
   std::string sourceName{};
+  bool jpeg2000 = false;  // with a sourceName
 };
 
 // One bone: its parent's place in the list (-1 for a root), its joint and

@@ -7,12 +7,15 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "formats/scene_animation.h"
 #include "formats/scene_load_flags.h"
 #include "formats/scene_save.h"
 #include "formats/scene_sections.h"
 #include "foundation/image.h"
+#include "foundation/j2k.h"
 #include "foundation/png.h"
 #include "geometry/mesh_object.h"
 #include "geometry/plant_effects.h"
@@ -32,6 +35,9 @@ namespace {
 
 // The picture value the maker's materials carry; the reader keeps it as read.
 constexpr uint32_t kPictureInfo = 100;
+// The scene writer's own rate for the JPEG 2000 pictures it encodes.
+constexpr int kJ2kRate = 25;
+constexpr long kStoredLengthBytes = 4;
 
 char* copyText(const std::string& text) {
   char* const copy = static_cast<char*>(std::malloc(text.size() + 1));
@@ -165,6 +171,23 @@ bool addLights(World& w, const SceneDescription& d) {
   return true;
 }
 
+// The picture as a JPEG 2000 code stream, kept as the named source the
+// writer writes as it stands.
+bool keepJ2kSource(const Image& image, const std::string& name, MaterialImage& m) {
+  FILE* const f = std::tmpfile();
+  if (f == nullptr) return false;
+  bool ok = writeJ2kToStream(f, &image, kJ2kRate) == 0 && std::fseek(f, 0, SEEK_END) == 0;
+  const long size = ok ? std::ftell(f) : -1;
+  // The stored form starts with the stream's 32-bit length; the source is the stream alone.
+  ok = ok && size > kStoredLengthBytes && std::fseek(f, kStoredLengthBytes, SEEK_SET) == 0;
+  std::vector<uint8_t> stream(ok ? static_cast<size_t>(size - kStoredLengthBytes) : 0);
+  ok = ok && std::fread(stream.data(), 1, stream.size(), f) == stream.size();
+  std::fclose(f);
+  if (!ok) return false;
+  m.sourceName = copyText(name);
+  return m.sourceName != nullptr && keepBytes(stream, m.sourceData, m.sourceSize);
+}
+
 // The seeded height field of material n; its textures are made as a load
 // makes them.
 bool addBumpMap(World& w, int32_t n, const MaterialDescription& desc) {
@@ -196,10 +219,14 @@ bool addMaterials(World& w, const SceneDescription& d) {
     m.width = image.width;
     m.height = image.height;
     m.pictureValue = static_cast<uint32_t>(image.hasAlpha);
-    if (!desc.pixelsOnly && !keepBytes(png, m.storedData, m.storedSize)) return false;
-    if (!desc.sourceName.empty()) {
-      m.sourceName = copyText(desc.sourceName);
-      if (m.sourceName == nullptr || !keepBytes(png, m.sourceData, m.sourceSize)) return false;
+    if (desc.jpeg2000) {
+      if (desc.sourceName.empty() || !keepJ2kSource(image, desc.sourceName, m)) return false;
+    } else {
+      if (!desc.pixelsOnly && !keepBytes(png, m.storedData, m.storedSize)) return false;
+      if (!desc.sourceName.empty()) {
+        m.sourceName = copyText(desc.sourceName);
+        if (m.sourceName == nullptr || !keepBytes(png, m.sourceData, m.sourceSize)) return false;
+      }
     }
     if (desc.bumpWidth != 0 || desc.bumpHeight != 0) {
       if (!addBumpMap(w, static_cast<int32_t>(n), desc)) return false;
@@ -258,6 +285,35 @@ bool addTexts(World& w, const SceneDescription& d) {
   return true;
 }
 
+// The lit route's load keeps no picture names (they only tell a writer where
+// a picture came from), yet the save it makes must write the named pictures
+// as named entries again. Its progress report, which comes after the
+// pictures are read and again right before the save, is the load's only
+// call-out and carries no context: the pictures to name reach it through
+// picturesToName while the route's load runs.
+struct PicturesToName {
+  World* world;
+  std::vector<std::pair<int32_t, std::string>> names;
+  bool failed;
+};
+PicturesToName* picturesToName = nullptr;
+
+void nameLoadedPictures(const char* /*stage*/, float /*fraction*/) {
+  if (picturesToName == nullptr) return;
+  for (const auto& [n, name] : picturesToName->names) {
+    MaterialImage& m = picturesToName->world->materialTextures[n];
+    // A JPEG 2000 picture is kept in the second form, a PNG one in the first.
+    const bool second = m.storedData2 != nullptr;
+    const uint8_t* const kept = second ? m.storedData2 : m.storedData;
+    const uint32_t size = second ? m.storedSize2 : m.storedSize;
+    if (m.used != 1 || m.sourceName != nullptr || kept == nullptr) continue;
+    m.sourceName = copyText(name);
+    if (m.sourceName == nullptr || !keepBytes(std::vector<uint8_t>(kept, kept + size), m.sourceData, m.sourceSize)) {
+      picturesToName->failed = true;
+    }
+  }
+}
+
 }  // namespace
 
 bool fillWorld(World& w, const SceneDescription& d, SceneAnimation*& animation) {
@@ -311,7 +367,14 @@ bool saveLitWorld(World& w, const SceneChoices& c, const char* path) {
   std::string lit = std::string(path) + ".lit";
   // Without layers, so that the load computes them with the lightmaps.
   if (!saveWorld(w, c, unlit.c_str(), false)) return false;
+  PicturesToName named{&w, {}, false};
+  for (int32_t n = 0; n < kMaxMaterials; ++n) {
+    const MaterialImage& m = w.materialTextures[n];
+    if (m.used == 1 && m.sourceName != nullptr) named.names.emplace_back(n, m.sourceName);
+  }
   w.freeAll();
+  picturesToName = &named;
+  w.progressCallback = nameLoadedPictures;
   std::remove(lit.c_str());
   w.savePath = &lit[0];
   w.saveWriteLayers = 1;
@@ -319,12 +382,15 @@ bool saveLitWorld(World& w, const SceneChoices& c, const char* path) {
   w.savePackLightmaps = 0;
   w.saveFlags = c.flags;
   const uint8_t result = w.loadScene(unlit.c_str(), kScenePlayerLoad);
+  w.progressCallback = nullptr;
+  picturesToName = nullptr;
   w.savePath = nullptr;
   std::remove(unlit.c_str());
   // The load ignores what the save answers: the lit file is there or not.
   FILE* const written = std::fopen(lit.c_str(), "rb");
   if (written != nullptr) std::fclose(written);
-  const bool ok = result != 0 && !w.lastLoadFailed() && written != nullptr && std::rename(lit.c_str(), path) == 0;
+  const bool ok = result != 0 && !w.lastLoadFailed() && !named.failed && written != nullptr &&
+                  std::rename(lit.c_str(), path) == 0;
   if (!ok) std::remove(lit.c_str());
   return ok;
 }

@@ -1,6 +1,7 @@
 // "stars": a room over a kind-2 floor, star objects above it, one of which
 // the script takes off the key animation and moves on a circle; a camera
-// going once round the room in 16 keys at speed 17 (16 s).
+// going once round the room in 16 keys at speed 17 (16 s). The stars'
+// material is the file's one JPEG 2000 picture.
 #include <cmath>
 
 #include "tools/scene_maker/maker/named_scenes.h"
@@ -32,7 +33,11 @@ SceneDescription describeStarsScene() {
   d.lights.push_back(LightDescription{Vec3(5.0f, -8.0f, 0.0f), Vec3(1.0f, 0.8f, 0.6f), 0.02f, 16.0f});
   d.materials.push_back(MaterialDescription{0, 64, 64, 31});
   d.materials.push_back(MaterialDescription{0, 64, 64, 32});
-  d.materials.push_back(MaterialDescription{0, 32, 32, 33});
+  // The stars' own picture goes as JPEG 2000, the room's two as PNG.
+  MaterialDescription star{0, 32, 32, 33};
+  star.sourceName = "star.jp2";
+  star.jpeg2000 = true;
+  d.materials.push_back(star);
   d.cameraPath = circlingCamera(Vec3(0.0f, -2.5f, 0.0f), 9.0f, -4.0f, 17, 0.0f, 2.0f * kPi);
   d.cameraSpeed = 17;
   d.sceneText = "stars";

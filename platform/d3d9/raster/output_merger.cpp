@@ -197,6 +197,16 @@ inline LaneInts stencilOpLanes(uint32_t op, LaneInts value, uint32_t ref, uint32
   }
 }
 
+// quantizeDepth of a 24-bit depth over the lanes, in double precision two lanes at a time.
+inline LaneInts quantizeDepth24Lanes(Lanes z) {
+  const __m128d maxDepth = _mm_set1_pd(16777215.0), half = _mm_set1_pd(0.5);
+  const LaneInts low = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(z), maxDepth), half));
+  const LaneInts high = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(z, z)), maxDepth), half));
+  const LaneInts q = selectInts(_mm_castps_si128(_mm_cmpge_ps(z, splat(1.0f))), _mm_set1_epi32(0xFFFFFF),
+                                _mm_unpacklo_epi64(low, high));
+  return _mm_and_si128(q, _mm_castps_si128(_mm_cmpgt_ps(z, _mm_setzero_ps())));  // NaN and z <= 0 give 0
+}
+
 // depthStencilPixel over the lanes for a 24-bit depth above 8 bits of stencil
 // (or 8 unused bits): the same tests, operations and writes.
 uint32_t depth24Quad(const DrawContext& ctx, bool counterClockwise, int qx, int qy, uint32_t mask, Lanes z) {
@@ -205,13 +215,7 @@ uint32_t depth24Quad(const DrawContext& ctx, bool counterClockwise, int qx, int 
   quadOffsets(ctx.depth, 4, qx, qy, at);
   uint8_t* bits = ctx.depth.bits;
   const LaneInts old = loadQuad(bits, at, mask);
-  // quantizeDepth in double precision, two lanes at a time.
-  const __m128d maxDepth = _mm_set1_pd(16777215.0), half = _mm_set1_pd(0.5);
-  const LaneInts low = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(z), maxDepth), half));
-  const LaneInts high = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(z, z)), maxDepth), half));
-  LaneInts q = _mm_unpacklo_epi64(low, high);
-  q = selectInts(_mm_castps_si128(_mm_cmpge_ps(z, splat(1.0f))), _mm_set1_epi32(0xFFFFFF), q);
-  q = _mm_and_si128(q, _mm_castps_si128(_mm_cmpgt_ps(z, _mm_setzero_ps())));  // NaN and z <= 0 give 0
+  const LaneInts q = quantizeDepth24Lanes(z);
   const LaneInts all = _mm_set1_epi32(-1);
   const LaneInts depthPass = m.depthTest ? compareLanes(m.depthFunc, q, _mm_srli_epi32(old, 8)) : all;
   LaneInts pass = depthPass;
@@ -253,6 +257,64 @@ uint32_t depthStencilQuad(const DrawContext& ctx, bool counterClockwise, int qx,
     }
   }
   return mask;
+}
+
+bool prepareDepthStencilOnly(DrawContext& ctx) {
+  MergerSetup& m = ctx.merger;
+  const DepthFormat& f = ctx.depthFormat;
+  if (!(m.depthTest || m.stencil) || f.bytes != 4 || f.depthBits != 24 || f.depthShift != 8) return false;
+  if (!m.stencil) return true;
+  // The stencil test and operation depend only on the old value once the
+  // states are fixed, so each outcome is worked out once per draw.
+  for (int side = 0; side < 2; ++side) {
+    const uint32_t* ops = m.stencilOps[side];
+    for (uint32_t depthPass = 0; depthPass < 2; ++depthPass) {
+      // The whole low byte, as depth24Quad reads it.
+      for (uint32_t value = 0; value < 256; ++value) {
+        const bool stencilPass = compare(ops[0], m.stencilRef & m.stencilMask, value & m.stencilMask);
+        const uint32_t op = !stencilPass ? ops[1] : (!depthPass ? ops[2] : ops[3]);
+        const uint32_t next = stencilOp(op, value, m.stencilRef, m.stencilMax);
+        const uint32_t kept = (value & ~m.stencilWriteMask) | (next & m.stencilWriteMask);
+        m.stencilOutcome[side][depthPass][value] = static_cast<uint16_t>(kept | (stencilPass ? 0x100u : 0u));
+      }
+    }
+  }
+  return true;
+}
+
+uint32_t depthStencilOnlyQuad(const DrawContext& ctx, bool counterClockwise, int qx, int qy, uint32_t mask, Lanes z) {
+  const MergerSetup& m = ctx.merger;
+  size_t at[4];
+  quadOffsets(ctx.depth, 4, qx, qy, at);
+  uint8_t* bits = ctx.depth.bits;
+  const LaneInts old = loadQuad(bits, at, mask);
+  const LaneInts q = quantizeDepth24Lanes(z);
+  uint32_t pass = mask;
+  if (m.depthTest) {
+    pass &= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(compareLanes(m.depthFunc, q, _mm_srli_epi32(old, 8)))));
+  }
+  LaneInts next = old;
+  if (m.stencil) {
+    const uint16_t(*outcome)[256] = m.stencilOutcome[counterClockwise ? 1 : 0];
+    alignas(16) uint32_t w[4];
+    _mm_store_si128(reinterpret_cast<LaneInts*>(w), old);
+    for (int lane = 0; lane < 4; ++lane) {
+      const uint32_t bit = 1u << lane;
+      if (!(mask & bit)) continue;
+      const uint32_t e = outcome[(pass & bit) ? 1 : 0][w[lane] & 0xFFu];
+      w[lane] = (w[lane] & ~0xFFu) | (e & 0xFFu);
+      if (!(e & 0x100u)) pass &= ~bit;
+    }
+    next = _mm_load_si128(reinterpret_cast<const LaneInts*>(w));
+  }
+  if (m.depthWrite) {
+    const LaneInts laneBits = _mm_setr_epi32(1, 2, 4, 8);
+    const LaneInts passing = _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(static_cast<int>(pass)), laneBits), laneBits);
+    next = selectInts(passing, _mm_or_si128(_mm_slli_epi32(q, 8), _mm_and_si128(next, _mm_set1_epi32(0xFF))), next);
+  }
+  // Most quads of a volume pass change nothing: their memory is left alone.
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(next, old)) != 0xFFFF) storeQuad(bits, at, mask, next);
+  return pass;
 }
 
 void writeQuadColor(const DrawContext& ctx, int qx, int qy, uint32_t mask, const QuadColor& color) {

@@ -68,6 +68,10 @@ struct MergerSetup {
   uint32_t srcBlend, dstBlend, blendOp;
   uint32_t writeMask;         // bit 0 red .. bit 3 alpha
   bool readsTarget;           // blending or a partial write mask needs the old colour
+  // For the depth-stencil loop: by side (clockwise, counter-clockwise), depth
+  // failed or passed, and old stencil value, the stencil value written back
+  // in bits 0..7 and whether the stencil test passes in bit 8.
+  uint16_t stencilOutcome[2][2][256];
 };
 
 struct DrawContext {
@@ -109,6 +113,7 @@ struct DrawContext {
   bool colorWrites = true;
   bool lateDepth = false;      // depth and stencil after shading
   bool plainPixels = false;    // plain texture stages and colour write: the specialised quad loop
+  bool depthStencilOnly = false;  // no colour, nothing after shading: the depth-stencil quad loop
   MergerSetup merger = {};
 };
 

@@ -91,6 +91,9 @@ void preparePixelStage(DrawContext& ctx) {
   const bool drops = m.alphaTest || ctx.shaderKills;
   ctx.lateDepth = ctx.shaderWritesDepth || (drops && (m.depthWrite || m.stencil));
   ctx.plainPixels = !d.pixelShader && !drops && ctx.colorWrites && textureStagesArePlain(ctx) && colorWriteIsPlain(ctx);
+  // Without colour and with depth and stencil first, the general loop would
+  // only test and write depth and stencil: the shorter loop does just that.
+  ctx.depthStencilOnly = !ctx.colorWrites && !ctx.lateDepth && prepareDepthStencilOnly(ctx);
 }
 
 void prepareTrianglePlanes(const DrawContext& ctx, const SetupTriangle& t, TrianglePlanes& p) {
@@ -143,9 +146,12 @@ void prepareShadedAttributes(DrawContext& ctx) {
 
 namespace {
 
-// shadeQuad; Plain, for a draw whose pixels are plain, takes the shorter road
-// to the same colours: no shader, no test after shading, plain stages and write.
-template <bool Plain>
+// The quad loops: the general one, the plain one for a draw whose pixels are
+// plain (no shader, no test after shading, plain stages and write) and the
+// depth-stencil one for a draw that writes no colour. They give the same pixels.
+enum class QuadPath { kGeneral, kPlain, kDepthStencil };
+
+template <QuadPath Path>
 void shadeQuadAs(const DrawContext& ctx, const TrianglePlanes& p, int qx, int qy, uint32_t mask) {
   const SetupTriangle& t = *p.t;
   const Lanes px = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(qx), _mm_setr_epi32(0, 1, 0, 1)));
@@ -154,7 +160,11 @@ void shadeQuadAs(const DrawContext& ctx, const TrianglePlanes& p, int qx, int qy
   const Lanes l1 = splat(t.l1dx) * dx + splat(t.l1dy) * dy;
   const Lanes l2 = splat(t.l2dx) * dx + splat(t.l2dy) * dy;
   Lanes z = splat(t.z0) + l1 * splat(t.dz1) + l2 * splat(t.dz2);
-  if (Plain) {
+  if (Path == QuadPath::kDepthStencil) {
+    depthStencilOnlyQuad(ctx, t.counterClockwise, qx, qy, mask, z);
+    return;
+  }
+  if (Path == QuadPath::kPlain) {
     mask = depthStencilQuad(ctx, t.counterClockwise, qx, qy, mask, z);
     if (mask == 0) return;
     Lanes attr[kMaxAttributes];
@@ -189,13 +199,17 @@ void shadeQuadAs(const DrawContext& ctx, const TrianglePlanes& p, int qx, int qy
   if (mask && ctx.colorWrites) writeQuadColor(ctx, qx, qy, mask, color);
 }
 
-template <bool Plain>
+template <QuadPath Path>
 void rasterizeTriangleAs(const DrawContext& ctx, const SetupTriangle& t, int x1, int y1, int x2, int y2) {
   const int minX = std::max(t.minX, x1), maxX = std::min(t.maxX, x2 - 1);
   const int minY = std::max(t.minY, y1), maxY = std::min(t.maxY, y2 - 1);
   if (minX > maxX || minY > maxY) return;
   TrianglePlanes planes;
-  prepareTrianglePlanes(ctx, t, planes);
+  if (Path == QuadPath::kDepthStencil) {
+    planes.t = &t;  // depth alone: no attributes
+  } else {
+    prepareTrianglePlanes(ctx, t, planes);
+  }
   const int startX = minX & ~1;
   // Edge values at the first quad of a row, stepped along the row and down the rows.
   int64_t row[3];
@@ -239,7 +253,7 @@ void rasterizeTriangleAs(const DrawContext& ctx, const SetupTriangle& t, int x1,
       const int64_t in2 = (e0 + t.edgeB[0]) | (e1 + t.edgeB[1]) | (e2 + t.edgeB[2]);
       const int64_t in3 = (e0 + t.edgeA[0] + t.edgeB[0]) | (e1 + t.edgeA[1] + t.edgeB[1]) | (e2 + t.edgeA[2] + t.edgeB[2]);
       mask &= (in0 >= 0 ? 1u : 0u) | (in1 >= 0 ? 2u : 0u) | (in2 >= 0 ? 4u : 0u) | (in3 >= 0 ? 8u : 0u);
-      if (mask) shadeQuadAs<Plain>(ctx, planes, qx, qy, mask);
+      if (mask) shadeQuadAs<Path>(ctx, planes, qx, qy, mask);
       e0 += 2 * t.edgeA[0];
       e1 += 2 * t.edgeA[1];
       e2 += 2 * t.edgeA[2];
@@ -251,14 +265,16 @@ void rasterizeTriangleAs(const DrawContext& ctx, const SetupTriangle& t, int x1,
 }  // namespace
 
 void shadeQuad(const DrawContext& ctx, const TrianglePlanes& p, int qx, int qy, uint32_t mask) {
-  shadeQuadAs<false>(ctx, p, qx, qy, mask);
+  shadeQuadAs<QuadPath::kGeneral>(ctx, p, qx, qy, mask);
 }
 
 void rasterizeTriangle(const DrawContext& ctx, const SetupTriangle& t, int x1, int y1, int x2, int y2) {
-  if (ctx.plainPixels) {
-    rasterizeTriangleAs<true>(ctx, t, x1, y1, x2, y2);
+  if (ctx.depthStencilOnly) {
+    rasterizeTriangleAs<QuadPath::kDepthStencil>(ctx, t, x1, y1, x2, y2);
+  } else if (ctx.plainPixels) {
+    rasterizeTriangleAs<QuadPath::kPlain>(ctx, t, x1, y1, x2, y2);
   } else {
-    rasterizeTriangleAs<false>(ctx, t, x1, y1, x2, y2);
+    rasterizeTriangleAs<QuadPath::kGeneral>(ctx, t, x1, y1, x2, y2);
   }
 }
 

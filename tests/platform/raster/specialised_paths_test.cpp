@@ -1,11 +1,13 @@
 // The rasteriser's specialised roads give the general road's pixels bit for
-// bit: plain draws (the shorter quad loop) against the same draw sent down
-// the general loop by an alpha test that passes everything, and trilinear
+// bit: plain draws (the shorter quad loop) and draws that write no colour (the
+// depth-stencil loop) against the same draw sent down the general loop by an
+// alpha test that passes everything, and trilinear
 // filtering of level pairs against addressing modes that read the same
 // texels but are filtered level by level.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "tests/platform/raster/raster_fixture.h"
@@ -121,6 +123,75 @@ TEST(RasterSpecialisedPaths, PlainDrawsGiveTheGeneralLoopsPixels) {
     const std::vector<uint8_t> general =
         drawLeaning(c.target, [&](Scene& s) { setup(s, true); }, -0.3f, 0.1f, 2.2f, 3.7f);
     EXPECT_TRUE(plain == general) << c.name;
+  }
+}
+
+TEST(RasterSpecialisedPaths, DrawsWithoutColourGiveTheGeneralLoopsDepthAndStencil) {
+  struct Case {
+    const char* name;
+    uint32_t zEnable, zWrite, zFunc, stencilEnable;
+    uint32_t stencilFunc, fail, zFail, pass;  // clockwise side
+    uint32_t ccwFunc, ccwFail, ccwZFail, ccwPass;
+    uint32_t ref, mask, writeMask;
+  };
+  const Case kCases[] = {
+      {"shadow volume, depth fail, two sides", 1, 0, D3DCMP_LESS, 1, D3DCMP_ALWAYS, D3DSTENCILOP_KEEP, D3DSTENCILOP_DECR,
+       D3DSTENCILOP_KEEP, D3DCMP_ALWAYS, D3DSTENCILOP_KEEP, D3DSTENCILOP_INCR, D3DSTENCILOP_KEEP, 0, 0xFF, 0xFF},
+      {"stencil test with masks, depth writes", 1, 1, D3DCMP_LESSEQUAL, 1, D3DCMP_GREATER, D3DSTENCILOP_INVERT,
+       D3DSTENCILOP_INCRSAT, D3DSTENCILOP_REPLACE, D3DCMP_NOTEQUAL, D3DSTENCILOP_ZERO, D3DSTENCILOP_DECRSAT,
+       D3DSTENCILOP_INCR, 0x5A, 0xF0, 0x3C},
+      {"depth alone, greater, writes", 1, 1, D3DCMP_GREATER, 0, D3DCMP_ALWAYS, D3DSTENCILOP_KEEP, D3DSTENCILOP_KEEP,
+       D3DSTENCILOP_KEEP, D3DCMP_ALWAYS, D3DSTENCILOP_KEEP, D3DSTENCILOP_KEEP, D3DSTENCILOP_KEEP, 0, 0xFF, 0xFF},
+      {"stencil alone, depth off", 0, 0, D3DCMP_LESS, 1, D3DCMP_EQUAL, D3DSTENCILOP_DECR, D3DSTENCILOP_ZERO,
+       D3DSTENCILOP_INCR, D3DCMP_LESS, D3DSTENCILOP_REPLACE, D3DSTENCILOP_KEEP, D3DSTENCILOP_INVERT, 0x81, 0x8F, 0xFF},
+  };
+  for (const Case& c : kCases) {
+    const auto draw = [&](bool general) {
+      Scene s(64, 48);
+      s.clear(0x10203040u);
+      // Depth from 0.4 to 0.6 and every stencil value, scattered.
+      uint32_t state = 11;
+      for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 64; ++x) {
+          state = state * 1664525u + 1013904223u;
+          s.depth.setPixel(x, y, ((0x666666u + (state >> 8) % 0x333333u) << 8) | (state >> 24));
+        }
+      }
+      uint32_t* rs = s.draw.renderStates;
+      rs[D3DRS_CULLMODE] = D3DCULL_NONE;
+      rs[D3DRS_COLORWRITEENABLE] = 0;
+      rs[D3DRS_ZENABLE] = c.zEnable;
+      rs[D3DRS_ZWRITEENABLE] = c.zWrite;
+      rs[D3DRS_ZFUNC] = c.zFunc;
+      rs[D3DRS_STENCILENABLE] = c.stencilEnable;
+      rs[D3DRS_TWOSIDEDSTENCILMODE] = 1;
+      rs[D3DRS_STENCILFUNC] = c.stencilFunc;
+      rs[D3DRS_STENCILFAIL] = c.fail;
+      rs[D3DRS_STENCILZFAIL] = c.zFail;
+      rs[D3DRS_STENCILPASS] = c.pass;
+      rs[D3DRS_CCW_STENCILFUNC] = c.ccwFunc;
+      rs[D3DRS_CCW_STENCILFAIL] = c.ccwFail;
+      rs[D3DRS_CCW_STENCILZFAIL] = c.ccwZFail;
+      rs[D3DRS_CCW_STENCILPASS] = c.ccwPass;
+      rs[D3DRS_STENCILREF] = c.ref;
+      rs[D3DRS_STENCILMASK] = c.mask;
+      rs[D3DRS_STENCILWRITEMASK] = c.writeMask;
+      if (general) {
+        rs[D3DRS_ALPHATESTENABLE] = 1;
+        rs[D3DRS_ALPHAFUNC] = D3DCMP_ALWAYS;
+      }
+      // The leaning quad crosses the scattered depths; drawn forwards and
+      // backwards, each side's operations run, the second over the first.
+      std::vector<ScreenVertex144> quad = leaningQuad(0, 0, 1, 1);
+      EXPECT_TRUE(drawScreen(s, D3DPT_TRIANGLEFAN, quad, 2));
+      std::swap(quad[1], quad[3]);
+      for (ScreenVertex144& v : quad) v.x += 3.0f;
+      EXPECT_TRUE(drawScreen(s, D3DPT_TRIANGLEFAN, quad, 2));
+      std::vector<uint8_t> bytes = s.color.memory;
+      bytes.insert(bytes.end(), s.depth.memory.begin(), s.depth.memory.end());
+      return bytes;
+    };
+    EXPECT_TRUE(draw(false) == draw(true)) << c.name;
   }
 }
 

@@ -6,8 +6,8 @@
 # only order the start, they limit nothing.
 set(kro_test_costs
   ClockSteps/MusicHeadless.TheShowsMusicPlaysThroughTheWavOutput/17ms 179
-  ProgramTest.WithoutDataEachRowTellsOfItsFilesAndTheShowEnds 149
   GeneratedWorldFramesTest.SixtyFramesThroughTheBuiltWorld 123
+  ProgramTest.WithoutDataEachRowTellsOfItsFilesAndTheShowEnds 75
   KroScenesTest.EachSceneEndsByTimeSpaceEscapeAndQuitWithTheWorldEmptied 62
   ShowWithoutSomeFiles.TellsEachInSequenceOrderAndPlaysOn 48
   PaonSceneTest.KeysActOncePerDrawnFrameWhateverTheFrameTime 45

@@ -3,9 +3,10 @@
 # starts the tests in decreasing COST; a fresh tree has no timings of its own, so
 # without these the longest tests would start last, in name order, and run on
 # alone at the end. A name that no longer exists is passed over; the figures
-# only order the start, they limit nothing.
+# only order the start, they limit nothing. A value-parameterized test goes by
+# ctest's whole name, its printed value included (none here prints an address).
 set(kro_test_costs
-  ClockSteps/MusicHeadless.TheShowsMusicPlaysThroughTheWavOutput/17ms 179
+  "ClockSteps/MusicHeadless.TheShowsMusicPlaysThroughTheWavOutput/17ms  # GetParam() = 17" 179
   GeneratedWorldFramesTest.SixtyFramesThroughTheBuiltWorld 123
   ProgramTest.WithoutDataEachRowTellsOfItsFilesAndTheShowEnds 75
   KroScenesTest.EachSceneEndsByTimeSpaceEscapeAndQuitWithTheWorldEmptied 62
@@ -15,7 +16,7 @@ set(kro_test_costs
   MosaicSceneTest.EachPartMakesItsTexturesAndDrawsTheMosaic 37
   PhysicsScenesData.BolBallsStayInTheTroughForSixteenSeconds 35
   ToreSceneTest.KeysActOncePerFrameWhateverTheFrameTime 28
-  EachFile/MissingDataTest.ReadersTellItOnceAndTheNextRowPlays/BouquetTex3PngMissing 27
+  "EachFile/MissingDataTest.ReadersTellItOnceAndTheNextRowPlays/BouquetTex3PngMissing  # GetParam() = BouquetTex3PngMissing" 27
   MosaicSceneTest.ExitsByTimeEscapeAndQuitButNotSpace 27
   PageSceneTest.ExitsByTimeSpaceEscapeAndQuit 26
   LionneSceneTest.TheCameraDriftsBackUpToTwenty 25
@@ -23,11 +24,8 @@ set(kro_test_costs
   BolSceneTest.TheLoadingPictureComesBeforeTheSceneAndEscapeEndsItUnloaded 24
   PageSceneTest.PageKeysMoveTheEyeWithinDistanceFive 24
   SceneRefusalTest.AnAtlasOutOfPages 23
-  EachFile/MissingDataTest.ReadersTellItOnceAndTheNextRowPlays/CodePngOf512x384 23
+  "EachFile/MissingDataTest.ReadersTellItOnceAndTheNextRowPlays/CodePngOf512x384  # GetParam() = CodePngOf512x384" 23
   MosaicSceneTest.AZeroSettlingTimeShowsTheSettledMosaic 22
-  Cases/DamagedMusic.GivesOneNoticeNamingTheFile/CutInTheMiddle 20
-  Cases/DamagedMusic.GivesOneNoticeNamingTheFile/PageDamaged 20
-  Cases/DamagedMusic.GivesOneNoticeNamingTheFile/CutAfterTheHeaders 20
   StarsSceneTest.AnIntroPictureIsShownAroundTheLoadAndReleased 20
 )
 while(kro_test_costs)

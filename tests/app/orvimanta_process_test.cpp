@@ -55,11 +55,12 @@ TEST_F(ProgramTest, MalformedInputScriptIsRefusedWithANotice) {
 // Without data/ every row the show runs tells of each file it misses, skips its
 // scene or plays it without the file, and the show goes on to its end: exit
 // code 0 with no key pressed. The scenes that play on without their pictures
-// last to their end seconds, so a frame stands for a whole second here.
+// last to their end seconds, so a frame stands for two seconds here: every row
+// still starts and tells the same notices in the same order as at finer steps.
 TEST_F(ProgramTest, WithoutDataEachRowTellsOfItsFilesAndTheShowEnds) {
   ASSERT_EQ(unlink("data"), 0);
   const ProgramRun run =
-      runHeadless("", "KRO_RESOLUTION=640x480 KRO_CLOCK=virtual:1000 KRO_AUDIO=null KRO_VIDEO=headless", 500);
+      runHeadless("", "KRO_RESOLUTION=640x480 KRO_CLOCK=virtual:2000 KRO_AUDIO=null KRO_VIDEO=headless", 500);
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_FALSE(hasSanitizerReport(run.errors)) << run.errors;
   std::multiset<std::string> named;

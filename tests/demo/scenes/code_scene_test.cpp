@@ -18,12 +18,7 @@ namespace {
 class CodeSceneTest : public SceneTest {
  protected:
   void SetUp() override {
-    chosenWidth = 640;
-    chosenHeight = 480;
-    SceneTest::SetUp();
-    openInputWindow();
-    inputState = InputState{};
-    lastMessage = MSG{};
+    setUpSmallScreenWithKeys();
     setClockStep(17);
     presentsBefore = renderer.device->presentCount;
   }

@@ -39,9 +39,7 @@ class FishesSceneTest : public SceneTest {
   void SetUp() override {
     // Ten frames a second keep the sanitizer build's runs short.
     setenv("KRO_CLOCK", "virtual:100", 1);
-    chosenWidth = 640;
-    chosenHeight = 480;
-    SceneTest::SetUp();
+    setUpSmallScreen();
     // Key events reach the input state through the show's window procedure;
     // one top-level window serves every test of the process.
     if (testInputWindow() == nullptr) {
@@ -56,13 +54,7 @@ class FishesSceneTest : public SceneTest {
     startFade(0, 0);
     registeredBefore = containerRegistry.list.count;
   }
-  void TearDown() override {
-    unsetenv("KRO_CLOCK");
-    chosenWidth = 1024;
-    chosenHeight = 768;
-    inputState = InputState{};
-    lastMessage = MSG{};
-  }
+  void TearDown() override { restoreShowScreen(); }
 
   // Runs the scene from the given second, Space pressed after spaceMs (0: never).
   int run(uint32_t second, int64_t spaceMs, bool expected) {

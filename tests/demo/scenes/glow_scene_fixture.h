@@ -42,10 +42,7 @@ class GlowSceneTest : public SceneTest {
  protected:
   void SetUp() override {
     testResetPlatform();
-    // The size of the show's headless runs; frames are drawn in software.
-    chosenWidth = 640;
-    chosenHeight = 480;
-    SceneTest::SetUp();
+    setUpSmallScreen();
     inputState = InputState{};
     lastMessage = MSG{};
     WNDCLASSA windowClass{};
@@ -110,6 +107,60 @@ class GlowSceneTest : public SceneTest {
     EXPECT_TRUE(testWaitForThreadsAsleep());
     secondsThreadStop.store(0);
     return result;
+  }
+
+  // One way out of a scene: `key` pressed down (0: the quit message posted
+  // before the scene starts), what the scene answers, the frames it draws and
+  // the Escape word after it.
+  struct Exit {
+    const char* name;
+    int key;
+    bool result;
+    int drawn;
+    int escapeWord;
+  };
+
+  // Each exit from a fresh set-up, its key pressed after `frames` frames. The
+  // pump takes the quit message in the first frame, which still draws.
+  void expectExits(const std::function<bool()>& scene, int frames, const std::vector<Exit>& exits) {
+    for (const Exit& c : exits) {
+      SetUp();
+      int drawn = 0;
+      bool result = false;
+      if (c.key == 0) {
+        PostQuitMessage(0);
+        result = runUntilKey(scene, 100, VK_SHIFT, 1000, 17, &drawn);
+      } else {
+        result = runUntilKey(scene, 100, c.key, frames, 17, &drawn);
+      }
+      EXPECT_EQ(result, c.result) << c.name;
+      EXPECT_EQ(drawn, c.drawn) << c.name;
+      EXPECT_EQ(inputState.keyDown[VK_ESCAPE], c.escapeWord) << c.name;
+      TearDown();
+    }
+  }
+
+  // The scene without its mesh file `name`, then with `noise` in its place:
+  // one notice naming the file, no frame, and textures 0 to lastTexture all
+  // freed.
+  void expectSkippedWithoutMesh(const std::function<bool()>& scene, const std::string& name,
+                                const std::vector<uint8_t>& noise, int32_t lastTexture) {
+    const struct {
+      const char* kind;
+      const std::vector<uint8_t>* bytes;
+      const char* notice;
+    } kCases[] = {{"missing", nullptr, "not found"}, {"damaged", &noise, "cannot be read"}};
+    for (const auto& c : kCases) {
+      SetUp();
+      replaceDataFile(name, c.bytes);
+      testing::internal::CaptureStderr();
+      int drawn = -1;
+      EXPECT_TRUE(runUntilKey(scene, 100, VK_SPACE, 1, 17, &drawn)) << c.kind;
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), "orvimanta: data/" + name + ": " + c.notice + "\n") << c.kind;
+      EXPECT_EQ(drawn, 0) << c.kind;
+      for (int32_t id = 0; id <= lastTexture; ++id) EXPECT_FALSE(renderer.textureExists(id)) << c.kind << " " << id;
+      TearDown();
+    }
   }
 
   // data/ as a folder of links to the tree's entries but `name`, which is

@@ -38,9 +38,7 @@ class KroSceneTest : public SceneTest {
 
   void SetUp() override {
     setenv("KRO_CLOCK", "virtual:100", 1);
-    chosenWidth = 640;
-    chosenHeight = 480;
-    SceneTest::SetUp();
+    setUpSmallScreen();
     inputState = InputState{};
     lastMessage = MSG{};
     openInputWindow();

@@ -75,29 +75,9 @@ TEST_F(LionneSceneTest, BothImagesStartAtTheSameWeight) {
 }
 
 TEST_F(LionneSceneTest, ExitsAndTheEscapeWord) {
-  struct Case {
-    const char* name;
-    int key;  // pressed after one frame; 0: the quit message instead
-    bool result;
-    int escapeWord;  // after the scene
-  };
   // Escape leaves the word set: the demo main's next look ends the show.
-  const Case kCases[] = {{"space", VK_SPACE, true, 0}, {"escape", VK_ESCAPE, false, 1}, {"quit", 0, false, 0}};
-  for (const Case& c : kCases) {
-    SetUp();
-    int drawn = 0;
-    bool result = false;
-    if (c.key == 0) {
-      PostQuitMessage(0);
-      result = runUntilKey(runLionneScene, 100, VK_SHIFT, 1000, 17, &drawn);
-    } else {
-      result = runUntilKey(runLionneScene, 100, c.key, 1, 17, &drawn);
-    }
-    EXPECT_EQ(result, c.result) << c.name;
-    EXPECT_EQ(drawn, 1) << c.name;
-    EXPECT_EQ(inputState.keyDown[VK_ESCAPE], c.escapeWord) << c.name;
-    TearDown();
-  }
+  expectExits(runLionneScene, 1,
+              {{"space", VK_SPACE, true, 1, 0}, {"escape", VK_ESCAPE, false, 1, 1}, {"quit", 0, false, 1, 0}});
 }
 
 TEST_F(LionneSceneTest, EndsAtSecond128AndRunsTwiceWithoutLeaks) {

@@ -36,10 +36,7 @@ class MosaicSceneTest : public SceneTest {
   void SetUp() override {
     // Each presented frame moves the clock 17 ms: one frame-time unit.
     setenv("KRO_CLOCK", "virtual:17", 1);
-    // The smallest screen of the show keeps the sanitizer build's frames short.
-    chosenWidth = 640;
-    chosenHeight = 480;
-    SceneTest::SetUp();
+    setUpSmallScreen();
     inputState = InputState{};
     startFade(0, 0);
     // The containers a load leaves in the World's effect slots stay for the next.
@@ -48,13 +45,7 @@ class MosaicSceneTest : public SceneTest {
     world.freeAll();
     registeredBefore = containerRegistry.list.count;
   }
-  void TearDown() override {
-    unsetenv("KRO_CLOCK");
-    chosenWidth = 1024;
-    chosenHeight = 768;
-    inputState = InputState{};
-    lastMessage = MSG{};
-  }
+  void TearDown() override { restoreShowScreen(); }
 
   // Runs a part lasting share x 15 frame units; answers its result.
   static bool runPart(int32_t part, float share) {

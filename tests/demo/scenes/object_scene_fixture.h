@@ -42,9 +42,7 @@ class ObjectSceneTest : public SceneTest {
   void SetUp() override {
     setenv("KRO_CLOCK", ("virtual:" + std::to_string(kFrameStepMs)).c_str(), 1);
     // The acceptance run's size: a quarter of the show's pixels to draw.
-    chosenWidth = 640;
-    chosenHeight = 480;
-    SceneTest::SetUp();
+    setUpSmallScreen();
     openInputWindow();
     inputState = InputState{};
     lastMessage = MSG{};
@@ -85,6 +83,14 @@ class ObjectSceneTest : public SceneTest {
   // that starts now: the scene draws exactly that many frames.
   static void keyAfterFrames(int key, int frames) {
     testKeyDown(key, clockMs() + static_cast<int64_t>(frames) * kFrameStepMs - kFrameStepMs / 2);
+  }
+  // The next case of a table from a clean start: no key, message or draw
+  // left over, the seconds counter at 0.
+  static void startCaseAfresh() {
+    inputState = InputState{};
+    lastMessage = MSG{};
+    secondsElapsed.store(0);
+    renderer.device->drawLog.clear();
   }
   // The quit message, taken by the first pump of the run.
   static void quitNow() { PostQuitMessage(0); }

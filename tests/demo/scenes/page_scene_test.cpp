@@ -102,13 +102,7 @@ TEST(RingMesh, SegmentsMakeAClosedBandBetweenTheRadii) {
 class PageSceneTest : public SceneTest {
  protected:
   void SetUp() override {
-    // The show's smallest size keeps the frames quick.
-    chosenWidth = 640;
-    chosenHeight = 480;
-    SceneTest::SetUp();
-    openInputWindow();
-    inputState = InputState{};
-    lastMessage = MSG{};
+    setUpSmallScreenWithKeys();
     startHour = 2;
     startFade(0, 0);
     secondsElapsed.store(90);

@@ -74,30 +74,10 @@ TEST_F(PaonSceneTest, FramesShowTheFansOverTheBackground) {
 }
 
 TEST_F(PaonSceneTest, ExitsAndTheEscapeWord) {
-  struct Case {
-    const char* name;
-    int key;  // pressed after two frames; 0: the quit message instead
-    bool result;
-    int drawn;
-  };
-  // The pump takes the quit message in the first frame, which still draws;
-  // the next finds the pump answering false.
-  const Case kCases[] = {{"space", VK_SPACE, true, 2}, {"escape", VK_ESCAPE, false, 2}, {"quit", 0, false, 1}};
-  for (const Case& c : kCases) {
-    SetUp();
-    int drawn = 0;
-    bool result = false;
-    if (c.key == 0) {
-      PostQuitMessage(0);
-      result = runUntilKey(runPaonScene, 100, VK_SHIFT, 1000, 17, &drawn);
-    } else {
-      result = runUntilKey(runPaonScene, 100, c.key, 2, 17, &drawn);
-    }
-    EXPECT_EQ(result, c.result) << c.name;
-    EXPECT_EQ(drawn, c.drawn) << c.name;
-    EXPECT_EQ(inputState.keyDown[VK_ESCAPE], 0) << c.name << ": the Escape word is cleared on every exit";
-    TearDown();
-  }
+  // Keys after two frames; the quit message's frame is the only one. The
+  // Escape word is cleared on every exit.
+  expectExits(runPaonScene, 2,
+              {{"space", VK_SPACE, true, 2, 0}, {"escape", VK_ESCAPE, false, 2, 0}, {"quit", 0, false, 1, 0}});
 }
 
 TEST_F(PaonSceneTest, EndsAtSecond116AndRunsTwiceWithoutLeaks) {
@@ -171,26 +151,7 @@ TEST_F(PaonSceneTest, TheGlowsFirstSetDrawsTheFeathersUnscaled) {
 }
 
 TEST_F(PaonSceneTest, AFeatherFileWithoutAMeshSkipsTheScene) {
-  const std::vector<uint8_t> noise = {'Q', 'R', 'V', '3', 1, 2, 3, 4, 5, 6, 7, 8};
-  const struct {
-    const char* name;
-    const std::vector<uint8_t>* bytes;
-    const char* notice;
-  } kCases[] = {
-      {"missing", nullptr, "orvimanta: data/plume.3d: not found\n"},
-      {"damaged", &noise, "orvimanta: data/plume.3d: cannot be read\n"},
-  };
-  for (const auto& c : kCases) {
-    SetUp();
-    replaceDataFile("plume.3d", c.bytes);
-    testing::internal::CaptureStderr();
-    int drawn = -1;
-    EXPECT_TRUE(runUntilKey(runPaonScene, 100, VK_SPACE, 1, 17, &drawn)) << c.name;
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.notice) << c.name;
-    EXPECT_EQ(drawn, 0) << c.name;
-    for (int32_t id = 0; id <= 4; ++id) EXPECT_FALSE(renderer.textureExists(id)) << c.name << " " << id;
-    TearDown();
-  }
+  expectSkippedWithoutMesh(runPaonScene, "plume.3d", {'Q', 'R', 'V', '3', 1, 2, 3, 4, 5, 6, 7, 8}, 4);
 }
 
 TEST_F(PaonSceneTest, AMissingPictureLeavesItsTextureEmptyAndTheSceneRuns) {

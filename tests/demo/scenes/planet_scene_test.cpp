@@ -91,10 +91,7 @@ TEST_F(PlanetSceneTest, ExitsBySpaceEscapeQuitAndTimeFreeWhatTheSceneMade) {
   };
   const int32_t containers = registeredContainers();
   for (const Case& c : kCases) {
-    inputState = InputState{};
-    lastMessage = MSG{};
-    secondsElapsed.store(0);
-    renderer.device->drawLog.clear();
+    startCaseAfresh();
     c.arrange();
     EXPECT_EQ(runPlanetScene(), c.result) << c.name;
     EXPECT_EQ(!renderer.device->drawLog.empty(), c.draws) << c.name;

@@ -30,6 +30,33 @@ class SceneTest : public ShowTest {
     ShowTest::SetUp();
   }
 
+  // The show's smallest screen, whose frames draw quickest in software, then
+  // the set-up above.
+  void setUpSmallScreen() {
+    chosenWidth = 640;
+    chosenHeight = 480;
+    SceneTest::SetUp();
+  }
+
+  // The same with the show's window taking the keys, and no key or message
+  // left from an earlier test.
+  void setUpSmallScreenWithKeys() {
+    setUpSmallScreen();
+    openInputWindow();
+    inputState = InputState{};
+    lastMessage = MSG{};
+  }
+
+  // What setUpSmallScreen, a clock step and the keys changed, put back for
+  // the next test.
+  static void restoreShowScreen() {
+    unsetenv("KRO_CLOCK");
+    chosenWidth = 1024;
+    chosenHeight = 768;
+    inputState = InputState{};
+    lastMessage = MSG{};
+  }
+
   // The show's window, so that the input of testKeyDown and its kin reaches
   // the key words through the window procedure.
   static void openInputWindow() {

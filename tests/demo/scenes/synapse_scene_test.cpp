@@ -142,28 +142,8 @@ TEST_F(SynapseSceneTest, FramesShowTheTree) {
 }
 
 TEST_F(SynapseSceneTest, EveryExitFreesTheTree) {
-  struct Case {
-    const char* name;
-    int key;  // pressed after one frame; 0: the quit message instead
-    bool result;
-    int escapeWord;
-  };
-  const Case kCases[] = {{"space", VK_SPACE, true, 0}, {"escape", VK_ESCAPE, false, 1}, {"quit", 0, false, 0}};
-  for (const Case& c : kCases) {
-    SetUp();
-    int drawn = 0;
-    bool result = false;
-    if (c.key == 0) {
-      PostQuitMessage(0);
-      result = runUntilKey(runSynapse, 100, VK_SHIFT, 1000, 17, &drawn);
-    } else {
-      result = runUntilKey(runSynapse, 100, c.key, 1, 17, &drawn);
-    }
-    EXPECT_EQ(result, c.result) << c.name;
-    EXPECT_EQ(drawn, 1) << c.name;
-    EXPECT_EQ(inputState.keyDown[VK_ESCAPE], c.escapeWord) << c.name;
-    TearDown();
-  }
+  expectExits(runSynapse, 1,
+              {{"space", VK_SPACE, true, 1, 0}, {"escape", VK_ESCAPE, false, 1, 1}, {"quit", 0, false, 1, 0}});
   // A tree or container left behind is reported by the leak check at exit.
 }
 
@@ -176,26 +156,7 @@ TEST_F(SynapseSceneTest, EndsAtSecond169AndRunsTwiceWithoutLeaks) {
 }
 
 TEST_F(SynapseSceneTest, AMeshFileWithoutAMeshSkipsTheScene) {
-  const std::vector<uint8_t> noise = {'Q', 'R', 'V', '3', 9, 9, 9};
-  const struct {
-    const char* name;
-    const std::vector<uint8_t>* bytes;
-    const char* notice;
-  } kCases[] = {
-      {"missing", nullptr, "orvimanta: data/synapse.3d: not found\n"},
-      {"damaged", &noise, "orvimanta: data/synapse.3d: cannot be read\n"},
-  };
-  for (const auto& c : kCases) {
-    SetUp();
-    replaceDataFile("synapse.3d", c.bytes);
-    testing::internal::CaptureStderr();
-    int drawn = -1;
-    EXPECT_TRUE(runUntilKey(runSynapse, 100, VK_SPACE, 1, 17, &drawn)) << c.name;
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.notice) << c.name;
-    EXPECT_EQ(drawn, 0) << c.name;
-    for (int32_t id = 0; id <= 8; ++id) EXPECT_FALSE(renderer.textureExists(id)) << c.name << " " << id;
-    TearDown();
-  }
+  expectSkippedWithoutMesh(runSynapse, "synapse.3d", {'Q', 'R', 'V', '3', 9, 9, 9}, 8);
 }
 
 TEST_F(SynapseSceneTest, AMissingBumpPictureLeavesItsNormalMapEmpty) {

@@ -91,10 +91,7 @@ TEST_F(ToreSceneTest, ExitsBySpaceEscapeQuitAndTimeFreeWhatTheSceneMade) {
   };
   const int32_t containers = registeredContainers();
   for (const Case& c : kCases) {
-    inputState = InputState{};
-    lastMessage = MSG{};
-    secondsElapsed.store(0);
-    renderer.device->drawLog.clear();
+    startCaseAfresh();
     c.arrange();
     EXPECT_EQ(runToreScene(), c.result) << c.name;
     EXPECT_EQ(!renderer.device->drawLog.empty(), c.draws) << c.name;

@@ -169,12 +169,7 @@ TEST_F(ZoomColourFile, TablesAreReadWholeAndBadFilesRefused) {
 class ZoomSceneTest : public SceneTest {
  protected:
   void SetUp() override {
-    chosenWidth = 640;
-    chosenHeight = 480;
-    SceneTest::SetUp();
-    openInputWindow();
-    inputState = InputState{};
-    lastMessage = MSG{};
+    setUpSmallScreenWithKeys();
     startFade(0, 0);
     // 170 ms a presented frame: ten frame units.
     setClockStep(170);

@@ -93,7 +93,7 @@ void preparePixelStage(DrawContext& ctx) {
   ctx.plainPixels = !d.pixelShader && !drops && ctx.colorWrites && textureStagesArePlain(ctx) && colorWriteIsPlain(ctx);
   // Without colour and with depth and stencil first, the general loop would
   // only test and write depth and stencil: the shorter loop does just that.
-  ctx.depthStencilOnly = !ctx.colorWrites && !ctx.lateDepth && prepareDepthStencilOnly(ctx);
+  ctx.depthStencilOnly = !ctx.colorWrites && !ctx.lateDepth && depthStencilOnlyFits(ctx);
 }
 
 void prepareTrianglePlanes(const DrawContext& ctx, const SetupTriangle& t, TrianglePlanes& p) {
@@ -161,7 +161,7 @@ void shadeQuadAs(const DrawContext& ctx, const TrianglePlanes& p, int qx, int qy
   const Lanes l2 = splat(t.l2dx) * dx + splat(t.l2dy) * dy;
   Lanes z = splat(t.z0) + l1 * splat(t.dz1) + l2 * splat(t.dz2);
   if (Path == QuadPath::kDepthStencil) {
-    depthStencilOnlyQuad(ctx, t.counterClockwise, qx, qy, mask, z);
+    depthStencilQuad(ctx, t.counterClockwise, qx, qy, mask, z);
     return;
   }
   if (Path == QuadPath::kPlain) {

@@ -1,7 +1,8 @@
 // Walks a triangle in 8 x 8 blocks: a block no pixel of which is inside is
 // skipped, a block wholly inside runs without edge tests, the rest test each
 // pixel. Each run of four pixels of a block row is one load, one depth-stencil
-// step and at most one store, where the quad loop needs two of each.
+// step and at most one store, where the quad loop needs two of each; the
+// eight-lane walk takes whole block rows.
 #include "platform/d3d9/raster/depth_stencil_walk.h"
 
 #include <algorithm>
@@ -13,7 +14,6 @@
 namespace kro {
 namespace {
 
-constexpr int kBlockSize = 8;
 constexpr int kGroupSize = 4;  // pixels of a row stepped together, one per lane
 
 // The words of the group's pixels at p in mask (others read 0). A whole group
@@ -74,80 +74,86 @@ inline uint32_t insideLanes(const GroupEdges& g) {
   return ~outside & 0xFu;
 }
 
-// What the walk reads of a triangle, copied out of it: stores to the surface
-// may alias anything, so values read through a reference would be loaded
-// again after each one.
-struct WalkTriangle {
-  DepthStencil24 depthStencil;
-  const SetupTriangle* t;
-  Lanes x0, l1dx, l2dx, z0, dz1, dz2;
-  float y0, l1dy, l2dy;
-  LaneInts rowStep[3];  // edge values from one row to the next, in 64 bits
-};
-
-// The pixels of [cx1, cx2] x [cy1, cy2] inside the triangle, in the block at
-// column bx; covered says every one is, so no edge is tested. Depths are
-// worked out as the quad loop does, lane by lane, so the words are the same.
-void walkBlock(const DrawContext& ctx, const WalkTriangle& c, int bx, int cx1, int cy1, int cx2, int cy2,
-               bool covered) {
+// The pixels of the blocks inside the triangle, four lanes at a time. Depths
+// are worked out as the quad loop does, lane by lane, so the words are the same.
+void walkBlocksFour(const DrawContext& ctx, const SetupTriangle& t, const WalkBlock* blocks, int count) {
+  const DepthStencil24 d = makeDepthStencil24(ctx.merger, t.counterClockwise);
+  const Lanes x0 = splat(t.x0), l1dx = splat(t.l1dx), l2dx = splat(t.l2dx);
+  const Lanes z0 = splat(t.z0), dz1 = splat(t.dz1), dz2 = splat(t.dz2);
+  const float y0 = t.y0, l1dy = t.l1dy, l2dy = t.l2dy;
+  LaneInts rowStep[3];
+  for (int e = 0; e < 3; ++e) rowStep[e] = _mm_set1_epi64x(t.edgeB[e]);
   const size_t pitch = ctx.depth.pitch;
   uint8_t* const bits = ctx.depth.bits;
-  for (int gx = bx; gx < bx + kBlockSize; gx += kGroupSize) {
-    const uint32_t span = spanLanes(gx, cx1, cx2);
-    if (span == 0) continue;
-    // The x parts of the barycentric weights stay the same down the rows.
-    const Lanes dx = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(gx), _mm_setr_epi32(0, 1, 2, 3))) - c.x0;
-    const Lanes l1x = c.l1dx * dx, l2x = c.l2dx * dx;
-    GroupEdges edges = groupEdges(*c.t, gx, cy1);
-    uint8_t* row = bits + static_cast<size_t>(cy1) * pitch + static_cast<size_t>(gx) * 4;
-    for (int y = cy1; y <= cy2; ++y, row += pitch) {
-      uint32_t mask = span;
-      if (!covered) {
-        mask &= insideLanes(edges);
-        for (int e = 0; e < 3; ++e) {
-          edges.pair[e][0] = _mm_add_epi64(edges.pair[e][0], c.rowStep[e]);
-          edges.pair[e][1] = _mm_add_epi64(edges.pair[e][1], c.rowStep[e]);
+  for (int i = 0; i < count; ++i) {
+    const WalkBlock& b = blocks[i];
+    for (int gx = b.bx; gx < b.bx + kWalkBlockSize; gx += kGroupSize) {
+      const uint32_t span = spanLanes(gx, b.cx1, b.cx2);
+      if (span == 0) continue;
+      // The x parts of the barycentric weights stay the same down the rows.
+      const Lanes dx = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(gx), _mm_setr_epi32(0, 1, 2, 3))) - x0;
+      const Lanes l1x = l1dx * dx, l2x = l2dx * dx;
+      GroupEdges edges = groupEdges(t, gx, b.cy1);
+      uint8_t* row = bits + static_cast<size_t>(b.cy1) * pitch + static_cast<size_t>(gx) * 4;
+      for (int y = b.cy1; y <= b.cy2; ++y, row += pitch) {
+        uint32_t mask = span;
+        if (!b.covered) {
+          mask &= insideLanes(edges);
+          for (int e = 0; e < 3; ++e) {
+            edges.pair[e][0] = _mm_add_epi64(edges.pair[e][0], rowStep[e]);
+            edges.pair[e][1] = _mm_add_epi64(edges.pair[e][1], rowStep[e]);
+          }
+          if (mask == 0) continue;
         }
-        if (mask == 0) continue;
+        const float dy = static_cast<float>(y) - y0;
+        const Lanes l1 = l1x + splat(l1dy * dy), l2 = l2x + splat(l2dy * dy);
+        const Lanes z = z0 + l1 * dz1 + l2 * dz2;
+        const LaneInts old = loadGroup(row, mask);
+        LaneInts pass;
+        const LaneInts next = depthStencil24Lanes(d, old, z, pass);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(next, old)) != 0xFFFF) storeGroup(row, mask, next);
       }
-      const float dy = static_cast<float>(y) - c.y0;
-      const Lanes l1 = l1x + splat(c.l1dy * dy), l2 = l2x + splat(c.l2dy * dy);
-      const Lanes z = c.z0 + l1 * c.dz1 + l2 * c.dz2;
-      const LaneInts old = loadGroup(row, mask);
-      LaneInts pass;
-      const LaneInts next = depthStencil24Lanes(c.depthStencil, old, z, pass);
-      if (_mm_movemask_epi8(_mm_cmpeq_epi32(next, old)) != 0xFFFF) storeGroup(row, mask, next);
     }
   }
 }
 
+// Whether the processor runs the eight-lane walk.
+bool hasEightLanes() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+}
+
+int laneLimit = 8;  // rasterSetLaneLimit's setting, read once per draw
+
 }  // namespace
+
+void rasterSetLaneLimit(int lanes) { laneLimit = lanes; }
+
+int rasterLaneWidth() { return laneLimit >= 8 && hasEightLanes() ? 8 : 4; }
 
 void rasterizeDepthStencilTriangle(const DrawContext& ctx, const SetupTriangle& t, int x1, int y1, int x2, int y2) {
   const int minX = std::max(t.minX, x1), maxX = std::min(t.maxX, x2 - 1);
   const int minY = std::max(t.minY, y1), maxY = std::min(t.maxY, y2 - 1);
   if (minX > maxX || minY > maxY) return;
-  WalkTriangle w;
-  w.depthStencil = makeDepthStencil24(ctx.merger, t.counterClockwise);
-  w.t = &t;
-  w.x0 = splat(t.x0);
-  w.l1dx = splat(t.l1dx);
-  w.l2dx = splat(t.l2dx);
-  w.z0 = splat(t.z0);
-  w.dz1 = splat(t.dz1);
-  w.dz2 = splat(t.dz2);
-  w.y0 = t.y0;
-  w.l1dy = t.l1dy;
-  w.l2dy = t.l2dy;
-  for (int e = 0; e < 3; ++e) w.rowStep[e] = _mm_set1_epi64x(t.edgeB[e]);
-  for (int by = minY & ~(kBlockSize - 1); by <= maxY; by += kBlockSize) {
-    const int cy1 = std::max(by, minY), cy2 = std::min(by + kBlockSize - 1, maxY);
-    for (int bx = minX & ~(kBlockSize - 1); bx <= maxX; bx += kBlockSize) {
-      const int cx1 = std::max(bx, minX), cx2 = std::min(bx + kBlockSize - 1, maxX);
+  const auto walk = ctx.laneWidth == 8 ? walkBlocksEight : walkBlocksFour;
+  // Blocks are found here, where the edge tests of whole blocks live, and
+  // walked in batches by the chosen width.
+  constexpr int kBatch = 64;
+  WalkBlock blocks[kBatch];
+  int count = 0;
+  for (int by = minY & ~(kWalkBlockSize - 1); by <= maxY; by += kWalkBlockSize) {
+    const int cy1 = std::max(by, minY), cy2 = std::min(by + kWalkBlockSize - 1, maxY);
+    for (int bx = minX & ~(kWalkBlockSize - 1); bx <= maxX; bx += kWalkBlockSize) {
+      const int cx1 = std::max(bx, minX), cx2 = std::min(bx + kWalkBlockSize - 1, maxX);
       if (!mayCover(t, cx1, cy1, cx2, cy2)) continue;
-      walkBlock(ctx, w, bx, cx1, cy1, cx2, cy2, coversAll(t, cx1, cy1, cx2, cy2));
+      blocks[count++] = WalkBlock{bx, cx1, cy1, cx2, cy2, coversAll(t, cx1, cy1, cx2, cy2)};
+      if (count == kBatch) {
+        walk(ctx, t, blocks, count);
+        count = 0;
+      }
     }
   }
+  if (count > 0) walk(ctx, t, blocks, count);
 }
 
 }  // namespace kro

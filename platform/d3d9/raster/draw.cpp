@@ -354,6 +354,7 @@ bool rasterDraw(const DrawSnapshot& d) {
   if (primitives == 0 || ctx.clipX1 >= ctx.clipX2 || ctx.clipY1 >= ctx.clipY2) return true;
   ctx.preTransformed = !d.vertexShader && w.layout.find(D3DDECLUSAGE_POSITIONT, 0) != nullptr;
   preparePixelStage(ctx);
+  ctx.laneWidth = rasterLaneWidth();
   // Every set the pixel stage may read is carried, written or not: a vs.1.1
   // program's unwritten sets read (0, 0, 0, 1).
   ctx.textureSets = d.pixelShader ? kPixelShaderTextureCount : ctx.stageCount;

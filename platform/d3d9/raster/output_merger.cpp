@@ -209,8 +209,7 @@ inline bool depthStencilPixel(const DrawContext& ctx, bool counterClockwise, int
 }
 
 // depthStencilPixel over the lanes for a 24-bit depth above 8 bits of stencil
-// (or 8 unused bits): the same tests, operations and writes. Most quads of a
-// shadow volume pass change nothing: their memory is left alone.
+// (or 8 unused bits): the same tests, operations and writes.
 uint32_t depth24Quad(const DrawContext& ctx, bool counterClockwise, int qx, int qy, uint32_t mask, Lanes z) {
   size_t at[4];
   quadOffsets(ctx.depth, 4, qx, qy, at);
@@ -218,7 +217,8 @@ uint32_t depth24Quad(const DrawContext& ctx, bool counterClockwise, int qx, int 
   const LaneInts old = loadQuad(bits, at, mask);
   LaneInts pass;
   const LaneInts next = depthStencil24Lanes(makeDepthStencil24(ctx.merger, counterClockwise), old, z, pass);
-  if (_mm_movemask_epi8(_mm_cmpeq_epi32(next, old)) != 0xFFFF) storeQuad(bits, at, mask, next);
+  const MergerSetup& m = ctx.merger;
+  if (m.stencil || m.depthWrite) storeQuad(bits, at, mask, next);
   return mask & static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(pass)));
 }
 

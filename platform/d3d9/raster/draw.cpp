@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/d3d9/raster/depth_stencil_walk.h"
 #include "platform/d3d9/raster/pixel_stage.h"
 #include "platform/d3d9/raster/primitive_setup.h"
 #include "platform/d3d9/raster/raster.h"
@@ -178,18 +179,6 @@ void clipDeferred(DrawWork& w) {
   }
 }
 
-// Whether some pixel of [x1, x2] x [y1, y2] (inclusive) may be inside t: for
-// each edge, its value at the rectangle's corner that lies furthest inside.
-// The corners are pixel positions, where the pixel stage tests too, so a
-// rectangle this rejects holds no covered pixel.
-bool mayCover(const SetupTriangle& t, int x1, int y1, int x2, int y2) {
-  for (int e = 0; e < 3; ++e) {
-    const int64_t x = t.edgeA[e] >= 0 ? x2 : x1, y = t.edgeB[e] >= 0 ? y2 : y1;
-    if (t.edgeA[e] * x + t.edgeB[e] * y + t.edgeC[e] < 0) return false;
-  }
-  return true;
-}
-
 // Puts each triangle in the bins of the tiles it may cover. A tile its
 // bounding box overlaps but no pixel of it lies in is left out: long thin and
 // diagonal triangles would otherwise be walked over empty tiles.
@@ -268,7 +257,13 @@ void renderTile(void* arg, size_t index) {
   const int x1 = tx * kTileSize, y1 = ty * kTileSize;
   for (uint32_t i = 0; i < w.chunkCount; ++i) {
     const TriangleChunk& c = w.chunks[i];
-    for (const uint32_t t : c.bins[tile]) rasterizeTriangle(w.ctx, c.triangles[t], x1, y1, x1 + kTileSize, y1 + kTileSize);
+    for (const uint32_t t : c.bins[tile]) {
+      if (w.ctx.depthStencilOnly) {
+        rasterizeDepthStencilTriangle(w.ctx, c.triangles[t], x1, y1, x1 + kTileSize, y1 + kTileSize);
+      } else {
+        rasterizeTriangle(w.ctx, c.triangles[t], x1, y1, x1 + kTileSize, y1 + kTileSize);
+      }
+    }
   }
 }
 
@@ -359,6 +354,7 @@ bool rasterDraw(const DrawSnapshot& d) {
   if (primitives == 0 || ctx.clipX1 >= ctx.clipX2 || ctx.clipY1 >= ctx.clipY2) return true;
   ctx.preTransformed = !d.vertexShader && w.layout.find(D3DDECLUSAGE_POSITIONT, 0) != nullptr;
   preparePixelStage(ctx);
+  ctx.laneWidth = rasterLaneWidth();
   // Every set the pixel stage may read is carried, written or not: a vs.1.1
   // program's unwritten sets read (0, 0, 0, 1).
   ctx.textureSets = d.pixelShader ? kPixelShaderTextureCount : ctx.stageCount;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/d3d9/raster/depth_stencil_lanes.h"
+
 namespace kro {
 namespace {
 
@@ -90,6 +92,43 @@ inline void storeQuad(uint8_t* bits, const size_t at[4], uint32_t mask, LaneInts
   }
 }
 
+// The side with stencil function and operations ops (func, fail, zfail, pass)
+// as byte operations. The 24-bit depth formats hold 8 stencil bits, so the
+// saturating and wrapping operations work on whole bytes.
+StencilSide makeStencilSide(const MergerSetup& m, const uint32_t ops[4]) {
+  StencilSide s = {};
+  s.ref = m.stencilRef & m.stencilMask;
+  const uint32_t func = ops[0];
+  const bool less = func == D3DCMP_LESS || func == D3DCMP_LESSEQUAL || func == D3DCMP_NOTEQUAL;
+  const bool equal = func == D3DCMP_EQUAL || func == D3DCMP_LESSEQUAL || func == D3DCMP_GREATEREQUAL;
+  const bool greater = func == D3DCMP_GREATER || func == D3DCMP_NOTEQUAL || func == D3DCMP_GREATEREQUAL;
+  // compare() passes every function it does not name.
+  const bool named = func >= D3DCMP_NEVER && func <= D3DCMP_GREATEREQUAL;
+  s.passLess = less || !named ? ~0u : 0u;
+  s.passEqual = equal || !named ? ~0u : 0u;
+  s.passGreater = greater || !named ? ~0u : 0u;
+  constexpr uint32_t kEachByte = 0x01010101u;
+  for (int outcome = 0; outcome < 3; ++outcome) {
+    uint32_t keep = 0xFF, flip = 0, add = 0, down = 0, up = 0;
+    switch (ops[1 + outcome]) {
+      case D3DSTENCILOP_ZERO: keep = 0; break;
+      case D3DSTENCILOP_REPLACE: keep = 0; flip = m.stencilRef & m.stencilMax; break;
+      case D3DSTENCILOP_INCRSAT: up = 1; break;
+      case D3DSTENCILOP_DECRSAT: down = 1; break;
+      case D3DSTENCILOP_INVERT: flip = m.stencilMax; break;
+      case D3DSTENCILOP_INCR: add = 1; break;
+      case D3DSTENCILOP_DECR: add = 0xFF; break;
+      default: break;
+    }
+    s.opAnd[outcome] = keep * kEachByte;
+    s.opXor[outcome] = flip * kEachByte;
+    s.opAdd[outcome] = add * kEachByte;
+    s.opDown[outcome] = down * kEachByte;
+    s.opUp[outcome] = up * kEachByte;
+  }
+  return s;
+}
+
 }  // namespace
 
 void prepareOutputMerger(DrawContext& ctx) {
@@ -114,6 +153,8 @@ void prepareOutputMerger(DrawContext& ctx) {
                             rs[D3DRS_CCW_STENCILPASS]};
   std::memcpy(m.stencilOps[0], front, sizeof(front));
   std::memcpy(m.stencilOps[1], m.twoSided ? back : front, sizeof(front));
+  m.stencilSides[0] = makeStencilSide(m, m.stencilOps[0]);
+  m.stencilSides[1] = makeStencilSide(m, m.stencilOps[1]);
   m.blend = rs[D3DRS_ALPHABLENDENABLE] != 0;
   m.srcBlend = rs[D3DRS_SRCBLEND];
   m.dstBlend = rs[D3DRS_DESTBLEND];
@@ -167,77 +208,16 @@ inline bool depthStencilPixel(const DrawContext& ctx, bool counterClockwise, int
   return true;
 }
 
-// compare() over the lanes, for values below 2^31.
-inline LaneInts compareLanes(uint32_t func, LaneInts a, LaneInts b) {
-  const LaneInts all = _mm_set1_epi32(-1);
-  switch (func) {
-    case D3DCMP_NEVER: return _mm_setzero_si128();
-    case D3DCMP_LESS: return _mm_cmplt_epi32(a, b);
-    case D3DCMP_EQUAL: return _mm_cmpeq_epi32(a, b);
-    case D3DCMP_LESSEQUAL: return _mm_xor_si128(_mm_cmpgt_epi32(a, b), all);
-    case D3DCMP_GREATER: return _mm_cmpgt_epi32(a, b);
-    case D3DCMP_NOTEQUAL: return _mm_xor_si128(_mm_cmpeq_epi32(a, b), all);
-    case D3DCMP_GREATEREQUAL: return _mm_xor_si128(_mm_cmplt_epi32(a, b), all);
-    default: return all;
-  }
-}
-
-// stencilOp() over the lanes.
-inline LaneInts stencilOpLanes(uint32_t op, LaneInts value, uint32_t ref, uint32_t max) {
-  const LaneInts m = _mm_set1_epi32(static_cast<int>(max)), one = _mm_set1_epi32(1);
-  switch (op) {
-    case D3DSTENCILOP_ZERO: return _mm_setzero_si128();
-    case D3DSTENCILOP_REPLACE: return _mm_set1_epi32(static_cast<int>(ref & max));
-    case D3DSTENCILOP_INCRSAT: return minInts(_mm_add_epi32(value, one), m);
-    case D3DSTENCILOP_DECRSAT: return maxInts(_mm_sub_epi32(value, one), _mm_setzero_si128());
-    case D3DSTENCILOP_INVERT: return _mm_andnot_si128(value, m);
-    case D3DSTENCILOP_INCR: return _mm_and_si128(_mm_add_epi32(value, one), m);
-    case D3DSTENCILOP_DECR: return _mm_and_si128(_mm_sub_epi32(value, one), m);
-    default: return value;
-  }
-}
-
-// quantizeDepth of a 24-bit depth over the lanes, in double precision two lanes at a time.
-inline LaneInts quantizeDepth24Lanes(Lanes z) {
-  const __m128d maxDepth = _mm_set1_pd(16777215.0), half = _mm_set1_pd(0.5);
-  const LaneInts low = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(z), maxDepth), half));
-  const LaneInts high = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(z, z)), maxDepth), half));
-  const LaneInts q = selectInts(_mm_castps_si128(_mm_cmpge_ps(z, splat(1.0f))), _mm_set1_epi32(0xFFFFFF),
-                                _mm_unpacklo_epi64(low, high));
-  return _mm_and_si128(q, _mm_castps_si128(_mm_cmpgt_ps(z, _mm_setzero_ps())));  // NaN and z <= 0 give 0
-}
-
 // depthStencilPixel over the lanes for a 24-bit depth above 8 bits of stencil
 // (or 8 unused bits): the same tests, operations and writes.
 uint32_t depth24Quad(const DrawContext& ctx, bool counterClockwise, int qx, int qy, uint32_t mask, Lanes z) {
-  const MergerSetup& m = ctx.merger;
   size_t at[4];
   quadOffsets(ctx.depth, 4, qx, qy, at);
   uint8_t* bits = ctx.depth.bits;
   const LaneInts old = loadQuad(bits, at, mask);
-  const LaneInts q = quantizeDepth24Lanes(z);
-  const LaneInts all = _mm_set1_epi32(-1);
-  const LaneInts depthPass = m.depthTest ? compareLanes(m.depthFunc, q, _mm_srli_epi32(old, 8)) : all;
-  LaneInts pass = depthPass;
-  LaneInts next = old;
-  if (m.stencil) {
-    const uint32_t* ops = m.stencilOps[counterClockwise ? 1 : 0];
-    const LaneInts value = _mm_and_si128(old, _mm_set1_epi32(0xFF));
-    const LaneInts stencilPass =
-        compareLanes(ops[0], _mm_set1_epi32(static_cast<int>(m.stencilRef & m.stencilMask)),
-                     _mm_and_si128(value, _mm_set1_epi32(static_cast<int>(m.stencilMask))));
-    const LaneInts result = selectInts(stencilPass,
-                                       selectInts(depthPass, stencilOpLanes(ops[3], value, m.stencilRef, m.stencilMax),
-                                                  stencilOpLanes(ops[2], value, m.stencilRef, m.stencilMax)),
-                                       stencilOpLanes(ops[1], value, m.stencilRef, m.stencilMax));
-    const LaneInts writeMask = _mm_set1_epi32(static_cast<int>(m.stencilWriteMask));
-    const LaneInts stencil = _mm_or_si128(_mm_andnot_si128(writeMask, value), _mm_and_si128(result, writeMask));
-    next = _mm_or_si128(_mm_andnot_si128(_mm_set1_epi32(0xFF), old), stencil);
-    pass = _mm_and_si128(pass, stencilPass);
-  }
-  if (m.depthWrite) {
-    next = selectInts(pass, _mm_or_si128(_mm_slli_epi32(q, 8), _mm_and_si128(next, _mm_set1_epi32(0xFF))), next);
-  }
+  LaneInts pass;
+  const LaneInts next = depthStencil24Lanes(makeDepthStencil24(ctx.merger, counterClockwise), old, z, pass);
+  const MergerSetup& m = ctx.merger;
   if (m.stencil || m.depthWrite) storeQuad(bits, at, mask, next);
   return mask & static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(pass)));
 }
@@ -259,62 +239,10 @@ uint32_t depthStencilQuad(const DrawContext& ctx, bool counterClockwise, int qx,
   return mask;
 }
 
-bool prepareDepthStencilOnly(DrawContext& ctx) {
-  MergerSetup& m = ctx.merger;
-  const DepthFormat& f = ctx.depthFormat;
-  if (!(m.depthTest || m.stencil) || f.bytes != 4 || f.depthBits != 24 || f.depthShift != 8) return false;
-  if (!m.stencil) return true;
-  // The stencil test and operation depend only on the old value once the
-  // states are fixed, so each outcome is worked out once per draw.
-  for (int side = 0; side < 2; ++side) {
-    const uint32_t* ops = m.stencilOps[side];
-    for (uint32_t depthPass = 0; depthPass < 2; ++depthPass) {
-      // The whole low byte, as depth24Quad reads it.
-      for (uint32_t value = 0; value < 256; ++value) {
-        const bool stencilPass = compare(ops[0], m.stencilRef & m.stencilMask, value & m.stencilMask);
-        const uint32_t op = !stencilPass ? ops[1] : (!depthPass ? ops[2] : ops[3]);
-        const uint32_t next = stencilOp(op, value, m.stencilRef, m.stencilMax);
-        const uint32_t kept = (value & ~m.stencilWriteMask) | (next & m.stencilWriteMask);
-        m.stencilOutcome[side][depthPass][value] = static_cast<uint16_t>(kept | (stencilPass ? 0x100u : 0u));
-      }
-    }
-  }
-  return true;
-}
-
-uint32_t depthStencilOnlyQuad(const DrawContext& ctx, bool counterClockwise, int qx, int qy, uint32_t mask, Lanes z) {
+bool depthStencilOnlyFits(const DrawContext& ctx) {
   const MergerSetup& m = ctx.merger;
-  size_t at[4];
-  quadOffsets(ctx.depth, 4, qx, qy, at);
-  uint8_t* bits = ctx.depth.bits;
-  const LaneInts old = loadQuad(bits, at, mask);
-  const LaneInts q = quantizeDepth24Lanes(z);
-  uint32_t pass = mask;
-  if (m.depthTest) {
-    pass &= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(compareLanes(m.depthFunc, q, _mm_srli_epi32(old, 8)))));
-  }
-  LaneInts next = old;
-  if (m.stencil) {
-    const uint16_t(*outcome)[256] = m.stencilOutcome[counterClockwise ? 1 : 0];
-    alignas(16) uint32_t w[4];
-    _mm_store_si128(reinterpret_cast<LaneInts*>(w), old);
-    for (int lane = 0; lane < 4; ++lane) {
-      const uint32_t bit = 1u << lane;
-      if (!(mask & bit)) continue;
-      const uint32_t e = outcome[(pass & bit) ? 1 : 0][w[lane] & 0xFFu];
-      w[lane] = (w[lane] & ~0xFFu) | (e & 0xFFu);
-      if (!(e & 0x100u)) pass &= ~bit;
-    }
-    next = _mm_load_si128(reinterpret_cast<const LaneInts*>(w));
-  }
-  if (m.depthWrite) {
-    const LaneInts laneBits = _mm_setr_epi32(1, 2, 4, 8);
-    const LaneInts passing = _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(static_cast<int>(pass)), laneBits), laneBits);
-    next = selectInts(passing, _mm_or_si128(_mm_slli_epi32(q, 8), _mm_and_si128(next, _mm_set1_epi32(0xFF))), next);
-  }
-  // Most quads of a volume pass change nothing: their memory is left alone.
-  if (_mm_movemask_epi8(_mm_cmpeq_epi32(next, old)) != 0xFFFF) storeQuad(bits, at, mask, next);
-  return pass;
+  const DepthFormat& f = ctx.depthFormat;
+  return (m.depthTest || m.stencil) && f.bytes == 4 && f.depthBits == 24 && f.depthShift == 8;
 }
 
 void writeQuadColor(const DrawContext& ctx, int qx, int qy, uint32_t mask, const QuadColor& color) {

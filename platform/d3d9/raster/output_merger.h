@@ -20,13 +20,9 @@ bool alphaTestPasses(const DrawContext& ctx, float alpha);
 uint32_t depthStencilQuad(const DrawContext& ctx, bool counterClockwise, int qx, int qy, uint32_t mask, Lanes z);
 
 // True when the draw's depth-stencil surface holds 24 bits of depth above 8 of
-// stencil and the draw tests depth or stencil: resolves the stencil outcomes
-// of each side for depthStencilOnlyQuad. Call after prepareOutputMerger.
-bool prepareDepthStencilOnly(DrawContext& ctx);
-
-// depthStencilQuad for a draw prepared by prepareDepthStencilOnly: the same
-// tests, writes and returned lanes.
-uint32_t depthStencilOnlyQuad(const DrawContext& ctx, bool counterClockwise, int qx, int qy, uint32_t mask, Lanes z);
+// stencil and the draw tests depth or stencil: the depth-stencil walk serves
+// it. Call after prepareOutputMerger.
+bool depthStencilOnlyFits(const DrawContext& ctx);
 
 // Blends the colours of the lanes in mask into the quad at even (qx, qy) of the
 // render target and writes them.

@@ -60,6 +60,17 @@ struct StageSetup {
   bool readsTexture;  // an argument the operations use is the stage's texture
 };
 
+// The stencil test and operations of one face side over 24-bit depth above
+// 8 bits of stencil, as operations on the low byte of each depth-stencil word,
+// worked out once per draw. Operation values hold their byte in all four.
+struct StencilSide {
+  uint32_t ref;                              // stencilRef & stencilMask
+  uint32_t passLess, passEqual, passGreater;  // ~0u where the test passes for ref <, ==, > the masked value
+  // By outcome (stencil fail, depth fail, pass): ((v & opAnd) ^ opXor) + opAdd,
+  // less opDown and plus opUp with saturation.
+  uint32_t opAnd[3], opXor[3], opAdd[3], opDown[3], opUp[3];
+};
+
 struct MergerSetup {
   bool alphaTest, depthTest, depthWrite, stencil, twoSided, blend;
   uint32_t alphaFunc, alphaRef, depthFunc;
@@ -68,10 +79,7 @@ struct MergerSetup {
   uint32_t srcBlend, dstBlend, blendOp;
   uint32_t writeMask;         // bit 0 red .. bit 3 alpha
   bool readsTarget;           // blending or a partial write mask needs the old colour
-  // For the depth-stencil loop: by side (clockwise, counter-clockwise), depth
-  // failed or passed, and old stencil value, the stencil value written back
-  // in bits 0..7 and whether the stencil test passes in bit 8.
-  uint16_t stencilOutcome[2][2][256];
+  StencilSide stencilSides[2];  // clockwise, counter-clockwise
 };
 
 struct DrawContext {
@@ -113,7 +121,8 @@ struct DrawContext {
   bool colorWrites = true;
   bool lateDepth = false;      // depth and stencil after shading
   bool plainPixels = false;    // plain texture stages and colour write: the specialised quad loop
-  bool depthStencilOnly = false;  // no colour, nothing after shading: the depth-stencil quad loop
+  bool depthStencilOnly = false;  // no colour, nothing after shading: the depth-stencil walk
+  int laneWidth = 4;              // lanes the depth-stencil walk uses: 4 or 8
   MergerSetup merger = {};
 };
 

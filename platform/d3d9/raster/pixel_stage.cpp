@@ -93,7 +93,7 @@ void preparePixelStage(DrawContext& ctx) {
   ctx.plainPixels = !d.pixelShader && !drops && ctx.colorWrites && textureStagesArePlain(ctx) && colorWriteIsPlain(ctx);
   // Without colour and with depth and stencil first, the general loop would
   // only test and write depth and stencil: the shorter loop does just that.
-  ctx.depthStencilOnly = !ctx.colorWrites && !ctx.lateDepth && prepareDepthStencilOnly(ctx);
+  ctx.depthStencilOnly = !ctx.colorWrites && !ctx.lateDepth && depthStencilOnlyFits(ctx);
 }
 
 void prepareTrianglePlanes(const DrawContext& ctx, const SetupTriangle& t, TrianglePlanes& p) {
@@ -146,10 +146,10 @@ void prepareShadedAttributes(DrawContext& ctx) {
 
 namespace {
 
-// The quad loops: the general one, the plain one for a draw whose pixels are
-// plain (no shader, no test after shading, plain stages and write) and the
-// depth-stencil one for a draw that writes no colour. They give the same pixels.
-enum class QuadPath { kGeneral, kPlain, kDepthStencil };
+// The quad loops: the general one and the plain one for a draw whose pixels
+// are plain (no shader, no test after shading, plain stages and write). They
+// give the same pixels.
+enum class QuadPath { kGeneral, kPlain };
 
 template <QuadPath Path>
 void shadeQuadAs(const DrawContext& ctx, const TrianglePlanes& p, int qx, int qy, uint32_t mask) {
@@ -160,10 +160,6 @@ void shadeQuadAs(const DrawContext& ctx, const TrianglePlanes& p, int qx, int qy
   const Lanes l1 = splat(t.l1dx) * dx + splat(t.l1dy) * dy;
   const Lanes l2 = splat(t.l2dx) * dx + splat(t.l2dy) * dy;
   Lanes z = splat(t.z0) + l1 * splat(t.dz1) + l2 * splat(t.dz2);
-  if (Path == QuadPath::kDepthStencil) {
-    depthStencilOnlyQuad(ctx, t.counterClockwise, qx, qy, mask, z);
-    return;
-  }
   if (Path == QuadPath::kPlain) {
     mask = depthStencilQuad(ctx, t.counterClockwise, qx, qy, mask, z);
     if (mask == 0) return;
@@ -205,11 +201,7 @@ void rasterizeTriangleAs(const DrawContext& ctx, const SetupTriangle& t, int x1,
   const int minY = std::max(t.minY, y1), maxY = std::min(t.maxY, y2 - 1);
   if (minX > maxX || minY > maxY) return;
   TrianglePlanes planes;
-  if (Path == QuadPath::kDepthStencil) {
-    planes.t = &t;  // depth alone: no attributes
-  } else {
-    prepareTrianglePlanes(ctx, t, planes);
-  }
+  prepareTrianglePlanes(ctx, t, planes);
   const int startX = minX & ~1;
   // Edge values at the first quad of a row, stepped along the row and down the rows.
   int64_t row[3];
@@ -269,9 +261,7 @@ void shadeQuad(const DrawContext& ctx, const TrianglePlanes& p, int qx, int qy, 
 }
 
 void rasterizeTriangle(const DrawContext& ctx, const SetupTriangle& t, int x1, int y1, int x2, int y2) {
-  if (ctx.depthStencilOnly) {
-    rasterizeTriangleAs<QuadPath::kDepthStencil>(ctx, t, x1, y1, x2, y2);
-  } else if (ctx.plainPixels) {
+  if (ctx.plainPixels) {
     rasterizeTriangleAs<QuadPath::kPlain>(ctx, t, x1, y1, x2, y2);
   } else {
     rasterizeTriangleAs<QuadPath::kGeneral>(ctx, t, x1, y1, x2, y2);

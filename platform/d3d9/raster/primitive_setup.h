@@ -32,4 +32,26 @@ bool addUnclippedTriangle(const DrawContext& ctx, uint32_t a, uint32_t b, uint32
 // by new vertices on the clip planes.
 bool clipSegment(DrawContext& ctx, uint32_t& a, uint32_t& b);
 
+// Whether some pixel of [x1, x2] x [y1, y2] (inclusive) may be inside t: for
+// each edge, its value at the rectangle's corner that lies furthest inside.
+// The corners are pixel positions, where the pixel stage tests too, so a
+// rectangle this rejects holds no covered pixel.
+inline bool mayCover(const SetupTriangle& t, int x1, int y1, int x2, int y2) {
+  for (int e = 0; e < 3; ++e) {
+    const int64_t x = t.edgeA[e] >= 0 ? x2 : x1, y = t.edgeB[e] >= 0 ? y2 : y1;
+    if (t.edgeA[e] * x + t.edgeB[e] * y + t.edgeC[e] < 0) return false;
+  }
+  return true;
+}
+
+// Whether every pixel of the rectangle is inside t: each edge's value at the
+// corner that lies furthest outside is not negative.
+inline bool coversAll(const SetupTriangle& t, int x1, int y1, int x2, int y2) {
+  for (int e = 0; e < 3; ++e) {
+    const int64_t x = t.edgeA[e] >= 0 ? x1 : x2, y = t.edgeB[e] >= 0 ? y1 : y2;
+    if (t.edgeA[e] * x + t.edgeB[e] * y + t.edgeC[e] < 0) return false;
+  }
+  return true;
+}
+
 }  // namespace kro

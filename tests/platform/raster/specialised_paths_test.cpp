@@ -1,7 +1,7 @@
 // The rasteriser's specialised roads give the general road's pixels bit for
 // bit: plain draws (the shorter quad loop) and draws that write no colour (the
-// depth-stencil loop) against the same draw sent down the general loop by an
-// alpha test that passes everything, and trilinear
+// depth-stencil walk, four and eight lanes wide) against the same draw sent
+// down the general loop by an alpha test that passes everything, and trilinear
 // filtering of level pairs against addressing modes that read the same
 // texels but are filtered level by level.
 #include <gtest/gtest.h>
@@ -144,15 +144,20 @@ TEST(RasterSpecialisedPaths, DrawsWithoutColourGiveTheGeneralLoopsDepthAndStenci
        D3DSTENCILOP_KEEP, D3DCMP_ALWAYS, D3DSTENCILOP_KEEP, D3DSTENCILOP_KEEP, D3DSTENCILOP_KEEP, 0, 0xFF, 0xFF},
       {"stencil alone, depth off", 0, 0, D3DCMP_LESS, 1, D3DCMP_EQUAL, D3DSTENCILOP_DECR, D3DSTENCILOP_ZERO,
        D3DSTENCILOP_INCR, D3DCMP_LESS, D3DSTENCILOP_REPLACE, D3DSTENCILOP_KEEP, D3DSTENCILOP_INVERT, 0x81, 0x8F, 0xFF},
+      {"the other tests, saturation at both ends", 1, 1, D3DCMP_GREATEREQUAL, 1, D3DCMP_LESSEQUAL,
+       D3DSTENCILOP_INCRSAT, D3DSTENCILOP_DECRSAT, D3DSTENCILOP_DECR, D3DCMP_GREATEREQUAL, D3DSTENCILOP_DECRSAT,
+       D3DSTENCILOP_INCRSAT, D3DSTENCILOP_INCR, 0x7F, 0xFF, 0xFF},
+      {"never, and unknown test and operation codes", 1, 0, D3DCMP_NOTEQUAL, 1, D3DCMP_NEVER, D3DSTENCILOP_INVERT,
+       D3DSTENCILOP_REPLACE, D3DSTENCILOP_ZERO, 0, 0, 99, 9, 0xC3, 0x0F, 0xF0},
   };
   for (const Case& c : kCases) {
-    const auto draw = [&](bool general) {
-      Scene s(64, 48);
+    const auto draw = [&](bool general, int width, int height) {
+      Scene s(width, height);
       s.clear(0x10203040u);
       // Depth from 0.4 to 0.6 and every stencil value, scattered.
       uint32_t state = 11;
-      for (int y = 0; y < 48; ++y) {
-        for (int x = 0; x < 64; ++x) {
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
           state = state * 1664525u + 1013904223u;
           s.depth.setPixel(x, y, ((0x666666u + (state >> 8) % 0x333333u) << 8) | (state >> 24));
         }
@@ -191,7 +196,16 @@ TEST(RasterSpecialisedPaths, DrawsWithoutColourGiveTheGeneralLoopsDepthAndStenci
       bytes.insert(bytes.end(), s.depth.memory.begin(), s.depth.memory.end());
       return bytes;
     };
-    EXPECT_TRUE(draw(false) == draw(true)) << c.name;
+    // A width that is no multiple of eight ends the rows inside a block.
+    for (const auto& size : {std::make_pair(64, 48), std::make_pair(61, 47)}) {
+      const std::vector<uint8_t> general = draw(true, size.first, size.second);
+      for (const int lanes : {4, 8}) {
+        rasterSetLaneLimit(lanes);
+        EXPECT_TRUE(draw(false, size.first, size.second) == general)
+            << c.name << ", " << size.first << " x " << size.second << ", " << lanes << " lanes";
+      }
+      rasterSetLaneLimit(8);
+    }
   }
 }
 

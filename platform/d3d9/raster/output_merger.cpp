@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/d3d9/raster/depth_stencil_lanes.h"
+#include "platform/d3d9/raster/wide_lanes.h"
 
 namespace kro {
 namespace {
@@ -325,6 +326,51 @@ void writePlainQuadColor(const DrawContext& ctx, int qx, int qy, uint32_t mask, 
   // A target without alpha keeps its own, which packing leaves out.
   out.c[3] = alpha ? a * a + dst.c[3] * inverse : dst.c[3];
   storeQuad(ctx.target.bits, at, mask, packArgbLanes(out, alpha));
+}
+
+namespace {
+
+// Pixels of a pair in lane order to its two rows of four.
+KRO_AVX2 inline void storePairRows(uint8_t* row0, uint8_t* row1, WideInts pixels) {
+  const LaneInts a = _mm256_castsi256_si128(pixels), b = _mm256_extracti128_si256(pixels, 1);
+  _mm_storeu_si128(reinterpret_cast<LaneInts*>(row0), _mm_unpacklo_epi64(a, b));
+  _mm_storeu_si128(reinterpret_cast<LaneInts*>(row1), _mm_unpackhi_epi64(a, b));
+}
+
+}  // namespace
+
+KRO_AVX2 void writePlainPairColor(const DrawContext& ctx, int qx, int qy, uint32_t maskA, uint32_t maskB,
+                                  const PairColor& color) {
+  if (maskA != 0xF || maskB != 0xF) {
+    // Partly covered pairs go quad by quad.
+    QuadColor a, b;
+    splitPair(color, a, b);
+    if (maskA) writePlainQuadColor(ctx, qx, qy, maskA, a);
+    if (maskB) writePlainQuadColor(ctx, qx + 2, qy, maskB, b);
+    return;
+  }
+  // The pair covers four pixels of two rows: one 16-byte load or store each.
+  // Lanes hold quad a in 0-3 and quad b in 4-7, two lanes per row each.
+  uint8_t* const row0 = ctx.target.bits + static_cast<size_t>(qy) * ctx.target.pitch + 4 * static_cast<size_t>(qx);
+  uint8_t* const row1 = row0 + ctx.target.pitch;
+  const bool alpha = ctx.target.format == D3DFMT_A8R8G8B8;
+  if (!ctx.merger.blend) {
+    storePairRows(row0, row1, packArgbWide(color, alpha));
+    return;
+  }
+  // writePlainQuadColor's blend over eight lanes.
+  const LaneInts top = _mm_loadu_si128(reinterpret_cast<const LaneInts*>(row0));
+  const LaneInts bottom = _mm_loadu_si128(reinterpret_cast<const LaneInts*>(row1));
+  PairColor dst;
+  unpackArgbWide(_mm256_set_m128i(_mm_unpackhi_epi64(top, bottom), _mm_unpacklo_epi64(top, bottom)), alpha, dst);
+  const WideLanes a = wideSaturate(color.c[3]);
+  const WideLanes inverse = _mm256_sub_ps(_mm256_set1_ps(1.0f), a);
+  PairColor out;
+  for (int i = 0; i < 3; ++i) {
+    out.c[i] = _mm256_add_ps(_mm256_mul_ps(wideSaturate(color.c[i]), a), _mm256_mul_ps(dst.c[i], inverse));
+  }
+  out.c[3] = alpha ? _mm256_add_ps(_mm256_mul_ps(a, a), _mm256_mul_ps(dst.c[3], inverse)) : dst.c[3];
+  storePairRows(row0, row1, packArgbWide(out, alpha));
 }
 
 }  // namespace kro

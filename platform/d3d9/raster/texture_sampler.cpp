@@ -203,24 +203,23 @@ void sampleLevel(const Level& l, const SamplerSetup& s, bool linear, Lanes u, La
 // pairableLevels).
 bool levelPairFits(const Level& a, const Level& b) { return a.pairable && b.pairable; }
 
-__attribute__((target("avx2"))) inline __m256i addressPair(__m256i i, __m256i n, uint32_t mode) {
+KRO_AVX2 inline __m256i addressPair(__m256i i, __m256i n, uint32_t mode) {
   const __m256i last = _mm256_sub_epi32(n, _mm256_set1_epi32(1));
   if (mode == D3DTADDRESS_WRAP) return _mm256_and_si256(i, last);
   return _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()), last);
 }
 
-__attribute__((target("avx2"))) inline __m256 byteChannelPair(__m256i c, int shift) {
-  const __m256i byte = _mm256_and_si256(_mm256_srli_epi32(c, shift), _mm256_set1_epi32(0xFF));
-  return _mm256_div_ps(_mm256_cvtepi32_ps(byte), _mm256_set1_ps(255.0f));
+KRO_AVX2 inline __m256 byteChannelPair(__m256i c, int shift) {
+  return byteToUnit(_mm256_and_si256(_mm256_srli_epi32(c, shift), _mm256_set1_epi32(0xFF)));
 }
 
 // Level a's value in lanes 0-3, level b's in lanes 4-7.
-__attribute__((target("avx2"))) inline __m256i levelPair(int a, int b) {
+KRO_AVX2 inline __m256i levelPair(int a, int b) {
   return _mm256_setr_epi32(a, a, a, a, b, b, b, b);
 }
 
 // The texel coordinates of sampleLevel before flooring: clamped, less half a texel.
-__attribute__((target("avx2"))) inline __m256 pairCoords(__m256 t, __m256i n) {
+KRO_AVX2 inline __m256 pairCoords(__m256 t, __m256i n) {
   const __m256 limit = _mm256_set1_ps(kCoordLimit);
   const __m256 scaled = _mm256_mul_ps(t, _mm256_cvtepi32_ps(n));
   const __m256 clamped = _mm256_min_ps(_mm256_max_ps(scaled, _mm256_set1_ps(-kCoordLimit)), limit);
@@ -228,12 +227,12 @@ __attribute__((target("avx2"))) inline __m256 pairCoords(__m256 t, __m256i n) {
 }
 
 // floorToInts over eight lanes.
-__attribute__((target("avx2"))) inline __m256i floorPair(__m256 t) {
+KRO_AVX2 inline __m256i floorPair(__m256 t) {
   const __m256i i = _mm256_cvttps_epi32(t);
   return _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(t, _mm256_cvtepi32_ps(i), _CMP_LT_OS)));
 }
 
-__attribute__((target("avx2"))) void filterLevelPair(const Level& a, const Level& b, const SamplerSetup& s, __m256 u,
+KRO_AVX2 void filterLevelPair(const Level& a, const Level& b, const SamplerSetup& s, __m256 u,
                                                     __m256 v, PairColor& out) {
   const __m256i width = levelPair(a.width, b.width), height = levelPair(a.height, b.height);
   const __m256i pitch = levelPair(static_cast<int>(a.surface->pitch), static_cast<int>(b.surface->pitch));

@@ -3,14 +3,15 @@
 // (qx + 2, qy), each half in simd.h's lane order. Every lane does the
 // arithmetic of the four-lane path in the same order (no fused operations),
 // so a pixel's colour does not depend on which path shaded it. Functions
-// using these carry the avx2 target and run only when wideLanesEnabled().
+// using these carry the avx2 and fma targets and run only when
+// wideLanesEnabled().
 #pragma once
 
 #include <immintrin.h>
 
 #include "platform/d3d9/raster/simd.h"
 
-#define KRO_AVX2 __attribute__((target("avx2")))
+#define KRO_AVX2 __attribute__((target("avx2,fma")))
 
 namespace kro {
 
@@ -35,6 +36,17 @@ KRO_AVX2 inline WideLanes wideSaturate(WideLanes x) {
   return _mm256_min_ps(_mm256_max_ps(x, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
 }
 
+// Bytes 0..255 as floats i / 255, as the four-lane decoders give, without
+// the division: the product with 1/255 is corrected by its exact remainder
+// (fused), which gives the rounded quotient for each of the 256 values.
+KRO_AVX2 inline WideLanes byteToUnit(WideInts bytes) {
+  const WideLanes f = _mm256_cvtepi32_ps(bytes);
+  const WideLanes inverse = _mm256_set1_ps(1.0f / 255.0f);
+  const WideLanes q = _mm256_mul_ps(f, inverse);
+  const WideLanes remainder = _mm256_fnmadd_ps(q, _mm256_set1_ps(255.0f), f);
+  return _mm256_fmadd_ps(remainder, inverse, q);
+}
+
 KRO_AVX2 inline void splitPair(const PairColor& p, QuadColor& low, QuadColor& high) {
   for (int c = 0; c < 4; ++c) {
     low.c[c] = lowHalf(p.c[c]);
@@ -49,11 +61,10 @@ KRO_AVX2 inline void joinPair(const QuadColor& low, const QuadColor& high, PairC
 // unpackArgbLanes over eight lanes.
 KRO_AVX2 inline void unpackArgbWide(WideInts c, bool alpha, PairColor& out) {
   const WideInts byte = _mm256_set1_epi32(0xFF);
-  const WideLanes scale = _mm256_set1_ps(255.0f);
-  out.c[0] = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(c, 16), byte)), scale);
-  out.c[1] = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(c, 8), byte)), scale);
-  out.c[2] = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_and_si256(c, byte)), scale);
-  out.c[3] = alpha ? _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(c, 24)), scale) : _mm256_set1_ps(1.0f);
+  out.c[0] = byteToUnit(_mm256_and_si256(_mm256_srli_epi32(c, 16), byte));
+  out.c[1] = byteToUnit(_mm256_and_si256(_mm256_srli_epi32(c, 8), byte));
+  out.c[2] = byteToUnit(_mm256_and_si256(c, byte));
+  out.c[3] = alpha ? byteToUnit(_mm256_srli_epi32(c, 24)) : _mm256_set1_ps(1.0f);
 }
 
 // packArgbLanes over eight lanes.

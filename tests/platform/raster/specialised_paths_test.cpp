@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
+#include "platform/d3d9/raster/wide_lanes.h"
 #include "tests/platform/raster/raster_fixture.h"
 
 namespace kro {
@@ -264,6 +266,24 @@ TEST(RasterSpecialisedPaths, TrilinearLevelPairsGiveLevelByLevelPixels) {
     const std::vector<uint8_t> paired = drawLeaning(D3DFMT_A8R8G8B8, setup(c.paired), c.u1, c.v1, c.u2, c.v2);
     const std::vector<uint8_t> single = drawLeaning(D3DFMT_A8R8G8B8, setup(c.single), c.u1, c.v1, c.u2, c.v2);
     EXPECT_TRUE(paired == single) << c.name;
+  }
+}
+
+// byteToUnit of bytes first .. first + 7.
+KRO_AVX2 void eightBytesToUnit(int first, float out[8]) {
+  const WideInts bytes = _mm256_add_epi32(_mm256_set1_epi32(first), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  _mm256_storeu_ps(out, byteToUnit(bytes));
+}
+
+TEST(RasterSpecialisedPaths, EightLaneBytesAreTheQuotientsBy255) {
+  if (!wideLanesEnabled()) GTEST_SKIP() << "the processor has no AVX2 and FMA";
+  for (int first = 0; first < 256; first += 8) {
+    float wide[8];
+    eightBytesToUnit(first, wide);
+    for (int i = 0; i < 8; ++i) {
+      const float quotient = static_cast<float>(first + i) / 255.0f;
+      EXPECT_EQ(0, std::memcmp(&quotient, &wide[i], sizeof(float))) << "byte " << first + i;
+    }
   }
 }
 

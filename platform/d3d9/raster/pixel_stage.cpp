@@ -42,7 +42,8 @@ void interpolate(const DrawContext& ctx, const TrianglePlanes& p, Lanes l1, Lane
 KRO_AVX2 void interpolatePair(const DrawContext& ctx, const TrianglePlanes& p, WideLanes l1, WideLanes l2,
                               WideLanes* attr) {
   const SetupTriangle& t = *p.t;
-  const WideLanes iw = _mm256_add_ps(_mm256_add_ps(wideSplat(t.invW[0]), _mm256_mul_ps(l1, wideSplat(t.invW[1] - t.invW[0]))),
+  const WideLanes iw1 = _mm256_mul_ps(l1, wideSplat(t.invW[1] - t.invW[0]));
+  const WideLanes iw = _mm256_add_ps(_mm256_add_ps(wideSplat(t.invW[0]), iw1),
                                      _mm256_mul_ps(l2, wideSplat(t.invW[2] - t.invW[0])));
   const WideLanes valid = _mm256_and_ps(_mm256_cmp_ps(iw, _mm256_setzero_ps(), _CMP_GT_OQ),
                                         _mm256_cmp_ps(iw, wideSplat(INFINITY), _CMP_LT_OQ));
@@ -186,8 +187,9 @@ void shadePlainQuad(const DrawContext& ctx, const TrianglePlanes& p, int qx, int
 KRO_AVX2 void shadePlainPair(const DrawContext& ctx, const TrianglePlanes& p, int qx, int qy, uint32_t maskA,
                              uint32_t maskB) {
   const SetupTriangle& t = *p.t;
-  const WideLanes px = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(qx), _mm256_setr_epi32(0, 1, 0, 1, 2, 3, 2, 3)));
-  const WideLanes py = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(qy), _mm256_setr_epi32(0, 0, 1, 1, 0, 0, 1, 1)));
+  const WideInts laneX = _mm256_setr_epi32(0, 1, 0, 1, 2, 3, 2, 3), laneY = _mm256_setr_epi32(0, 0, 1, 1, 0, 0, 1, 1);
+  const WideLanes px = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(qx), laneX));
+  const WideLanes py = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(qy), laneY));
   const WideLanes dx = _mm256_sub_ps(px, wideSplat(t.x0)), dy = _mm256_sub_ps(py, wideSplat(t.y0));
   const WideLanes l1 = _mm256_add_ps(_mm256_mul_ps(wideSplat(t.l1dx), dx), _mm256_mul_ps(wideSplat(t.l1dy), dy));
   const WideLanes l2 = _mm256_add_ps(_mm256_mul_ps(wideSplat(t.l2dx), dx), _mm256_mul_ps(wideSplat(t.l2dy), dy));

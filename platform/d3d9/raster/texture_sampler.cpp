@@ -193,11 +193,12 @@ void sampleLevel(const Level& l, const SamplerSetup& s, bool linear, Lanes u, La
   for (int c = 0; c < 4; ++c) out.c[c] = bilinear(t00.c[c], t10.c[c], t01.c[c], t11.c[c], au, av);
 }
 
-// With AVX2 two bilinear lookups of a 32-bit texture run as one pass of
-// eight lanes, level a in lanes 0-3 and level b in lanes 4-7: the two levels
-// of trilinear filtering at one quad's coordinates, or one level each for two
-// quads side by side. Each lane does sampleLevel's arithmetic in its order (no
-// fused operations), so the colours are the same.
+// With the eight-lane paths two bilinear lookups of a 32-bit texture run as
+// one pass, level a in lanes 0-3 and level b in lanes 4-7: the two levels of
+// trilinear filtering at one quad's coordinates, or one level each for two
+// quads side by side. Each lane does sampleLevel's arithmetic in its order
+// (texels to 0..1 through byteToUnit, which gives the quotients exactly), so
+// the colours are the same.
 
 // A pair of levels goes through the eight-lane path when both can (see
 // pairableLevels).
@@ -232,8 +233,8 @@ KRO_AVX2 inline __m256i floorPair(__m256 t) {
   return _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(t, _mm256_cvtepi32_ps(i), _CMP_LT_OS)));
 }
 
-KRO_AVX2 void filterLevelPair(const Level& a, const Level& b, const SamplerSetup& s, __m256 u,
-                                                    __m256 v, PairColor& out) {
+KRO_AVX2 void filterLevelPair(const Level& a, const Level& b, const SamplerSetup& s, __m256 u, __m256 v,
+                              PairColor& out) {
   const __m256i width = levelPair(a.width, b.width), height = levelPair(a.height, b.height);
   const __m256i pitch = levelPair(static_cast<int>(a.surface->pitch), static_cast<int>(b.surface->pitch));
   const __m256 cu = pairCoords(u, width), cv = pairCoords(v, height);
@@ -314,7 +315,7 @@ uint32_t readableLevels(const TextureView& t) {
   return n;
 }
 
-// The levels the eight-lane path can read: with AVX2, 32-bit texels,
+// The levels the eight-lane path can read: with wide lanes, 32-bit texels,
 // addressing by masking (wrap, power-of-two sizes) or clamping, and byte
 // offsets that fit in 32 bits.
 uint32_t pairableLevels(const SamplerSetup& s) {

@@ -1,8 +1,9 @@
 // Eight-lane float and integer vectors (AVX2) for the pixel stage: two 2 x 2
 // quads side by side, lanes 0-3 the quad at (qx, qy) and lanes 4-7 the one at
 // (qx + 2, qy), each half in simd.h's lane order. Every lane does the
-// arithmetic of the four-lane path in the same order (no fused operations),
-// so a pixel's colour does not depend on which path shaded it. Functions
+// arithmetic of the four-lane path in the same order (fused operations only
+// in byteToUnit, whose results are exact), so a pixel's colour does not
+// depend on which path shaded it. Functions
 // using these carry the avx2 and fma targets and run only when
 // wideLanesEnabled().
 #pragma once

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/d3d9/raster/depth_stencil_lanes.h"
+#include "platform/d3d9/raster/wide_lanes.h"
 
 namespace kro {
 namespace {
@@ -325,6 +326,69 @@ void writePlainQuadColor(const DrawContext& ctx, int qx, int qy, uint32_t mask, 
   // A target without alpha keeps its own, which packing leaves out.
   out.c[3] = alpha ? a * a + dst.c[3] * inverse : dst.c[3];
   storeQuad(ctx.target.bits, at, mask, packArgbLanes(out, alpha));
+}
+
+namespace {
+
+// Lanes hold quad a in 0-3 and quad b in 4-7, two lanes per row each: lane
+// i's pixel is (qx + 2 * (i >> 2) + (i & 1), qy + ((i >> 1) & 1)).
+inline uint8_t* pairPixel(uint8_t* row0, size_t pitch, int lane) {
+  return row0 + 4 * static_cast<size_t>(2 * (lane >> 2) + (lane & 1)) + (((lane >> 1) & 1) ? pitch : 0);
+}
+
+// The target's pixels of the pair's lanes in mask (bit i lane i; others read
+// 0). A fully covered pair's two rows of four are one 16-byte load each.
+KRO_AVX2 inline WideInts loadPair(uint8_t* row0, size_t pitch, uint32_t mask) {
+  if (mask == 0xFF) {
+    const LaneInts top = _mm_loadu_si128(reinterpret_cast<const LaneInts*>(row0));
+    const LaneInts bottom = _mm_loadu_si128(reinterpret_cast<const LaneInts*>(row0 + pitch));
+    return _mm256_set_m128i(_mm_unpackhi_epi64(top, bottom), _mm_unpacklo_epi64(top, bottom));
+  }
+  alignas(32) uint32_t w[8] = {};
+  for (int lane = 0; lane < 8; ++lane) {
+    if (mask & (1u << lane)) std::memcpy(&w[lane], pairPixel(row0, pitch, lane), 4);
+  }
+  return _mm256_load_si256(reinterpret_cast<const WideInts*>(w));
+}
+
+// Writes the lanes in mask of pixels.
+KRO_AVX2 inline void storePair(uint8_t* row0, size_t pitch, uint32_t mask, WideInts pixels) {
+  if (mask == 0xFF) {
+    const LaneInts a = _mm256_castsi256_si128(pixels), b = _mm256_extracti128_si256(pixels, 1);
+    _mm_storeu_si128(reinterpret_cast<LaneInts*>(row0), _mm_unpacklo_epi64(a, b));
+    _mm_storeu_si128(reinterpret_cast<LaneInts*>(row0 + pitch), _mm_unpackhi_epi64(a, b));
+    return;
+  }
+  alignas(32) uint32_t w[8];
+  _mm256_store_si256(reinterpret_cast<WideInts*>(w), pixels);
+  for (int lane = 0; lane < 8; ++lane) {
+    if (mask & (1u << lane)) std::memcpy(pairPixel(row0, pitch, lane), &w[lane], 4);
+  }
+}
+
+}  // namespace
+
+KRO_AVX2 void writePlainPairColor(const DrawContext& ctx, int qx, int qy, uint32_t maskA, uint32_t maskB,
+                                  const PairColor& color) {
+  const uint32_t mask = maskA | (maskB << 4);
+  uint8_t* const row0 = ctx.target.bits + static_cast<size_t>(qy) * ctx.target.pitch + 4 * static_cast<size_t>(qx);
+  const size_t pitch = ctx.target.pitch;
+  const bool alpha = ctx.target.format == D3DFMT_A8R8G8B8;
+  if (!ctx.merger.blend) {
+    storePair(row0, pitch, mask, packArgbWide(color, alpha));
+    return;
+  }
+  // writePlainQuadColor's blend over eight lanes.
+  PairColor dst;
+  unpackArgbWide(loadPair(row0, pitch, mask), alpha, dst);
+  const WideLanes a = wideSaturate(color.c[3]);
+  const WideLanes inverse = _mm256_sub_ps(_mm256_set1_ps(1.0f), a);
+  PairColor out;
+  for (int i = 0; i < 3; ++i) {
+    out.c[i] = _mm256_add_ps(_mm256_mul_ps(wideSaturate(color.c[i]), a), _mm256_mul_ps(dst.c[i], inverse));
+  }
+  out.c[3] = alpha ? _mm256_add_ps(_mm256_mul_ps(a, a), _mm256_mul_ps(dst.c[3], inverse)) : dst.c[3];
+  storePair(row0, pitch, mask, packArgbWide(out, alpha));
 }
 
 }  // namespace kro

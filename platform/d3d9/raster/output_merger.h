@@ -6,6 +6,7 @@
 
 #include "platform/d3d9/raster/pipeline.h"
 #include "platform/d3d9/raster/simd.h"
+#include "platform/d3d9/raster/wide_lanes.h"
 
 namespace kro {
 
@@ -35,5 +36,10 @@ bool colorWriteIsPlain(const DrawContext& ctx);
 
 // writeQuadColor for a draw whose colour write is plain: the same pixels.
 void writePlainQuadColor(const DrawContext& ctx, int qx, int qy, uint32_t mask, const QuadColor& color);
+
+// writePlainQuadColor for the quads at (qx, qy) (lanes 0-3, mask maskA) and
+// (qx + 2, qy) (lanes 4-7, mask maskB): the same pixels.
+KRO_AVX2 void writePlainPairColor(const DrawContext& ctx, int qx, int qy, uint32_t maskA, uint32_t maskB,
+                                  const PairColor& color);
 
 }  // namespace kro

@@ -8,6 +8,7 @@
 #include "platform/d3d9/raster/output_merger.h"
 #include "platform/d3d9/raster/simd.h"
 #include "platform/d3d9/raster/texture_stages.h"
+#include "platform/d3d9/raster/wide_lanes.h"
 #include "platform/d3d9/shader/pixel_machine.h"
 
 namespace kro {
@@ -34,6 +35,25 @@ void interpolate(const DrawContext& ctx, const TrianglePlanes& p, Lanes l1, Lane
   for (uint32_t i = 0; i < ctx.shadedAttributeCount; ++i) {
     const uint32_t k = ctx.shadedAttributes[i];
     attr[k] = k < p.first ? splat(p.base[k]) : splat(p.base[k]) + p1 * splat(p.d1[k]) + p2 * splat(p.d2[k]);
+  }
+}
+
+// interpolate() over two quads side by side.
+KRO_AVX2 void interpolatePair(const DrawContext& ctx, const TrianglePlanes& p, WideLanes l1, WideLanes l2,
+                              WideLanes* attr) {
+  const SetupTriangle& t = *p.t;
+  const WideLanes iw1 = _mm256_mul_ps(l1, wideSplat(t.invW[1] - t.invW[0]));
+  const WideLanes iw = _mm256_add_ps(_mm256_add_ps(wideSplat(t.invW[0]), iw1),
+                                     _mm256_mul_ps(l2, wideSplat(t.invW[2] - t.invW[0])));
+  const WideLanes valid = _mm256_and_ps(_mm256_cmp_ps(iw, _mm256_setzero_ps(), _CMP_GT_OQ),
+                                        _mm256_cmp_ps(iw, wideSplat(INFINITY), _CMP_LT_OQ));
+  const WideLanes p1 = _mm256_blendv_ps(l1, _mm256_div_ps(_mm256_mul_ps(l1, wideSplat(t.invW[1])), iw), valid);
+  const WideLanes p2 = _mm256_blendv_ps(l2, _mm256_div_ps(_mm256_mul_ps(l2, wideSplat(t.invW[2])), iw), valid);
+  for (uint32_t i = 0; i < ctx.shadedAttributeCount; ++i) {
+    const uint32_t k = ctx.shadedAttributes[i];
+    attr[k] = k < p.first ? wideSplat(p.base[k])
+                          : _mm256_add_ps(_mm256_add_ps(wideSplat(p.base[k]), _mm256_mul_ps(p1, wideSplat(p.d1[k]))),
+                                          _mm256_mul_ps(p2, wideSplat(p.d2[k])));
   }
 }
 
@@ -91,6 +111,7 @@ void preparePixelStage(DrawContext& ctx) {
   const bool drops = m.alphaTest || ctx.shaderKills;
   ctx.lateDepth = ctx.shaderWritesDepth || (drops && (m.depthWrite || m.stencil));
   ctx.plainPixels = !d.pixelShader && !drops && ctx.colorWrites && textureStagesArePlain(ctx) && colorWriteIsPlain(ctx);
+  ctx.widePlainPixels = ctx.plainPixels && wideLanesEnabled();
   // Without colour and with depth and stencil first, the general loop would
   // only test and write depth and stencil: the shorter loop does just that.
   ctx.depthStencilOnly = !ctx.colorWrites && !ctx.lateDepth && depthStencilOnlyFits(ctx);
@@ -146,10 +167,48 @@ void prepareShadedAttributes(DrawContext& ctx) {
 
 namespace {
 
-// The quad loops: the general one and the plain one for a draw whose pixels
-// are plain (no shader, no test after shading, plain stages and write). They
-// give the same pixels.
-enum class QuadPath { kGeneral, kPlain };
+// The quad loops: the general one, the plain one for a draw whose pixels are
+// plain (no shader, no test after shading, plain stages and write) and the
+// same shading two quads at a time in eight lanes. They give the same pixels.
+enum class QuadPath { kGeneral, kPlain, kPlainPairs };
+
+// The plain loop's work on a quad whose depth and stencil passed in mask.
+void shadePlainQuad(const DrawContext& ctx, const TrianglePlanes& p, int qx, int qy, uint32_t mask, Lanes l1, Lanes l2) {
+  Lanes attr[kMaxAttributes];
+  interpolate(ctx, p, l1, l2, attr);
+  QuadColor color;
+  runPlainTextureStages(ctx, attr, color);
+  writePlainQuadColor(ctx, qx, qy, mask, color);
+}
+
+// The plain loop on the quads at (qx, qy) and (qx + 2, qy): depth and stencil
+// quad by quad, then both shaded and written in eight lanes, each lane in
+// shadeQuadAs's arithmetic.
+KRO_AVX2 void shadePlainPair(const DrawContext& ctx, const TrianglePlanes& p, int qx, int qy, uint32_t maskA,
+                             uint32_t maskB) {
+  const SetupTriangle& t = *p.t;
+  const WideInts laneX = _mm256_setr_epi32(0, 1, 0, 1, 2, 3, 2, 3), laneY = _mm256_setr_epi32(0, 0, 1, 1, 0, 0, 1, 1);
+  const WideLanes px = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(qx), laneX));
+  const WideLanes py = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(qy), laneY));
+  const WideLanes dx = _mm256_sub_ps(px, wideSplat(t.x0)), dy = _mm256_sub_ps(py, wideSplat(t.y0));
+  const WideLanes l1 = _mm256_add_ps(_mm256_mul_ps(wideSplat(t.l1dx), dx), _mm256_mul_ps(wideSplat(t.l1dy), dy));
+  const WideLanes l2 = _mm256_add_ps(_mm256_mul_ps(wideSplat(t.l2dx), dx), _mm256_mul_ps(wideSplat(t.l2dy), dy));
+  const WideLanes z = _mm256_add_ps(_mm256_add_ps(wideSplat(t.z0), _mm256_mul_ps(l1, wideSplat(t.dz1))),
+                                    _mm256_mul_ps(l2, wideSplat(t.dz2)));
+  maskA = depthStencilQuad(ctx, t.counterClockwise, qx, qy, maskA, lowHalf(z));
+  maskB = depthStencilQuad(ctx, t.counterClockwise, qx + 2, qy, maskB, highHalf(z));
+  if (maskA == 0 || maskB == 0) {
+    // One quad left (or none): the four-lane work, not twice the lanes.
+    if (maskA) shadePlainQuad(ctx, p, qx, qy, maskA, lowHalf(l1), lowHalf(l2));
+    if (maskB) shadePlainQuad(ctx, p, qx + 2, qy, maskB, highHalf(l1), highHalf(l2));
+    return;
+  }
+  WideLanes attr[kMaxAttributes];
+  interpolatePair(ctx, p, l1, l2, attr);
+  PairColor color;
+  runPlainTextureStagesPair(ctx, attr, color);
+  writePlainPairColor(ctx, qx, qy, maskA, maskB, color);
+}
 
 template <QuadPath Path>
 void shadeQuadAs(const DrawContext& ctx, const TrianglePlanes& p, int qx, int qy, uint32_t mask) {
@@ -162,12 +221,7 @@ void shadeQuadAs(const DrawContext& ctx, const TrianglePlanes& p, int qx, int qy
   Lanes z = splat(t.z0) + l1 * splat(t.dz1) + l2 * splat(t.dz2);
   if (Path == QuadPath::kPlain) {
     mask = depthStencilQuad(ctx, t.counterClockwise, qx, qy, mask, z);
-    if (mask == 0) return;
-    Lanes attr[kMaxAttributes];
-    interpolate(ctx, p, l1, l2, attr);
-    QuadColor color;
-    runPlainTextureStages(ctx, attr, color);
-    writePlainQuadColor(ctx, qx, qy, mask, color);
+    if (mask) shadePlainQuad(ctx, p, qx, qy, mask, l1, l2);
     return;
   }
   if (!ctx.lateDepth) {
@@ -234,6 +288,8 @@ void rasterizeTriangleAs(const DrawContext& ctx, const SetupTriangle& t, int x1,
     constexpr int64_t kNever = INT64_MAX / 4;  // the edge rises: it ends nothing
     int64_t reach[3];
     for (int e = 0; e < 3; ++e) reach[e] = t.edgeA[e] <= 0 ? std::max<int64_t>(t.edgeB[e], 0) : kNever;
+    int heldX = 0;          // the plain pairs loop: a covered quad waiting for its neighbour
+    uint32_t heldMask = 0;  // 0: none waits
     for (int qx = startX + 2 * static_cast<int>(skip); qx <= maxX; qx += 2) {
       if (e0 + reach[0] < 0 || e1 + reach[1] < 0 || e2 + reach[2] < 0) break;
       uint32_t mask = rowMask;
@@ -245,10 +301,32 @@ void rasterizeTriangleAs(const DrawContext& ctx, const SetupTriangle& t, int x1,
       const int64_t in2 = (e0 + t.edgeB[0]) | (e1 + t.edgeB[1]) | (e2 + t.edgeB[2]);
       const int64_t in3 = (e0 + t.edgeA[0] + t.edgeB[0]) | (e1 + t.edgeA[1] + t.edgeB[1]) | (e2 + t.edgeA[2] + t.edgeB[2]);
       mask &= (in0 >= 0 ? 1u : 0u) | (in1 >= 0 ? 2u : 0u) | (in2 >= 0 ? 4u : 0u) | (in3 >= 0 ? 8u : 0u);
-      if (mask) shadeQuadAs<Path>(ctx, planes, qx, qy, mask);
+      if (mask) {
+        if constexpr (Path == QuadPath::kPlainPairs) {
+          // A covered quad waits for its right neighbour to be shaded with it.
+          if (heldMask) {
+            shadePlainPair(ctx, planes, heldX, qy, heldMask, mask);
+            heldMask = 0;
+          } else {
+            heldX = qx;
+            heldMask = mask;
+          }
+        } else {
+          shadeQuadAs<Path>(ctx, planes, qx, qy, mask);
+        }
+      }
       e0 += 2 * t.edgeA[0];
       e1 += 2 * t.edgeA[1];
       e2 += 2 * t.edgeA[2];
+      if (Path == QuadPath::kPlainPairs && heldMask && heldX != qx) {
+        // An uncovered quad inside the run: the held one goes alone.
+        shadeQuadAs<QuadPath::kPlain>(ctx, planes, heldX, qy, heldMask);
+        heldMask = 0;
+      }
+    }
+    if (Path == QuadPath::kPlainPairs && heldMask) {
+      shadeQuadAs<QuadPath::kPlain>(ctx, planes, heldX, qy, heldMask);
+      heldMask = 0;
     }
     for (int e = 0; e < 3; ++e) row[e] += 2 * t.edgeB[e];
   }
@@ -261,7 +339,9 @@ void shadeQuad(const DrawContext& ctx, const TrianglePlanes& p, int qx, int qy, 
 }
 
 void rasterizeTriangle(const DrawContext& ctx, const SetupTriangle& t, int x1, int y1, int x2, int y2) {
-  if (ctx.plainPixels) {
+  if (ctx.widePlainPixels) {
+    rasterizeTriangleAs<QuadPath::kPlainPairs>(ctx, t, x1, y1, x2, y2);
+  } else if (ctx.plainPixels) {
     rasterizeTriangleAs<QuadPath::kPlain>(ctx, t, x1, y1, x2, y2);
   } else {
     rasterizeTriangleAs<QuadPath::kGeneral>(ctx, t, x1, y1, x2, y2);

@@ -97,9 +97,10 @@ void rasterClear(const SurfaceView& target, const SurfaceView& depthStencil, con
 void rasterSetThreadCount(int count);
 int rasterThreadCount();
 
-// The widest lanes the depth-stencil walk may use: 8 (the default) takes
-// AVX2 where the processor has it, 4 keeps to SSE2. Tests set 4 to compare;
-// pixels are the same either way.
+// The widest lanes the depth-stencil walk and the plain pixel loop may use: 8
+// (the default) takes AVX2 (and FMA, for the pixel loop) where the processor
+// has it, 4 keeps to SSE2. Tests set 4 to compare; pixels are the same either
+// way.
 void rasterSetLaneLimit(int lanes);
 
 }  // namespace kro

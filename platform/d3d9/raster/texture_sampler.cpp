@@ -8,6 +8,7 @@
 
 #include "platform/d3d9/d3d9_types.h"
 #include "platform/d3d9/raster/surface_format.h"
+#include "platform/d3d9/raster/wide_lanes.h"
 
 namespace kro {
 namespace {
@@ -62,6 +63,7 @@ struct Level {
   uint32_t bytes;
   int width;
   int height;
+  bool pairable;  // SamplerSetup::pairLevels has the level
 };
 
 // The texels at (x, y) of each lane; a negative index reads the border colour.
@@ -191,63 +193,48 @@ void sampleLevel(const Level& l, const SamplerSetup& s, bool linear, Lanes u, La
   for (int c = 0; c < 4; ++c) out.c[c] = bilinear(t00.c[c], t10.c[c], t01.c[c], t11.c[c], au, av);
 }
 
-// Trilinear filtering of a 32-bit texture reads two levels at the same
-// coordinates: with AVX2 both are filtered in one pass of eight lanes, level
-// a in lanes 0-3 and level b in lanes 4-7. Each lane does sampleLevel's
-// arithmetic in its order (no fused operations), so the colours are the same.
-bool cpuHasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
+// With the eight-lane paths two bilinear lookups of a 32-bit texture run as
+// one pass, level a in lanes 0-3 and level b in lanes 4-7: the two levels of
+// trilinear filtering at one quad's coordinates, or one level each for two
+// quads side by side. Each lane does sampleLevel's arithmetic in its order
+// (texels to 0..1 through byteToUnit, which gives the quotients exactly), so
+// the colours are the same.
 
-// The pair path addresses by masking (wrap, power-of-two sizes) or clamping,
-// and forms byte offsets in 32 bits.
-bool pairFilterable(const Level& a, const Level& b, uint32_t mode, bool horizontal) {
-  const int na = horizontal ? a.width : a.height, nb = horizontal ? b.width : b.height;
-  if (mode == D3DTADDRESS_CLAMP) return true;
-  return mode == D3DTADDRESS_WRAP && (na & (na - 1)) == 0 && (nb & (nb - 1)) == 0;
-}
+// A pair of levels goes through the eight-lane path when both can (see
+// pairableLevels).
+bool levelPairFits(const Level& a, const Level& b) { return a.pairable && b.pairable; }
 
-bool levelPairFits(const Level& a, const Level& b, const SamplerSetup& s) {
-  if (a.bytes != 4 || !cpuHasAvx2()) return false;
-  if (!pairFilterable(a, b, s.addressU, true) || !pairFilterable(a, b, s.addressV, false)) return false;
-  const uint64_t limit = 0x7FFFFFFFu;
-  return static_cast<uint64_t>(a.surface->pitch) * static_cast<uint32_t>(a.height) < limit &&
-         static_cast<uint64_t>(b.surface->pitch) * static_cast<uint32_t>(b.height) < limit;
-}
-
-__attribute__((target("avx2"))) inline __m256i addressPair(__m256i i, __m256i n, uint32_t mode) {
+KRO_AVX2 inline __m256i addressPair(__m256i i, __m256i n, uint32_t mode) {
   const __m256i last = _mm256_sub_epi32(n, _mm256_set1_epi32(1));
   if (mode == D3DTADDRESS_WRAP) return _mm256_and_si256(i, last);
   return _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()), last);
 }
 
-__attribute__((target("avx2"))) inline __m256 byteChannelPair(__m256i c, int shift) {
-  const __m256i byte = _mm256_and_si256(_mm256_srli_epi32(c, shift), _mm256_set1_epi32(0xFF));
-  return _mm256_div_ps(_mm256_cvtepi32_ps(byte), _mm256_set1_ps(255.0f));
+KRO_AVX2 inline __m256 byteChannelPair(__m256i c, int shift) {
+  return byteToUnit(_mm256_and_si256(_mm256_srli_epi32(c, shift), _mm256_set1_epi32(0xFF)));
 }
 
 // Level a's value in lanes 0-3, level b's in lanes 4-7.
-__attribute__((target("avx2"))) inline __m256i levelPair(int a, int b) {
+KRO_AVX2 inline __m256i levelPair(int a, int b) {
   return _mm256_setr_epi32(a, a, a, a, b, b, b, b);
 }
 
 // The texel coordinates of sampleLevel before flooring: clamped, less half a texel.
-__attribute__((target("avx2"))) inline __m256 pairCoords(Lanes t, __m256i n) {
+KRO_AVX2 inline __m256 pairCoords(__m256 t, __m256i n) {
   const __m256 limit = _mm256_set1_ps(kCoordLimit);
-  const __m256 scaled = _mm256_mul_ps(_mm256_set_m128(t, t), _mm256_cvtepi32_ps(n));
+  const __m256 scaled = _mm256_mul_ps(t, _mm256_cvtepi32_ps(n));
   const __m256 clamped = _mm256_min_ps(_mm256_max_ps(scaled, _mm256_set1_ps(-kCoordLimit)), limit);
   return _mm256_sub_ps(clamped, _mm256_set1_ps(0.5f));
 }
 
 // floorToInts over eight lanes.
-__attribute__((target("avx2"))) inline __m256i floorPair(__m256 t) {
+KRO_AVX2 inline __m256i floorPair(__m256 t) {
   const __m256i i = _mm256_cvttps_epi32(t);
   return _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(t, _mm256_cvtepi32_ps(i), _CMP_LT_OS)));
 }
 
-__attribute__((target("avx2"))) void filterLevelPair(const Level& a, const Level& b, const SamplerSetup& s, Lanes u,
-                                                    Lanes v, QuadColor& outA, QuadColor& outB) {
+KRO_AVX2 void filterLevelPair(const Level& a, const Level& b, const SamplerSetup& s, __m256 u, __m256 v,
+                              PairColor& out) {
   const __m256i width = levelPair(a.width, b.width), height = levelPair(a.height, b.height);
   const __m256i pitch = levelPair(static_cast<int>(a.surface->pitch), static_cast<int>(b.surface->pitch));
   const __m256 cu = pairCoords(u, width), cv = pairCoords(v, height);
@@ -291,20 +278,25 @@ __attribute__((target("avx2"))) void filterLevelPair(const Level& a, const Level
   }
   const bool alpha = a.format == D3DFMT_A8R8G8B8;
   for (int ch = 0; ch < 4; ++ch) {
-    Lanes lowHalf = splat(1.0f), highHalf = splat(1.0f);  // the filter of four ones, without alpha
-    if (ch < 3 || alpha) {
-      const int shift = ch == 3 ? 24 : 16 - 8 * ch;
-      const __m256 v00 = byteChannelPair(c[0], shift), v10 = byteChannelPair(c[1], shift);
-      const __m256 v01 = byteChannelPair(c[2], shift), v11 = byteChannelPair(c[3], shift);
-      const __m256 top = _mm256_add_ps(v00, _mm256_mul_ps(_mm256_sub_ps(v10, v00), au));
-      const __m256 bottom = _mm256_add_ps(v01, _mm256_mul_ps(_mm256_sub_ps(v11, v01), au));
-      const __m256 r = _mm256_add_ps(top, _mm256_mul_ps(_mm256_sub_ps(bottom, top), av));
-      lowHalf = _mm256_castps256_ps128(r);
-      highHalf = _mm256_extractf128_ps(r, 1);
+    if (ch == 3 && !alpha) {
+      out.c[ch] = _mm256_set1_ps(1.0f);  // the filter of four ones
+      continue;
     }
-    outA.c[ch] = lowHalf;
-    outB.c[ch] = highHalf;
+    const int shift = ch == 3 ? 24 : 16 - 8 * ch;
+    const __m256 v00 = byteChannelPair(c[0], shift), v10 = byteChannelPair(c[1], shift);
+    const __m256 v01 = byteChannelPair(c[2], shift), v11 = byteChannelPair(c[3], shift);
+    const __m256 top = _mm256_add_ps(v00, _mm256_mul_ps(_mm256_sub_ps(v10, v00), au));
+    const __m256 bottom = _mm256_add_ps(v01, _mm256_mul_ps(_mm256_sub_ps(v11, v01), au));
+    out.c[ch] = _mm256_add_ps(top, _mm256_mul_ps(_mm256_sub_ps(bottom, top), av));
   }
+}
+
+// Both levels of trilinear filtering at one quad's coordinates.
+KRO_AVX2 void filterLevelsAt(const Level& a, const Level& b, const SamplerSetup& s, Lanes u, Lanes v, QuadColor& outA,
+                             QuadColor& outB) {
+  PairColor both;
+  filterLevelPair(a, b, s, wideJoin(u, u), wideJoin(v, v), both);
+  splitPair(both, outA, outB);
 }
 
 // Levels of a texture that can be read, from the largest down.
@@ -321,6 +313,25 @@ uint32_t readableLevels(const TextureView& t) {
     ++n;
   }
   return n;
+}
+
+// The levels the eight-lane path can read: with wide lanes, 32-bit texels,
+// addressing by masking (wrap, power-of-two sizes) or clamping, and byte
+// offsets that fit in 32 bits.
+uint32_t pairableLevels(const SamplerSetup& s) {
+  if (s.bytes != 4 || !wideLanesEnabled()) return 0;
+  const auto addressable = [](uint32_t mode, uint32_t n) {
+    return mode == D3DTADDRESS_CLAMP || (mode == D3DTADDRESS_WRAP && (n & (n - 1)) == 0);
+  };
+  uint32_t levels = 0;
+  for (uint32_t i = 0; i < s.levels; ++i) {
+    const SurfaceView& l = s.texture->levels[i];
+    if (addressable(s.addressU, l.width) && addressable(s.addressV, l.height) &&
+        static_cast<uint64_t>(l.pitch) * l.height < 0x7FFFFFFFu) {
+      levels |= 1u << i;
+    }
+  }
+  return levels;
 }
 
 }  // namespace
@@ -344,71 +355,162 @@ SamplerSetup makeSamplerSetup(const DrawSnapshot& draw, int stage) {
   // Without mip filtering and with one filter either way, the level and the
   // filter are the same whatever the level of detail.
   s.needsLod = s.mipFilter != D3DTEXF_NONE || (s.magFilter >= D3DTEXF_LINEAR) != (s.minFilter >= D3DTEXF_LINEAR);
+  s.pairLevels = pairableLevels(s);
   return s;
 }
 
-void sampleQuad(const SamplerSetup& s, Lanes u, Lanes v, QuadColor& out) {
-  if (!s.texture) {
-    out.c[0] = out.c[1] = out.c[2] = _mm_setzero_ps();
-    out.c[3] = splat(1.0f);
-    return;
-  }
-  const TextureView& t = *s.texture;
-  float lod = 0.0f;
-  if (s.needsLod) {
-    const float w = static_cast<float>(t.levels[0].width);
-    const float h = static_cast<float>(t.levels[0].height);
-    alignas(16) float us[4], vs[4];
-    _mm_store_ps(us, u);
-    _mm_store_ps(vs, v);
-    const float dudx = (us[1] - us[0]) * w, dvdx = (vs[1] - vs[0]) * h;
-    const float dudy = (us[2] - us[0]) * w, dvdy = (vs[2] - vs[0]) * h;
-    // The larger footprint, a number if either is (as fmax, without the library call).
-    const float rx = dudx * dudx + dvdx * dvdx, ry = dudy * dudy + dvdy * dvdy;
-    const float rho2 = (rx >= ry || ry != ry) ? rx : ry;
-    lod = rho2 > 0.0f ? 0.5f * std::log2(rho2) + s.lodBias : -1.0f;
-    if (!std::isfinite(lod)) lod = 0.0f;
-  }
+namespace {
+
+// The levels and filter a quad samples with, from its level of detail.
+struct LevelChoice {
+  uint32_t level0;
+  uint32_t level1;
+  float mipBlend;  // > 0 with level1 != level0: blend towards level1
+  bool linear;
+  bool blends() const { return level1 != level0 && mipBlend > 0.0f; }
+};
+
+// The squared footprints along x and along y, in texels of level 0, of quads
+// a and b: (x of a, y of a, x of b, y of b).
+inline Lanes footprints(const SamplerSetup& s, Lanes uA, Lanes vA, Lanes uB, Lanes vB) {
+  const Lanes w = splat(static_cast<float>(s.texture->levels[0].width));
+  const Lanes h = splat(static_cast<float>(s.texture->levels[0].height));
+  // Lanes 1 and 2 of each quad less its lane 0: the steps along x and y.
+  const Lanes du = (_mm_shuffle_ps(uA, uB, _MM_SHUFFLE(2, 1, 2, 1)) - _mm_shuffle_ps(uA, uB, 0)) * w;
+  const Lanes dv = (_mm_shuffle_ps(vA, vB, _MM_SHUFFLE(2, 1, 2, 1)) - _mm_shuffle_ps(vA, vB, 0)) * h;
+  return du * du + dv * dv;
+}
+
+// The larger footprint, a number if either is (as fmax, without the library call).
+inline float largerFootprint(float rx, float ry) { return (rx >= ry || ry != ry) ? rx : ry; }
+
+float lodOf(const SamplerSetup& s, float rho2) {
+  const float lod = rho2 > 0.0f ? 0.5f * std::log2(rho2) + s.lodBias : -1.0f;
+  return std::isfinite(lod) ? lod : 0.0f;
+}
+
+LevelChoice levelsAt(const SamplerSetup& s, float lod) {
   const bool magnify = lod <= 0.0f;
-  const bool linear = (magnify ? s.magFilter : s.minFilter) >= D3DTEXF_LINEAR;
+  LevelChoice c;
+  c.linear = (magnify ? s.magFilter : s.minFilter) >= D3DTEXF_LINEAR;
   const uint32_t lastLevel = s.levels - 1;
   // MAXMIPLEVEL names the most detailed level allowed: the level of detail
   // used is max(lod, MAXMIPLEVEL).
   const uint32_t baseLevel = s.maxMipLevel < lastLevel ? s.maxMipLevel : lastLevel;
-  uint32_t level0 = baseLevel;
-  uint32_t level1 = baseLevel;
-  float mipBlend = 0.0f;
+  c.level0 = baseLevel;
+  c.level1 = baseLevel;
+  c.mipBlend = 0.0f;
   if (!magnify && s.mipFilter != D3DTEXF_NONE) {
     const float base = static_cast<float>(baseLevel);
     const float clamped = lod < 32.0f ? (lod > base ? lod : base) : 32.0f;  // lod is finite here
     const float chosen = s.mipFilter == D3DTEXF_POINT ? std::floor(clamped + 0.5f) : std::floor(clamped);
     const uint32_t l = static_cast<uint32_t>(chosen);
-    level0 = l < lastLevel ? l : lastLevel;
+    c.level0 = l < lastLevel ? l : lastLevel;
     if (s.mipFilter >= D3DTEXF_LINEAR) {
-      mipBlend = clamped - chosen;
-      level1 = level0 < lastLevel ? level0 + 1 : lastLevel;
+      c.mipBlend = clamped - chosen;
+      c.level1 = c.level0 < lastLevel ? c.level0 + 1 : lastLevel;
     } else {
-      level1 = level0;
+      c.level1 = c.level0;
     }
   }
-  const uint32_t bytes = s.bytes;
-  const Level a = {&t.levels[level0], t.format, bytes, static_cast<int>(t.levels[level0].width),
-                   static_cast<int>(t.levels[level0].height)};
-  if (level1 != level0 && mipBlend > 0.0f) {
-    const Level b = {&t.levels[level1], t.format, bytes, static_cast<int>(t.levels[level1].width),
-                     static_cast<int>(t.levels[level1].height)};
-    QuadColor other;
-    if (linear && levelPairFits(a, b, s)) {
-      filterLevelPair(a, b, s, u, v, out, other);
-    } else {
-      sampleLevel(a, s, linear, u, v, out);
-      sampleLevel(b, s, linear, u, v, other);
-    }
-    const Lanes blend = splat(mipBlend);
-    for (int c = 0; c < 4; ++c) out.c[c] = out.c[c] + (other.c[c] - out.c[c]) * blend;
+  return c;
+}
+
+LevelChoice chooseLevels(const SamplerSetup& s, Lanes u, Lanes v) {
+  if (!s.needsLod) return levelsAt(s, 0.0f);
+  alignas(16) float r[4];
+  _mm_store_ps(r, footprints(s, u, v, u, v));
+  return levelsAt(s, lodOf(s, largerFootprint(r[0], r[1])));
+}
+
+// chooseLevels for two quads at once; quads of the same footprint share the logarithm.
+void chooseLevelsOfPair(const SamplerSetup& s, Lanes uA, Lanes vA, Lanes uB, Lanes vB, LevelChoice& a,
+                        LevelChoice& b) {
+  if (!s.needsLod) {
+    a = b = levelsAt(s, 0.0f);
     return;
   }
-  sampleLevel(a, s, linear, u, v, out);
+  alignas(16) float r[4];
+  _mm_store_ps(r, footprints(s, uA, vA, uB, vB));
+  const float rhoA = largerFootprint(r[0], r[1]), rhoB = largerFootprint(r[2], r[3]);
+  const float lodA = lodOf(s, rhoA);
+  a = levelsAt(s, lodA);
+  b = rhoB == rhoA ? a : levelsAt(s, lodOf(s, rhoB));
+}
+
+Level levelOf(const SamplerSetup& s, uint32_t i) {
+  const SurfaceView& l = s.texture->levels[i];
+  return {&l, s.texture->format, s.bytes, static_cast<int>(l.width), static_cast<int>(l.height),
+          ((s.pairLevels >> i) & 1u) != 0};
+}
+
+void sampleChosen(const SamplerSetup& s, const LevelChoice& c, Lanes u, Lanes v, QuadColor& out) {
+  const Level a = levelOf(s, c.level0);
+  if (c.blends()) {
+    const Level b = levelOf(s, c.level1);
+    QuadColor other;
+    if (c.linear && levelPairFits(a, b)) {
+      filterLevelsAt(a, b, s, u, v, out, other);
+    } else {
+      sampleLevel(a, s, c.linear, u, v, out);
+      sampleLevel(b, s, c.linear, u, v, other);
+    }
+    const Lanes blend = splat(c.mipBlend);
+    for (int ch = 0; ch < 4; ++ch) out.c[ch] = out.c[ch] + (other.c[ch] - out.c[ch]) * blend;
+    return;
+  }
+  sampleLevel(a, s, c.linear, u, v, out);
+}
+
+void sampleNothing(QuadColor& out) {
+  out.c[0] = out.c[1] = out.c[2] = _mm_setzero_ps();
+  out.c[3] = splat(1.0f);
+}
+
+}  // namespace
+
+void sampleQuad(const SamplerSetup& s, Lanes u, Lanes v, QuadColor& out) {
+  if (!s.texture) {
+    sampleNothing(out);
+    return;
+  }
+  sampleChosen(s, chooseLevels(s, u, v), u, v, out);
+}
+
+KRO_AVX2 void samplePair(const SamplerSetup& s, const WideLanes& u, const WideLanes& v, PairColor& out) {
+  const Lanes uA = lowHalf(u), vA = lowHalf(v), uB = highHalf(u), vB = highHalf(v);
+  QuadColor a, b;
+  if (!s.texture) {
+    sampleNothing(a);
+    joinPair(a, a, out);
+    return;
+  }
+  LevelChoice ca, cb;
+  chooseLevelsOfPair(s, uA, vA, uB, vB, ca, cb);
+  const Level a0 = levelOf(s, ca.level0), b0 = levelOf(s, cb.level0);
+  if (!ca.linear || !cb.linear || !levelPairFits(a0, b0)) {
+    sampleChosen(s, ca, uA, vA, a);
+    sampleChosen(s, cb, uB, vB, b);
+    joinPair(a, b, out);
+    return;
+  }
+  // Each quad's level in its half; a quad that does not blend keeps its
+  // colour, as (other - colour) * 0 adds nothing to a finite colour.
+  filterLevelPair(a0, b0, s, u, v, out);
+  if (!ca.blends() && !cb.blends()) return;
+  const Level a1 = levelOf(s, ca.level1), b1 = levelOf(s, cb.level1);
+  if (!levelPairFits(a1, b1)) {
+    sampleChosen(s, ca, uA, vA, a);
+    sampleChosen(s, cb, uB, vB, b);
+    joinPair(a, b, out);
+    return;
+  }
+  PairColor other;
+  filterLevelPair(a1, b1, s, u, v, other);
+  const WideLanes blend = wideJoin(splat(ca.blends() ? ca.mipBlend : 0.0f), splat(cb.blends() ? cb.mipBlend : 0.0f));
+  for (int ch = 0; ch < 4; ++ch) {
+    out.c[ch] = _mm256_add_ps(out.c[ch], _mm256_mul_ps(_mm256_sub_ps(other.c[ch], out.c[ch]), blend));
+  }
 }
 
 }  // namespace kro

@@ -7,6 +7,7 @@
 
 #include "platform/d3d9/raster/raster.h"
 #include "platform/d3d9/raster/simd.h"
+#include "platform/d3d9/raster/wide_lanes.h"
 
 namespace kro {
 
@@ -25,6 +26,7 @@ struct SamplerSetup {
   // The level of detail picks the level or the filter: mip filtering is on,
   // or magnification and minification filter differently.
   bool needsLod = true;
+  uint32_t pairLevels = 0;  // bit i: level i can be filtered in eight lanes
 };
 
 // The sampler of stage `stage` as the snapshot sets it.
@@ -32,5 +34,8 @@ SamplerSetup makeSamplerSetup(const DrawSnapshot& draw, int stage);
 
 // Samples the four pixels of a quad at texture coordinates u, v (one lane each).
 void sampleQuad(const SamplerSetup& s, Lanes u, Lanes v, QuadColor& out);
+
+// sampleQuad for two quads side by side (wide_lanes.h): the same colours.
+KRO_AVX2 void samplePair(const SamplerSetup& s, const WideLanes& u, const WideLanes& v, PairColor& out);
 
 }  // namespace kro

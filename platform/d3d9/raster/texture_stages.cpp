@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "platform/d3d9/raster/wide_lanes.h"
+
 namespace kro {
 namespace {
 
@@ -231,6 +233,58 @@ void runPlainTextureStages(const DrawContext& ctx, const Lanes* attr, QuadColor&
     if (g.alphaOp != D3DTOP_DISABLE) {
       operate<3, 4>(g.alphaOp, nullptr, in.source[kSourceRegister[g.alphaArg1]],
                     in.source[kSourceRegister[g.alphaArg2]], in, r.c);
+    }
+    current = r;
+  }
+  out = current;
+}
+
+namespace {
+
+// operate() over eight lanes for the operations of a plain stage.
+template <int First, int Last>
+KRO_AVX2 inline void operatePair(uint32_t op, const WideLanes* a1, const WideLanes* a2, WideLanes* r) {
+#define KRO_EACH(expr)                                           \
+  for (int i = First; i < Last; ++i) r[i] = wideSaturate(expr); \
+  return
+  switch (op) {
+    case D3DTOP_SELECTARG1: KRO_EACH(a1[i]);
+    case D3DTOP_SELECTARG2: KRO_EACH(a2[i]);
+    case D3DTOP_MODULATE: KRO_EACH(_mm256_mul_ps(a1[i], a2[i]));
+    case D3DTOP_MODULATE2X: KRO_EACH(_mm256_mul_ps(_mm256_mul_ps(a1[i], a2[i]), _mm256_set1_ps(2.0f)));
+    case D3DTOP_MODULATE4X: KRO_EACH(_mm256_mul_ps(_mm256_mul_ps(a1[i], a2[i]), _mm256_set1_ps(4.0f)));
+    default: KRO_EACH(_mm256_add_ps(a1[i], a2[i]));  // ADD, the last plain operation
+  }
+#undef KRO_EACH
+}
+
+}  // namespace
+
+KRO_AVX2 void runPlainTextureStagesPair(const DrawContext& ctx, const WideLanes* attr, PairColor& out) {
+  PairColor current, texel, factor;
+  for (int c = 0; c < 4; ++c) {
+    current.c[c] = attr[kAttrDiffuse + c];
+    texel.c[c] = _mm256_setzero_ps();
+    factor.c[c] = _mm256_set1_ps(ctx.textureFactor[c]);
+  }
+  const WideLanes* source[kStageRegisters] = {};
+  source[kRegDiffuse] = attr + kAttrDiffuse;
+  source[kRegTexture] = texel.c;
+  source[kRegCurrent] = current.c;
+  source[kRegFactor] = factor.c;
+  const WideLanes zero = _mm256_setzero_ps();  // as runPlainTextureStages: -0 becomes +0
+  for (uint32_t s = 0; s < ctx.stageCount; ++s) {
+    const StageSetup& g = ctx.stages[s];
+    if (g.readsTexture && ctx.samplers[s].texture) {
+      samplePair(ctx.samplers[s], _mm256_add_ps(attr[kAttrTexture + 4 * s], zero),
+                 _mm256_add_ps(attr[kAttrTexture + 4 * s + 1], zero), texel);
+    } else if (g.readsTexture) {
+      for (int c = 0; c < 4; ++c) texel.c[c] = _mm256_set1_ps(1.0f);  // opaque white
+    }
+    PairColor r = current;
+    operatePair<0, 3>(g.colorOp, source[kSourceRegister[g.colorArg1]], source[kSourceRegister[g.colorArg2]], r.c);
+    if (g.alphaOp != D3DTOP_DISABLE) {
+      operatePair<3, 4>(g.alphaOp, source[kSourceRegister[g.alphaArg1]], source[kSourceRegister[g.alphaArg2]], r.c);
     }
     current = r;
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/d3d9/raster/pipeline.h"
+#include "platform/d3d9/raster/wide_lanes.h"
 
 namespace kro {
 
@@ -21,5 +22,8 @@ bool textureStagesArePlain(const DrawContext& ctx);
 
 // runTextureStages for a draw whose stages are plain: the same colours.
 void runPlainTextureStages(const DrawContext& ctx, const Lanes* attr, QuadColor& out);
+
+// runPlainTextureStages for two quads side by side: the same colours.
+KRO_AVX2 void runPlainTextureStagesPair(const DrawContext& ctx, const WideLanes* attr, PairColor& out);
 
 }  // namespace kro

@@ -1,15 +1,18 @@
 // The rasteriser's specialised roads give the general road's pixels bit for
-// bit: plain draws (the shorter quad loop) and draws that write no colour (the
-// depth-stencil walk, four and eight lanes wide) against the same draw sent
-// down the general loop by an alpha test that passes everything, and trilinear
+// bit: plain draws (the shorter quad loop, four lanes wide and two quads at a
+// time in eight) and draws that write no colour (the depth-stencil walk, four
+// and eight lanes wide) against the same draw sent down the general loop by an
+// alpha test that passes everything, and trilinear
 // filtering of level pairs against addressing modes that read the same
 // texels but are filtered level by level.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
+#include "platform/d3d9/raster/wide_lanes.h"
 #include "tests/platform/raster/raster_fixture.h"
 
 namespace kro {
@@ -82,18 +85,23 @@ TEST(RasterSpecialisedPaths, PlainDrawsGiveTheGeneralLoopsPixels) {
     bool blend;
     uint32_t op0, arg01, arg02, alphaOp0;
     uint32_t op1, alphaOp1;  // D3DTOP_DISABLE: one stage
+    bool depthHoles;         // a depth pattern hides some quads of a pair and parts of others
   };
   const Case kCases[] = {
       {"base x diffuse, lightmap 2x (the room)", D3DFMT_X8R8G8B8, false, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE,
-       D3DTOP_SELECTARG1, D3DTOP_MODULATE2X, D3DTOP_SELECTARG2},
+       D3DTOP_SELECTARG1, D3DTOP_MODULATE2X, D3DTOP_SELECTARG2, false},
+      {"the room behind a depth pattern", D3DFMT_X8R8G8B8, false, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE,
+       D3DTOP_SELECTARG1, D3DTOP_MODULATE2X, D3DTOP_SELECTARG2, true},
       {"sprite x diffuse, blended", D3DFMT_A8R8G8B8, true, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE,
-       D3DTOP_MODULATE, D3DTOP_DISABLE, D3DTOP_DISABLE},
+       D3DTOP_MODULATE, D3DTOP_DISABLE, D3DTOP_DISABLE, false},
+      {"blended sprite behind a depth pattern", D3DFMT_A8R8G8B8, true, D3DTOP_MODULATE, D3DTA_TEXTURE,
+       D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTOP_DISABLE, D3DTOP_DISABLE, true},
       {"blended into a target without alpha", D3DFMT_X8R8G8B8, true, D3DTOP_MODULATE4X, D3DTA_TEXTURE,
-       D3DTA_DIFFUSE, D3DTOP_SELECTARG2, D3DTOP_DISABLE, D3DTOP_DISABLE},
+       D3DTA_DIFFUSE, D3DTOP_SELECTARG2, D3DTOP_DISABLE, D3DTOP_DISABLE, false},
       {"texture plus factor, then add", D3DFMT_A8R8G8B8, false, D3DTOP_ADD, D3DTA_TEXTURE, D3DTA_TFACTOR,
-       D3DTOP_DISABLE, D3DTOP_ADD, D3DTOP_MODULATE},
+       D3DTOP_DISABLE, D3DTOP_ADD, D3DTOP_MODULATE, false},
       {"diffuse alone", D3DFMT_A8R8G8B8, true, D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG2,
-       D3DTOP_DISABLE, D3DTOP_DISABLE},
+       D3DTOP_DISABLE, D3DTOP_DISABLE, false},
   };
   for (const Case& c : kCases) {
     const auto setup = [&](Scene& s, bool general) {
@@ -117,12 +125,31 @@ TEST(RasterSpecialisedPaths, PlainDrawsGiveTheGeneralLoopsPixels) {
         d.renderStates[D3DRS_ALPHATESTENABLE] = 1;
         d.renderStates[D3DRS_ALPHAFUNC] = D3DCMP_ALWAYS;
       }
+      if (c.depthHoles) {
+        // Nearest depth (the quad is behind it) on a pattern of pixels that
+        // takes out whole quads, single pixels and runs of both.
+        for (int y = 0; y < 48; ++y) {
+          for (int x = 0; x < 64; ++x) {
+            const bool hole = (x / 2 + 3 * (y / 2)) % 5 == 0 || (x * 7 + y * 3) % 11 == 0;
+            if (hole) s.depth.setPixel(x, y, 0);
+          }
+        }
+      }
     };
-    const std::vector<uint8_t> plain =
-        drawLeaning(c.target, [&](Scene& s) { setup(s, false); }, -0.3f, 0.1f, 2.2f, 3.7f);
-    const std::vector<uint8_t> general =
+    // The reference: the general loop in four lanes.
+    rasterSetLaneLimit(4);
+    const std::vector<uint8_t> reference =
         drawLeaning(c.target, [&](Scene& s) { setup(s, true); }, -0.3f, 0.1f, 2.2f, 3.7f);
-    EXPECT_TRUE(plain == general) << c.name;
+    for (const bool wide : {false, true}) {
+      rasterSetLaneLimit(wide ? 8 : 4);
+      const std::vector<uint8_t> plain =
+          drawLeaning(c.target, [&](Scene& s) { setup(s, false); }, -0.3f, 0.1f, 2.2f, 3.7f);
+      const std::vector<uint8_t> general =
+          drawLeaning(c.target, [&](Scene& s) { setup(s, true); }, -0.3f, 0.1f, 2.2f, 3.7f);
+      EXPECT_TRUE(plain == reference) << c.name << (wide ? ", eight lanes" : ", four lanes");
+      EXPECT_TRUE(general == reference) << c.name << (wide ? ", eight lanes" : ", four lanes");
+    }
+    rasterSetLaneLimit(8);
   }
 }
 
@@ -239,6 +266,24 @@ TEST(RasterSpecialisedPaths, TrilinearLevelPairsGiveLevelByLevelPixels) {
     const std::vector<uint8_t> paired = drawLeaning(D3DFMT_A8R8G8B8, setup(c.paired), c.u1, c.v1, c.u2, c.v2);
     const std::vector<uint8_t> single = drawLeaning(D3DFMT_A8R8G8B8, setup(c.single), c.u1, c.v1, c.u2, c.v2);
     EXPECT_TRUE(paired == single) << c.name;
+  }
+}
+
+// byteToUnit of bytes first .. first + 7.
+KRO_AVX2 void eightBytesToUnit(int first, float out[8]) {
+  const WideInts bytes = _mm256_add_epi32(_mm256_set1_epi32(first), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  _mm256_storeu_ps(out, byteToUnit(bytes));
+}
+
+TEST(RasterSpecialisedPaths, EightLaneBytesAreTheQuotientsBy255) {
+  if (!wideLanesEnabled()) GTEST_SKIP() << "the processor has no AVX2 and FMA";
+  for (int first = 0; first < 256; first += 8) {
+    float wide[8];
+    eightBytesToUnit(first, wide);
+    for (int i = 0; i < 8; ++i) {
+      const float quotient = static_cast<float>(first + i) / 255.0f;
+      EXPECT_EQ(0, std::memcmp(&quotient, &wide[i], sizeof(float))) << "byte " << first + i;
+    }
   }
 }
 

@@ -1,0 +1,81 @@
+// Eight-lane float and integer vectors (AVX2) for the pixel stage: two 2 x 2
+// quads side by side, lanes 0-3 the quad at (qx, qy) and lanes 4-7 the one at
+// (qx + 2, qy), each half in simd.h's lane order. Every lane does the
+// arithmetic of the four-lane path in the same order (fused operations only
+// in byteToUnit, whose results are exact), so a pixel's colour does not
+// depend on which path shaded it. Functions
+// using these carry the avx2 and fma targets and run only when
+// wideLanesEnabled().
+#pragma once
+
+#include <immintrin.h>
+
+#include "platform/d3d9/raster/simd.h"
+
+#define KRO_AVX2 __attribute__((target("avx2,fma")))
+
+namespace kro {
+
+using WideLanes = __m256;
+using WideInts = __m256i;
+
+// Two quads' colours, channel by channel: c[0] red .. c[3] alpha.
+struct PairColor {
+  WideLanes c[4];
+};
+
+// The processor has AVX2 and FMA and rasterSetLaneLimit allows eight lanes.
+bool wideLanesEnabled();
+
+KRO_AVX2 inline WideLanes wideSplat(float v) { return _mm256_set1_ps(v); }
+KRO_AVX2 inline WideLanes wideJoin(Lanes low, Lanes high) { return _mm256_set_m128(high, low); }
+KRO_AVX2 inline Lanes lowHalf(WideLanes v) { return _mm256_castps256_ps128(v); }
+KRO_AVX2 inline Lanes highHalf(WideLanes v) { return _mm256_extractf128_ps(v, 1); }
+
+// saturate() over eight lanes: NaN gives 0.
+KRO_AVX2 inline WideLanes wideSaturate(WideLanes x) {
+  return _mm256_min_ps(_mm256_max_ps(x, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
+}
+
+// Bytes 0..255 as floats i / 255, as the four-lane decoders give, without
+// the division: the product with 1/255 is corrected by its exact remainder
+// (fused), which gives the rounded quotient for each of the 256 values.
+KRO_AVX2 inline WideLanes byteToUnit(WideInts bytes) {
+  const WideLanes f = _mm256_cvtepi32_ps(bytes);
+  const WideLanes inverse = _mm256_set1_ps(1.0f / 255.0f);
+  const WideLanes q = _mm256_mul_ps(f, inverse);
+  const WideLanes remainder = _mm256_fnmadd_ps(q, _mm256_set1_ps(255.0f), f);
+  return _mm256_fmadd_ps(remainder, inverse, q);
+}
+
+KRO_AVX2 inline void splitPair(const PairColor& p, QuadColor& low, QuadColor& high) {
+  for (int c = 0; c < 4; ++c) {
+    low.c[c] = lowHalf(p.c[c]);
+    high.c[c] = highHalf(p.c[c]);
+  }
+}
+
+KRO_AVX2 inline void joinPair(const QuadColor& low, const QuadColor& high, PairColor& p) {
+  for (int c = 0; c < 4; ++c) p.c[c] = wideJoin(low.c[c], high.c[c]);
+}
+
+// unpackArgbLanes over eight lanes.
+KRO_AVX2 inline void unpackArgbWide(WideInts c, bool alpha, PairColor& out) {
+  const WideInts byte = _mm256_set1_epi32(0xFF);
+  out.c[0] = byteToUnit(_mm256_and_si256(_mm256_srli_epi32(c, 16), byte));
+  out.c[1] = byteToUnit(_mm256_and_si256(_mm256_srli_epi32(c, 8), byte));
+  out.c[2] = byteToUnit(_mm256_and_si256(c, byte));
+  out.c[3] = alpha ? byteToUnit(_mm256_srli_epi32(c, 24)) : _mm256_set1_ps(1.0f);
+}
+
+// packArgbLanes over eight lanes.
+KRO_AVX2 inline WideInts packArgbWide(const PairColor& c, bool alpha) {
+  const WideLanes scale = _mm256_set1_ps(255.0f), half = _mm256_set1_ps(0.5f);
+  WideInts q[4];
+  for (int i = 0; i < 4; ++i) q[i] = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(wideSaturate(c.c[i]), scale), half));
+  const WideInts a = alpha ? _mm256_slli_epi32(q[3], 24) : _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  return _mm256_or_si256(_mm256_or_si256(a, _mm256_slli_epi32(q[0], 16)),
+                         _mm256_or_si256(_mm256_slli_epi32(q[1], 8), q[2]));
+}
+
+}  // namespace kro

@@ -136,6 +136,41 @@ TEST_F(ToreSceneTest, WithoutItsGalaxyTheSceneRunsToSecond221WithTheFadeClosing)
   EXPECT_GE(coloursBetweenBars(), 64u);
 }
 
+// The scene chooses additive blending for its galaxy: the stars add to the
+// tori behind them and never darken them. One frame with the galaxy against
+// the same frame without it, channel by channel between the bars.
+TEST_F(ToreSceneTest, TheGalaxyAddsToTheToriAndNeverDarkensThem) {
+  std::vector<uint32_t> frames[2];
+  for (int withGalaxy = 1; withGalaxy >= 0; --withGalaxy) {
+    if (withGalaxy == 0) treeWithout("galaxy.png");
+    inputState = InputState{};
+    keyAfterFrames(VK_SPACE, 1);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(runToreScene());
+    testing::internal::GetCapturedStderr();
+    const int32_t bar = renderer.displayHeight * 80 / 768 + 1;
+    for (int32_t y = bar; y < renderer.displayHeight - bar; y += 2) {
+      for (int32_t x = 0; x < renderer.displayWidth; x += 2) frames[withGalaxy].push_back(pixel(x, y));
+    }
+  }
+  size_t darker = 0;
+  size_t brighter = 0;
+  for (size_t i = 0; i < frames[0].size(); ++i) {
+    bool down = false;
+    bool up = false;
+    for (int shift = 0; shift < 24; shift += 8) {
+      const int with = static_cast<int>((frames[1][i] >> shift) & 0xFF);
+      const int without = static_cast<int>((frames[0][i] >> shift) & 0xFF);
+      down = down || with < without - 1;
+      up = up || with > without + 1;
+    }
+    darker += down ? 1 : 0;
+    brighter += up ? 1 : 0;
+  }
+  EXPECT_EQ(darker, 0u);
+  EXPECT_GT(brighter, frames[0].size() / 100) << "the stars show";
+}
+
 // Page Up held from the first frame: each drawn frame brings the camera 0.1
 // closer, whatever the frame time. The last frame's eye (lifted by 1.5)
 // shows the distance before that frame's step.

@@ -15,12 +15,12 @@
 #include "platform/crt/random.h"
 #include "render/render.h"
 #include "script/builtins/scene_state.h"
-#include "tests/demo/scenes/object_scene_fixture.h"
+#include "tests/demo/scenes/galaxy_scene_exits.h"
 
 namespace kro {
 namespace {
 
-class ToreSceneTest : public ObjectSceneTest {
+class ToreSceneTest : public GalaxySceneTest {
  protected:
   static size_t drawsOf(uint32_t serial) {
     const std::deque<DrawRecord>& log = renderer.device->drawLog;
@@ -76,29 +76,10 @@ TEST_F(ToreSceneTest, OneFrameDrawsSixteenToriAndEightGalaxiesInEachPassThenBlur
 // The torus scene leaves the textures, the Escape key word and the render
 // states alone; every exit frees its container and particle systems.
 TEST_F(ToreSceneTest, ExitsBySpaceEscapeQuitAndTimeFreeWhatTheSceneMade) {
-  struct Case {
-    const char* name;
-    void (*arrange)();
-    bool result;
-    bool draws;
-    int32_t escapeAfter;
-  };
-  const Case kCases[] = {
-      {"Space", [] { keyAfterFrames(VK_SPACE, 0); }, true, false, 0},
-      {"Escape", [] { keyAfterFrames(VK_ESCAPE, 0); }, false, false, 1},
-      {"entered at second 221", [] { secondsElapsed.store(221); }, true, false, 0},
-      {"quit", [] { treeWithout("galaxy.png"); quitNow(); }, false, true, 0},
-  };
-  const int32_t containers = registeredContainers();
-  for (const Case& c : kCases) {
-    startCaseAfresh();
-    c.arrange();
-    EXPECT_EQ(runToreScene(), c.result) << c.name;
-    EXPECT_EQ(!renderer.device->drawLog.empty(), c.draws) << c.name;
-    EXPECT_EQ(inputState.keyDown[VK_ESCAPE], c.escapeAfter) << c.name;
-    EXPECT_TRUE(renderer.textureExists(0)) << c.name;
-    EXPECT_EQ(registeredContainers(), containers) << c.name;
-  }
+  runEachExit(runToreScene, 221, [](const GalaxySceneExit& exit) {
+    EXPECT_EQ(inputState.keyDown[VK_ESCAPE], exit.end == GalaxySceneEnd::kEscape ? 1 : 0);
+    EXPECT_TRUE(renderer.textureExists(0));
+  });
 }
 
 TEST_F(ToreSceneTest, WithoutATorusTheSceneIsSkippedAfterOneNotice) {

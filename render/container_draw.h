@@ -46,6 +46,24 @@ void setTextureMaterial(Renderer& r, int32_t textureId);
 // vertex program (the declaration is made on first use).
 void setTweenEffectDeclaration(Renderer& r);
 
+// While one lives, the blended draw groups (kind 1) add what they draw
+// (source alpha, one) instead of covering it (source alpha, inverse source
+// alpha). The baked particle draw holds one while its scene has chosen
+// additive blending. The switch belongs to the one Renderer, so it is global.
+class AdditiveBlendedGroups {
+ public:
+  explicit AdditiveBlendedGroups(bool on);
+  ~AdditiveBlendedGroups();
+  AdditiveBlendedGroups(const AdditiveBlendedGroups&) = delete;
+  AdditiveBlendedGroups& operator=(const AdditiveBlendedGroups&) = delete;
+
+  // Whether blended groups add now.
+  static bool active();
+
+ private:
+  bool saved_;
+};
+
 // The container's draw groups, pass by pass (see container_draw_groups.cpp).
 // False when a built-in effect could not be made: the draw ends at once.
 bool drawContainerGroups(Renderer& r, VertexBufferContainer& c, bool stencilSwitch);

@@ -76,11 +76,13 @@ void bindGroupTextures(Renderer& r, const VertexBufferContainer& c, const DrawGr
   }
 }
 
+bool additiveGroups = false;
+
 void setGroupBlending(IDirect3DDevice9* device, const DrawGroup& g) {
   if (g.kind == 1) {
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, additiveGroups ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
   } else {
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
   }
@@ -137,6 +139,12 @@ void drawEffectGroup(Renderer& r, VertexBufferContainer& c, VertexBufferContaine
 }
 
 }  // namespace
+
+AdditiveBlendedGroups::AdditiveBlendedGroups(bool on) : saved_(additiveGroups) { additiveGroups = on; }
+
+AdditiveBlendedGroups::~AdditiveBlendedGroups() { additiveGroups = saved_; }
+
+bool AdditiveBlendedGroups::active() { return additiveGroups; }
 
 IndexRange groupRange(const VertexBufferContainer& c, const DrawGroup& g) {
   const UINT triangles = static_cast<UINT>((g.endIndex - g.firstIndex) / 3);

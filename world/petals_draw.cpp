@@ -2,6 +2,7 @@
 // quad in the Renderer's 2D batch; baked, the container is drawn once through
 // a particle shader that turns its quads to face the camera.
 #include "foundation/matrix4.h"
+#include "render/container_draw.h"
 #include "render/renderer.h"
 #include "world/petals.h"
 
@@ -16,6 +17,9 @@ constexpr int32_t kDepthWriteOff = 17;
 constexpr int32_t kBlendCategory = 6;
 constexpr int32_t kAlphaBlend = 1;  // source alpha, inverse source alpha
 constexpr int32_t kAdditive = 18;   // source alpha, one
+// The Renderer's blend-kind setting after (6, 18).
+constexpr const char* kBlendKindSetting = "N";
+constexpr int32_t kAdditiveKind = 1;
 constexpr int32_t kPassCategory = 18;
 constexpr int32_t kBothPasses = 52;  // setting "d" := 1: opaque and blended groups
 constexpr int32_t kAlphaTestCategory = 21;
@@ -195,8 +199,15 @@ void Petals::drawBaked(VertexBufferContainer* shader, bool depthWrites) {
     shader->setViewProjMatrix("VIEWPROJ");
     shader->setScalar("scale", kBakedScale);
   }
-  r.currentContainer = staticGeometry;
-  r.renderWithMaterial();
+  // The baked groups are blended groups, which would cover what lies behind
+  // them at the quads' alpha 0.3 whatever the scene chose. A scene that chose
+  // additive blending gets its particles added, so a dense galaxy never
+  // darkens what it passes over.
+  {
+    const AdditiveBlendedGroups adding(r.getSetting(kBlendKindSetting) == kAdditiveKind);
+    r.currentContainer = staticGeometry;
+    r.renderWithMaterial();
+  }
 
   r.effectOverride = nullptr;
   r.setState(kAlphaTestCategory, kAlphaTestOff);

@@ -2,9 +2,11 @@
 #include "demo/scenes/galaxy_particles.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "demo/data_notice.h"
+#include "demo/scenes/scene_picture_textures.h"
 #include "platform/crt/random.h"
 #include "render/vertex_buffer_container.h"
 
@@ -21,6 +23,19 @@ constexpr int32_t kLevelsPerSize = 16;
 // rand() mod 100 above this puts a star into system A.
 constexpr int kSplitPercent = 30;
 constexpr int32_t kTextureSlot = 1;
+
+// The star sprites and the background, with their alpha.
+constexpr int kPictureAlphaMode = 2;
+constexpr int32_t kPictureFlags = 1;
+struct GalaxyPicture {
+  int32_t id;
+  const char* path;
+};
+constexpr GalaxyPicture kGalaxyPictures[] = {
+    {kGalaxyTextureA, "data/etoile1.png"},
+    {kGalaxyTextureB, "data/etoile2.png"},
+    {kGalaxyBackgroundTexture, "data/fond2.png"},
+};
 
 uint8_t greyAt(const Image& grey, int32_t column, int32_t row) {
   return grey.pixels[static_cast<size_t>(row) * static_cast<size_t>(grey.width) + static_cast<size_t>(column)];
@@ -139,19 +154,25 @@ void addToreGalaxy(const Image& grey, Petals& a, Petals& b) {
   starsB.handOver();
 }
 
-void bakeGalaxySystem(Petals& system, int32_t quadShader) {
-  system.buildGeometry();
-  system.shaderA = petalsShader(0);
-  system.shaderB = petalsShader(quadShader);
-  for (VertexBufferContainer* shader : {system.shaderA, system.shaderB}) {
-    if (shader == nullptr) continue;
-    shader->clearTextureSlots();
-    shader->setTextureSlot("tex", kTextureSlot);
+void makeGalaxy(GalaxyFill fill, int32_t quadShader, Petals& a, Petals& b) {
+  Image grey{};
+  if (!loadCheckedPicture(kGalaxyPath, kGalaxyAlphaMode, PictureNeed{kGreyBytes, 0, 0, 0}, grey)) return;
+  fill(grey, a, b);
+  std::free(grey.pixels);
+  for (Petals* system : {&a, &b}) {
+    system->buildGeometry();
+    system->shaderA = petalsShader(0);
+    system->shaderB = petalsShader(quadShader);
+    for (VertexBufferContainer* shader : {system->shaderA, system->shaderB}) {
+      if (shader == nullptr) continue;
+      shader->clearTextureSlots();
+      shader->setTextureSlot("tex", kTextureSlot);
+    }
   }
 }
 
-bool loadGalaxyPicture(Image& out) {
-  return loadCheckedPicture(kGalaxyPath, kGalaxyAlphaMode, PictureNeed{kGreyBytes, 0, 0, 0}, out);
+void loadGalaxyTextures() {
+  for (const GalaxyPicture& p : kGalaxyPictures) loadColourTexture(p.id, p.path, kPictureAlphaMode, kPictureFlags);
 }
 
 }  // namespace kro

@@ -17,6 +17,8 @@ constexpr int32_t kGalaxyCapacity = 200000;
 // Particle texture numbers of the two systems.
 constexpr int32_t kGalaxyTextureA = 0;
 constexpr int32_t kGalaxyTextureB = 1;
+// The background picture both galaxy scenes load (the torus does not draw it).
+constexpr int32_t kGalaxyBackgroundTexture = 2;
 
 // The size of the particle of a pixel: grey levels below 64 give 0, every 16
 // levels above add 1.
@@ -31,12 +33,17 @@ void addPlanetGalaxy(const Image& grey, Petals& a, Petals& b);
 // brightness drawn before rand() chooses the system.
 void addToreGalaxy(const Image& grey, Petals& a, Petals& b);
 
-// Bakes the system and gives it particle shader 0 for its impostor draw and
-// the given shader for its quad draw, each with slot 1 named "tex".
-void bakeGalaxySystem(Petals& system, int32_t quadShader);
+// How a scene spreads the picture's stars over its two systems.
+using GalaxyFill = void (*)(const Image& grey, Petals& a, Petals& b);
 
-// Loads the galaxy picture with its check (grey). False, with one notice,
-// when the picture cannot be used: the scene then shows no particles.
-bool loadGalaxyPicture(Image& out);
+// Fills both empty systems from the galaxy picture with `fill`, then bakes
+// each and gives it particle shader 0 for its impostor draw and the given
+// shader for its quad draw, each with slot 1 named "tex". When the picture
+// cannot be used (one notice) the systems stay empty: no particles.
+void makeGalaxy(GalaxyFill fill, int32_t quadShader, Petals& a, Petals& b);
+
+// The pictures both galaxy scenes load first, in id order: the two star
+// sprites and the background.
+void loadGalaxyTextures();
 
 }  // namespace kro

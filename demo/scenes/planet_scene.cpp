@@ -2,7 +2,6 @@
 #include "demo/scenes/planet_scene.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 
 #include "app/frame_timer.h"
@@ -31,9 +30,9 @@ namespace {
 
 constexpr uint32_t kEndSecond = 207;
 
-constexpr int32_t kStarTextureA = 0;
-constexpr int32_t kStarTextureB = 1;
-constexpr int32_t kBackgroundTexture = 2;
+constexpr int32_t kStarTextureA = kGalaxyTextureA;
+constexpr int32_t kStarTextureB = kGalaxyTextureB;
+constexpr int32_t kBackgroundTexture = kGalaxyBackgroundTexture;
 constexpr int32_t kPlanetTexture = 3;
 constexpr int kPictureAlphaMode = 2;
 constexpr int32_t kPictureFlags = 1;
@@ -57,18 +56,10 @@ constexpr float kBlurSpread = 0.01f;
 class PlanetScene {
  public:
   void setUp() {
-    loadColourTexture(kStarTextureA, "data/etoile1.png", kPictureAlphaMode, kPictureFlags);
-    loadColourTexture(kStarTextureB, "data/etoile2.png", kPictureAlphaMode, kPictureFlags);
-    loadColourTexture(kBackgroundTexture, "data/fond2.png", kPictureAlphaMode, kPictureFlags);
+    loadGalaxyTextures();
     loadColourTexture(kPlanetTexture, "data/planet.png", kPictureAlphaMode, kPictureFlags);
     makePlanet();
-    Image galaxy{};
-    if (loadGalaxyPicture(galaxy)) {
-      addPlanetGalaxy(galaxy, *starsA_, *starsB_);
-      std::free(galaxy.pixels);
-      bakeGalaxySystem(*starsA_, kQuadShader);
-      bakeGalaxySystem(*starsB_, kQuadShader);
-    }
+    makeGalaxy(addPlanetGalaxy, kQuadShader, *starsA_, *starsB_);
     setUpVector(0.0f, -1.0f, 0.0f);
     startFrameTimer();
   }

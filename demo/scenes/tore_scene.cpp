@@ -38,8 +38,8 @@ namespace {
 constexpr uint32_t kEndSecond = 221;
 
 constexpr const char* kTorePath = "data/tore.3d";
-constexpr int32_t kStarTextureA = 0;
-constexpr int32_t kStarTextureB = 1;
+constexpr int32_t kStarTextureA = kGalaxyTextureA;
+constexpr int32_t kStarTextureB = kGalaxyTextureB;
 constexpr int32_t kSurfaceTexture = 3;
 constexpr int32_t kBumpTexture = 4;
 constexpr int32_t kPhongTexture = 5;
@@ -70,21 +70,18 @@ struct TorePicture {
   int alphaMode;
   int32_t flags;
 };
-// Star sprites, the unused background and the torus's surface, with alpha.
-constexpr TorePicture kPicturesBeforeBump[] = {
-    {kStarTextureA, "data/etoile1.png", 2, 1},
-    {kStarTextureB, "data/etoile2.png", 2, 1},
-    {2, "data/fond2.png", 2, 1},
-    {kSurfaceTexture, "data/green.png", 2, 1},
-};
+constexpr TorePicture kSurfacePicture = {kSurfaceTexture, "data/green.png", 2, 1};
 constexpr TorePicture kPicturesAfterBump[] = {
     {kPhongTexture, "data/phong2.png", 0, 0},
     {6, "data/star.png", 0, 1},
 };
 
-// The textures in id order; the bump picture becomes a normal map.
+// The textures in id order: the galaxy's star sprites and unused background,
+// the torus's surface, the bump picture as a normal map, then the highlight
+// and star pictures.
 void loadToreTextures() {
-  for (const TorePicture& p : kPicturesBeforeBump) loadColourTexture(p.id, p.path, p.alphaMode, p.flags);
+  loadGalaxyTextures();
+  loadColourTexture(kSurfacePicture.id, kSurfacePicture.path, kSurfacePicture.alphaMode, kSurfacePicture.flags);
   Image bump{};
   if (loadCheckedPicture("data/bump.png", 0, PictureNeed{kGreyBytes, 0, 0, 0}, bump)) {
     renderer.createNormalMap(kBumpTexture, bump.pixels, bump.width, bump.height, kBumpStrength);
@@ -139,13 +136,7 @@ class ToreScene {
     setUpVector(0.0f, -1.0f, 0.0f);
     tore_ = compileTore();
     if (tore_ == nullptr) return false;
-    Image galaxy{};
-    if (loadGalaxyPicture(galaxy)) {
-      addToreGalaxy(galaxy, *starsA_, *starsB_);
-      std::free(galaxy.pixels);
-      bakeGalaxySystem(*starsA_, kQuadShader);
-      bakeGalaxySystem(*starsB_, kQuadShader);
-    }
+    makeGalaxy(addToreGalaxy, kQuadShader, *starsA_, *starsB_);
     startFrameTimer();
     return true;
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "render/container_draw.h"
 #include "render/render.h"
 #include "tests/render/render_fixture.h"
 #include "tests/shader/shader_test_support.h"
@@ -338,6 +339,42 @@ TEST_F(PetalsDeviceTest, BakedQuadsFaceTheCamera) {
     const std::vector<int32_t> box = litBox(picture());
     for (int k = 0; k < 4; ++k) EXPECT_NEAR(box[static_cast<size_t>(k)], c.box[static_cast<size_t>(k)], 1) << k;
   }
+}
+
+// Baked quads take the scene's blending: after additive blending (6, 18) they
+// add 0.3 of their colour and never darken what lies behind them; after alpha
+// blending (6, 1) they cover it at alpha 0.3. Grey 192 behind a quad of grey
+// 127.5: 192 + 38.25, or 0.7 x 192 + 38.25.
+TEST_F(PetalsDeviceTest, BakedQuadsAddWhenTheSceneChoseAdditiveBlending) {
+  createPetalsShaders();
+  constexpr uint32_t kBehind = 0xC0C0C0u;
+  struct Case {
+    const char* name;
+    int32_t blend;
+    int32_t centre;  // each channel at the quad's centre
+    bool neverDarker;
+  };
+  const Case kCases[] = {{"additive", 18, 230, true}, {"alpha", 1, 173, false}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Petals p(r.get(), 1);
+    p.addParticle(0, 0, 10, 0.5f, 0.5f, 0.5f, 2.0f, kWhite);
+    bake(p);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u | kBehind, 1.0f, 0);
+    r->setState(6, c.blend);
+    p.drawWithImpostors(kWidth, kHeight);
+    const std::vector<uint32_t> pixels = picture();
+    const uint32_t centre = pixels[240 * kWidth + 320];
+    for (int shift = 0; shift < 24; shift += 8) {
+      EXPECT_NEAR(static_cast<int32_t>((centre >> shift) & 0xFF), c.centre, 1) << shift;
+    }
+    size_t darker = 0;
+    for (const uint32_t q : pixels) {
+      for (int shift = 0; shift < 24; shift += 8) darker += ((q >> shift) & 0xFF) < 0xC0 ? 1 : 0;
+    }
+    EXPECT_EQ(darker == 0, c.neverDarker) << darker;
+  }
+  EXPECT_FALSE(AdditiveBlendedGroups::active()) << "put back after the draw";
 }
 
 // Unbaked, drawWithImpostors decides blending and texture by the first

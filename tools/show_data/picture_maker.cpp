@@ -169,6 +169,14 @@ PictureBuffer greyRelief(int32_t width, int32_t height, uint64_t seed) {
 }
 
 PictureBuffer spiralGalaxy(int32_t side) {
+  // Pixels of 64 and above become particles whose quads grow with the level,
+  // and the scenes draw each of them a few times a frame, some close to the
+  // camera: the arms are a faint glow below that level, strewn with stars,
+  // most of them where the arms and the core are bright.
+  constexpr double kStarChance = 0.3;
+  constexpr double kGlowLevel = 63.0;
+  constexpr double kStarLevel = 64.0;
+  ShowRandom random(nameSeed("galaxy"));
   PictureBuffer p(side, side, 1);
   const double c = (side - 1) / 2.0;
   for (int32_t y = 0; y < side; ++y)
@@ -179,7 +187,11 @@ PictureBuffer spiralGalaxy(int32_t side) {
       const double arm = std::pow(0.5 + 0.5 * std::cos(2.0 * (theta - 4.0 * std::log(r + 0.05))), 6.0);
       const double fall = std::max(0.0, 1.0 - r);
       const double core = std::exp(-r * r * 60.0);
-      p.at(x, y)[0] = toByte(std::min(255.0, 300.0 * arm * fall + 255.0 * core));
+      const double light = std::min(1.0, (300.0 * arm * fall + 255.0 * core) / 255.0);
+      const bool star = random.unit() < kStarChance * light;
+      const double spread = random.range(0.3, 1.3);
+      p.at(x, y)[0] = toByte(star ? kStarLevel + (255.0 - kStarLevel) * std::min(1.0, light * spread)
+                                  : kGlowLevel * light);
     }
   return p;
 }

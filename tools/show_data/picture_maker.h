@@ -22,6 +22,8 @@ PictureBuffer dominantTile(int32_t side, int32_t index, uint64_t seed);     // o
 PictureBuffer alphaSprite(int32_t width, int32_t height, uint64_t seed);
 // Grey (1 channel).
 PictureBuffer greyRelief(int32_t width, int32_t height, uint64_t seed);
+// Two spiral arms of faint glow (below 64) strewn with stars of 64 to 255,
+// denser and brighter towards the core.
 PictureBuffer spiralGalaxy(int32_t side);
 // Palette indices (1 channel) below entries, background around rectangular pieces.
 PictureBuffer mosaicIndices(int32_t width, int32_t height, int32_t entries, uint8_t background, uint64_t seed);

@@ -14,12 +14,12 @@
 #include "demo/scenes/planet_scene.h"
 #include "platform/crt/random.h"
 #include "render/render.h"
-#include "tests/demo/scenes/object_scene_fixture.h"
+#include "tests/demo/scenes/galaxy_scene_exits.h"
 
 namespace kro {
 namespace {
 
-class PlanetSceneTest : public ObjectSceneTest {};
+class PlanetSceneTest : public GalaxySceneTest {};
 
 TEST_F(PlanetSceneTest, SetUpMakesFourTexturesAndEveryExitFreesTextureZero) {
   keyAfterFrames(VK_SPACE, 0);
@@ -75,31 +75,11 @@ TEST_F(PlanetSceneTest, OneFrameDrawsBackgroundPlanetAndStarsTwiceThenBlurAndBar
 // Every exit frees the galaxy and the planet's container, texture 0 and the
 // Escape key word, and leaves blending off; run after run.
 TEST_F(PlanetSceneTest, ExitsBySpaceEscapeQuitAndTimeFreeWhatTheSceneMade) {
-  struct Case {
-    const char* name;
-    void (*arrange)();
-    bool result;
-    bool draws;
-  };
-  // The pump answers true when it takes the quit message and false from the
-  // next call on: one frame is drawn (quicker without the galaxy).
-  const Case kCases[] = {
-      {"Space", [] { keyAfterFrames(VK_SPACE, 0); }, true, false},
-      {"Escape", [] { keyAfterFrames(VK_ESCAPE, 0); }, false, false},
-      {"entered at second 207", [] { secondsElapsed.store(207); }, true, false},
-      {"quit", [] { treeWithout("galaxy.png"); quitNow(); }, false, true},
-  };
-  const int32_t containers = registeredContainers();
-  for (const Case& c : kCases) {
-    startCaseAfresh();
-    c.arrange();
-    EXPECT_EQ(runPlanetScene(), c.result) << c.name;
-    EXPECT_EQ(!renderer.device->drawLog.empty(), c.draws) << c.name;
-    EXPECT_EQ(inputState.keyDown[VK_ESCAPE], 0) << c.name;
-    EXPECT_FALSE(renderer.textureExists(0)) << c.name;
-    EXPECT_EQ(registeredContainers(), containers) << c.name;
-    EXPECT_EQ(renderer.device->state.renderStates[D3DRS_ALPHABLENDENABLE], 0u) << c.name;
-  }
+  runEachExit(runPlanetScene, 207, [](const GalaxySceneExit&) {
+    EXPECT_EQ(inputState.keyDown[VK_ESCAPE], 0);
+    EXPECT_FALSE(renderer.textureExists(0));
+    EXPECT_EQ(renderer.device->state.renderStates[D3DRS_ALPHABLENDENABLE], 0u);
+  });
 }
 
 TEST_F(PlanetSceneTest, WithoutItsGalaxyTheSceneRunsToSecond207WithTheFadeClosing) {

@@ -15,12 +15,12 @@
 #include "platform/crt/random.h"
 #include "render/render.h"
 #include "script/builtins/scene_state.h"
-#include "tests/demo/scenes/object_scene_fixture.h"
+#include "tests/demo/scenes/galaxy_scene_exits.h"
 
 namespace kro {
 namespace {
 
-class ToreSceneTest : public ObjectSceneTest {
+class ToreSceneTest : public GalaxySceneTest {
  protected:
   static size_t drawsOf(uint32_t serial) {
     const std::deque<DrawRecord>& log = renderer.device->drawLog;
@@ -76,29 +76,10 @@ TEST_F(ToreSceneTest, OneFrameDrawsSixteenToriAndEightGalaxiesInEachPassThenBlur
 // The torus scene leaves the textures, the Escape key word and the render
 // states alone; every exit frees its container and particle systems.
 TEST_F(ToreSceneTest, ExitsBySpaceEscapeQuitAndTimeFreeWhatTheSceneMade) {
-  struct Case {
-    const char* name;
-    void (*arrange)();
-    bool result;
-    bool draws;
-    int32_t escapeAfter;
-  };
-  const Case kCases[] = {
-      {"Space", [] { keyAfterFrames(VK_SPACE, 0); }, true, false, 0},
-      {"Escape", [] { keyAfterFrames(VK_ESCAPE, 0); }, false, false, 1},
-      {"entered at second 221", [] { secondsElapsed.store(221); }, true, false, 0},
-      {"quit", [] { treeWithout("galaxy.png"); quitNow(); }, false, true, 0},
-  };
-  const int32_t containers = registeredContainers();
-  for (const Case& c : kCases) {
-    startCaseAfresh();
-    c.arrange();
-    EXPECT_EQ(runToreScene(), c.result) << c.name;
-    EXPECT_EQ(!renderer.device->drawLog.empty(), c.draws) << c.name;
-    EXPECT_EQ(inputState.keyDown[VK_ESCAPE], c.escapeAfter) << c.name;
-    EXPECT_TRUE(renderer.textureExists(0)) << c.name;
-    EXPECT_EQ(registeredContainers(), containers) << c.name;
-  }
+  runEachExit(runToreScene, 221, [](const GalaxySceneExit& exit) {
+    EXPECT_EQ(inputState.keyDown[VK_ESCAPE], exit.end == GalaxySceneEnd::kEscape ? 1 : 0);
+    EXPECT_TRUE(renderer.textureExists(0));
+  });
 }
 
 TEST_F(ToreSceneTest, WithoutATorusTheSceneIsSkippedAfterOneNotice) {
@@ -134,6 +115,41 @@ TEST_F(ToreSceneTest, WithoutItsGalaxyTheSceneRunsToSecond221WithTheFadeClosing)
   EXPECT_EQ(fadeState.fadeSpeed, -1.0f);
   EXPECT_GE(renderer.device->presentCount, 5);
   EXPECT_GE(coloursBetweenBars(), 64u);
+}
+
+// The scene chooses additive blending for its galaxy: the stars add to the
+// tori behind them and never darken them. One frame with the galaxy against
+// the same frame without it, channel by channel between the bars.
+TEST_F(ToreSceneTest, TheGalaxyAddsToTheToriAndNeverDarkensThem) {
+  std::vector<uint32_t> frames[2];
+  for (int withGalaxy = 1; withGalaxy >= 0; --withGalaxy) {
+    if (withGalaxy == 0) treeWithout("galaxy.png");
+    inputState = InputState{};
+    keyAfterFrames(VK_SPACE, 1);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(runToreScene());
+    testing::internal::GetCapturedStderr();
+    const int32_t bar = renderer.displayHeight * 80 / 768 + 1;
+    for (int32_t y = bar; y < renderer.displayHeight - bar; y += 2) {
+      for (int32_t x = 0; x < renderer.displayWidth; x += 2) frames[withGalaxy].push_back(pixel(x, y));
+    }
+  }
+  size_t darker = 0;
+  size_t brighter = 0;
+  for (size_t i = 0; i < frames[0].size(); ++i) {
+    bool down = false;
+    bool up = false;
+    for (int shift = 0; shift < 24; shift += 8) {
+      const int with = static_cast<int>((frames[1][i] >> shift) & 0xFF);
+      const int without = static_cast<int>((frames[0][i] >> shift) & 0xFF);
+      down = down || with < without - 1;
+      up = up || with > without + 1;
+    }
+    darker += down ? 1 : 0;
+    brighter += up ? 1 : 0;
+  }
+  EXPECT_EQ(darker, 0u);
+  EXPECT_GT(brighter, frames[0].size() / 100) << "the stars show";
 }
 
 // Page Up held from the first frame: each drawn frame brings the camera 0.1

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "app/frame_timer.h"
@@ -16,9 +15,13 @@
 #include "demo/scene_effect_texts.h"
 #include "demo/scene_fades.h"
 #include "demo/scene_views.h"
+#include "demo/scenes/checked_textures.h"
+#include "demo/scenes/effect_holder.h"
 #include "demo/scenes/fish_bodies.h"
 #include "demo/scenes/fishes_clock.h"
 #include "demo/scenes/fish_table.h"
+#include "demo/scenes/object_scene_states.h"
+#include "demo/scenes/scene_picture_textures.h"
 #include "demo/scenes/viewed_frame.h"
 #include "demo/show_clock.h"
 #include "formats/object_set.h"
@@ -45,9 +48,6 @@ constexpr int32_t kBackgroundTexture = 0;
 constexpr int32_t kBubbleTexture = 5;
 constexpr int32_t kPictureTexture = 6;
 constexpr int32_t kBubbleCapacity = 1024;
-constexpr int32_t kDepthBiasState = 11;
-constexpr int32_t kCullClockwise = 4;
-constexpr int32_t kDepthTestOnly = 17;
 // The camera's fixed direction from the school.
 constexpr float kCameraPitch = -0.62831855f;
 constexpr float kCameraTurn = 2.5132742f;
@@ -72,34 +72,16 @@ constexpr const char* kBumpPath = "data/toki_bump.png";
 constexpr int32_t kBumpTexture = 2;
 constexpr float kBumpStrength = 4.0f;
 
-// A colour picture into its texture; without it the id is freed, so that no
-// picture of an earlier scene shows through.
-void uploadColour(const char* path, int32_t id, int32_t alphaMode, int32_t flags) {
-  Image picture{};
-  if (!loadCheckedPicture(path, alphaMode, PictureNeed{4, 0, 0, 0}, picture)) {
-    renderer.freeTexture(id);
-    return;
-  }
-  const size_t bytes = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) * 4;
-  renderer.createTexture(id, picture.width, picture.height, picture.pixels, picture.width, picture.height, flags,
-                         bytes);
-  std::free(picture.pixels);
-}
-
+// Without a picture its id is freed, so that no picture of an earlier scene
+// shows through.
 void makeTextures() {
-  for (const Picture& p : kPictures) uploadColour(p.path, p.id, p.alphaMode, p.flags);
-  Image relief{};
-  if (loadCheckedPicture(kBumpPath, 0, PictureNeed{1, 0, 0, 0}, relief)) {
-    renderer.createNormalMap(kBumpTexture, relief.pixels, relief.width, relief.height, kBumpStrength);
-    std::free(relief.pixels);
-  } else {
-    renderer.freeTexture(kBumpTexture);
-  }
+  for (const Picture& p : kPictures) loadColourTexture(p.id, p.path, p.alphaMode, p.flags);
+  makeNormalMapTexture(kBumpTexture, kBumpPath, kBumpStrength);
   for (int32_t frame = 0; frame < kCausticFrames; ++frame) {
     // By base name: a .jp2 or .j2k of the same name serves as well.
     char path[40];
     std::snprintf(path, sizeof path, "data/caustic/caust%02d", frame);
-    uploadColour(path, kFirstCausticTexture + frame, 0, 0);
+    loadColourTexture(kFirstCausticTexture + frame, path, 0, 0);
   }
 }
 
@@ -198,7 +180,7 @@ void drawBubbles(FishesScene& s) {
     renderer.setState(kCullState, kCullCounterClockwise);
     renderer.setState(kBlendState, kBlendOn);
     renderer.setState(kDepthState, kDepthOn);
-    renderer.setState(kDepthState, kDepthTestOnly);
+    renderer.setState(kDepthState, kDepthWritesOff);
     stream.system->drawWithImpostors(width, height);
   }
   renderer.setState(kCullState, kCullCounterClockwise);
@@ -248,9 +230,9 @@ void drawFrame(FishesScene& s, int32_t causticId) {
   s.view.setCameraView(eyeX, eyeY, eyeZ, -eyeX, -eyeY, -eyeZ, 0.0f);
 
   renderer.setState(kTargetState, kBackBufferCode);
-  renderer.setState(kDepthBiasState, 0);
+  renderer.setState(kDepthBiasState, kDepthBiasNone);
   beginViewedFrame(s.view);
-  renderer.setState(kDepthBiasState, 0);
+  renderer.setState(kDepthBiasState, kDepthBiasNone);
   renderer.setState(kDepthState, kDepthOff);
   renderer.setState(kCullState, kCullCounterClockwise);
 
@@ -296,10 +278,7 @@ bool runFishesScene() {
     return true;
   }
   makeTextures();
-  s.effectHolder = new VertexBufferContainer();
-  s.effectHolder->bindRenderer(&renderer);
-  s.effectHolder->makeDefaultCube();
-  s.effectHolder->loadEffect(sceneEffectTexts[1]);
+  s.effectHolder = makeEffectHolder(sceneEffectTexts[1]);
   buildFishBodies(s.models, renderer, s.effectHolder);
   s.modelOfFish = fishModels(s.models);
   setUpVector(0.0f, -1.0f, 0.0f);

@@ -17,7 +17,11 @@
 #include "demo/scene_fades.h"
 #include "demo/scene_player.h"
 #include "demo/scene_sequence.h"
+#include "demo/scenes/checked_textures.h"
+#include "demo/scenes/effect_holder.h"
 #include "demo/scenes/mosaic_pieces.h"
+#include "demo/scenes/object_scene_states.h"
+#include "demo/scenes/scene_picture_textures.h"
 #include "demo/scenes/viewed_frame.h"
 #include "foundation/math_globals.h"
 #include "foundation/png.h"
@@ -40,7 +44,6 @@ constexpr int32_t kParts = 3;
 constexpr int32_t kEnvironmentTexture = 1666;
 constexpr int32_t kBumpTexture = 1667;
 constexpr float kBumpStrength = 4.0f;
-constexpr int32_t kDepthBiasState = 11;
 // -pi/2 in single precision, held in double: its cosine, -4.371139e-8, moves
 // the eye sideways by a hair, and that alone turns the view about the
 // vertical axis by the part's angle.
@@ -87,22 +90,8 @@ void cleanUp(MosaicPart& m) {
 // Textures 1667 (normal map of the grey relief) and 1666 (environment);
 // either is left out when its picture cannot be used.
 void makeSurfaceTextures() {
-  Image relief{};
-  if (loadCheckedPicture(kBumpPath, 0, PictureNeed{1, 0, 0, 0}, relief)) {
-    renderer.createNormalMap(kBumpTexture, relief.pixels, relief.width, relief.height, kBumpStrength);
-    std::free(relief.pixels);
-  } else {
-    renderer.freeTexture(kBumpTexture);
-  }
-  Image environment{};
-  if (loadCheckedPicture(kEnvironmentPath, 0, PictureNeed{4, 0, 0, 0}, environment)) {
-    const size_t bytes = static_cast<size_t>(environment.width) * static_cast<size_t>(environment.height) * 4;
-    renderer.createTexture(kEnvironmentTexture, environment.width, environment.height, environment.pixels,
-                           environment.width, environment.height, 0, bytes);
-    std::free(environment.pixels);
-  } else {
-    renderer.freeTexture(kEnvironmentTexture);
-  }
+  makeNormalMapTexture(kBumpTexture, kBumpPath, kBumpStrength);
+  loadColourTexture(kEnvironmentTexture, kEnvironmentPath, 0, 0);
 }
 
 // Textures 0, 1 and 2: the three palette pictures in colour. The part's own
@@ -166,10 +155,7 @@ bool setUpPart(MosaicPart& m) {
   }
 
   makeSurfaceTextures();
-  m.effectHolder = new VertexBufferContainer();
-  m.effectHolder->bindRenderer(&renderer);
-  m.effectHolder->makeDefaultCube();
-  m.effectHolder->loadEffect(sceneEffectTexts[0]);
+  m.effectHolder = makeEffectHolder(sceneEffectTexts[0]);
 
   const MosaicPalette palette{indices.pixels, indices.width, indices.height, m.background};
   m.source = weldMosaicSource(*world.objects[m.part]);
@@ -238,9 +224,9 @@ void drawPieces(const MosaicPart& m, float elapsed, float share) {
 
 void drawFrame(const MosaicPart& m, float elapsed, float share) {
   renderer.setState(kTargetState, kBackBufferCode);
-  renderer.setState(kDepthBiasState, 0);
+  renderer.setState(kDepthBiasState, kDepthBiasNone);
   beginViewedFrame(m.view);
-  renderer.setState(kDepthBiasState, 0);
+  renderer.setState(kDepthBiasState, kDepthBiasNone);
   renderer.setState(kDepthState, kDepthOn);
   renderer.setState(kCullState, kCullCounterClockwise);
   drawPieces(m, elapsed, share);

@@ -10,8 +10,14 @@
 
 #include "platform/d3d9/raster/depth_stencil_walk.h"
 
+// g++ and clang name the same thing differently: every function below is
+// compiled for AVX2.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 namespace kro {
 namespace {
@@ -178,4 +184,8 @@ void walkBlocksEight(const DrawContext& ctx, const SetupTriangle& t, const WalkB
 
 }  // namespace kro
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif

@@ -40,6 +40,44 @@ struct ProgramInstruction {
   ShaderSourceOperand src[3];
 };
 
+// A vs.1.1 program resolved once for the vertex machine (vertex_machine.cpp):
+// per instruction the operation, each operand as a register file and an
+// offset into it, and how the operand is read, so the machine decodes nothing
+// per vertex. A resolved register is its file's base plus `offset` floats.
+enum VertexPlanFile : uint8_t {
+  kPlanFileTemp = 0,       // r0..r11
+  kPlanFileRegisters = 1,  // VertexShaderRegisters: v0..v15 and the outputs
+  kPlanFileConst = 2,      // c0..c255
+  kPlanFileZero = 3,       // one register of zeros
+};
+
+// How a source is read: the whole register; one component on all four lanes
+// (offset names the component); or through `operand` as decoded, for other
+// swizzles, source modifiers and a0-relative reads.
+enum VertexPlanRead : uint8_t { kPlanReadWhole = 0, kPlanReadBroadcast = 1, kPlanReadGeneral = 2 };
+
+struct VertexPlanSource {
+  uint8_t read = kPlanReadWhole;
+  uint8_t file = kPlanFileZero;
+  uint16_t offset = 0;
+  ShaderSourceOperand operand;
+};
+
+struct VertexPlanStep {
+  uint8_t op = 0;         // VertexPlanOp in vertex_machine.cpp
+  uint8_t opcode = 0;     // the instruction's opcode, for the one-component operations
+  uint8_t sourceCount = 0;
+  uint8_t writeMask = 0;  // never 0: an instruction that writes nothing has no step
+  uint8_t dstFile = 0;
+  bool wholeRows = false;  // matrix rows are whole reads of consecutive registers
+  uint16_t dstOffset = 0;
+  VertexPlanSource src[3];
+};
+
+struct VertexPlan {
+  std::vector<VertexPlanStep> steps;
+};
+
 // A vertex shader input declared with dcl: which vertex element feeds v[reg].
 struct ShaderInputDeclaration {
   uint8_t usage = 0;
@@ -62,6 +100,7 @@ struct ShaderProgram {
   int phaseStart = -1;
   std::vector<ShaderInputDeclaration> inputs;
   std::vector<ShaderConstantDefinition> definitions;
+  VertexPlan vertexPlan;  // vertex programs: made by decodeShader from instructions
 };
 
 // Decodes count tokens of vs.1.1 or ps.1.4 bytecode (ending with the end

@@ -2,14 +2,18 @@
 // components travel together in one SSE vector; every lane does exactly the
 // scalar arithmetic, in the same order (no fused multiply-add, dot products
 // summed from x to w), so results match a component-by-component machine bit
-// for bit. Swizzles, modifiers and masks are looked at only when they are not
-// the plain .xyzw, none and full that most instructions carry.
+// for bit. The program is resolved once into a plan (planVertexProgram):
+// per vertex the machine only loads, computes and stores, and looks at
+// swizzles, modifiers and masks only where they are not the plain .xyzw, a
+// replicated component, none and full that most instructions carry.
 #include "platform/d3d9/shader/vertex_machine.h"
 
 #include <emmintrin.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "platform/d3d9/shader/operand.h"
 
@@ -34,10 +38,6 @@ constexpr MaskLanes kMaskLanes[16] = {
     {{0, 0, kAll, kAll}},    {{kAll, 0, kAll, kAll}},    {{0, kAll, kAll, kAll}},    {{kAll, kAll, kAll, kAll}},
 };
 
-inline bool plainSwizzle(const ShaderSourceOperand& s) {
-  return s.swizzle[0] == 0 && s.swizzle[1] == 1 && s.swizzle[2] == 2 && s.swizzle[3] == 3;
-}
-
 // The source modifiers of applySourceModifier, on all four components at once.
 Reg modify(uint32_t modifier, Reg x) {
   switch (modifier) {
@@ -53,69 +53,71 @@ Reg modify(uint32_t modifier, Reg x) {
   }
 }
 
+// One vertex's run of a plan. Operands are resolved: a register is a file's
+// base plus an offset, so reading one is a load.
 struct Machine {
-  const float (*constants)[4];
-  VertexShaderRegisters& io;
+  const float* source[4];  // by VertexPlanFile
+  float* dest[2];          // temporaries and VertexShaderRegisters
   int a0 = 0;
   alignas(16) float temp[kVertexShaderTempCount][4];
 
   // Temporaries read before they are written read zero. They are cleared by
   // whole-vector stores: a block clear costs more than the short programs.
-  Machine(const float (*c)[4], VertexShaderRegisters& registers) : constants(c), io(registers) {
+  Machine(const float (*c)[4], VertexShaderRegisters& io) {
+    float* const registers = reinterpret_cast<float*>(&io);
+    source[kPlanFileTemp] = temp[0];
+    source[kPlanFileRegisters] = registers;
+    source[kPlanFileConst] = c[0];
+    source[kPlanFileZero] = kZero;
+    dest[kPlanFileTemp] = temp[0];
+    dest[kPlanFileRegisters] = registers;
     for (float* t : temp) _mm_store_ps(t, _mm_setzero_ps());
   }
 
-  const float* sourceRegister(const ShaderSourceOperand& s, int offset) const {
-    switch (s.type) {
-      case kRegTemp: return temp[s.number];
-      case kRegInput: return io.input[s.number];
-      case kRegConst: {
-        const int index = static_cast<int>(s.number) + offset + (s.relative ? a0 : 0);
-        return (index < 0 || index >= kVertexShaderConstantCount) ? kZero : constants[index];
-      }
-      default: return kZero;
+  // The register of s, `row` registers past the named one for matrix rows.
+  // Rows step through the constant file only: a temporary or input matrix
+  // operand reads its one register for every row.
+  const float* sourceRegister(const VertexPlanSource& s, int row) const {
+    if (s.file != kPlanFileConst) return source[s.file] + s.offset;
+    const int index = static_cast<int>(s.operand.number) + row + (s.operand.relative ? a0 : 0);
+    return (index < 0 || index >= kVertexShaderConstantCount) ? kZero : source[kPlanFileConst] + 4 * index;
+  }
+
+  // Kept out of line: the plain reads below stay small enough to inline.
+  __attribute__((noinline)) Reg readGeneral(const VertexPlanSource& s, int row) const {
+    const float* v = sourceRegister(s, row);
+    const uint8_t* sw = s.operand.swizzle;
+    return modify(s.operand.modifier, _mm_setr_ps(v[sw[0]], v[sw[1]], v[sw[2]], v[sw[3]]));
+  }
+
+  __attribute__((always_inline)) Reg read(const VertexPlanSource& s) const {
+    if (s.read == kPlanReadWhole) return _mm_loadu_ps(source[s.file] + s.offset);
+    if (s.read == kPlanReadBroadcast) return _mm_load1_ps(source[s.file] + s.offset);
+    return readGeneral(s, 0);
+  }
+
+  void write(const VertexPlanStep& st, Reg r) {
+    float* const dst = dest[st.dstFile] + st.dstOffset;
+    if (st.writeMask == 0xFu) {
+      _mm_storeu_ps(dst, r);
+      return;
     }
-  }
-
-  // Source s, reading `offset` registers past the named one (the m4x4 rows).
-  Reg read(const ShaderSourceOperand& s, int offset = 0) const {
-    const float* v = sourceRegister(s, offset);
-    const Reg x = plainSwizzle(s) ? _mm_loadu_ps(v) : _mm_setr_ps(v[s.swizzle[0]], v[s.swizzle[1]],
-                                                                  v[s.swizzle[2]], v[s.swizzle[3]]);
-    return s.modifier == kSrcModNone ? x : modify(s.modifier, x);
-  }
-
-  float* destRegister(const ShaderDestOperand& d) {
-    switch (d.type) {
-      case kRegTemp: return temp[d.number];
-      case kRegRastOut:
-        return d.number == kRastOutPosition ? io.position : (d.number == kRastOutFog ? io.fog : io.pointSize);
-      case kRegAttrOut: return io.color[d.number];
-      case kRegTexCrdOut: return io.texture[d.number];
-      default: return nullptr;
-    }
-  }
-
-  void write(const ShaderDestOperand& d, Reg r, uint32_t mask) {
-    float* const dst = destRegister(d);
-    if (dst == nullptr) return;
     // Whole-register stores only: a narrower store read back whole by the
     // next instruction would stall the load.
-    const Reg keep = _mm_load_ps(reinterpret_cast<const float*>(&kMaskLanes[mask & 0xFu]));
-    _mm_storeu_ps(dst, mask == 0xFu ? r : _mm_or_ps(_mm_and_ps(keep, r), _mm_andnot_ps(keep, _mm_loadu_ps(dst))));
+    const Reg keep = _mm_load_ps(reinterpret_cast<const float*>(&kMaskLanes[st.writeMask]));
+    _mm_storeu_ps(dst, _mm_or_ps(_mm_and_ps(keep, r), _mm_andnot_ps(keep, _mm_loadu_ps(dst))));
   }
 };
 
-// x + y + z (+ w) of the products, summed in that order as the scalar form does.
-inline float dot3(Reg a, Reg b) {
-  alignas(16) float p[4];
-  _mm_store_ps(p, _mm_mul_ps(a, b));
-  return p[0] + p[1] + p[2];
-}
-inline float dot4(Reg a, Reg b) {
-  alignas(16) float p[4];
-  _mm_store_ps(p, _mm_mul_ps(a, b));
-  return p[0] + p[1] + p[2] + p[3];
+// x + y + z (+ w) of the products, summed in that order as the scalar form
+// does, on all four lanes.
+template <bool Four>
+inline Reg dot(Reg a, Reg b) {
+  const Reg p = _mm_mul_ps(a, b);
+  Reg sum = _mm_add_ss(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 1, 1)));
+  sum = _mm_add_ss(sum, _mm_movehl_ps(p, p));
+  if (Four) sum = _mm_add_ss(sum, _mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3)));
+  return _mm_shuffle_ps(sum, sum, _MM_SHUFFLE(0, 0, 0, 0));
 }
 
 inline Reg ones(Reg mask) { return _mm_and_ps(mask, splat(1.0f)); }
@@ -187,81 +189,194 @@ Reg componentWise(uint32_t opcode, Reg av, Reg bv) {
   return _mm_load_ps(r);
 }
 
+// The operations a plan step runs.
+enum VertexPlanOp : uint8_t {
+  kPlanMov, kPlanAdd, kPlanSub, kPlanMul, kPlanMad, kPlanMin, kPlanMax, kPlanSlt, kPlanSge, kPlanDp3, kPlanDp4,
+  kPlanComponentWise, kPlanSetAddress, kPlanM4x4, kPlanM4x3, kPlanM3x4, kPlanM3x3, kPlanM3x2,
+};
+
 // m4x4, m4x3, m3x4, m3x3 and m3x2: one dot product per row, the rows read
-// from consecutive registers after the named one.
-void matrixProduct(Machine& m, const ProgramInstruction& ins) {
-  const bool four = ins.opcode == kOpM4x4 || ins.opcode == kOpM4x3;
-  const int rows = ins.opcode == kOpM4x4 || ins.opcode == kOpM3x4 ? 4 : (ins.opcode == kOpM3x2 ? 2 : 3);
-  const Reg a = m.read(ins.src[0]);
-  const auto row = [&](int n) {
-    if (n >= rows) return 0.0f;
-    const Reg mrow = m.read(ins.src[1], n);
-    return four ? dot4(a, mrow) : dot3(a, mrow);
-  };
-  // Four named results, not an array filled in a loop: the vector is built in
-  // registers.
-  const float r0 = row(0);
-  const float r1 = row(1);
-  const float r2 = row(2);
-  const float r3 = row(3);
-  m.write(ins.dst, _mm_setr_ps(r0, r1, r2, r3), ins.dst.writeMask & ((1u << rows) - 1u));
+// from consecutive registers after the named one. The products are
+// transposed so that each lane sums its row's x, y, z (and w) in that order,
+// as one dot product at a time would; lanes past the rows are masked off.
+template <int Rows, bool Four>
+void matrixProduct(Machine& m, const VertexPlanStep& st, Reg a) {
+  const VertexPlanSource& matrix = st.src[1];
+  // Named rows, not an array filled in a loop: the products stay in registers.
+  Reg p0 = _mm_setzero_ps(), p1 = _mm_setzero_ps(), p2 = _mm_setzero_ps(), p3 = _mm_setzero_ps();
+  if (st.wholeRows) {
+    const float* row = m.source[matrix.file] + matrix.offset;
+    const int stride = matrix.file == kPlanFileConst ? 4 : 0;
+    p0 = _mm_mul_ps(a, _mm_loadu_ps(row));
+    p1 = _mm_mul_ps(a, _mm_loadu_ps(row + stride));
+    if (Rows > 2) p2 = _mm_mul_ps(a, _mm_loadu_ps(row + 2 * stride));
+    if (Rows > 3) p3 = _mm_mul_ps(a, _mm_loadu_ps(row + 3 * stride));
+  } else {
+    p0 = _mm_mul_ps(a, m.readGeneral(matrix, 0));
+    p1 = _mm_mul_ps(a, m.readGeneral(matrix, 1));
+    if (Rows > 2) p2 = _mm_mul_ps(a, m.readGeneral(matrix, 2));
+    if (Rows > 3) p3 = _mm_mul_ps(a, m.readGeneral(matrix, 3));
+  }
+  _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+  const Reg sum = _mm_add_ps(_mm_add_ps(p0, p1), p2);
+  m.write(st, Four ? _mm_add_ps(sum, p3) : sum);
+}
+
+// A source as the plan reads it: a plain register, a component on all lanes,
+// or through the decoded operand.
+VertexPlanSource planSource(const ShaderSourceOperand& s) {
+  VertexPlanSource out;
+  out.operand = s;
+  switch (s.type) {
+    case kRegTemp: out.file = kPlanFileTemp; out.offset = static_cast<uint16_t>(4 * s.number); break;
+    case kRegInput:
+      out.file = kPlanFileRegisters;
+      out.offset = static_cast<uint16_t>(offsetof(VertexShaderRegisters, input) / sizeof(float) + 4 * s.number);
+      break;
+    case kRegConst: out.file = kPlanFileConst; out.offset = static_cast<uint16_t>(4 * s.number); break;
+    default: out.file = kPlanFileZero; out.offset = 0; break;
+  }
+  // The modifiers modify() leaves alone (_dz, _dw) count as none.
+  const bool unmodified = s.modifier == kSrcModNone || s.modifier > kSrcModX2Neg;
+  const uint8_t* sw = s.swizzle;
+  if (s.relative || !unmodified) {
+    out.read = kPlanReadGeneral;
+  } else if (sw[0] == 0 && sw[1] == 1 && sw[2] == 2 && sw[3] == 3) {
+    out.read = kPlanReadWhole;
+  } else if (sw[0] == sw[1] && sw[0] == sw[2] && sw[0] == sw[3]) {
+    out.read = kPlanReadBroadcast;
+    out.offset = static_cast<uint16_t>(out.offset + sw[0]);
+  } else {
+    out.read = kPlanReadGeneral;
+  }
+  return out;
+}
+
+bool planDest(const ShaderDestOperand& d, VertexPlanStep& st) {
+  constexpr size_t kFloat = sizeof(float);
+  size_t offset = 0;
+  switch (d.type) {
+    case kRegTemp:
+      st.dstFile = kPlanFileTemp;
+      st.dstOffset = static_cast<uint16_t>(4 * d.number);
+      return true;
+    case kRegRastOut:
+      offset = d.number == kRastOutPosition ? offsetof(VertexShaderRegisters, position)
+                                            : (d.number == kRastOutFog ? offsetof(VertexShaderRegisters, fog)
+                                                                       : offsetof(VertexShaderRegisters, pointSize));
+      break;
+    case kRegAttrOut: offset = offsetof(VertexShaderRegisters, color) + 4 * kFloat * d.number; break;
+    case kRegTexCrdOut: offset = offsetof(VertexShaderRegisters, texture) + 4 * kFloat * d.number; break;
+    default: return false;
+  }
+  st.dstFile = kPlanFileRegisters;
+  st.dstOffset = static_cast<uint16_t>(offset / kFloat);
+  return true;
+}
+
+uint8_t planOp(uint32_t opcode) {
+  switch (opcode) {
+    case kOpMov: return kPlanMov;
+    case kOpAdd: return kPlanAdd;
+    case kOpSub: return kPlanSub;
+    case kOpMul: return kPlanMul;
+    case kOpMad: return kPlanMad;
+    case kOpMin: return kPlanMin;
+    case kOpMax: return kPlanMax;
+    case kOpSlt: return kPlanSlt;
+    case kOpSge: return kPlanSge;
+    case kOpDp3: return kPlanDp3;
+    case kOpDp4: return kPlanDp4;
+    case kOpM4x4: return kPlanM4x4;
+    case kOpM4x3: return kPlanM4x3;
+    case kOpM3x4: return kPlanM3x4;
+    case kOpM3x3: return kPlanM3x3;
+    case kOpM3x2: return kPlanM3x2;
+    default: return kPlanComponentWise;
+  }
+}
+
+bool isComponentWise(uint32_t opcode) {
+  switch (opcode) {
+    case kOpFrc: case kOpRcp: case kOpRsq: case kOpExp: case kOpLog: case kOpExpp: case kOpLogp: case kOpLit:
+    case kOpDst:
+      return true;
+    default: return false;
+  }
 }
 
 }  // namespace
 
-void runVertexShader(const ShaderProgram& p, const float (*constants)[4], VertexShaderRegisters& io) {
-  std::memset(io.position, 0, sizeof(io.position));
-  std::memset(io.color, 0, sizeof(io.color));
-  // Texture coordinates the program leaves unwritten read (0, 0, 0, 1).
-  for (float* t : io.texture) {
-    t[0] = t[1] = t[2] = 0.0f;
-    t[3] = 1.0f;
-  }
-  std::memset(io.fog, 0, sizeof(io.fog));
-  std::memset(io.pointSize, 0, sizeof(io.pointSize));
-  Machine m(constants, io);
-  const Reg zero = _mm_setzero_ps();
+void planVertexProgram(ShaderProgram& p) {
+  VertexPlan plan;
   for (const ProgramInstruction& ins : p.instructions) {
-    if (ins.opcode == kOpNop) continue;
-    if (ins.opcode >= kOpM4x4 && ins.opcode <= kOpM3x2) {
-      matrixProduct(m, ins);
+    const uint32_t opcode = ins.opcode;
+    const bool matrix = opcode >= kOpM4x4 && opcode <= kOpM3x2;
+    if (opcode == kOpNop || (!matrix && !isComponentWise(opcode) && opcode > kOpSge)) continue;
+    VertexPlanStep st;
+    st.opcode = static_cast<uint8_t>(opcode);
+    st.sourceCount = ins.sourceCount;
+    for (int s = 0; s < ins.sourceCount && s < 3; ++s) {
+      st.src[s] = planSource(ins.src[s]);
+    }
+    if (opcode == kOpMov && ins.dst.type == kRegAddr) {
+      st.op = kPlanSetAddress;
+      plan.steps.push_back(st);
       continue;
     }
-    const Reg a = ins.sourceCount > 0 ? m.read(ins.src[0]) : zero;
-    const Reg b = ins.sourceCount > 1 ? m.read(ins.src[1]) : zero;
-    Reg r = zero;
-    switch (ins.opcode) {
-      case kOpMov:
-        if (ins.dst.type == kRegAddr) {
-          m.a0 = addressOf(_mm_cvtss_f32(a));
-          continue;
-        }
-        r = a;
-        break;
-      case kOpAdd: r = _mm_add_ps(a, b); break;
-      case kOpSub: r = _mm_sub_ps(a, b); break;
-      case kOpMul: r = _mm_mul_ps(a, b); break;
-      case kOpMad: r = _mm_add_ps(_mm_mul_ps(a, b), ins.sourceCount > 2 ? m.read(ins.src[2]) : zero); break;
+    const int rows = opcode == kOpM4x4 || opcode == kOpM3x4 ? 4 : (opcode == kOpM3x2 ? 2 : 3);
+    st.op = planOp(opcode);
+    st.writeMask = static_cast<uint8_t>(ins.dst.writeMask & (matrix ? (1u << rows) - 1u : 0xFu));
+    // Reads change nothing, so an instruction that writes nothing is dropped.
+    if (st.writeMask == 0 || !planDest(ins.dst, st)) continue;
+    if (matrix) {
+      const VertexPlanSource& m = st.src[1];
+      st.wholeRows = m.read == kPlanReadWhole &&
+                     (m.file != kPlanFileConst || m.operand.number + rows <= kVertexShaderConstantCount);
+    }
+    plan.steps.push_back(st);
+  }
+  p.vertexPlan = std::move(plan);
+}
+
+void runVertexShader(const ShaderProgram& p, const float (*constants)[4], VertexShaderRegisters& io) {
+  // Texture coordinates the program leaves unwritten read (0, 0, 0, 1).
+  const Reg zero = _mm_setzero_ps();
+  const Reg unitW = _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f);
+  _mm_storeu_ps(io.position, zero);
+  _mm_storeu_ps(io.color[0], zero);
+  _mm_storeu_ps(io.color[1], zero);
+  for (float* t : io.texture) _mm_storeu_ps(t, unitW);
+  _mm_storeu_ps(io.fog, zero);
+  _mm_storeu_ps(io.pointSize, zero);
+  Machine m(constants, io);
+  for (const VertexPlanStep& st : p.vertexPlan.steps) {
+    const Reg a = m.read(st.src[0]);
+    switch (st.op) {
+      case kPlanMov: m.write(st, a); break;
+      case kPlanAdd: m.write(st, _mm_add_ps(a, m.read(st.src[1]))); break;
+      case kPlanSub: m.write(st, _mm_sub_ps(a, m.read(st.src[1]))); break;
+      case kPlanMul: m.write(st, _mm_mul_ps(a, m.read(st.src[1]))); break;
+      case kPlanMad: m.write(st, _mm_add_ps(_mm_mul_ps(a, m.read(st.src[1])), m.read(st.src[2]))); break;
       // minps and maxps answer the second operand unless the first is smaller
       // (larger): a < b ? a : b, as the scalar form.
-      case kOpMin: r = _mm_min_ps(a, b); break;
-      case kOpMax: r = _mm_max_ps(a, b); break;
-      case kOpSlt: r = ones(_mm_cmplt_ps(a, b)); break;
-      case kOpSge: r = ones(_mm_cmpge_ps(a, b)); break;
-      case kOpDp3: r = splat(dot3(a, b)); break;
-      case kOpDp4: r = splat(dot4(a, b)); break;
-      case kOpFrc:
-      case kOpRcp:
-      case kOpRsq:
-      case kOpExp:
-      case kOpLog:
-      case kOpExpp:
-      case kOpLogp:
-      case kOpLit:
-      case kOpDst: r = componentWise(ins.opcode, a, b); break;
-      default: continue;
+      case kPlanMin: m.write(st, _mm_min_ps(a, m.read(st.src[1]))); break;
+      case kPlanMax: m.write(st, _mm_max_ps(a, m.read(st.src[1]))); break;
+      case kPlanSlt: m.write(st, ones(_mm_cmplt_ps(a, m.read(st.src[1])))); break;
+      case kPlanSge: m.write(st, ones(_mm_cmpge_ps(a, m.read(st.src[1])))); break;
+      case kPlanDp3: m.write(st, dot<false>(a, m.read(st.src[1]))); break;
+      case kPlanDp4: m.write(st, dot<true>(a, m.read(st.src[1]))); break;
+      case kPlanComponentWise:
+        m.write(st, componentWise(st.opcode, a, st.sourceCount > 1 ? m.read(st.src[1]) : zero));
+        break;
+      case kPlanSetAddress: m.a0 = addressOf(_mm_cvtss_f32(a)); break;
+      case kPlanM4x4: matrixProduct<4, true>(m, st, a); break;
+      case kPlanM4x3: matrixProduct<3, true>(m, st, a); break;
+      case kPlanM3x4: matrixProduct<4, false>(m, st, a); break;
+      case kPlanM3x3: matrixProduct<3, false>(m, st, a); break;
+      case kPlanM3x2: matrixProduct<2, false>(m, st, a); break;
+      default: break;
     }
-    m.write(ins.dst, r, ins.dst.writeMask);
   }
 }
 

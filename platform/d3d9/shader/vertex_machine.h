@@ -14,6 +14,11 @@ struct VertexShaderRegisters {
   float pointSize[4];
 };
 
+// Resolves p's instructions into p.vertexPlan, the form runVertexShader runs.
+// decodeShader calls it for every vertex program, so a program is shared by
+// the tile threads read-only.
+void planVertexProgram(ShaderProgram& p);
+
 // Runs p on io.input, writing the outputs (cleared first: to zero, texture
 // coordinates to (0, 0, 0, 1)). constants holds the 256 constant registers
 // with the program's def values applied; relative reads outside them give zero.

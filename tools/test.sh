@@ -19,10 +19,14 @@ cmake --build build/test -j "$jobs"
 # play command builds, so the objects are shared. It is compiled while the tests
 # run, at the lowest priority and starting no job while the load is at the core
 # count, so it takes what the tests leave idle and the rest after them; its
-# output follows the tests'. It runs in a process group of its own, stopped
-# whole when the command ends early (a failed test, an interrupt).
+# output follows the tests'. It runs in a session of its own, stopped whole
+# when the command ends early (a failed test, an interrupt). Where the kernel
+# groups processes by session for scheduling (autogroup), a new session shares
+# the processors equally with the tests' whatever its processes' nice value:
+# the session's own nice value is raised too, from inside it.
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKRO_TESTS=ON -DKRO_BENCH=ON >/dev/null
-setsid nice -n 19 cmake --build build/release -j "$jobs" -- -l "$jobs" >build/release/build.log 2>&1 &
+setsid bash -c '{ echo 19 >/proc/self/autogroup; } 2>/dev/null || true
+  exec nice -n 19 cmake --build build/release -j "$0" -- -l "$0"' "$jobs" >build/release/build.log 2>&1 &
 release_build=$!
 trap 'kill -TERM -- "-$release_build" 2>/dev/null || true' EXIT
 

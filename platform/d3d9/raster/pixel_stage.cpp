@@ -6,9 +6,7 @@
 #include <cstring>
 
 #include "platform/d3d9/raster/depth_stencil_lanes.h"
-#include "platform/d3d9/raster/depth_stencil_walk.h"
 #include "platform/d3d9/raster/output_merger.h"
-#include "platform/d3d9/raster/primitive_setup.h"
 #include "platform/d3d9/raster/simd.h"
 #include "platform/d3d9/raster/texture_stages.h"
 #include "platform/d3d9/raster/wide_lanes.h"
@@ -185,7 +183,7 @@ namespace {
 // The quad loops: the general one, the plain one for a draw whose pixels are
 // plain (no shader, no test after shading, plain stages and write) and the
 // same shading two quads at a time in eight lanes. They give the same pixels.
-// All walk a triangle the same way (walkTriangle).
+// All walk a triangle the same way (walkQuadRows).
 enum class QuadPath { kGeneral, kPlain, kPlainPairs };
 
 // The plain loop's work on a quad whose depth and stencil passed in mask.
@@ -301,156 +299,67 @@ struct QuadShader {
   }
 };
 
-// A pair's lanes (quads at (qx, qy) and (qx + 2, qy), as PlainPairShader
-// orders them) whose pixel column qx + c is in cols (bit c).
-inline uint32_t pairColumnLanes(uint32_t cols) {
-  return ((cols & 1u) ? 0x05u : 0u) | ((cols & 2u) ? 0x0Au : 0u) | ((cols & 4u) ? 0x50u : 0u) |
-         ((cols & 8u) ? 0xA0u : 0u);
-}
-
-// The edge values' steps from a pair's first pixel to its eight, two lanes
-// per vector in 64 bits: edge values need more than 32 bits over the guard band.
-struct PairEdgeSteps {
-  LaneInts step[3][4];
+// A row's pixels [lo, hi] inside a triangle and the walked rectangle; none
+// when lo > hi.
+struct RowSpan {
+  int lo, hi;
 };
 
-PairEdgeSteps pairEdgeSteps(const SetupTriangle& t) {
-  PairEdgeSteps s;
-  for (int e = 0; e < 3; ++e) {
-    const int64_t a = t.edgeA[e], b = t.edgeB[e];
-    s.step[e][0] = _mm_set_epi64x(a, 0);
-    s.step[e][1] = _mm_set_epi64x(a + b, b);
-    s.step[e][2] = _mm_set_epi64x(3 * a, 2 * a);
-    s.step[e][3] = _mm_set_epi64x(3 * a + b, 2 * a + b);
-  }
-  return s;
+// n / d rounded down, for d > 0.
+inline int64_t floorDivide(int64_t n, int64_t d) {
+  const int64_t q = n / d;
+  return (n % d != 0 && n < 0) ? q - 1 : q;
 }
 
-// The pair's lanes inside every edge: no value negative, so the or of the
-// three has its sign bit clear.
-inline uint32_t pairInsideLanes(const SetupTriangle& t, const PairEdgeSteps& s, int qx, int qy) {
-  LaneInts any[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
+// The pixels of row y inside t and [minX, maxX]. A pixel x is inside an edge
+// when a * x + m >= 0 (a = edgeA, m = edgeB * y + edgeC): from x =
+// ceil(-m / a) on for a rising edge, up to x = floor(m / -a) for a falling
+// one, everywhere or nowhere for a flat one. The same integers the pixel
+// tests use, so the span holds exactly the pixels they find inside.
+inline RowSpan rowSpan(const SetupTriangle& t, int y, int minX, int maxX) {
+  int64_t lo = minX, hi = maxX;
   for (int e = 0; e < 3; ++e) {
-    const LaneInts v = _mm_set1_epi64x(t.edgeA[e] * qx + t.edgeB[e] * qy + t.edgeC[e]);
-    for (int i = 0; i < 4; ++i) any[i] = _mm_or_si128(any[i], _mm_add_epi64(v, s.step[e][i]));
-  }
-  uint32_t outside = 0;
-  for (int i = 0; i < 4; ++i) outside |= static_cast<uint32_t>(_mm_movemask_pd(_mm_castsi128_pd(any[i]))) << (2 * i);
-  return ~outside & 0xFFu;
-}
-
-// Walks t's pixels inside [minX, maxX] x [minY, maxY] (inclusive) in blocks
-// of kWalkBlockSize as the depth-stencil walk does: a block no pixel of which
-// is inside is skipped, a block wholly inside runs without edge tests. Each
-// block row of two pixels goes to shader.pair as pairs of quads at multiples
-// of four, with the lanes inside the triangle and the rectangle. Every
-// covered pixel is visited once, and the order within a triangle changes no
-// pixel.
-template <typename Shader>
-void walkQuadPairs(const SetupTriangle& t, int minX, int minY, int maxX, int maxY, const Shader& shader) {
-  const PairEdgeSteps steps = pairEdgeSteps(t);
-  for (int by = minY & ~(kWalkBlockSize - 1); by <= maxY; by += kWalkBlockSize) {
-    const int cy1 = std::max(by, minY), cy2 = std::min(by + kWalkBlockSize - 1, maxY);
-    for (int bx = minX & ~(kWalkBlockSize - 1); bx <= maxX; bx += kWalkBlockSize) {
-      const int cx1 = std::max(bx, minX), cx2 = std::min(bx + kWalkBlockSize - 1, maxX);
-      if (!mayCover(t, cx1, cy1, cx2, cy2)) continue;
-      const bool covered = coversAll(t, cx1, cy1, cx2, cy2);
-      for (int qy = cy1 & ~1; qy <= cy2; qy += 2) {
-        // Lanes 0, 1, 4, 5 lie on row qy, lanes 2, 3, 6, 7 on row qy + 1.
-        const uint32_t rows = (qy >= cy1 ? 0x33u : 0u) | (qy + 1 <= cy2 ? 0xCCu : 0u);
-        for (int qx = bx; qx < bx + kWalkBlockSize; qx += 4) {
-          const int first = std::max(cx1 - qx, 0), last = std::min(cx2 - qx, 3);
-          if (first > last) continue;
-          uint32_t mask = rows & pairColumnLanes((0xFu << first) & (0xFu >> (3 - last)));
-          if (!covered) mask &= pairInsideLanes(t, steps, qx, qy);
-          if (mask) shader.pair(qx, qy, mask);
-        }
-      }
+    const int64_t a = t.edgeA[e], m = t.edgeB[e] * y + t.edgeC[e];
+    if (a > 0) {
+      lo = std::max(lo, -floorDivide(m, a));
+    } else if (a < 0) {
+      hi = std::min(hi, floorDivide(m, -a));
+    } else if (m < 0) {
+      return RowSpan{maxX + 1, minX - 1};
     }
   }
+  // Bounds far outside the rectangle stay just outside it, within int.
+  return RowSpan{static_cast<int>(std::min<int64_t>(lo, maxX + 1)), static_cast<int>(std::max<int64_t>(hi, minX - 1))};
 }
 
-// Walks t's pixels inside [minX, maxX] x [minY, maxY] (inclusive) quad row
-// by quad row, testing each quad's edges: cheaper than the blocks for a small
-// triangle, which covers few whole blocks. Two covered quads side by side go
-// to shader.pair together, a lone one alone (lanes 0-3).
+// Walks t's pixels inside [minX, maxX] x [minY, maxY] (inclusive) one quad
+// row at a time: the row's two pixel runs come from the edges once, so empty
+// quads are never visited and the quads between the runs' ends need no edge
+// test of their own. The row goes to shader.pair as pairs of quads side by
+// side (lanes as PlainPairShader orders them), with the lanes inside the
+// triangle and the rectangle; a pair past a run's end has no lane of its
+// second quad. Every covered pixel is visited once.
 template <typename Shader>
 void walkQuadRows(const SetupTriangle& t, int minX, int minY, int maxX, int maxY, const Shader& shader) {
-  const int startX = minX & ~1;
-  // Edge values at the first quad of a row, stepped along the row and down the rows.
-  int64_t row[3];
-  for (int e = 0; e < 3; ++e) row[e] = t.edgeA[e] * startX + t.edgeB[e] * (minY & ~1) + t.edgeC[e];
-  // The largest of a quad's values on an edge that does not rise along x.
-  constexpr int64_t kNever = INT64_MAX / 4;  // the edge rises: it ends nothing
-  int64_t reach[3];
-  for (int e = 0; e < 3; ++e) reach[e] = t.edgeA[e] <= 0 ? std::max<int64_t>(t.edgeB[e], 0) : kNever;
+  const RowSpan none = {maxX + 1, minX - 1};
   for (int qy = minY & ~1; qy <= maxY; qy += 2) {
-    // Lanes outside the rectangle: the top row above minY, the bottom row below maxY.
-    uint32_t rowMask = 0xF;
-    if (qy < minY) rowMask &= 0xC;
-    if (qy + 1 > maxY) rowMask &= 0x3;
-    // Each pixel row of a triangle is one run of pixels, so a quad row is
-    // walked from its first quad that can hold one to the first quad past
-    // which an edge rules out the rest: an edge rising along x skips the quads
-    // where even the quad's largest value is negative, an edge falling (or
-    // flat) along x ends the row once its largest value is negative.
-    int64_t skip = 0;
-    for (int e = 0; e < 3; ++e) {
-      const int64_t a = t.edgeA[e];
-      if (a <= 0) continue;
-      const int64_t largest = row[e] + a + std::max<int64_t>(t.edgeB[e], 0);
-      if (largest < 0) skip = std::max(skip, (-largest + 2 * a - 1) / (2 * a));
+    const RowSpan top = qy >= minY ? rowSpan(t, qy, minX, maxX) : none;
+    const RowSpan bottom = qy + 1 <= maxY ? rowSpan(t, qy + 1, minX, maxX) : none;
+    const int first = std::min(top.lo, bottom.lo), last = std::max(top.hi, bottom.hi);
+    if (first > last) continue;
+    // Lanes 0, 1 (and 4, 5) lie on the top row, 2, 3 (6, 7) on the bottom one.
+    const LaneInts lo = _mm_setr_epi32(top.lo, top.lo, bottom.lo, bottom.lo);
+    const LaneInts hi = _mm_setr_epi32(top.hi, top.hi, bottom.hi, bottom.hi);
+    const LaneInts columns = _mm_setr_epi32(0, 1, 0, 1), nextQuad = _mm_set1_epi32(2);
+    for (int qx = first & ~1; qx <= last; qx += 4) {
+      const LaneInts a = _mm_add_epi32(_mm_set1_epi32(qx), columns), b = _mm_add_epi32(a, nextQuad);
+      const LaneInts outA = _mm_or_si128(_mm_cmpgt_epi32(lo, a), _mm_cmpgt_epi32(a, hi));
+      const LaneInts outB = _mm_or_si128(_mm_cmpgt_epi32(lo, b), _mm_cmpgt_epi32(b, hi));
+      const uint32_t outside = static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(outA))) |
+                               static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(outB))) << 4;
+      const uint32_t mask = ~outside & 0xFFu;
+      if (mask) shader.pair(qx, qy, mask);
     }
-    const int64_t quadsInRow = (maxX - startX) / 2 + 1;
-    if (skip >= quadsInRow) {
-      for (int e = 0; e < 3; ++e) row[e] += 2 * t.edgeB[e];
-      continue;
-    }
-    int64_t e0 = row[0] + 2 * t.edgeA[0] * skip, e1 = row[1] + 2 * t.edgeA[1] * skip,
-            e2 = row[2] + 2 * t.edgeA[2] * skip;
-    int heldX = 0;          // a covered quad waiting for its right neighbour
-    uint32_t heldMask = 0;  // 0: none waits
-    for (int qx = startX + 2 * static_cast<int>(skip); qx <= maxX; qx += 2) {
-      if (e0 + reach[0] < 0 || e1 + reach[1] < 0 || e2 + reach[2] < 0) break;
-      uint32_t mask = rowMask;
-      if (qx < minX) mask &= 0xA;
-      if (qx + 1 > maxX) mask &= 0x5;
-      // A pixel is inside when no edge value is negative: or the values and test the sign.
-      const int64_t in0 = e0 | e1 | e2;
-      const int64_t in1 = (e0 + t.edgeA[0]) | (e1 + t.edgeA[1]) | (e2 + t.edgeA[2]);
-      const int64_t in2 = (e0 + t.edgeB[0]) | (e1 + t.edgeB[1]) | (e2 + t.edgeB[2]);
-      const int64_t in3 = (e0 + t.edgeA[0] + t.edgeB[0]) | (e1 + t.edgeA[1] + t.edgeB[1]) | (e2 + t.edgeA[2] + t.edgeB[2]);
-      mask &= (in0 >= 0 ? 1u : 0u) | (in1 >= 0 ? 2u : 0u) | (in2 >= 0 ? 4u : 0u) | (in3 >= 0 ? 8u : 0u);
-      e0 += 2 * t.edgeA[0];
-      e1 += 2 * t.edgeA[1];
-      e2 += 2 * t.edgeA[2];
-      if (mask == 0) {
-        // An uncovered quad inside the run: the held one goes alone.
-        if (heldMask) shader.pair(heldX, qy, heldMask);
-        heldMask = 0;
-      } else if (heldMask) {
-        shader.pair(heldX, qy, heldMask | mask << 4);
-        heldMask = 0;
-      } else {
-        heldX = qx;
-        heldMask = mask;
-      }
-    }
-    if (heldMask) shader.pair(heldX, qy, heldMask);
-    for (int e = 0; e < 3; ++e) row[e] += 2 * t.edgeB[e];
-  }
-}
-
-// Triangles whose rectangle is at least this many pixels wide and high are
-// walked in blocks, smaller ones quad row by quad row.
-constexpr int kBlockWalkSide = 16;
-
-template <typename Shader>
-void walkTriangle(const SetupTriangle& t, int minX, int minY, int maxX, int maxY, const Shader& shader) {
-  if (maxX - minX + 1 >= kBlockWalkSide && maxY - minY + 1 >= kBlockWalkSide) {
-    walkQuadPairs(t, minX, minY, maxX, maxY, shader);
-  } else {
-    walkQuadRows(t, minX, minY, maxX, maxY, shader);
   }
 }
 
@@ -462,9 +371,9 @@ void rasterizeTriangleAs(const DrawContext& ctx, const SetupTriangle& t, int x1,
   TrianglePlanes planes;
   prepareTrianglePlanes(ctx, t, planes);
   if constexpr (Path == QuadPath::kPlainPairs) {
-    walkTriangle(t, minX, minY, maxX, maxY, PlainPairShader(ctx, planes));
+    walkQuadRows(t, minX, minY, maxX, maxY, PlainPairShader(ctx, planes));
   } else {
-    walkTriangle(t, minX, minY, maxX, maxY, QuadShader<Path>{ctx, planes});
+    walkQuadRows(t, minX, minY, maxX, maxY, QuadShader<Path>{ctx, planes});
   }
 }
 

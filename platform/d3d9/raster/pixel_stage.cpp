@@ -44,29 +44,6 @@ void interpolate(const DrawContext& ctx, const TrianglePlanes& p, Lanes l1, Lane
   }
 }
 
-// interpolate() over two quads side by side.
-KRO_AVX2 void interpolatePair(const DrawContext& ctx, const TrianglePlanes& p, WideLanes l1, WideLanes l2,
-                              WideLanes* attr) {
-  const SetupTriangle& t = *p.t;
-  WideLanes p1 = l1, p2 = l2;
-  if (!p.affine) {
-    const WideLanes iw1 = _mm256_mul_ps(l1, wideSplat(t.invW[1] - t.invW[0]));
-    const WideLanes iw = _mm256_add_ps(_mm256_add_ps(wideSplat(t.invW[0]), iw1),
-                                       _mm256_mul_ps(l2, wideSplat(t.invW[2] - t.invW[0])));
-    const WideLanes valid = _mm256_and_ps(_mm256_cmp_ps(iw, _mm256_setzero_ps(), _CMP_GT_OQ),
-                                          _mm256_cmp_ps(iw, wideSplat(INFINITY), _CMP_LT_OQ));
-    p1 = _mm256_blendv_ps(l1, _mm256_div_ps(_mm256_mul_ps(l1, wideSplat(t.invW[1])), iw), valid);
-    p2 = _mm256_blendv_ps(l2, _mm256_div_ps(_mm256_mul_ps(l2, wideSplat(t.invW[2])), iw), valid);
-  }
-  const uint8_t* const shaded = ctx.shadedAttributes;
-  for (uint32_t i = 0; i < p.flatCount; ++i) attr[shaded[i]] = wideSplat(p.base[shaded[i]]);
-  for (uint32_t i = p.flatCount; i < ctx.shadedAttributeCount; ++i) {
-    const uint32_t k = shaded[i];
-    attr[k] = _mm256_add_ps(_mm256_add_ps(wideSplat(p.base[k]), _mm256_mul_ps(p1, wideSplat(p.d1[k]))),
-                            _mm256_mul_ps(p2, wideSplat(p.d2[k])));
-  }
-}
-
 void runShader(const DrawContext& ctx, const Lanes* attr, QuadColor& color, uint8_t& killed, Lanes& z) {
   const DrawSnapshot& d = *ctx.draw;
   PixelShaderQuad q;
@@ -198,20 +175,68 @@ void shadePlainQuad(const DrawContext& ctx, const TrianglePlanes& p, int qx, int
 // The plain loop's pair of quads at (qx, qy) (lanes 0-3) and (qx + 2, qy)
 // (lanes 4-7), mask bit i for lane i: depth and stencil in eight lanes where
 // the surface allows, then both quads shaded and written in eight lanes, each
-// lane in shadeQuadAs's arithmetic. Built once per triangle: the depth and
-// stencil states stay in vectors over its pixels.
+// lane in shadeQuadAs's arithmetic. Built once per triangle: the triangle's
+// constants, attribute planes and depth and stencil states are splatted into
+// vectors once, where a pair reads them as memory operands.
 struct PlainPairShader {
   const DrawContext& ctx;
   const TrianglePlanes& p;
   DepthStencil8 depth;
   bool depthPairs;  // depth or stencil tested on a surface depthStencilPair serves
   bool depthQuads;  // tested on another surface: quad by quad
+  WideLanes x0, y0, l1dx, l1dy, l2dx, l2dy, z0, dz1, dz2;
+  WideLanes invW0, invW1, invW2, invW10, invW20;  // 1/w at the vertices, differences to vertex 0
+  // The shaded attributes' planes in ctx.shadedAttributes's order; only the
+  // first shadedAttributeCount entries (and of d1, d2 those past flatCount)
+  // are set and read, the rest stay unset for a cheap set-up per triangle.
+  WideLanes base[kMaxAttributes], d1[kMaxAttributes], d2[kMaxAttributes];
 
   KRO_AVX2 PlainPairShader(const DrawContext& c, const TrianglePlanes& planes)
       : ctx(c), p(planes), depth(makeDepthStencil8(c.merger, planes.t->counterClockwise)) {
     const bool tested = c.merger.depthTest || c.merger.stencil;
     depthPairs = tested && depthStencilOnlyFits(c);
     depthQuads = tested && !depthPairs;
+    const SetupTriangle& t = *planes.t;
+    x0 = wideSplat(t.x0);
+    y0 = wideSplat(t.y0);
+    l1dx = wideSplat(t.l1dx);
+    l1dy = wideSplat(t.l1dy);
+    l2dx = wideSplat(t.l2dx);
+    l2dy = wideSplat(t.l2dy);
+    z0 = wideSplat(t.z0);
+    dz1 = wideSplat(t.dz1);
+    dz2 = wideSplat(t.dz2);
+    invW0 = wideSplat(t.invW[0]);
+    invW1 = wideSplat(t.invW[1]);
+    invW2 = wideSplat(t.invW[2]);
+    invW10 = wideSplat(t.invW[1] - t.invW[0]);
+    invW20 = wideSplat(t.invW[2] - t.invW[0]);
+    for (uint32_t i = 0; i < c.shadedAttributeCount; ++i) {
+      const uint32_t k = c.shadedAttributes[i];
+      base[i] = wideSplat(planes.base[k]);
+      if (i < planes.flatCount) continue;
+      d1[i] = wideSplat(planes.d1[k]);
+      d2[i] = wideSplat(planes.d2[k]);
+    }
+  }
+
+  // interpolate() over the pair's lanes.
+  KRO_AVX2 void interpolate(WideLanes l1, WideLanes l2, WideLanes* attr) const {
+    WideLanes p1 = l1, p2 = l2;
+    if (!p.affine) {
+      const WideLanes iw = _mm256_add_ps(_mm256_add_ps(invW0, _mm256_mul_ps(l1, invW10)), _mm256_mul_ps(l2, invW20));
+      const WideLanes valid = _mm256_and_ps(_mm256_cmp_ps(iw, _mm256_setzero_ps(), _CMP_GT_OQ),
+                                            _mm256_cmp_ps(iw, wideSplat(INFINITY), _CMP_LT_OQ));
+      p1 = _mm256_blendv_ps(l1, _mm256_div_ps(_mm256_mul_ps(l1, invW1), iw), valid);
+      p2 = _mm256_blendv_ps(l2, _mm256_div_ps(_mm256_mul_ps(l2, invW2), iw), valid);
+    }
+    const uint8_t* const shaded = ctx.shadedAttributes;
+    const uint32_t count = ctx.shadedAttributeCount;
+    uint32_t i = 0;
+    for (; i < p.flatCount; ++i) attr[shaded[i]] = base[i];
+    for (; i < count; ++i) {
+      attr[shaded[i]] = _mm256_add_ps(_mm256_add_ps(base[i], _mm256_mul_ps(p1, d1[i])), _mm256_mul_ps(p2, d2[i]));
+    }
   }
 
   KRO_AVX2 void pair(int qx, int qy, uint32_t mask) const {
@@ -219,12 +244,11 @@ struct PlainPairShader {
     const WideInts laneX = _mm256_setr_epi32(0, 1, 0, 1, 2, 3, 2, 3), laneY = _mm256_setr_epi32(0, 0, 1, 1, 0, 0, 1, 1);
     const WideLanes px = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(qx), laneX));
     const WideLanes py = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(qy), laneY));
-    const WideLanes dx = _mm256_sub_ps(px, wideSplat(t.x0)), dy = _mm256_sub_ps(py, wideSplat(t.y0));
-    const WideLanes l1 = _mm256_add_ps(_mm256_mul_ps(wideSplat(t.l1dx), dx), _mm256_mul_ps(wideSplat(t.l1dy), dy));
-    const WideLanes l2 = _mm256_add_ps(_mm256_mul_ps(wideSplat(t.l2dx), dx), _mm256_mul_ps(wideSplat(t.l2dy), dy));
+    const WideLanes dx = _mm256_sub_ps(px, x0), dy = _mm256_sub_ps(py, y0);
+    const WideLanes l1 = _mm256_add_ps(_mm256_mul_ps(l1dx, dx), _mm256_mul_ps(l1dy, dy));
+    const WideLanes l2 = _mm256_add_ps(_mm256_mul_ps(l2dx, dx), _mm256_mul_ps(l2dy, dy));
     if (depthPairs || depthQuads) {
-      const WideLanes z = _mm256_add_ps(_mm256_add_ps(wideSplat(t.z0), _mm256_mul_ps(l1, wideSplat(t.dz1))),
-                                        _mm256_mul_ps(l2, wideSplat(t.dz2)));
+      const WideLanes z = _mm256_add_ps(_mm256_add_ps(z0, _mm256_mul_ps(l1, dz1)), _mm256_mul_ps(l2, dz2));
       if (depthPairs) {
         mask = depthStencilPair(ctx, depth, qx, qy, mask, z);
       } else {
@@ -241,7 +265,7 @@ struct PlainPairShader {
       return;
     }
     WideLanes attr[kMaxAttributes];
-    interpolatePair(ctx, p, l1, l2, attr);
+    interpolate(l1, l2, attr);
     PairColor color;
     runPlainTextureStagesPair(ctx, attr, color);
     writePlainPairColor(ctx, qx, qy, maskA, maskB, color);

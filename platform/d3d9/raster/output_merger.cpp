@@ -409,10 +409,12 @@ KRO_AVX2 void writePlainPairColor(const DrawContext& ctx, int qx, int qy, uint32
   unpackArgbWide(loadPair(row0, pitch, mask), alpha, dst);
   const WideLanes a = wideSaturate(color.c[3]);
   const WideLanes inverse = _mm256_sub_ps(_mm256_set1_ps(1.0f), a);
+  // Channel by channel, without a loop the compiler keeps (and its trips
+  // through memory): src * a + dst * (1 - a).
   PairColor out;
-  for (int i = 0; i < 3; ++i) {
-    out.c[i] = _mm256_add_ps(_mm256_mul_ps(wideSaturate(color.c[i]), a), _mm256_mul_ps(dst.c[i], inverse));
-  }
+  out.c[0] = _mm256_add_ps(_mm256_mul_ps(wideSaturate(color.c[0]), a), _mm256_mul_ps(dst.c[0], inverse));
+  out.c[1] = _mm256_add_ps(_mm256_mul_ps(wideSaturate(color.c[1]), a), _mm256_mul_ps(dst.c[1], inverse));
+  out.c[2] = _mm256_add_ps(_mm256_mul_ps(wideSaturate(color.c[2]), a), _mm256_mul_ps(dst.c[2], inverse));
   out.c[3] = alpha ? _mm256_add_ps(_mm256_mul_ps(a, a), _mm256_mul_ps(dst.c[3], inverse)) : dst.c[3];
   storePair(row0, pitch, mask, packArgbWide(out, alpha));
 }

@@ -1,12 +1,15 @@
-// Depth and stencil work over four lanes of 32-bit depth-stencil words holding
-// 24 bits of depth above 8 bits of stencil (or 8 unused bits): shared by the
-// output merger's quads and the depth-stencil walk, so both give the same words.
+// Depth and stencil work over four or eight lanes of 32-bit depth-stencil
+// words holding 24 bits of depth above 8 bits of stencil (or 8 unused bits):
+// shared by the output merger's quads and pairs and the depth-stencil walk, so
+// all give the same words. The eight-lane forms do each lane's work in the
+// four-lane order and run only where wideLanesEnabled().
 #pragma once
 
 #include <cstdint>
 
 #include "platform/d3d9/raster/pipeline.h"
 #include "platform/d3d9/raster/simd.h"
+#include "platform/d3d9/raster/wide_lanes.h"
 
 namespace kro {
 
@@ -105,6 +108,103 @@ inline LaneInts depthStencil24Lanes(const DepthStencil24& d, LaneInts old, Lanes
   }
   if (d.depthWrite) {
     next = selectInts(pass, _mm_or_si128(_mm_slli_epi32(q, 8), _mm_and_si128(next, _mm_set1_epi32(0xFF))), next);
+  }
+  return next;
+}
+
+// The depth and stencil states of one side as eight-lane vectors.
+struct DepthStencil8 {
+  bool depthTest, depthWrite, stencil;
+  uint32_t depthFunc;
+  WideInts ref, mask, writeMask, passLess, passEqual, passGreater;
+  WideInts opAnd[3], opXor[3], opAdd[3], opDown[3], opUp[3];
+};
+
+KRO_AVX2 inline WideInts splatInts8(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
+
+KRO_AVX2 inline WideInts selectInts8(WideInts mask, WideInts a, WideInts b) {
+  return _mm256_or_si256(_mm256_and_si256(mask, a), _mm256_andnot_si256(mask, b));
+}
+
+KRO_AVX2 inline DepthStencil8 makeDepthStencil8(const MergerSetup& m, bool counterClockwise) {
+  DepthStencil8 d;
+  d.depthTest = m.depthTest;
+  d.depthWrite = m.depthWrite;
+  d.stencil = m.stencil;
+  d.depthFunc = m.depthFunc;
+  const StencilSide& s = m.stencilSides[counterClockwise ? 1 : 0];
+  d.ref = splatInts8(s.ref);
+  d.mask = splatInts8(m.stencilMask);
+  d.writeMask = splatInts8(m.stencilWriteMask);
+  d.passLess = splatInts8(s.passLess);
+  d.passEqual = splatInts8(s.passEqual);
+  d.passGreater = splatInts8(s.passGreater);
+  for (int outcome = 0; outcome < 3; ++outcome) {
+    d.opAnd[outcome] = splatInts8(s.opAnd[outcome]);
+    d.opXor[outcome] = splatInts8(s.opXor[outcome]);
+    d.opAdd[outcome] = splatInts8(s.opAdd[outcome]);
+    d.opDown[outcome] = splatInts8(s.opDown[outcome]);
+    d.opUp[outcome] = splatInts8(s.opUp[outcome]);
+  }
+  return d;
+}
+
+// quantizeDepth24Lanes over eight lanes.
+KRO_AVX2 inline WideInts quantizeDepth24Eight(WideLanes z) {
+  const __m256d maxDepth = _mm256_set1_pd(16777215.0), half = _mm256_set1_pd(0.5);
+  const LaneInts low =
+      _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(z)), maxDepth), half));
+  const LaneInts high =
+      _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(z, 1)), maxDepth), half));
+  const WideInts q = selectInts8(_mm256_castps_si256(_mm256_cmp_ps(z, _mm256_set1_ps(1.0f), _CMP_GE_OQ)),
+                                 splatInts8(0xFFFFFF), _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1));
+  return _mm256_and_si256(q, _mm256_castps_si256(_mm256_cmp_ps(z, _mm256_setzero_ps(), _CMP_GT_OQ)));
+}
+
+// compareLanes over eight lanes.
+KRO_AVX2 inline WideInts compareEight(uint32_t func, WideInts a, WideInts b) {
+  const WideInts all = _mm256_set1_epi32(-1);
+  switch (func) {
+    case D3DCMP_NEVER: return _mm256_setzero_si256();
+    case D3DCMP_LESS: return _mm256_cmpgt_epi32(b, a);
+    case D3DCMP_EQUAL: return _mm256_cmpeq_epi32(a, b);
+    case D3DCMP_LESSEQUAL: return _mm256_xor_si256(_mm256_cmpgt_epi32(a, b), all);
+    case D3DCMP_GREATER: return _mm256_cmpgt_epi32(a, b);
+    case D3DCMP_NOTEQUAL: return _mm256_xor_si256(_mm256_cmpeq_epi32(a, b), all);
+    case D3DCMP_GREATEREQUAL: return _mm256_xor_si256(_mm256_cmpgt_epi32(b, a), all);
+    default: return all;
+  }
+}
+
+// stencilOpBytes over eight lanes.
+KRO_AVX2 inline WideInts stencilOpEight(const DepthStencil8& d, int outcome, WideInts v) {
+  const WideInts r = _mm256_add_epi8(_mm256_xor_si256(_mm256_and_si256(v, d.opAnd[outcome]), d.opXor[outcome]),
+                                     d.opAdd[outcome]);
+  return _mm256_adds_epu8(_mm256_subs_epu8(r, d.opDown[outcome]), d.opUp[outcome]);
+}
+
+// depthStencil24Lanes over eight lanes.
+// Inlined into its callers, where the draw's tests are known in registers.
+KRO_AVX2 __attribute__((always_inline)) inline WideInts depthStencil24Eight(const DepthStencil8& d, WideInts old, WideLanes z, WideInts& pass) {
+  const WideInts q = quantizeDepth24Eight(z);
+  const WideInts depthPass =
+      d.depthTest ? compareEight(d.depthFunc, q, _mm256_srli_epi32(old, 8)) : _mm256_set1_epi32(-1);
+  pass = depthPass;
+  WideInts next = old;
+  if (d.stencil) {
+    const WideInts value = _mm256_and_si256(old, d.mask);
+    const WideInts stencilPass =
+        _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_cmpgt_epi32(value, d.ref), d.passLess),
+                                        _mm256_and_si256(_mm256_cmpeq_epi32(d.ref, value), d.passEqual)),
+                        _mm256_and_si256(_mm256_cmpgt_epi32(d.ref, value), d.passGreater));
+    const WideInts result =
+        selectInts8(stencilPass, selectInts8(depthPass, stencilOpEight(d, 2, old), stencilOpEight(d, 1, old)),
+                    stencilOpEight(d, 0, old));
+    next = _mm256_or_si256(_mm256_andnot_si256(d.writeMask, old), _mm256_and_si256(result, d.writeMask));
+    pass = _mm256_and_si256(pass, stencilPass);
+  }
+  if (d.depthWrite) {
+    next = selectInts8(pass, _mm256_or_si256(_mm256_slli_epi32(q, 8), _mm256_and_si256(next, splatInts8(0xFF))), next);
   }
   return next;
 }

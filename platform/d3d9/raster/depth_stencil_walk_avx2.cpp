@@ -1,126 +1,31 @@
 // The depth-stencil walk eight lanes wide (AVX2): one block row of eight
 // pixels per step. Used where the processor has AVX2; each lane does the
 // four-lane walk's arithmetic in the same order, so the words are the same.
-// Only intrinsics and this file's own functions are compiled for AVX2 here: an
-// inline function shared with other files must not get an AVX2 copy the
-// linker could hand to them.
+// Only intrinsics, this file's own functions and the shared helpers that are
+// marked AVX2 in every file are compiled for AVX2 here: an inline function
+// shared with other files must not get an AVX2 copy the linker could hand to
+// them.
 #include <immintrin.h>
 
 #include <cstdint>
 
+#include "platform/d3d9/raster/depth_stencil_lanes.h"
 #include "platform/d3d9/raster/depth_stencil_walk.h"
 
 // g++ and clang name the same thing differently: every function below is
-// compiled for AVX2.
+// compiled for AVX2 and FMA, the targets of the shared eight-lane helpers it
+// inlines (no operation of its own fuses: contraction is off).
 #if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
 #else
 #pragma GCC push_options
-#pragma GCC target("avx2")
+#pragma GCC target("avx2,fma")
 #endif
 
 namespace kro {
-namespace {
 
-using Lanes8 = __m256;
-using Ints8 = __m256i;
-
-inline Ints8 splatInts8(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
-
-inline Ints8 selectInts8(Ints8 mask, Ints8 a, Ints8 b) {
-  return _mm256_or_si256(_mm256_and_si256(mask, a), _mm256_andnot_si256(mask, b));
-}
-
-// The merger's depth and stencil states of one side as eight-lane vectors.
-struct DepthStencil8 {
-  bool depthTest, depthWrite, stencil;
-  uint32_t depthFunc;
-  Ints8 ref, mask, writeMask, passLess, passEqual, passGreater;
-  Ints8 opAnd[3], opXor[3], opAdd[3], opDown[3], opUp[3];
-};
-
-DepthStencil8 makeDepthStencil8(const MergerSetup& m, bool counterClockwise) {
-  DepthStencil8 d;
-  d.depthTest = m.depthTest;
-  d.depthWrite = m.depthWrite;
-  d.stencil = m.stencil;
-  d.depthFunc = m.depthFunc;
-  const StencilSide& s = m.stencilSides[counterClockwise ? 1 : 0];
-  d.ref = splatInts8(s.ref);
-  d.mask = splatInts8(m.stencilMask);
-  d.writeMask = splatInts8(m.stencilWriteMask);
-  d.passLess = splatInts8(s.passLess);
-  d.passEqual = splatInts8(s.passEqual);
-  d.passGreater = splatInts8(s.passGreater);
-  for (int outcome = 0; outcome < 3; ++outcome) {
-    d.opAnd[outcome] = splatInts8(s.opAnd[outcome]);
-    d.opXor[outcome] = splatInts8(s.opXor[outcome]);
-    d.opAdd[outcome] = splatInts8(s.opAdd[outcome]);
-    d.opDown[outcome] = splatInts8(s.opDown[outcome]);
-    d.opUp[outcome] = splatInts8(s.opUp[outcome]);
-  }
-  return d;
-}
-
-// quantizeDepth24Lanes over eight lanes.
-inline Ints8 quantizeDepth24Eight(Lanes8 z) {
-  const __m256d maxDepth = _mm256_set1_pd(16777215.0), half = _mm256_set1_pd(0.5);
-  const __m128i low =
-      _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(z)), maxDepth), half));
-  const __m128i high =
-      _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(z, 1)), maxDepth), half));
-  const Ints8 q = selectInts8(_mm256_castps_si256(_mm256_cmp_ps(z, _mm256_set1_ps(1.0f), _CMP_GE_OQ)),
-                              splatInts8(0xFFFFFF), _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1));
-  return _mm256_and_si256(q, _mm256_castps_si256(_mm256_cmp_ps(z, _mm256_setzero_ps(), _CMP_GT_OQ)));
-}
-
-// compareLanes over eight lanes.
-inline Ints8 compareEight(uint32_t func, Ints8 a, Ints8 b) {
-  const Ints8 all = _mm256_set1_epi32(-1);
-  switch (func) {
-    case D3DCMP_NEVER: return _mm256_setzero_si256();
-    case D3DCMP_LESS: return _mm256_cmpgt_epi32(b, a);
-    case D3DCMP_EQUAL: return _mm256_cmpeq_epi32(a, b);
-    case D3DCMP_LESSEQUAL: return _mm256_xor_si256(_mm256_cmpgt_epi32(a, b), all);
-    case D3DCMP_GREATER: return _mm256_cmpgt_epi32(a, b);
-    case D3DCMP_NOTEQUAL: return _mm256_xor_si256(_mm256_cmpeq_epi32(a, b), all);
-    case D3DCMP_GREATEREQUAL: return _mm256_xor_si256(_mm256_cmpgt_epi32(b, a), all);
-    default: return all;
-  }
-}
-
-inline Ints8 stencilOpEight(const DepthStencil8& d, int outcome, Ints8 v) {
-  const Ints8 r = _mm256_add_epi8(_mm256_xor_si256(_mm256_and_si256(v, d.opAnd[outcome]), d.opXor[outcome]),
-                                  d.opAdd[outcome]);
-  return _mm256_adds_epu8(_mm256_subs_epu8(r, d.opDown[outcome]), d.opUp[outcome]);
-}
-
-// depthStencil24Lanes over eight lanes, without the passing lanes the walk
-// does not need.
-inline Ints8 depthStencil24Eight(const DepthStencil8& d, Ints8 old, Lanes8 z) {
-  const Ints8 q = quantizeDepth24Eight(z);
-  const Ints8 depthPass = d.depthTest ? compareEight(d.depthFunc, q, _mm256_srli_epi32(old, 8)) : _mm256_set1_epi32(-1);
-  Ints8 pass = depthPass;
-  Ints8 next = old;
-  if (d.stencil) {
-    const Ints8 value = _mm256_and_si256(old, d.mask);
-    const Ints8 stencilPass =
-        _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_cmpgt_epi32(value, d.ref), d.passLess),
-                                        _mm256_and_si256(_mm256_cmpeq_epi32(d.ref, value), d.passEqual)),
-                        _mm256_and_si256(_mm256_cmpgt_epi32(d.ref, value), d.passGreater));
-    const Ints8 result =
-        selectInts8(stencilPass, selectInts8(depthPass, stencilOpEight(d, 2, old), stencilOpEight(d, 1, old)),
-                    stencilOpEight(d, 0, old));
-    next = _mm256_or_si256(_mm256_andnot_si256(d.writeMask, old), _mm256_and_si256(result, d.writeMask));
-    pass = _mm256_and_si256(pass, stencilPass);
-  }
-  if (d.depthWrite) {
-    next = selectInts8(pass, _mm256_or_si256(_mm256_slli_epi32(q, 8), _mm256_and_si256(next, splatInts8(0xFF))), next);
-  }
-  return next;
-}
-
-}  // namespace
+using Lanes8 = WideLanes;
+using Ints8 = WideInts;
 
 void walkBlocksEight(const DrawContext& ctx, const SetupTriangle& t, const WalkBlock* blocks, int count) {
   const DepthStencil8 d = makeDepthStencil8(ctx.merger, t.counterClockwise);
@@ -171,7 +76,8 @@ void walkBlocksEight(const DrawContext& ctx, const SetupTriangle& t, const WalkB
       const bool whole = mask == 0xFFu;
       int* const at = reinterpret_cast<int*>(row);
       const Ints8 old = whole ? _mm256_loadu_si256(reinterpret_cast<const Ints8*>(row)) : _mm256_maskload_epi32(at, lanes);
-      const Ints8 next = depthStencil24Eight(d, old, z);
+      Ints8 pass = _mm256_setzero_si256();  // the walk only needs the words
+      const Ints8 next = depthStencil24Eight(d, old, z, pass);
       if (static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi32(next, old))) == 0xFFFFFFFFu) continue;
       if (whole) {
         _mm256_storeu_si256(reinterpret_cast<Ints8*>(row), next);

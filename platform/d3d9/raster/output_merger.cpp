@@ -332,41 +332,67 @@ namespace {
 
 // Lanes hold quad a in 0-3 and quad b in 4-7, two lanes per row each: lane
 // i's pixel is (qx + 2 * (i >> 2) + (i & 1), qy + ((i >> 1) & 1)).
-inline uint8_t* pairPixel(uint8_t* row0, size_t pitch, int lane) {
-  return row0 + 4 * static_cast<size_t>(2 * (lane >> 2) + (lane & 1)) + (((lane >> 1) & 1) ? pitch : 0);
+
+// The lanes of a row of four pixels (bit i pixel qx + i) in mask: the top
+// row holds lanes 0, 1, 4, 5 and the bottom one lanes 2, 3, 6, 7.
+inline uint32_t pairRowPixels(uint32_t mask, int row) {
+  const uint32_t m = mask >> (2 * row);
+  return (m & 3u) | ((m >> 2) & 0xCu);
 }
 
-// The target's pixels of the pair's lanes in mask (bit i lane i; others read
-// 0). A fully covered pair's two rows of four are one 16-byte load each.
-KRO_AVX2 inline WideInts loadPair(uint8_t* row0, size_t pitch, uint32_t mask) {
-  if (mask == 0xFF) {
-    const LaneInts top = _mm_loadu_si128(reinterpret_cast<const LaneInts*>(row0));
-    const LaneInts bottom = _mm_loadu_si128(reinterpret_cast<const LaneInts*>(row0 + pitch));
-    return _mm256_set_m128i(_mm_unpackhi_epi64(top, bottom), _mm_unpacklo_epi64(top, bottom));
-  }
-  alignas(32) uint32_t w[8] = {};
-  for (int lane = 0; lane < 8; ++lane) {
-    if (mask & (1u << lane)) std::memcpy(&w[lane], pairPixel(row0, pitch, lane), 4);
-  }
-  return _mm256_load_si256(reinterpret_cast<const WideInts*>(w));
+// The row's pixels at p in bits (see pairRowPixels); others read 0.
+KRO_AVX2 inline LaneInts loadPairRow(const uint8_t* p, uint32_t bits) {
+  if (bits == 0xF) return _mm_loadu_si128(reinterpret_cast<const LaneInts*>(p));
+  if (bits == 0) return _mm_setzero_si128();
+  const LaneInts bit = _mm_setr_epi32(1, 2, 4, 8);
+  const LaneInts lanes = _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(static_cast<int>(bits)), bit), bit);
+  return _mm_maskload_epi32(reinterpret_cast<const int*>(p), lanes);
 }
 
-// Writes the lanes in mask of pixels.
-KRO_AVX2 inline void storePair(uint8_t* row0, size_t pitch, uint32_t mask, WideInts pixels) {
-  if (mask == 0xFF) {
-    const LaneInts a = _mm256_castsi256_si128(pixels), b = _mm256_extracti128_si256(pixels, 1);
-    _mm_storeu_si128(reinterpret_cast<LaneInts*>(row0), _mm_unpacklo_epi64(a, b));
-    _mm_storeu_si128(reinterpret_cast<LaneInts*>(row0 + pitch), _mm_unpackhi_epi64(a, b));
-    return;
+KRO_AVX2 inline void storePairRow(uint8_t* p, uint32_t bits, LaneInts v) {
+  if (bits == 0xF) {
+    _mm_storeu_si128(reinterpret_cast<LaneInts*>(p), v);
+  } else if (bits != 0) {
+    const LaneInts bit = _mm_setr_epi32(1, 2, 4, 8);
+    const LaneInts lanes = _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(static_cast<int>(bits)), bit), bit);
+    _mm_maskstore_epi32(reinterpret_cast<int*>(p), lanes, v);
   }
-  alignas(32) uint32_t w[8];
-  _mm256_store_si256(reinterpret_cast<WideInts*>(w), pixels);
-  for (int lane = 0; lane < 8; ++lane) {
-    if (mask & (1u << lane)) std::memcpy(pairPixel(row0, pitch, lane), &w[lane], 4);
-  }
+}
+
+// The surface's 32-bit words of the pair's lanes in mask (bit i lane i; others
+// read 0): its two rows of four, each one load, rearranged into the lanes.
+// A row none of whose pixels is in mask is not touched: it may lie past the
+// surface.
+KRO_AVX2 inline WideInts loadPair(const uint8_t* row0, size_t pitch, uint32_t mask) {
+  const LaneInts top = loadPairRow(row0, pairRowPixels(mask, 0));
+  const uint32_t bottomPixels = pairRowPixels(mask, 1);
+  const LaneInts bottom = bottomPixels ? loadPairRow(row0 + pitch, bottomPixels) : _mm_setzero_si128();
+  return _mm256_set_m128i(_mm_unpackhi_epi64(top, bottom), _mm_unpacklo_epi64(top, bottom));
+}
+
+// Writes the lanes in mask of words.
+KRO_AVX2 inline void storePair(uint8_t* row0, size_t pitch, uint32_t mask, WideInts words) {
+  const LaneInts a = _mm256_castsi256_si128(words), b = _mm256_extracti128_si256(words, 1);
+  storePairRow(row0, pairRowPixels(mask, 0), _mm_unpacklo_epi64(a, b));
+  const uint32_t bottomPixels = pairRowPixels(mask, 1);
+  if (bottomPixels) storePairRow(row0 + pitch, bottomPixels, _mm_unpackhi_epi64(a, b));
 }
 
 }  // namespace
+
+KRO_AVX2 uint32_t depthStencilPair(const DrawContext& ctx, const DepthStencil8& d, int qx, int qy, uint32_t mask,
+                                   WideLanes z) {
+  const size_t pitch = ctx.depth.pitch;
+  uint8_t* const row0 = ctx.depth.bits + static_cast<size_t>(qy) * pitch + 4 * static_cast<size_t>(qx);
+  const WideInts old = loadPair(row0, pitch, mask);
+  WideInts pass = _mm256_setzero_si256();
+  const WideInts next = depthStencil24Eight(d, old, z, pass);
+  // Lanes outside mask are not written, so an unchanged pair needs no store.
+  if (static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi32(next, old))) != 0xFFFFFFFFu) {
+    storePair(row0, pitch, mask, next);
+  }
+  return mask & static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(pass)));
+}
 
 KRO_AVX2 void writePlainPairColor(const DrawContext& ctx, int qx, int qy, uint32_t maskA, uint32_t maskB,
                                   const PairColor& color) {
@@ -383,10 +409,12 @@ KRO_AVX2 void writePlainPairColor(const DrawContext& ctx, int qx, int qy, uint32
   unpackArgbWide(loadPair(row0, pitch, mask), alpha, dst);
   const WideLanes a = wideSaturate(color.c[3]);
   const WideLanes inverse = _mm256_sub_ps(_mm256_set1_ps(1.0f), a);
+  // Channel by channel, without a loop the compiler keeps (and its trips
+  // through memory): src * a + dst * (1 - a).
   PairColor out;
-  for (int i = 0; i < 3; ++i) {
-    out.c[i] = _mm256_add_ps(_mm256_mul_ps(wideSaturate(color.c[i]), a), _mm256_mul_ps(dst.c[i], inverse));
-  }
+  out.c[0] = _mm256_add_ps(_mm256_mul_ps(wideSaturate(color.c[0]), a), _mm256_mul_ps(dst.c[0], inverse));
+  out.c[1] = _mm256_add_ps(_mm256_mul_ps(wideSaturate(color.c[1]), a), _mm256_mul_ps(dst.c[1], inverse));
+  out.c[2] = _mm256_add_ps(_mm256_mul_ps(wideSaturate(color.c[2]), a), _mm256_mul_ps(dst.c[2], inverse));
   out.c[3] = alpha ? _mm256_add_ps(_mm256_mul_ps(a, a), _mm256_mul_ps(dst.c[3], inverse)) : dst.c[3];
   storePair(row0, pitch, mask, packArgbWide(out, alpha));
 }

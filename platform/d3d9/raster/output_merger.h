@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/d3d9/raster/depth_stencil_lanes.h"
 #include "platform/d3d9/raster/pipeline.h"
 #include "platform/d3d9/raster/simd.h"
 #include "platform/d3d9/raster/wide_lanes.h"
@@ -19,6 +20,13 @@ bool alphaTestPasses(const DrawContext& ctx, float alpha);
 // at depths z, with the stencil and depth writes they cause. Returns the lanes
 // that go on to blending.
 uint32_t depthStencilQuad(const DrawContext& ctx, bool counterClockwise, int qx, int qy, uint32_t mask, Lanes z);
+
+// depthStencilQuad over the quads at (qx, qy) (lanes 0-3) and (qx + 2, qy)
+// (lanes 4-7) at depths z, for a surface depthStencilOnlyFits serves, with d
+// the states of the triangle's side. mask has bit i for lane i; returns the
+// lanes that go on to blending. The same words and lanes as two quads.
+KRO_AVX2 uint32_t depthStencilPair(const DrawContext& ctx, const DepthStencil8& d, int qx, int qy, uint32_t mask,
+                                   WideLanes z);
 
 // True when the draw's depth-stencil surface holds 24 bits of depth above 8 of
 // stencil and the draw tests depth or stencil: the depth-stencil walk serves

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/d3d9/raster/depth_stencil_lanes.h"
 #include "platform/d3d9/raster/output_merger.h"
 #include "platform/d3d9/raster/simd.h"
 #include "platform/d3d9/raster/texture_stages.h"
@@ -27,33 +28,19 @@ inline float clampValue(float x, float limit) {
 // Perspective-correct attributes of the quad's lanes at barycentric weights l1, l2.
 void interpolate(const DrawContext& ctx, const TrianglePlanes& p, Lanes l1, Lanes l2, Lanes* attr) {
   const SetupTriangle& t = *p.t;
-  // Interpolate 1/w linearly and divide by it.
-  const Lanes iw = splat(t.invW[0]) + l1 * splat(t.invW[1] - t.invW[0]) + l2 * splat(t.invW[2] - t.invW[0]);
-  const Lanes valid = _mm_and_ps(_mm_cmpgt_ps(iw, _mm_setzero_ps()), _mm_cmplt_ps(iw, splat(INFINITY)));
-  const Lanes p1 = select(valid, l1 * splat(t.invW[1]) / iw, l1);
-  const Lanes p2 = select(valid, l2 * splat(t.invW[2]) / iw, l2);
-  for (uint32_t i = 0; i < ctx.shadedAttributeCount; ++i) {
-    const uint32_t k = ctx.shadedAttributes[i];
-    attr[k] = k < p.first ? splat(p.base[k]) : splat(p.base[k]) + p1 * splat(p.d1[k]) + p2 * splat(p.d2[k]);
+  Lanes p1 = l1, p2 = l2;
+  if (!p.affine) {
+    // Interpolate 1/w linearly and divide by it.
+    const Lanes iw = splat(t.invW[0]) + l1 * splat(t.invW[1] - t.invW[0]) + l2 * splat(t.invW[2] - t.invW[0]);
+    const Lanes valid = _mm_and_ps(_mm_cmpgt_ps(iw, _mm_setzero_ps()), _mm_cmplt_ps(iw, splat(INFINITY)));
+    p1 = select(valid, l1 * splat(t.invW[1]) / iw, l1);
+    p2 = select(valid, l2 * splat(t.invW[2]) / iw, l2);
   }
-}
-
-// interpolate() over two quads side by side.
-KRO_AVX2 void interpolatePair(const DrawContext& ctx, const TrianglePlanes& p, WideLanes l1, WideLanes l2,
-                              WideLanes* attr) {
-  const SetupTriangle& t = *p.t;
-  const WideLanes iw1 = _mm256_mul_ps(l1, wideSplat(t.invW[1] - t.invW[0]));
-  const WideLanes iw = _mm256_add_ps(_mm256_add_ps(wideSplat(t.invW[0]), iw1),
-                                     _mm256_mul_ps(l2, wideSplat(t.invW[2] - t.invW[0])));
-  const WideLanes valid = _mm256_and_ps(_mm256_cmp_ps(iw, _mm256_setzero_ps(), _CMP_GT_OQ),
-                                        _mm256_cmp_ps(iw, wideSplat(INFINITY), _CMP_LT_OQ));
-  const WideLanes p1 = _mm256_blendv_ps(l1, _mm256_div_ps(_mm256_mul_ps(l1, wideSplat(t.invW[1])), iw), valid);
-  const WideLanes p2 = _mm256_blendv_ps(l2, _mm256_div_ps(_mm256_mul_ps(l2, wideSplat(t.invW[2])), iw), valid);
-  for (uint32_t i = 0; i < ctx.shadedAttributeCount; ++i) {
-    const uint32_t k = ctx.shadedAttributes[i];
-    attr[k] = k < p.first ? wideSplat(p.base[k])
-                          : _mm256_add_ps(_mm256_add_ps(wideSplat(p.base[k]), _mm256_mul_ps(p1, wideSplat(p.d1[k]))),
-                                          _mm256_mul_ps(p2, wideSplat(p.d2[k])));
+  const uint8_t* const shaded = ctx.shadedAttributes;
+  for (uint32_t i = 0; i < p.flatCount; ++i) attr[shaded[i]] = splat(p.base[shaded[i]]);
+  for (uint32_t i = p.flatCount; i < ctx.shadedAttributeCount; ++i) {
+    const uint32_t k = shaded[i];
+    attr[k] = splat(p.base[k]) + p1 * splat(p.d1[k]) + p2 * splat(p.d2[k]);
   }
 }
 
@@ -124,13 +111,16 @@ void prepareTrianglePlanes(const DrawContext& ctx, const SetupTriangle& t, Trian
   const float* a2 = &ctx.attributes[static_cast<size_t>(t.vertex[2]) * n];
   p.t = &t;
   p.first = 0;
+  p.affine = t.invW[0] == 1.0f && t.invW[1] == 1.0f && t.invW[2] == 1.0f;
   if (ctx.flatShading) {
     std::memcpy(p.base, &ctx.attributes[static_cast<size_t>(t.flatVertex) * n], sizeof(float) * kAttrTexture);
     p.first = kAttrTexture;
   }
-  for (uint32_t i = 0; i < ctx.shadedAttributeCount; ++i) {
+  // The attributes are listed in rising order, so the flat ones come first.
+  p.flatCount = 0;
+  while (p.flatCount < ctx.shadedAttributeCount && ctx.shadedAttributes[p.flatCount] < p.first) ++p.flatCount;
+  for (uint32_t i = p.flatCount; i < ctx.shadedAttributeCount; ++i) {
     const uint32_t k = ctx.shadedAttributes[i];
-    if (k < p.first) continue;
     p.base[k] = a0[k];
     p.d1[k] = a1[k] - a0[k];
     p.d2[k] = a2[k] - a0[k];
@@ -170,6 +160,7 @@ namespace {
 // The quad loops: the general one, the plain one for a draw whose pixels are
 // plain (no shader, no test after shading, plain stages and write) and the
 // same shading two quads at a time in eight lanes. They give the same pixels.
+// All walk a triangle the same way (walkQuadRows).
 enum class QuadPath { kGeneral, kPlain, kPlainPairs };
 
 // The plain loop's work on a quad whose depth and stencil passed in mask.
@@ -181,34 +172,105 @@ void shadePlainQuad(const DrawContext& ctx, const TrianglePlanes& p, int qx, int
   writePlainQuadColor(ctx, qx, qy, mask, color);
 }
 
-// The plain loop on the quads at (qx, qy) and (qx + 2, qy): depth and stencil
-// quad by quad, then both shaded and written in eight lanes, each lane in
-// shadeQuadAs's arithmetic.
-KRO_AVX2 void shadePlainPair(const DrawContext& ctx, const TrianglePlanes& p, int qx, int qy, uint32_t maskA,
-                             uint32_t maskB) {
-  const SetupTriangle& t = *p.t;
-  const WideInts laneX = _mm256_setr_epi32(0, 1, 0, 1, 2, 3, 2, 3), laneY = _mm256_setr_epi32(0, 0, 1, 1, 0, 0, 1, 1);
-  const WideLanes px = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(qx), laneX));
-  const WideLanes py = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(qy), laneY));
-  const WideLanes dx = _mm256_sub_ps(px, wideSplat(t.x0)), dy = _mm256_sub_ps(py, wideSplat(t.y0));
-  const WideLanes l1 = _mm256_add_ps(_mm256_mul_ps(wideSplat(t.l1dx), dx), _mm256_mul_ps(wideSplat(t.l1dy), dy));
-  const WideLanes l2 = _mm256_add_ps(_mm256_mul_ps(wideSplat(t.l2dx), dx), _mm256_mul_ps(wideSplat(t.l2dy), dy));
-  const WideLanes z = _mm256_add_ps(_mm256_add_ps(wideSplat(t.z0), _mm256_mul_ps(l1, wideSplat(t.dz1))),
-                                    _mm256_mul_ps(l2, wideSplat(t.dz2)));
-  maskA = depthStencilQuad(ctx, t.counterClockwise, qx, qy, maskA, lowHalf(z));
-  maskB = depthStencilQuad(ctx, t.counterClockwise, qx + 2, qy, maskB, highHalf(z));
-  if (maskA == 0 || maskB == 0) {
-    // One quad left (or none): the four-lane work, not twice the lanes.
-    if (maskA) shadePlainQuad(ctx, p, qx, qy, maskA, lowHalf(l1), lowHalf(l2));
-    if (maskB) shadePlainQuad(ctx, p, qx + 2, qy, maskB, highHalf(l1), highHalf(l2));
-    return;
+// The plain loop's pair of quads at (qx, qy) (lanes 0-3) and (qx + 2, qy)
+// (lanes 4-7), mask bit i for lane i: depth and stencil in eight lanes where
+// the surface allows, then both quads shaded and written in eight lanes, each
+// lane in shadeQuadAs's arithmetic. Built once per triangle: the triangle's
+// constants, attribute planes and depth and stencil states are splatted into
+// vectors once, where a pair reads them as memory operands.
+struct PlainPairShader {
+  const DrawContext& ctx;
+  const TrianglePlanes& p;
+  DepthStencil8 depth;
+  bool depthPairs;  // depth or stencil tested on a surface depthStencilPair serves
+  bool depthQuads;  // tested on another surface: quad by quad
+  WideLanes x0, y0, l1dx, l1dy, l2dx, l2dy, z0, dz1, dz2;
+  WideLanes invW0, invW1, invW2, invW10, invW20;  // 1/w at the vertices, differences to vertex 0
+  // The shaded attributes' planes in ctx.shadedAttributes's order; only the
+  // first shadedAttributeCount entries (and of d1, d2 those past flatCount)
+  // are set and read, the rest stay unset for a cheap set-up per triangle.
+  WideLanes base[kMaxAttributes], d1[kMaxAttributes], d2[kMaxAttributes];
+
+  KRO_AVX2 PlainPairShader(const DrawContext& c, const TrianglePlanes& planes)
+      : ctx(c), p(planes), depth(makeDepthStencil8(c.merger, planes.t->counterClockwise)) {
+    const bool tested = c.merger.depthTest || c.merger.stencil;
+    depthPairs = tested && depthStencilOnlyFits(c);
+    depthQuads = tested && !depthPairs;
+    const SetupTriangle& t = *planes.t;
+    x0 = wideSplat(t.x0);
+    y0 = wideSplat(t.y0);
+    l1dx = wideSplat(t.l1dx);
+    l1dy = wideSplat(t.l1dy);
+    l2dx = wideSplat(t.l2dx);
+    l2dy = wideSplat(t.l2dy);
+    z0 = wideSplat(t.z0);
+    dz1 = wideSplat(t.dz1);
+    dz2 = wideSplat(t.dz2);
+    invW0 = wideSplat(t.invW[0]);
+    invW1 = wideSplat(t.invW[1]);
+    invW2 = wideSplat(t.invW[2]);
+    invW10 = wideSplat(t.invW[1] - t.invW[0]);
+    invW20 = wideSplat(t.invW[2] - t.invW[0]);
+    for (uint32_t i = 0; i < c.shadedAttributeCount; ++i) {
+      const uint32_t k = c.shadedAttributes[i];
+      base[i] = wideSplat(planes.base[k]);
+      if (i < planes.flatCount) continue;
+      d1[i] = wideSplat(planes.d1[k]);
+      d2[i] = wideSplat(planes.d2[k]);
+    }
   }
-  WideLanes attr[kMaxAttributes];
-  interpolatePair(ctx, p, l1, l2, attr);
-  PairColor color;
-  runPlainTextureStagesPair(ctx, attr, color);
-  writePlainPairColor(ctx, qx, qy, maskA, maskB, color);
-}
+
+  // interpolate() over the pair's lanes.
+  KRO_AVX2 void interpolate(WideLanes l1, WideLanes l2, WideLanes* attr) const {
+    WideLanes p1 = l1, p2 = l2;
+    if (!p.affine) {
+      const WideLanes iw = _mm256_add_ps(_mm256_add_ps(invW0, _mm256_mul_ps(l1, invW10)), _mm256_mul_ps(l2, invW20));
+      const WideLanes valid = _mm256_and_ps(_mm256_cmp_ps(iw, _mm256_setzero_ps(), _CMP_GT_OQ),
+                                            _mm256_cmp_ps(iw, wideSplat(INFINITY), _CMP_LT_OQ));
+      p1 = _mm256_blendv_ps(l1, _mm256_div_ps(_mm256_mul_ps(l1, invW1), iw), valid);
+      p2 = _mm256_blendv_ps(l2, _mm256_div_ps(_mm256_mul_ps(l2, invW2), iw), valid);
+    }
+    const uint8_t* const shaded = ctx.shadedAttributes;
+    const uint32_t count = ctx.shadedAttributeCount;
+    uint32_t i = 0;
+    for (; i < p.flatCount; ++i) attr[shaded[i]] = base[i];
+    for (; i < count; ++i) {
+      attr[shaded[i]] = _mm256_add_ps(_mm256_add_ps(base[i], _mm256_mul_ps(p1, d1[i])), _mm256_mul_ps(p2, d2[i]));
+    }
+  }
+
+  KRO_AVX2 void pair(int qx, int qy, uint32_t mask) const {
+    const SetupTriangle& t = *p.t;
+    const WideInts laneX = _mm256_setr_epi32(0, 1, 0, 1, 2, 3, 2, 3), laneY = _mm256_setr_epi32(0, 0, 1, 1, 0, 0, 1, 1);
+    const WideLanes px = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(qx), laneX));
+    const WideLanes py = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(qy), laneY));
+    const WideLanes dx = _mm256_sub_ps(px, x0), dy = _mm256_sub_ps(py, y0);
+    const WideLanes l1 = _mm256_add_ps(_mm256_mul_ps(l1dx, dx), _mm256_mul_ps(l1dy, dy));
+    const WideLanes l2 = _mm256_add_ps(_mm256_mul_ps(l2dx, dx), _mm256_mul_ps(l2dy, dy));
+    if (depthPairs || depthQuads) {
+      const WideLanes z = _mm256_add_ps(_mm256_add_ps(z0, _mm256_mul_ps(l1, dz1)), _mm256_mul_ps(l2, dz2));
+      if (depthPairs) {
+        mask = depthStencilPair(ctx, depth, qx, qy, mask, z);
+      } else {
+        const uint32_t a = mask & 0xFu, b = mask >> 4;
+        mask = (a ? depthStencilQuad(ctx, t.counterClockwise, qx, qy, a, lowHalf(z)) : 0u) |
+               (b ? depthStencilQuad(ctx, t.counterClockwise, qx + 2, qy, b, highHalf(z)) << 4 : 0u);
+      }
+    }
+    const uint32_t maskA = mask & 0xFu, maskB = mask >> 4;
+    if (maskA == 0 || maskB == 0) {
+      // One quad left (or none): the four-lane work, not twice the lanes.
+      if (maskA) shadePlainQuad(ctx, p, qx, qy, maskA, lowHalf(l1), lowHalf(l2));
+      if (maskB) shadePlainQuad(ctx, p, qx + 2, qy, maskB, highHalf(l1), highHalf(l2));
+      return;
+    }
+    WideLanes attr[kMaxAttributes];
+    interpolate(l1, l2, attr);
+    PairColor color;
+    runPlainTextureStagesPair(ctx, attr, color);
+    writePlainPairColor(ctx, qx, qy, maskA, maskB, color);
+  }
+};
 
 template <QuadPath Path>
 void shadeQuadAs(const DrawContext& ctx, const TrianglePlanes& p, int qx, int qy, uint32_t mask) {
@@ -249,6 +311,82 @@ void shadeQuadAs(const DrawContext& ctx, const TrianglePlanes& p, int qx, int qy
   if (mask && ctx.colorWrites) writeQuadColor(ctx, qx, qy, mask, color);
 }
 
+// The general and plain loops take a pair's quads one by one.
+template <QuadPath Path>
+struct QuadShader {
+  const DrawContext& ctx;
+  const TrianglePlanes& p;
+
+  void pair(int qx, int qy, uint32_t mask) const {
+    if (mask & 0xFu) shadeQuadAs<Path>(ctx, p, qx, qy, mask & 0xFu);
+    if (mask >> 4) shadeQuadAs<Path>(ctx, p, qx + 2, qy, mask >> 4);
+  }
+};
+
+// A row's pixels [lo, hi] inside a triangle and the walked rectangle; none
+// when lo > hi.
+struct RowSpan {
+  int lo, hi;
+};
+
+// n / d rounded down, for d > 0.
+inline int64_t floorDivide(int64_t n, int64_t d) {
+  const int64_t q = n / d;
+  return (n % d != 0 && n < 0) ? q - 1 : q;
+}
+
+// The pixels of row y inside t and [minX, maxX]. A pixel x is inside an edge
+// when a * x + m >= 0 (a = edgeA, m = edgeB * y + edgeC): from x =
+// ceil(-m / a) on for a rising edge, up to x = floor(m / -a) for a falling
+// one, everywhere or nowhere for a flat one. The same integers the pixel
+// tests use, so the span holds exactly the pixels they find inside.
+inline RowSpan rowSpan(const SetupTriangle& t, int y, int minX, int maxX) {
+  int64_t lo = minX, hi = maxX;
+  for (int e = 0; e < 3; ++e) {
+    const int64_t a = t.edgeA[e], m = t.edgeB[e] * y + t.edgeC[e];
+    if (a > 0) {
+      lo = std::max(lo, -floorDivide(m, a));
+    } else if (a < 0) {
+      hi = std::min(hi, floorDivide(m, -a));
+    } else if (m < 0) {
+      return RowSpan{maxX + 1, minX - 1};
+    }
+  }
+  // Bounds far outside the rectangle stay just outside it, within int.
+  return RowSpan{static_cast<int>(std::min<int64_t>(lo, maxX + 1)), static_cast<int>(std::max<int64_t>(hi, minX - 1))};
+}
+
+// Walks t's pixels inside [minX, maxX] x [minY, maxY] (inclusive) one quad
+// row at a time: the row's two pixel runs come from the edges once, so empty
+// quads are never visited and the quads between the runs' ends need no edge
+// test of their own. The row goes to shader.pair as pairs of quads side by
+// side (lanes as PlainPairShader orders them), with the lanes inside the
+// triangle and the rectangle; a pair past a run's end has no lane of its
+// second quad. Every covered pixel is visited once.
+template <typename Shader>
+void walkQuadRows(const SetupTriangle& t, int minX, int minY, int maxX, int maxY, const Shader& shader) {
+  const RowSpan none = {maxX + 1, minX - 1};
+  for (int qy = minY & ~1; qy <= maxY; qy += 2) {
+    const RowSpan top = qy >= minY ? rowSpan(t, qy, minX, maxX) : none;
+    const RowSpan bottom = qy + 1 <= maxY ? rowSpan(t, qy + 1, minX, maxX) : none;
+    const int first = std::min(top.lo, bottom.lo), last = std::max(top.hi, bottom.hi);
+    if (first > last) continue;
+    // Lanes 0, 1 (and 4, 5) lie on the top row, 2, 3 (6, 7) on the bottom one.
+    const LaneInts lo = _mm_setr_epi32(top.lo, top.lo, bottom.lo, bottom.lo);
+    const LaneInts hi = _mm_setr_epi32(top.hi, top.hi, bottom.hi, bottom.hi);
+    const LaneInts columns = _mm_setr_epi32(0, 1, 0, 1), nextQuad = _mm_set1_epi32(2);
+    for (int qx = first & ~1; qx <= last; qx += 4) {
+      const LaneInts a = _mm_add_epi32(_mm_set1_epi32(qx), columns), b = _mm_add_epi32(a, nextQuad);
+      const LaneInts outA = _mm_or_si128(_mm_cmpgt_epi32(lo, a), _mm_cmpgt_epi32(a, hi));
+      const LaneInts outB = _mm_or_si128(_mm_cmpgt_epi32(lo, b), _mm_cmpgt_epi32(b, hi));
+      const uint32_t outside = static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(outA))) |
+                               static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(outB))) << 4;
+      const uint32_t mask = ~outside & 0xFFu;
+      if (mask) shader.pair(qx, qy, mask);
+    }
+  }
+}
+
 template <QuadPath Path>
 void rasterizeTriangleAs(const DrawContext& ctx, const SetupTriangle& t, int x1, int y1, int x2, int y2) {
   const int minX = std::max(t.minX, x1), maxX = std::min(t.maxX, x2 - 1);
@@ -256,79 +394,10 @@ void rasterizeTriangleAs(const DrawContext& ctx, const SetupTriangle& t, int x1,
   if (minX > maxX || minY > maxY) return;
   TrianglePlanes planes;
   prepareTrianglePlanes(ctx, t, planes);
-  const int startX = minX & ~1;
-  // Edge values at the first quad of a row, stepped along the row and down the rows.
-  int64_t row[3];
-  for (int e = 0; e < 3; ++e) row[e] = t.edgeA[e] * startX + t.edgeB[e] * (minY & ~1) + t.edgeC[e];
-  for (int qy = minY & ~1; qy <= maxY; qy += 2) {
-    // Lanes outside the rectangle: the top row above minY, the bottom row below maxY.
-    uint32_t rowMask = 0xF;
-    if (qy < minY) rowMask &= 0xC;
-    if (qy + 1 > maxY) rowMask &= 0x3;
-    // Each pixel row of a triangle is one run of pixels, so a quad row is
-    // walked from its first quad that can hold one to the first quad past
-    // which an edge rules out the rest: an edge rising along x skips the quads
-    // where even the quad's largest value is negative, an edge falling (or
-    // flat) along x ends the row once its largest value is negative.
-    int64_t skip = 0;
-    for (int e = 0; e < 3; ++e) {
-      const int64_t a = t.edgeA[e];
-      if (a <= 0) continue;
-      const int64_t largest = row[e] + a + std::max<int64_t>(t.edgeB[e], 0);
-      if (largest < 0) skip = std::max(skip, (-largest + 2 * a - 1) / (2 * a));
-    }
-    const int64_t quadsInRow = (maxX - startX) / 2 + 1;
-    if (skip >= quadsInRow) {
-      for (int e = 0; e < 3; ++e) row[e] += 2 * t.edgeB[e];
-      continue;
-    }
-    int64_t e0 = row[0] + 2 * t.edgeA[0] * skip, e1 = row[1] + 2 * t.edgeA[1] * skip,
-            e2 = row[2] + 2 * t.edgeA[2] * skip;
-    // The largest of a quad's values on an edge that does not rise along x.
-    constexpr int64_t kNever = INT64_MAX / 4;  // the edge rises: it ends nothing
-    int64_t reach[3];
-    for (int e = 0; e < 3; ++e) reach[e] = t.edgeA[e] <= 0 ? std::max<int64_t>(t.edgeB[e], 0) : kNever;
-    int heldX = 0;          // the plain pairs loop: a covered quad waiting for its neighbour
-    uint32_t heldMask = 0;  // 0: none waits
-    for (int qx = startX + 2 * static_cast<int>(skip); qx <= maxX; qx += 2) {
-      if (e0 + reach[0] < 0 || e1 + reach[1] < 0 || e2 + reach[2] < 0) break;
-      uint32_t mask = rowMask;
-      if (qx < minX) mask &= 0xA;
-      if (qx + 1 > maxX) mask &= 0x5;
-      // A pixel is inside when no edge value is negative: or the values and test the sign.
-      const int64_t in0 = e0 | e1 | e2;
-      const int64_t in1 = (e0 + t.edgeA[0]) | (e1 + t.edgeA[1]) | (e2 + t.edgeA[2]);
-      const int64_t in2 = (e0 + t.edgeB[0]) | (e1 + t.edgeB[1]) | (e2 + t.edgeB[2]);
-      const int64_t in3 = (e0 + t.edgeA[0] + t.edgeB[0]) | (e1 + t.edgeA[1] + t.edgeB[1]) | (e2 + t.edgeA[2] + t.edgeB[2]);
-      mask &= (in0 >= 0 ? 1u : 0u) | (in1 >= 0 ? 2u : 0u) | (in2 >= 0 ? 4u : 0u) | (in3 >= 0 ? 8u : 0u);
-      if (mask) {
-        if constexpr (Path == QuadPath::kPlainPairs) {
-          // A covered quad waits for its right neighbour to be shaded with it.
-          if (heldMask) {
-            shadePlainPair(ctx, planes, heldX, qy, heldMask, mask);
-            heldMask = 0;
-          } else {
-            heldX = qx;
-            heldMask = mask;
-          }
-        } else {
-          shadeQuadAs<Path>(ctx, planes, qx, qy, mask);
-        }
-      }
-      e0 += 2 * t.edgeA[0];
-      e1 += 2 * t.edgeA[1];
-      e2 += 2 * t.edgeA[2];
-      if (Path == QuadPath::kPlainPairs && heldMask && heldX != qx) {
-        // An uncovered quad inside the run: the held one goes alone.
-        shadeQuadAs<QuadPath::kPlain>(ctx, planes, heldX, qy, heldMask);
-        heldMask = 0;
-      }
-    }
-    if (Path == QuadPath::kPlainPairs && heldMask) {
-      shadeQuadAs<QuadPath::kPlain>(ctx, planes, heldX, qy, heldMask);
-      heldMask = 0;
-    }
-    for (int e = 0; e < 3; ++e) row[e] += 2 * t.edgeB[e];
+  if constexpr (Path == QuadPath::kPlainPairs) {
+    walkQuadRows(t, minX, minY, maxX, maxY, PlainPairShader(ctx, planes));
+  } else {
+    walkQuadRows(t, minX, minY, maxX, maxY, QuadShader<Path>{ctx, planes});
   }
 }
 

@@ -17,10 +17,14 @@ void prepareShadedAttributes(DrawContext& ctx);
 
 // A triangle's shaded attributes as planes: the value at vertex 0 and the
 // differences to vertices 1 and 2. Attributes below `first` are constant (flat
-// shading).
+// shading): the first flatCount of ctx.shadedAttributes. When every vertex has
+// 1/w = 1 (screen-space vertices), the perspective-correct weights are the
+// barycentric ones exactly, and `affine` lets interpolation skip the division.
 struct TrianglePlanes {
   const SetupTriangle* t;
   uint32_t first;
+  uint32_t flatCount;
+  bool affine;
   float base[kMaxAttributes];
   float d1[kMaxAttributes];
   float d2[kMaxAttributes];

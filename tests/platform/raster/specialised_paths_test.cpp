@@ -86,22 +86,27 @@ TEST(RasterSpecialisedPaths, PlainDrawsGiveTheGeneralLoopsPixels) {
     uint32_t op0, arg01, arg02, alphaOp0;
     uint32_t op1, alphaOp1;  // D3DTOP_DISABLE: one stage
     bool depthHoles;         // a depth pattern hides some quads of a pair and parts of others
+    bool stencil;            // a stencil pattern and test too, counting up where drawn and down where hidden
   };
   const Case kCases[] = {
       {"base x diffuse, lightmap 2x (the room)", D3DFMT_X8R8G8B8, false, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE,
-       D3DTOP_SELECTARG1, D3DTOP_MODULATE2X, D3DTOP_SELECTARG2, false},
+       D3DTOP_SELECTARG1, D3DTOP_MODULATE2X, D3DTOP_SELECTARG2, false, false},
       {"the room behind a depth pattern", D3DFMT_X8R8G8B8, false, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE,
-       D3DTOP_SELECTARG1, D3DTOP_MODULATE2X, D3DTOP_SELECTARG2, true},
+       D3DTOP_SELECTARG1, D3DTOP_MODULATE2X, D3DTOP_SELECTARG2, true, false},
+      {"the room behind depth and stencil patterns", D3DFMT_X8R8G8B8, false, D3DTOP_MODULATE, D3DTA_TEXTURE,
+       D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTOP_MODULATE2X, D3DTOP_SELECTARG2, true, true},
       {"sprite x diffuse, blended", D3DFMT_A8R8G8B8, true, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE,
-       D3DTOP_MODULATE, D3DTOP_DISABLE, D3DTOP_DISABLE, false},
+       D3DTOP_MODULATE, D3DTOP_DISABLE, D3DTOP_DISABLE, false, false},
       {"blended sprite behind a depth pattern", D3DFMT_A8R8G8B8, true, D3DTOP_MODULATE, D3DTA_TEXTURE,
-       D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTOP_DISABLE, D3DTOP_DISABLE, true},
+       D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTOP_DISABLE, D3DTOP_DISABLE, true, false},
+      {"blended sprite behind depth and stencil patterns", D3DFMT_A8R8G8B8, true, D3DTOP_MODULATE, D3DTA_TEXTURE,
+       D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTOP_DISABLE, D3DTOP_DISABLE, true, true},
       {"blended into a target without alpha", D3DFMT_X8R8G8B8, true, D3DTOP_MODULATE4X, D3DTA_TEXTURE,
-       D3DTA_DIFFUSE, D3DTOP_SELECTARG2, D3DTOP_DISABLE, D3DTOP_DISABLE, false},
+       D3DTA_DIFFUSE, D3DTOP_SELECTARG2, D3DTOP_DISABLE, D3DTOP_DISABLE, false, false},
       {"texture plus factor, then add", D3DFMT_A8R8G8B8, false, D3DTOP_ADD, D3DTA_TEXTURE, D3DTA_TFACTOR,
-       D3DTOP_DISABLE, D3DTOP_ADD, D3DTOP_MODULATE, false},
+       D3DTOP_DISABLE, D3DTOP_ADD, D3DTOP_MODULATE, false, false},
       {"diffuse alone", D3DFMT_A8R8G8B8, true, D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG2,
-       D3DTOP_DISABLE, D3DTOP_DISABLE, false},
+       D3DTOP_DISABLE, D3DTOP_DISABLE, false, false},
   };
   for (const Case& c : kCases) {
     const auto setup = [&](Scene& s, bool general) {
@@ -135,6 +140,21 @@ TEST(RasterSpecialisedPaths, PlainDrawsGiveTheGeneralLoopsPixels) {
           }
         }
       }
+      if (c.stencil) {
+        // Stencil values 0-4 in diagonal bands; the test leaves out the 3s.
+        for (int y = 0; y < 48; ++y) {
+          for (int x = 0; x < 64; ++x) {
+            s.depth.setPixel(x, y, (s.depth.pixel(x, y) & ~0xFFu) | static_cast<uint32_t>((3 * x + y) % 5));
+          }
+        }
+        uint32_t* rs = d.renderStates;
+        rs[D3DRS_STENCILENABLE] = 1;
+        rs[D3DRS_STENCILFUNC] = D3DCMP_NOTEQUAL;
+        rs[D3DRS_STENCILREF] = 3;
+        rs[D3DRS_STENCILPASS] = D3DSTENCILOP_INCR;
+        rs[D3DRS_STENCILZFAIL] = D3DSTENCILOP_DECR;
+        rs[D3DRS_STENCILFAIL] = D3DSTENCILOP_INVERT;
+      }
     };
     // The reference: the general loop in four lanes.
     rasterSetLaneLimit(4);
@@ -151,6 +171,49 @@ TEST(RasterSpecialisedPaths, PlainDrawsGiveTheGeneralLoopsPixels) {
     }
     rasterSetLaneLimit(8);
   }
+}
+
+// Vertices with 1/w = 1 skip the perspective division; with 1/w = 2 at every
+// vertex the division runs and, the scale being a power of two, gives the
+// barycentric weights exactly: both must draw the same pixels, plain and
+// general, in four and eight lanes.
+TEST(RasterSpecialisedPaths, ScreenSpaceVerticesSkipTheDivisionWithItsResult) {
+  const MippedTexture base(64, D3DFMT_A8R8G8B8);
+  const auto draw = [&](float rhw, bool general) {
+    Scene s(64, 48);
+    s.clear(0x203040u);
+    DrawSnapshot& d = s.draw;
+    d.renderStates[D3DRS_CULLMODE] = D3DCULL_NONE;
+    d.textures[0] = base.view;
+    trilinear(s, 0);
+    d.renderStates[D3DRS_ALPHABLENDENABLE] = 1;
+    d.renderStates[D3DRS_SRCBLEND] = D3DBLEND_SRCALPHA;
+    d.renderStates[D3DRS_DESTBLEND] = D3DBLEND_INVSRCALPHA;
+    uint32_t* st0 = d.stageStates[0];
+    st0[D3DTSS_COLOROP] = st0[D3DTSS_ALPHAOP] = D3DTOP_MODULATE;
+    st0[D3DTSS_COLORARG1] = st0[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
+    st0[D3DTSS_COLORARG2] = st0[D3DTSS_ALPHAARG2] = D3DTA_DIFFUSE;
+    if (general) {
+      d.renderStates[D3DRS_ALPHATESTENABLE] = 1;
+      d.renderStates[D3DRS_ALPHAFUNC] = D3DCMP_ALWAYS;
+    }
+    const std::vector<ScreenVertex144> v = {{3.3f, 1.6f, 0.3f, rhw, 0x80FF4020u, -0.4f, 0.2f},
+                                            {60.7f, 5.1f, 0.5f, rhw, 0xFF20A0FFu, 1.7f, -0.3f},
+                                            {50.2f, 46.9f, 0.9f, rhw, 0x4060FF60u, 1.1f, 2.9f},
+                                            {1.4f, 40.3f, 0.1f, rhw, 0xC0FFFFFFu, 0.1f, 1.3f}};
+    EXPECT_TRUE(drawScreen(s, D3DPT_TRIANGLEFAN, v, 2));
+    std::vector<uint8_t> bytes = s.color.memory;
+    bytes.insert(bytes.end(), s.depth.memory.begin(), s.depth.memory.end());
+    return bytes;
+  };
+  for (const int lanes : {4, 8}) {
+    rasterSetLaneLimit(lanes);
+    for (const bool general : {false, true}) {
+      EXPECT_TRUE(draw(1.0f, general) == draw(2.0f, general))
+          << lanes << " lanes, " << (general ? "general" : "plain") << " loop";
+    }
+  }
+  rasterSetLaneLimit(8);
 }
 
 TEST(RasterSpecialisedPaths, DrawsWithoutColourGiveTheGeneralLoopsDepthAndStencil) {

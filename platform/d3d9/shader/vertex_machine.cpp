@@ -24,6 +24,17 @@ using Reg = __m128;
 
 alignas(16) const float kZero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 
+// Registers a source can name in each plan file: the inputs of
+// VertexShaderRegisters (its outputs are never read), and one zero register.
+constexpr int planFileRegisters(uint8_t file) {
+  switch (file) {
+    case kPlanFileTemp: return kVertexShaderTempCount;
+    case kPlanFileRegisters: return kVertexShaderInputCount;
+    case kPlanFileConst: return kVertexShaderConstantCount;
+    default: return 1;
+  }
+}
+
 inline Reg splat(float x) { return _mm_set1_ps(x); }
 
 // Lane masks of the sixteen write masks: bit i of the mask sets lane i.
@@ -74,13 +85,15 @@ struct Machine {
     for (float* t : temp) _mm_store_ps(t, _mm_setzero_ps());
   }
 
-  // The register of s, `row` registers past the named one for matrix rows.
-  // Rows step through the constant file only: a temporary or input matrix
-  // operand reads its one register for every row.
+  // The register of s, `row` registers past the named one for matrix rows,
+  // in whichever file the operand names; past the end of its file it reads zero.
   const float* sourceRegister(const VertexPlanSource& s, int row) const {
-    if (s.file != kPlanFileConst) return source[s.file] + s.offset;
-    const int index = static_cast<int>(s.operand.number) + row + (s.operand.relative ? a0 : 0);
-    return (index < 0 || index >= kVertexShaderConstantCount) ? kZero : source[kPlanFileConst] + 4 * index;
+    const int number = static_cast<int>(s.operand.number);
+    const int index = number + row + (s.operand.relative ? a0 : 0);
+    if (index < 0 || index >= planFileRegisters(s.file)) return kZero;
+    // A broadcast read's offset also holds the component it takes: drop it.
+    const int first = s.offset & ~3;
+    return source[s.file] + first + 4 * (index - number);
   }
 
   // Kept out of line: the plain reads below stay small enough to inline.
@@ -206,11 +219,10 @@ void matrixProduct(Machine& m, const VertexPlanStep& st, Reg a) {
   Reg p0 = _mm_setzero_ps(), p1 = _mm_setzero_ps(), p2 = _mm_setzero_ps(), p3 = _mm_setzero_ps();
   if (st.wholeRows) {
     const float* row = m.source[matrix.file] + matrix.offset;
-    const int stride = matrix.file == kPlanFileConst ? 4 : 0;
     p0 = _mm_mul_ps(a, _mm_loadu_ps(row));
-    p1 = _mm_mul_ps(a, _mm_loadu_ps(row + stride));
-    if (Rows > 2) p2 = _mm_mul_ps(a, _mm_loadu_ps(row + 2 * stride));
-    if (Rows > 3) p3 = _mm_mul_ps(a, _mm_loadu_ps(row + 3 * stride));
+    p1 = _mm_mul_ps(a, _mm_loadu_ps(row + 4));
+    if (Rows > 2) p2 = _mm_mul_ps(a, _mm_loadu_ps(row + 8));
+    if (Rows > 3) p3 = _mm_mul_ps(a, _mm_loadu_ps(row + 12));
   } else {
     p0 = _mm_mul_ps(a, m.readGeneral(matrix, 0));
     p1 = _mm_mul_ps(a, m.readGeneral(matrix, 1));
@@ -331,8 +343,8 @@ void planVertexProgram(ShaderProgram& p) {
     if (st.writeMask == 0 || !planDest(ins.dst, st)) continue;
     if (matrix) {
       const VertexPlanSource& m = st.src[1];
-      st.wholeRows = m.read == kPlanReadWhole &&
-                     (m.file != kPlanFileConst || m.operand.number + rows <= kVertexShaderConstantCount);
+      st.wholeRows = m.read == kPlanReadWhole && m.file != kPlanFileZero &&
+                     static_cast<int>(m.operand.number) + rows <= planFileRegisters(m.file);
     }
     plan.steps.push_back(st);
   }

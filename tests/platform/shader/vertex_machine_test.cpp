@@ -23,8 +23,7 @@ using Constants = float[kVertexShaderConstantCount][4];
 
 // The machine's arithmetic one float at a time: dot products summed x to w,
 // min/max/slt/sge as the comparisons they name, rows of a matrix read from the
-// registers after the named constant (a temporary or input matrix operand
-// reads its one register for every row).
+// registers after the named one in its file, zero past the file's end.
 class ScalarMachine {
  public:
   ScalarMachine(const Constants& constants, VertexShaderRegisters& io) : constants_(constants), io_(io) {}
@@ -44,8 +43,8 @@ class ScalarMachine {
  private:
   const float* reg(const ShaderSourceOperand& s, int row) const {
     switch (s.type) {
-      case kRegTemp: return temp_[s.number];
-      case kRegInput: return io_.input[s.number];
+      case kRegTemp: return s.number + row < kVertexShaderTempCount ? temp_[s.number + row] : kZero;
+      case kRegInput: return s.number + row < kVertexShaderInputCount ? io_.input[s.number + row] : kZero;
       case kRegConst: {
         const int i = s.number + row + (s.relative ? a0_ : 0);
         return i < 0 || i >= kVertexShaderConstantCount ? kZero : constants_[i];
@@ -216,7 +215,8 @@ uint32_t randomSource(Random& rnd, bool matrix) {
   const uint32_t modifier = rnd.next(3) == 0 ? rnd.next(kSrcModDw + 1) : kSrcModNone;
   const uint32_t swizzle = rnd.next(3) == 0 ? randomSwizzle(rnd) : kSrcSwizzleIdentity;
   const uint32_t extra = swizzle | (modifier << kSrcModShift);
-  const uint32_t kind = matrix ? 2 : rnd.next(3);
+  // Matrices mostly in constants, but in temporaries and inputs too.
+  const uint32_t kind = matrix && rnd.next(2) == 0 ? 2 : rnd.next(3);
   if (kind == 0) return paramRegister(kRegTemp, rnd.next(kVertexShaderTempCount)) | extra;
   if (kind == 1) return paramRegister(kRegInput, rnd.next(kVertexShaderInputCount)) | extra;
   // Constants near either end of the file, so rows and relative reads run past it.
@@ -342,6 +342,41 @@ TEST(VertexMachine, MatrixRowsPastTheLastConstantReadZero) {
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(io.position[i], position[i]) << i;
     EXPECT_EQ(io.color[1][i], color[i]) << i;
+  }
+}
+
+// A matrix in temporaries or inputs takes its rows from the registers after
+// the named one, as constants do; rows past r11 or v15 read zero.
+TEST(VertexMachine, MatrixRowsStepThroughTemporariesAndInputs) {
+  const std::vector<uint32_t> tokens = {
+      shaderVersionToken(false, 1, 1),
+      instrToken(kOpMov, 2), paramRegister(kRegTemp, 10) | kDstWriteAll, paramRegister(kRegInput, 1) | kSrcSwizzleIdentity,
+      instrToken(kOpMov, 2), paramRegister(kRegTemp, 11) | kDstWriteAll, paramRegister(kRegInput, 2) | kSrcSwizzleIdentity,
+      instrToken(kOpM4x4, 3), paramRegister(kRegRastOut, kRastOutPosition) | kDstWriteAll,
+      paramRegister(kRegInput, 0) | kSrcSwizzleIdentity, paramRegister(kRegTemp, 10) | kSrcSwizzleIdentity,
+      instrToken(kOpM3x2, 3), paramRegister(kRegAttrOut, 0) | kDstWriteAll,
+      paramRegister(kRegInput, 0) | kSrcSwizzleIdentity, paramRegister(kRegInput, 14) | kSrcSwizzleIdentity,
+      kShaderEndToken,
+  };
+  ShaderProgram p;
+  ASSERT_TRUE(decodeShader(tokens.data(), tokens.size(), p));
+  Constants constants = {};
+  VertexShaderRegisters io{};
+  const float v0[4] = {1, 2, 3, 4}, v1[4] = {1, 0, 0, 0}, v2[4] = {0, 1, 0, 0};
+  const float v14[4] = {1, 1, 1, 0}, v15[4] = {0, 0, 1, 1};
+  std::memcpy(io.input[0], v0, 16);
+  std::memcpy(io.input[1], v1, 16);
+  std::memcpy(io.input[2], v2, 16);
+  std::memcpy(io.input[14], v14, 16);
+  std::memcpy(io.input[15], v15, 16);
+  runVertexShader(p, constants, io);
+  // m4x4 from r10: rows r10 = v1, r11 = v2, then two past the file.
+  const float position[4] = {1, 2, 0, 0};
+  // m3x2 from v14: rows v14 and v15 (x, y, z only); w keeps oD0's zero.
+  const float color[4] = {6, 3, 0, 0};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(io.position[i], position[i]) << i;
+    EXPECT_EQ(io.color[0][i], color[i]) << i;
   }
 }
 

@@ -233,8 +233,52 @@ KRO_AVX2 inline __m256i floorPair(__m256 t) {
   return _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(t, _mm256_cvtepi32_ps(i), _CMP_LT_OS)));
 }
 
+// The texels of one footprint row over the eight lanes: the texel at offsets
+// `at` (bytes, lanes 0-3 in level a's bits, 4-7 in level b's) and its right
+// neighbour, which no lane wraps to. Each half is one gather of eight-byte
+// pairs, split into the left and right texels by lane order.
+KRO_AVX2 inline void gatherRowPair(const uint8_t* bitsA, const uint8_t* bitsB, __m256i at, __m256i& left,
+                                   __m256i& right) {
+  const __m256i pairsA = _mm256_i32gather_epi64(reinterpret_cast<const long long*>(bitsA),
+                                                _mm256_castsi256_si128(at), 1);
+  const __m256i pairsB = _mm256_i32gather_epi64(reinterpret_cast<const long long*>(bitsB),
+                                                _mm256_extracti128_si256(at, 1), 1);
+  // Each half as (left of its four lanes, right of its four lanes).
+  const __m256i order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+  const __m256i a = _mm256_permutevar8x32_epi32(pairsA, order);
+  const __m256i b = _mm256_permutevar8x32_epi32(pairsB, order);
+  left = _mm256_permute2x128_si256(a, b, 0x20);
+  right = _mm256_permute2x128_si256(a, b, 0x31);
+}
+
+// Byte `Byte` of each packed texel as 0..1.
+template <int Byte>
+KRO_AVX2 inline __m256 texelChannel(__m256i t) {
+  if (Byte == 3) return byteToUnit(_mm256_srli_epi32(t, 24));
+  if (Byte == 0) return byteToUnit(_mm256_and_si256(t, _mm256_set1_epi32(0xFF)));
+  // Byte 1 or 2 of each texel into its lane's low byte, zeros above.
+  const char z = static_cast<char>(0x80), k = static_cast<char>(Byte);
+  const __m256i pick = _mm256_setr_epi8(k, z, z, z, k + 4, z, z, z, k + 8, z, z, z, k + 12, z, z, z, k, z, z, z, k + 4,
+                                        z, z, z, k + 8, z, z, z, k + 12, z, z, z);
+  return byteToUnit(_mm256_shuffle_epi8(t, pick));
+}
+
+// The four corners' channel at byte `Byte` of the packed texels, filtered:
+// sampleLevel's bilinear arithmetic in its order.
+template <int Byte>
+KRO_AVX2 inline __m256 filterChannel(const __m256i c[4], __m256 au, __m256 av) {
+  const __m256 v00 = texelChannel<Byte>(c[0]), v10 = texelChannel<Byte>(c[1]);
+  const __m256 v01 = texelChannel<Byte>(c[2]), v11 = texelChannel<Byte>(c[3]);
+  const __m256 top = _mm256_add_ps(v00, _mm256_mul_ps(_mm256_sub_ps(v10, v00), au));
+  const __m256 bottom = _mm256_add_ps(v01, _mm256_mul_ps(_mm256_sub_ps(v11, v01), au));
+  return _mm256_add_ps(top, _mm256_mul_ps(_mm256_sub_ps(bottom, top), av));
+}
+
+// Alpha is filtered when the caller reads it and the format has it; otherwise
+// it reads 1 (the filter of four ones), which a caller that does not read it
+// never sees.
 KRO_AVX2 void filterLevelPair(const Level& a, const Level& b, const SamplerSetup& s, __m256 u, __m256 v,
-                              PairColor& out) {
+                              bool readAlpha, PairColor& out) {
   const __m256i width = levelPair(a.width, b.width), height = levelPair(a.height, b.height);
   const __m256i pitch = levelPair(static_cast<int>(a.surface->pitch), static_cast<int>(b.surface->pitch));
   const __m256 cu = pairCoords(u, width), cv = pairCoords(v, height);
@@ -244,58 +288,40 @@ KRO_AVX2 void filterLevelPair(const Level& a, const Level& b, const SamplerSetup
   const __m256i x0 = addressPair(x, width, s.addressU), x1 = addressPair(_mm256_add_epi32(x, one), width, s.addressU);
   const __m256i y0 = addressPair(y, height, s.addressV), y1 = addressPair(_mm256_add_epi32(y, one), height, s.addressV);
   const __m256i row0 = _mm256_mullo_epi32(y0, pitch), row1 = _mm256_mullo_epi32(y1, pitch);
-  alignas(32) int32_t at[4][8];  // byte offsets of the corners (x0, y0), (x1, y0), (x0, y1), (x1, y1)
-  _mm256_store_si256(reinterpret_cast<__m256i*>(at[0]), _mm256_add_epi32(row0, _mm256_slli_epi32(x0, 2)));
-  _mm256_store_si256(reinterpret_cast<__m256i*>(at[1]), _mm256_add_epi32(row0, _mm256_slli_epi32(x1, 2)));
-  _mm256_store_si256(reinterpret_cast<__m256i*>(at[2]), _mm256_add_epi32(row1, _mm256_slli_epi32(x0, 2)));
-  _mm256_store_si256(reinterpret_cast<__m256i*>(at[3]), _mm256_add_epi32(row1, _mm256_slli_epi32(x1, 2)));
-  const uint8_t* bits[2] = {a.surface->bits, b.surface->bits};
-  __m256i c[4];
+  const __m256i left = _mm256_slli_epi32(x0, 2);
+  const uint8_t* const bitsA = a.surface->bits;
+  const uint8_t* const bitsB = b.surface->bits;
+  __m256i c[4];  // corners (x0, y0), (x1, y0), (x0, y1), (x1, y1)
   const __m256i next = _mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, one));
   if (_mm256_movemask_epi8(next) == -1) {
-    // No lane wraps between its columns: each row's pair of texels is one load.
-    for (int r = 0; r < 2; ++r) {
-      __m128i lo[2], hi[2];
-      for (int h = 0; h < 2; ++h) {
-        const int32_t* o = at[2 * r] + 4 * h;
-        const uint8_t* base = bits[h];
-        const __m128 p01 = _mm_castsi128_ps(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + o[0])),
-                                                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + o[1]))));
-        const __m128 p23 = _mm_castsi128_ps(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + o[2])),
-                                                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + o[3]))));
-        lo[h] = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0)));
-        hi[h] = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1)));
-      }
-      c[2 * r] = _mm256_set_m128i(lo[1], lo[0]);
-      c[2 * r + 1] = _mm256_set_m128i(hi[1], hi[0]);
-    }
+    // No lane wraps between its columns: each row's pair of texels is one eight-byte read.
+    gatherRowPair(bitsA, bitsB, _mm256_add_epi32(row0, left), c[0], c[1]);
+    gatherRowPair(bitsA, bitsB, _mm256_add_epi32(row1, left), c[2], c[3]);
   } else {
+    alignas(32) int32_t at[4][8];  // byte offsets of the corners
+    const __m256i right = _mm256_slli_epi32(x1, 2);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at[0]), _mm256_add_epi32(row0, left));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at[1]), _mm256_add_epi32(row0, right));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at[2]), _mm256_add_epi32(row1, left));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at[3]), _mm256_add_epi32(row1, right));
+    const uint8_t* const bits[2] = {bitsA, bitsB};
     for (int k = 0; k < 4; ++k) {
       alignas(32) uint32_t t[8];
       for (int lane = 0; lane < 8; ++lane) std::memcpy(&t[lane], bits[lane >> 2] + at[k][lane], 4);
       c[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(t));
     }
   }
-  const bool alpha = a.format == D3DFMT_A8R8G8B8;
-  for (int ch = 0; ch < 4; ++ch) {
-    if (ch == 3 && !alpha) {
-      out.c[ch] = _mm256_set1_ps(1.0f);  // the filter of four ones
-      continue;
-    }
-    const int shift = ch == 3 ? 24 : 16 - 8 * ch;
-    const __m256 v00 = byteChannelPair(c[0], shift), v10 = byteChannelPair(c[1], shift);
-    const __m256 v01 = byteChannelPair(c[2], shift), v11 = byteChannelPair(c[3], shift);
-    const __m256 top = _mm256_add_ps(v00, _mm256_mul_ps(_mm256_sub_ps(v10, v00), au));
-    const __m256 bottom = _mm256_add_ps(v01, _mm256_mul_ps(_mm256_sub_ps(v11, v01), au));
-    out.c[ch] = _mm256_add_ps(top, _mm256_mul_ps(_mm256_sub_ps(bottom, top), av));
-  }
+  out.c[0] = filterChannel<2>(c, au, av);
+  out.c[1] = filterChannel<1>(c, au, av);
+  out.c[2] = filterChannel<0>(c, au, av);
+  out.c[3] = readAlpha && a.format == D3DFMT_A8R8G8B8 ? filterChannel<3>(c, au, av) : _mm256_set1_ps(1.0f);
 }
 
 // Both levels of trilinear filtering at one quad's coordinates.
 KRO_AVX2 void filterLevelsAt(const Level& a, const Level& b, const SamplerSetup& s, Lanes u, Lanes v, QuadColor& outA,
                              QuadColor& outB) {
   PairColor both;
-  filterLevelPair(a, b, s, wideJoin(u, u), wideJoin(v, v), both);
+  filterLevelPair(a, b, s, wideJoin(u, u), wideJoin(v, v), true, both);
   splitPair(both, outA, outB);
 }
 
@@ -389,7 +415,7 @@ float lodOf(const SamplerSetup& s, float rho2) {
   return std::isfinite(lod) ? lod : 0.0f;
 }
 
-LevelChoice levelsAt(const SamplerSetup& s, float lod) {
+inline LevelChoice levelsAt(const SamplerSetup& s, float lod) {
   const bool magnify = lod <= 0.0f;
   LevelChoice c;
   c.linear = (magnify ? s.magFilter : s.minFilter) >= D3DTEXF_LINEAR;
@@ -424,7 +450,7 @@ LevelChoice chooseLevels(const SamplerSetup& s, Lanes u, Lanes v) {
 }
 
 // chooseLevels for two quads at once; quads of the same footprint share the logarithm.
-void chooseLevelsOfPair(const SamplerSetup& s, Lanes uA, Lanes vA, Lanes uB, Lanes vB, LevelChoice& a,
+inline void chooseLevelsOfPair(const SamplerSetup& s, Lanes uA, Lanes vA, Lanes uB, Lanes vB, LevelChoice& a,
                         LevelChoice& b) {
   if (!s.needsLod) {
     a = b = levelsAt(s, 0.0f);
@@ -477,7 +503,8 @@ void sampleQuad(const SamplerSetup& s, Lanes u, Lanes v, QuadColor& out) {
   sampleChosen(s, chooseLevels(s, u, v), u, v, out);
 }
 
-KRO_AVX2 void samplePair(const SamplerSetup& s, const WideLanes& u, const WideLanes& v, PairColor& out) {
+KRO_AVX2 void samplePair(const SamplerSetup& s, const WideLanes& u, const WideLanes& v, bool readAlpha,
+                         PairColor& out) {
   const Lanes uA = lowHalf(u), vA = lowHalf(v), uB = highHalf(u), vB = highHalf(v);
   QuadColor a, b;
   if (!s.texture) {
@@ -496,7 +523,7 @@ KRO_AVX2 void samplePair(const SamplerSetup& s, const WideLanes& u, const WideLa
   }
   // Each quad's level in its half; a quad that does not blend keeps its
   // colour, as (other - colour) * 0 adds nothing to a finite colour.
-  filterLevelPair(a0, b0, s, u, v, out);
+  filterLevelPair(a0, b0, s, u, v, readAlpha, out);
   if (!ca.blends() && !cb.blends()) return;
   const Level a1 = levelOf(s, ca.level1), b1 = levelOf(s, cb.level1);
   if (!levelPairFits(a1, b1)) {
@@ -506,7 +533,7 @@ KRO_AVX2 void samplePair(const SamplerSetup& s, const WideLanes& u, const WideLa
     return;
   }
   PairColor other;
-  filterLevelPair(a1, b1, s, u, v, other);
+  filterLevelPair(a1, b1, s, u, v, readAlpha, other);
   const WideLanes blend = wideJoin(splat(ca.blends() ? ca.mipBlend : 0.0f), splat(cb.blends() ? cb.mipBlend : 0.0f));
   for (int ch = 0; ch < 4; ++ch) {
     out.c[ch] = _mm256_add_ps(out.c[ch], _mm256_mul_ps(_mm256_sub_ps(other.c[ch], out.c[ch]), blend));

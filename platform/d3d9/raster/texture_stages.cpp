@@ -132,6 +132,23 @@ void prepareTextureStages(DrawContext& ctx) {
   }
   unpackArgb(d.renderStates[D3DRS_TEXTUREFACTOR], ctx.textureFactor);
   ctx.specularAdd = d.renderStates[D3DRS_SPECULARENABLE] != 0;
+  // Which stage's texture alpha reaches the written pixel through plain
+  // stages, from the last stage back: a target without alpha, written
+  // without blending or an alpha test, never reads the final alpha.
+  bool alphaUsed = ctx.target.format != D3DFMT_X8R8G8B8 || d.renderStates[D3DRS_ALPHABLENDENABLE] != 0 ||
+                   d.renderStates[D3DRS_ALPHATESTENABLE] != 0;
+  for (uint32_t s = ctx.stageCount; s-- > 0;) {
+    StageSetup& g = ctx.stages[s];
+    g.plainTextureAlphaUsed = false;
+    if (g.alphaOp == D3DTOP_DISABLE) continue;  // the alpha passes through
+    const bool first = g.alphaOp != D3DTOP_SELECTARG2, second = g.alphaOp != D3DTOP_SELECTARG1;
+    const auto reads = [&](uint8_t reg) {
+      return (first && kSourceRegister[g.alphaArg1 & D3DTA_SELECTMASK] == reg) ||
+             (second && kSourceRegister[g.alphaArg2 & D3DTA_SELECTMASK] == reg);
+    };
+    g.plainTextureAlphaUsed = alphaUsed && reads(kRegTexture);
+    alphaUsed = alphaUsed && reads(kRegCurrent);
+  }
 }
 
 void runTextureStages(const DrawContext& ctx, const Lanes* attr, QuadColor& out) {
@@ -261,34 +278,34 @@ KRO_AVX2 inline void operatePair(uint32_t op, const WideLanes* a1, const WideLan
 }  // namespace
 
 KRO_AVX2 void runPlainTextureStagesPair(const DrawContext& ctx, const WideLanes* attr, PairColor& out) {
-  PairColor current, texel, factor;
+  // The plain operations work channel by channel, so each stage can write
+  // current in place: channel i of the result reads channel i of its
+  // arguments only.
+  PairColor texel, factor;
   for (int c = 0; c < 4; ++c) {
-    current.c[c] = attr[kAttrDiffuse + c];
+    out.c[c] = attr[kAttrDiffuse + c];
     texel.c[c] = _mm256_setzero_ps();
     factor.c[c] = _mm256_set1_ps(ctx.textureFactor[c]);
   }
   const WideLanes* source[kStageRegisters] = {};
   source[kRegDiffuse] = attr + kAttrDiffuse;
   source[kRegTexture] = texel.c;
-  source[kRegCurrent] = current.c;
+  source[kRegCurrent] = out.c;
   source[kRegFactor] = factor.c;
   const WideLanes zero = _mm256_setzero_ps();  // as runPlainTextureStages: -0 becomes +0
   for (uint32_t s = 0; s < ctx.stageCount; ++s) {
     const StageSetup& g = ctx.stages[s];
     if (g.readsTexture && ctx.samplers[s].texture) {
       samplePair(ctx.samplers[s], _mm256_add_ps(attr[kAttrTexture + 4 * s], zero),
-                 _mm256_add_ps(attr[kAttrTexture + 4 * s + 1], zero), texel);
+                 _mm256_add_ps(attr[kAttrTexture + 4 * s + 1], zero), g.plainTextureAlphaUsed, texel);
     } else if (g.readsTexture) {
       for (int c = 0; c < 4; ++c) texel.c[c] = _mm256_set1_ps(1.0f);  // opaque white
     }
-    PairColor r = current;
-    operatePair<0, 3>(g.colorOp, source[kSourceRegister[g.colorArg1]], source[kSourceRegister[g.colorArg2]], r.c);
+    operatePair<0, 3>(g.colorOp, source[kSourceRegister[g.colorArg1]], source[kSourceRegister[g.colorArg2]], out.c);
     if (g.alphaOp != D3DTOP_DISABLE) {
-      operatePair<3, 4>(g.alphaOp, source[kSourceRegister[g.alphaArg1]], source[kSourceRegister[g.alphaArg2]], r.c);
+      operatePair<3, 4>(g.alphaOp, source[kSourceRegister[g.alphaArg1]], source[kSourceRegister[g.alphaArg2]], out.c);
     }
-    current = r;
   }
-  out = current;
 }
 
 }  // namespace kro

@@ -298,17 +298,15 @@ KRO_AVX2 void filterLevelPair(const Level& a, const Level& b, const SamplerSetup
     gatherRowPair(bitsA, bitsB, _mm256_add_epi32(row0, left), c[0], c[1]);
     gatherRowPair(bitsA, bitsB, _mm256_add_epi32(row1, left), c[2], c[3]);
   } else {
-    alignas(32) int32_t at[4][8];  // byte offsets of the corners
+    // Some lane wraps: the four corners one texel each.
     const __m256i right = _mm256_slli_epi32(x1, 2);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(at[0]), _mm256_add_epi32(row0, left));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(at[1]), _mm256_add_epi32(row0, right));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(at[2]), _mm256_add_epi32(row1, left));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(at[3]), _mm256_add_epi32(row1, right));
-    const uint8_t* const bits[2] = {bitsA, bitsB};
+    const __m256i at[4] = {_mm256_add_epi32(row0, left), _mm256_add_epi32(row0, right), _mm256_add_epi32(row1, left),
+                           _mm256_add_epi32(row1, right)};
     for (int k = 0; k < 4; ++k) {
-      alignas(32) uint32_t t[8];
-      for (int lane = 0; lane < 8; ++lane) std::memcpy(&t[lane], bits[lane >> 2] + at[k][lane], 4);
-      c[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(t));
+      const __m128i texelsA = _mm_i32gather_epi32(reinterpret_cast<const int*>(bitsA), _mm256_castsi256_si128(at[k]), 1);
+      const __m128i texelsB =
+          _mm_i32gather_epi32(reinterpret_cast<const int*>(bitsB), _mm256_extracti128_si256(at[k], 1), 1);
+      c[k] = _mm256_inserti128_si256(_mm256_castsi128_si256(texelsA), texelsB, 1);
     }
   }
   out.c[0] = filterChannel<2>(c, au, av);
@@ -359,33 +357,6 @@ uint32_t pairableLevels(const SamplerSetup& s) {
   }
   return levels;
 }
-
-}  // namespace
-
-SamplerSetup makeSamplerSetup(const DrawSnapshot& draw, int stage) {
-  SamplerSetup s;
-  const TextureView& t = draw.textures[stage];
-  const uint32_t* st = draw.samplerStates[stage];
-  s.levels = readableLevels(t);
-  s.texture = s.levels > 0 ? &t : nullptr;
-  s.addressU = st[D3DSAMP_ADDRESSU];
-  s.addressV = st[D3DSAMP_ADDRESSV];
-  s.magFilter = st[D3DSAMP_MAGFILTER];
-  s.minFilter = st[D3DSAMP_MINFILTER];
-  s.mipFilter = st[D3DSAMP_MIPFILTER];
-  s.maxMipLevel = st[D3DSAMP_MAXMIPLEVEL];
-  std::memcpy(&s.lodBias, &st[D3DSAMP_MIPMAPLODBIAS], 4);
-  if (!std::isfinite(s.lodBias)) s.lodBias = 0.0f;
-  unpackArgb(st[D3DSAMP_BORDERCOLOR], s.border);
-  s.bytes = colorFormatBytes(t.format);
-  // Without mip filtering and with one filter either way, the level and the
-  // filter are the same whatever the level of detail.
-  s.needsLod = s.mipFilter != D3DTEXF_NONE || (s.magFilter >= D3DTEXF_LINEAR) != (s.minFilter >= D3DTEXF_LINEAR);
-  s.pairLevels = pairableLevels(s);
-  return s;
-}
-
-namespace {
 
 // The levels and filter a quad samples with, from its level of detail.
 struct LevelChoice {
@@ -442,26 +413,40 @@ inline LevelChoice levelsAt(const SamplerSetup& s, float lod) {
   return c;
 }
 
-LevelChoice chooseLevels(const SamplerSetup& s, Lanes u, Lanes v) {
-  if (!s.needsLod) return levelsAt(s, 0.0f);
-  alignas(16) float r[4];
-  _mm_store_ps(r, footprints(s, u, v, u, v));
-  return levelsAt(s, lodOf(s, largerFootprint(r[0], r[1])));
+// The choice of a magnified quad, worked out once per draw.
+inline LevelChoice magnifiedChoice(const SamplerSetup& s) {
+  return {s.magnifyLevel, s.magnifyLevel, 0.0f, s.magnifyLinear};
 }
 
-// chooseLevels for two quads at once; quads of the same footprint share the logarithm.
+// The choice at squared footprint rho2. Without a bias a footprint of at most
+// one texel gives a level of detail of at most 0 (log2 of a number up to 1 is
+// not positive; no number, zero or less reads -1), and a magnified quad's
+// choice does not depend on how far below 0 it lies: the logarithm is not
+// needed then.
+inline LevelChoice choiceAt(const SamplerSetup& s, float rho2) {
+  if (s.lodBias == 0.0f && !(rho2 > 1.0f)) return magnifiedChoice(s);
+  return levelsAt(s, lodOf(s, rho2));
+}
+
+LevelChoice chooseLevels(const SamplerSetup& s, Lanes u, Lanes v) {
+  if (!s.needsLod) return magnifiedChoice(s);
+  alignas(16) float r[4];
+  _mm_store_ps(r, footprints(s, u, v, u, v));
+  return choiceAt(s, largerFootprint(r[0], r[1]));
+}
+
+// chooseLevels for two quads at once; quads of the same footprint share the choice.
 inline void chooseLevelsOfPair(const SamplerSetup& s, Lanes uA, Lanes vA, Lanes uB, Lanes vB, LevelChoice& a,
-                        LevelChoice& b) {
+                               LevelChoice& b) {
   if (!s.needsLod) {
-    a = b = levelsAt(s, 0.0f);
+    a = b = magnifiedChoice(s);
     return;
   }
   alignas(16) float r[4];
   _mm_store_ps(r, footprints(s, uA, vA, uB, vB));
   const float rhoA = largerFootprint(r[0], r[1]), rhoB = largerFootprint(r[2], r[3]);
-  const float lodA = lodOf(s, rhoA);
-  a = levelsAt(s, lodA);
-  b = rhoB == rhoA ? a : levelsAt(s, lodOf(s, rhoB));
+  a = choiceAt(s, rhoA);
+  b = rhoB == rhoA ? a : choiceAt(s, rhoB);
 }
 
 Level levelOf(const SamplerSetup& s, uint32_t i) {
@@ -494,6 +479,34 @@ void sampleNothing(QuadColor& out) {
 }
 
 }  // namespace
+
+SamplerSetup makeSamplerSetup(const DrawSnapshot& draw, int stage) {
+  SamplerSetup s;
+  const TextureView& t = draw.textures[stage];
+  const uint32_t* st = draw.samplerStates[stage];
+  s.levels = readableLevels(t);
+  s.texture = s.levels > 0 ? &t : nullptr;
+  s.addressU = st[D3DSAMP_ADDRESSU];
+  s.addressV = st[D3DSAMP_ADDRESSV];
+  s.magFilter = st[D3DSAMP_MAGFILTER];
+  s.minFilter = st[D3DSAMP_MINFILTER];
+  s.mipFilter = st[D3DSAMP_MIPFILTER];
+  s.maxMipLevel = st[D3DSAMP_MAXMIPLEVEL];
+  std::memcpy(&s.lodBias, &st[D3DSAMP_MIPMAPLODBIAS], 4);
+  if (!std::isfinite(s.lodBias)) s.lodBias = 0.0f;
+  unpackArgb(st[D3DSAMP_BORDERCOLOR], s.border);
+  s.bytes = colorFormatBytes(t.format);
+  // Without mip filtering and with one filter either way, the level and the
+  // filter are the same whatever the level of detail.
+  s.needsLod = s.mipFilter != D3DTEXF_NONE || (s.magFilter >= D3DTEXF_LINEAR) != (s.minFilter >= D3DTEXF_LINEAR);
+  s.pairLevels = pairableLevels(s);
+  if (s.texture) {
+    const LevelChoice magnified = levelsAt(s, 0.0f);
+    s.magnifyLevel = magnified.level0;
+    s.magnifyLinear = magnified.linear;
+  }
+  return s;
+}
 
 void sampleQuad(const SamplerSetup& s, Lanes u, Lanes v, QuadColor& out) {
   if (!s.texture) {

@@ -27,6 +27,10 @@ struct SamplerSetup {
   // or magnification and minification filter differently.
   bool needsLod = true;
   uint32_t pairLevels = 0;  // bit i: level i can be filtered in eight lanes
+  // The level and filter of a quad the texture magnifies (level of detail at
+  // most 0), which is every quad without needsLod.
+  uint32_t magnifyLevel = 0;
+  bool magnifyLinear = false;
 };
 
 // The sampler of stage `stage` as the snapshot sets it.

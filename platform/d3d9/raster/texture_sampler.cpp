@@ -277,10 +277,11 @@ KRO_AVX2 inline __m256 filterChannel(const __m256i c[4], __m256 au, __m256 av) {
 // Alpha is filtered when the caller reads it and the format has it; otherwise
 // it reads 1 (the filter of four ones), which a caller that does not read it
 // never sees.
-KRO_AVX2 void filterLevelPair(const Level& a, const Level& b, const SamplerSetup& s, __m256 u, __m256 v,
+KRO_AVX2 void filterLevelPair(const SurfaceView& a, const SurfaceView& b, const SamplerSetup& s, __m256 u, __m256 v,
                               bool readAlpha, PairColor& out) {
-  const __m256i width = levelPair(a.width, b.width), height = levelPair(a.height, b.height);
-  const __m256i pitch = levelPair(static_cast<int>(a.surface->pitch), static_cast<int>(b.surface->pitch));
+  const __m256i width = levelPair(static_cast<int>(a.width), static_cast<int>(b.width));
+  const __m256i height = levelPair(static_cast<int>(a.height), static_cast<int>(b.height));
+  const __m256i pitch = levelPair(static_cast<int>(a.pitch), static_cast<int>(b.pitch));
   const __m256 cu = pairCoords(u, width), cv = pairCoords(v, height);
   const __m256i x = floorPair(cu), y = floorPair(cv);
   const __m256 au = _mm256_sub_ps(cu, _mm256_cvtepi32_ps(x)), av = _mm256_sub_ps(cv, _mm256_cvtepi32_ps(y));
@@ -289,8 +290,8 @@ KRO_AVX2 void filterLevelPair(const Level& a, const Level& b, const SamplerSetup
   const __m256i y0 = addressPair(y, height, s.addressV), y1 = addressPair(_mm256_add_epi32(y, one), height, s.addressV);
   const __m256i row0 = _mm256_mullo_epi32(y0, pitch), row1 = _mm256_mullo_epi32(y1, pitch);
   const __m256i left = _mm256_slli_epi32(x0, 2);
-  const uint8_t* const bitsA = a.surface->bits;
-  const uint8_t* const bitsB = b.surface->bits;
+  const uint8_t* const bitsA = a.bits;
+  const uint8_t* const bitsB = b.bits;
   __m256i c[4];  // corners (x0, y0), (x1, y0), (x0, y1), (x1, y1)
   const __m256i next = _mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, one));
   if (_mm256_movemask_epi8(next) == -1) {
@@ -312,14 +313,14 @@ KRO_AVX2 void filterLevelPair(const Level& a, const Level& b, const SamplerSetup
   out.c[0] = filterChannel<2>(c, au, av);
   out.c[1] = filterChannel<1>(c, au, av);
   out.c[2] = filterChannel<0>(c, au, av);
-  out.c[3] = readAlpha && a.format == D3DFMT_A8R8G8B8 ? filterChannel<3>(c, au, av) : _mm256_set1_ps(1.0f);
+  out.c[3] = readAlpha && s.texture->format == D3DFMT_A8R8G8B8 ? filterChannel<3>(c, au, av) : _mm256_set1_ps(1.0f);
 }
 
 // Both levels of trilinear filtering at one quad's coordinates.
 KRO_AVX2 void filterLevelsAt(const Level& a, const Level& b, const SamplerSetup& s, Lanes u, Lanes v, QuadColor& outA,
                              QuadColor& outB) {
   PairColor both;
-  filterLevelPair(a, b, s, wideJoin(u, u), wideJoin(v, v), true, both);
+  filterLevelPair(*a.surface, *b.surface, s, wideJoin(u, u), wideJoin(v, v), true, both);
   splitPair(both, outA, outB);
 }
 
@@ -527,8 +528,8 @@ KRO_AVX2 void samplePair(const SamplerSetup& s, const WideLanes& u, const WideLa
   }
   LevelChoice ca, cb;
   chooseLevelsOfPair(s, uA, vA, uB, vB, ca, cb);
-  const Level a0 = levelOf(s, ca.level0), b0 = levelOf(s, cb.level0);
-  if (!ca.linear || !cb.linear || !levelPairFits(a0, b0)) {
+  const auto fit = [&s](uint32_t i, uint32_t j) { return ((s.pairLevels >> i) & (s.pairLevels >> j) & 1u) != 0; };
+  if (!ca.linear || !cb.linear || !fit(ca.level0, cb.level0)) {
     sampleChosen(s, ca, uA, vA, a);
     sampleChosen(s, cb, uB, vB, b);
     joinPair(a, b, out);
@@ -536,17 +537,17 @@ KRO_AVX2 void samplePair(const SamplerSetup& s, const WideLanes& u, const WideLa
   }
   // Each quad's level in its half; a quad that does not blend keeps its
   // colour, as (other - colour) * 0 adds nothing to a finite colour.
-  filterLevelPair(a0, b0, s, u, v, readAlpha, out);
+  const SurfaceView* const levels = s.texture->levels;
+  filterLevelPair(levels[ca.level0], levels[cb.level0], s, u, v, readAlpha, out);
   if (!ca.blends() && !cb.blends()) return;
-  const Level a1 = levelOf(s, ca.level1), b1 = levelOf(s, cb.level1);
-  if (!levelPairFits(a1, b1)) {
+  if (!fit(ca.level1, cb.level1)) {
     sampleChosen(s, ca, uA, vA, a);
     sampleChosen(s, cb, uB, vB, b);
     joinPair(a, b, out);
     return;
   }
   PairColor other;
-  filterLevelPair(a1, b1, s, u, v, readAlpha, other);
+  filterLevelPair(levels[ca.level1], levels[cb.level1], s, u, v, readAlpha, other);
   const WideLanes blend = wideJoin(splat(ca.blends() ? ca.mipBlend : 0.0f), splat(cb.blends() ? cb.mipBlend : 0.0f));
   for (int ch = 0; ch < 4; ++ch) {
     out.c[ch] = _mm256_add_ps(out.c[ch], _mm256_mul_ps(_mm256_sub_ps(other.c[ch], out.c[ch]), blend));

@@ -443,8 +443,15 @@ inline void chooseLevelsOfPair(const SamplerSetup& s, Lanes uA, Lanes vA, Lanes 
     a = b = magnifiedChoice(s);
     return;
   }
+  const Lanes both = footprints(s, uA, vA, uB, vB);
+  // The larger of two footprints exceeds one texel only where one of them
+  // does: with no lane above one, both quads are magnified (choiceAt).
+  if (s.lodBias == 0.0f && laneBits(_mm_cmpgt_ps(both, splat(1.0f))) == 0) {
+    a = b = magnifiedChoice(s);
+    return;
+  }
   alignas(16) float r[4];
-  _mm_store_ps(r, footprints(s, uA, vA, uB, vB));
+  _mm_store_ps(r, both);
   const float rhoA = largerFootprint(r[0], r[1]), rhoB = largerFootprint(r[2], r[3]);
   a = choiceAt(s, rhoA);
   b = rhoB == rhoA ? a : choiceAt(s, rhoB);
@@ -517,8 +524,7 @@ void sampleQuad(const SamplerSetup& s, Lanes u, Lanes v, QuadColor& out) {
   sampleChosen(s, chooseLevels(s, u, v), u, v, out);
 }
 
-KRO_AVX2 void samplePair(const SamplerSetup& s, const WideLanes& u, const WideLanes& v, bool readAlpha,
-                         PairColor& out) {
+KRO_AVX2 void samplePair(const SamplerSetup& s, WideLanes u, WideLanes v, bool readAlpha, PairColor& out) {
   const Lanes uA = lowHalf(u), vA = lowHalf(v), uB = highHalf(u), vB = highHalf(v);
   QuadColor a, b;
   if (!s.texture) {

@@ -42,7 +42,6 @@ void sampleQuad(const SamplerSetup& s, Lanes u, Lanes v, QuadColor& out);
 // sampleQuad for two quads side by side (wide_lanes.h): the same colours.
 // Without readAlpha the alpha channel is left out and out.c[3] is not a
 // colour: for callers that do not read it.
-KRO_AVX2 void samplePair(const SamplerSetup& s, const WideLanes& u, const WideLanes& v, bool readAlpha,
-                         PairColor& out);
+KRO_AVX2 void samplePair(const SamplerSetup& s, WideLanes u, WideLanes v, bool readAlpha, PairColor& out);
 
 }  // namespace kro

@@ -281,10 +281,10 @@ KRO_AVX2 void runPlainTextureStagesPair(const DrawContext& ctx, const WideLanes*
   // The plain operations work channel by channel, so each stage can write
   // current in place: channel i of the result reads channel i of its
   // arguments only.
+  // texel is read only by stages that read their texture, which fill it first.
   PairColor texel, factor;
   for (int c = 0; c < 4; ++c) {
     out.c[c] = attr[kAttrDiffuse + c];
-    texel.c[c] = _mm256_setzero_ps();
     factor.c[c] = _mm256_set1_ps(ctx.textureFactor[c]);
   }
   const WideLanes* source[kStageRegisters] = {};

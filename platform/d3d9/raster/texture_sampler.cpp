@@ -324,6 +324,14 @@ KRO_AVX2 void filterLevelsAt(const Level& a, const Level& b, const SamplerSetup&
   splitPair(both, outA, outB);
 }
 
+// One level's bilinear filter at one quad's coordinates, through the eight
+// lanes (the upper four repeat the lower).
+KRO_AVX2 void filterLevelAt(const Level& a, const SamplerSetup& s, Lanes u, Lanes v, QuadColor& out) {
+  PairColor both;
+  filterLevelPair(*a.surface, *a.surface, s, wideJoin(u, u), wideJoin(v, v), true, both);
+  for (int c = 0; c < 4; ++c) out.c[c] = lowHalf(both.c[c]);
+}
+
 // Levels of a texture that can be read, from the largest down.
 uint32_t readableLevels(const TextureView& t) {
   const uint32_t bytes = colorFormatBytes(t.format);
@@ -476,6 +484,10 @@ void sampleChosen(const SamplerSetup& s, const LevelChoice& c, Lanes u, Lanes v,
     }
     const Lanes blend = splat(c.mipBlend);
     for (int ch = 0; ch < 4; ++ch) out.c[ch] = out.c[ch] + (other.c[ch] - out.c[ch]) * blend;
+    return;
+  }
+  if (c.linear && a.pairable) {
+    filterLevelAt(a, s, u, v, out);
     return;
   }
   sampleLevel(a, s, c.linear, u, v, out);

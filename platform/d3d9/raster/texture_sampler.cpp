@@ -210,10 +210,6 @@ KRO_AVX2 inline __m256i addressPair(__m256i i, __m256i n, uint32_t mode) {
   return _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()), last);
 }
 
-KRO_AVX2 inline __m256 byteChannelPair(__m256i c, int shift) {
-  return byteToUnit(_mm256_and_si256(_mm256_srli_epi32(c, shift), _mm256_set1_epi32(0xFF)));
-}
-
 // Level a's value in lanes 0-3, level b's in lanes 4-7.
 KRO_AVX2 inline __m256i levelPair(int a, int b) {
   return _mm256_setr_epi32(a, a, a, a, b, b, b, b);

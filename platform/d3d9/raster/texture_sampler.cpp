@@ -231,20 +231,27 @@ KRO_AVX2 inline __m256i floorPair(__m256 t) {
 
 // The texels of one footprint row over the eight lanes: the texel at offsets
 // `at` (bytes, lanes 0-3 in level a's bits, 4-7 in level b's) and its right
-// neighbour, which no lane wraps to. Each half is one gather of eight-byte
-// pairs, split into the left and right texels by lane order.
-KRO_AVX2 inline void gatherRowPair(const uint8_t* bitsA, const uint8_t* bitsB, __m256i at, __m256i& left,
+// neighbour, which no lane wraps to. Each lane's pair is one eight-byte read;
+// two gathers of four pairs each read the same with fewer instructions but ran
+// slower on the processors we time.
+KRO_AVX2 inline void readRowPair(const uint8_t* bitsA, const uint8_t* bitsB, __m256i at, __m256i& left,
                                    __m256i& right) {
-  const __m256i pairsA = _mm256_i32gather_epi64(reinterpret_cast<const long long*>(bitsA),
-                                                _mm256_castsi256_si128(at), 1);
-  const __m256i pairsB = _mm256_i32gather_epi64(reinterpret_cast<const long long*>(bitsB),
-                                                _mm256_extracti128_si256(at, 1), 1);
-  // Each half as (left of its four lanes, right of its four lanes).
-  const __m256i order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
-  const __m256i a = _mm256_permutevar8x32_epi32(pairsA, order);
-  const __m256i b = _mm256_permutevar8x32_epi32(pairsB, order);
-  left = _mm256_permute2x128_si256(a, b, 0x20);
-  right = _mm256_permute2x128_si256(a, b, 0x31);
+  alignas(32) int32_t offsets[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), at);
+  const uint8_t* const bits[2] = {bitsA, bitsB};
+  __m128i lefts[2], rights[2];
+  for (int h = 0; h < 2; ++h) {
+    const int32_t* const o = offsets + 4 * h;
+    const auto pairAt = [&bits, h](int32_t offset) {
+      return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bits[h] + offset));
+    };
+    const __m128 p01 = _mm_castsi128_ps(_mm_unpacklo_epi64(pairAt(o[0]), pairAt(o[1])));
+    const __m128 p23 = _mm_castsi128_ps(_mm_unpacklo_epi64(pairAt(o[2]), pairAt(o[3])));
+    lefts[h] = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0)));
+    rights[h] = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1)));
+  }
+  left = _mm256_set_m128i(lefts[1], lefts[0]);
+  right = _mm256_set_m128i(rights[1], rights[0]);
 }
 
 // Byte `Byte` of each packed texel as 0..1.
@@ -292,8 +299,8 @@ KRO_AVX2 void filterLevelPair(const SurfaceView& a, const SurfaceView& b, const 
   const __m256i next = _mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, one));
   if (_mm256_movemask_epi8(next) == -1) {
     // No lane wraps between its columns: each row's pair of texels is one eight-byte read.
-    gatherRowPair(bitsA, bitsB, _mm256_add_epi32(row0, left), c[0], c[1]);
-    gatherRowPair(bitsA, bitsB, _mm256_add_epi32(row1, left), c[2], c[3]);
+    readRowPair(bitsA, bitsB, _mm256_add_epi32(row0, left), c[0], c[1]);
+    readRowPair(bitsA, bitsB, _mm256_add_epi32(row1, left), c[2], c[3]);
   } else {
     // Some lane wraps: the four corners one texel each.
     const __m256i right = _mm256_slli_epi32(x1, 2);

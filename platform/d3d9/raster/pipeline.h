@@ -58,6 +58,9 @@ struct StageSetup {
   uint32_t resultArg;
   float bump[4];  // 00, 01, 10, 11
   bool readsTexture;  // an argument the operations use is the stage's texture
+  // Plain stages (textureStagesArePlain): the texture's alpha reaches what the
+  // draw writes; when not, the eight-lane stages leave it out.
+  bool plainTextureAlphaUsed;
 };
 
 // The stencil test and operations of one face side over 24-bit depth above

@@ -210,10 +210,6 @@ KRO_AVX2 inline __m256i addressPair(__m256i i, __m256i n, uint32_t mode) {
   return _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()), last);
 }
 
-KRO_AVX2 inline __m256 byteChannelPair(__m256i c, int shift) {
-  return byteToUnit(_mm256_and_si256(_mm256_srli_epi32(c, shift), _mm256_set1_epi32(0xFF)));
-}
-
 // Level a's value in lanes 0-3, level b's in lanes 4-7.
 KRO_AVX2 inline __m256i levelPair(int a, int b) {
   return _mm256_setr_epi32(a, a, a, a, b, b, b, b);
@@ -233,10 +229,62 @@ KRO_AVX2 inline __m256i floorPair(__m256 t) {
   return _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(t, _mm256_cvtepi32_ps(i), _CMP_LT_OS)));
 }
 
-KRO_AVX2 void filterLevelPair(const Level& a, const Level& b, const SamplerSetup& s, __m256 u, __m256 v,
-                              PairColor& out) {
-  const __m256i width = levelPair(a.width, b.width), height = levelPair(a.height, b.height);
-  const __m256i pitch = levelPair(static_cast<int>(a.surface->pitch), static_cast<int>(b.surface->pitch));
+// The texels of one footprint row over the eight lanes: the texel at offsets
+// `at` (bytes, lanes 0-3 in level a's bits, 4-7 in level b's) and its right
+// neighbour, which no lane wraps to. Each lane's pair is one eight-byte read;
+// two gathers of four pairs each read the same with fewer instructions but ran
+// slower on the processors we time.
+KRO_AVX2 inline void readRowPair(const uint8_t* bitsA, const uint8_t* bitsB, __m256i at, __m256i& left,
+                                   __m256i& right) {
+  alignas(32) int32_t offsets[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), at);
+  const uint8_t* const bits[2] = {bitsA, bitsB};
+  __m128i lefts[2], rights[2];
+  for (int h = 0; h < 2; ++h) {
+    const int32_t* const o = offsets + 4 * h;
+    const auto pairAt = [&bits, h](int32_t offset) {
+      return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bits[h] + offset));
+    };
+    const __m128 p01 = _mm_castsi128_ps(_mm_unpacklo_epi64(pairAt(o[0]), pairAt(o[1])));
+    const __m128 p23 = _mm_castsi128_ps(_mm_unpacklo_epi64(pairAt(o[2]), pairAt(o[3])));
+    lefts[h] = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0)));
+    rights[h] = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1)));
+  }
+  left = _mm256_set_m128i(lefts[1], lefts[0]);
+  right = _mm256_set_m128i(rights[1], rights[0]);
+}
+
+// Byte `Byte` of each packed texel as 0..1.
+template <int Byte>
+KRO_AVX2 inline __m256 texelChannel(__m256i t) {
+  if (Byte == 3) return byteToUnit(_mm256_srli_epi32(t, 24));
+  if (Byte == 0) return byteToUnit(_mm256_and_si256(t, _mm256_set1_epi32(0xFF)));
+  // Byte 1 or 2 of each texel into its lane's low byte, zeros above.
+  const char z = static_cast<char>(0x80), k = static_cast<char>(Byte);
+  const __m256i pick = _mm256_setr_epi8(k, z, z, z, k + 4, z, z, z, k + 8, z, z, z, k + 12, z, z, z, k, z, z, z, k + 4,
+                                        z, z, z, k + 8, z, z, z, k + 12, z, z, z);
+  return byteToUnit(_mm256_shuffle_epi8(t, pick));
+}
+
+// The four corners' channel at byte `Byte` of the packed texels, filtered:
+// sampleLevel's bilinear arithmetic in its order.
+template <int Byte>
+KRO_AVX2 inline __m256 filterChannel(const __m256i c[4], __m256 au, __m256 av) {
+  const __m256 v00 = texelChannel<Byte>(c[0]), v10 = texelChannel<Byte>(c[1]);
+  const __m256 v01 = texelChannel<Byte>(c[2]), v11 = texelChannel<Byte>(c[3]);
+  const __m256 top = _mm256_add_ps(v00, _mm256_mul_ps(_mm256_sub_ps(v10, v00), au));
+  const __m256 bottom = _mm256_add_ps(v01, _mm256_mul_ps(_mm256_sub_ps(v11, v01), au));
+  return _mm256_add_ps(top, _mm256_mul_ps(_mm256_sub_ps(bottom, top), av));
+}
+
+// Alpha is filtered when the caller reads it and the format has it; otherwise
+// it reads 1 (the filter of four ones), which a caller that does not read it
+// never sees.
+KRO_AVX2 void filterLevelPair(const SurfaceView& a, const SurfaceView& b, const SamplerSetup& s, __m256 u, __m256 v,
+                              bool readAlpha, PairColor& out) {
+  const __m256i width = levelPair(static_cast<int>(a.width), static_cast<int>(b.width));
+  const __m256i height = levelPair(static_cast<int>(a.height), static_cast<int>(b.height));
+  const __m256i pitch = levelPair(static_cast<int>(a.pitch), static_cast<int>(b.pitch));
   const __m256 cu = pairCoords(u, width), cv = pairCoords(v, height);
   const __m256i x = floorPair(cu), y = floorPair(cv);
   const __m256 au = _mm256_sub_ps(cu, _mm256_cvtepi32_ps(x)), av = _mm256_sub_ps(cv, _mm256_cvtepi32_ps(y));
@@ -244,59 +292,47 @@ KRO_AVX2 void filterLevelPair(const Level& a, const Level& b, const SamplerSetup
   const __m256i x0 = addressPair(x, width, s.addressU), x1 = addressPair(_mm256_add_epi32(x, one), width, s.addressU);
   const __m256i y0 = addressPair(y, height, s.addressV), y1 = addressPair(_mm256_add_epi32(y, one), height, s.addressV);
   const __m256i row0 = _mm256_mullo_epi32(y0, pitch), row1 = _mm256_mullo_epi32(y1, pitch);
-  alignas(32) int32_t at[4][8];  // byte offsets of the corners (x0, y0), (x1, y0), (x0, y1), (x1, y1)
-  _mm256_store_si256(reinterpret_cast<__m256i*>(at[0]), _mm256_add_epi32(row0, _mm256_slli_epi32(x0, 2)));
-  _mm256_store_si256(reinterpret_cast<__m256i*>(at[1]), _mm256_add_epi32(row0, _mm256_slli_epi32(x1, 2)));
-  _mm256_store_si256(reinterpret_cast<__m256i*>(at[2]), _mm256_add_epi32(row1, _mm256_slli_epi32(x0, 2)));
-  _mm256_store_si256(reinterpret_cast<__m256i*>(at[3]), _mm256_add_epi32(row1, _mm256_slli_epi32(x1, 2)));
-  const uint8_t* bits[2] = {a.surface->bits, b.surface->bits};
-  __m256i c[4];
+  const __m256i left = _mm256_slli_epi32(x0, 2);
+  const uint8_t* const bitsA = a.bits;
+  const uint8_t* const bitsB = b.bits;
+  __m256i c[4];  // corners (x0, y0), (x1, y0), (x0, y1), (x1, y1)
   const __m256i next = _mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, one));
   if (_mm256_movemask_epi8(next) == -1) {
-    // No lane wraps between its columns: each row's pair of texels is one load.
-    for (int r = 0; r < 2; ++r) {
-      __m128i lo[2], hi[2];
-      for (int h = 0; h < 2; ++h) {
-        const int32_t* o = at[2 * r] + 4 * h;
-        const uint8_t* base = bits[h];
-        const __m128 p01 = _mm_castsi128_ps(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + o[0])),
-                                                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + o[1]))));
-        const __m128 p23 = _mm_castsi128_ps(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + o[2])),
-                                                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + o[3]))));
-        lo[h] = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0)));
-        hi[h] = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1)));
-      }
-      c[2 * r] = _mm256_set_m128i(lo[1], lo[0]);
-      c[2 * r + 1] = _mm256_set_m128i(hi[1], hi[0]);
-    }
+    // No lane wraps between its columns: each row's pair of texels is one eight-byte read.
+    readRowPair(bitsA, bitsB, _mm256_add_epi32(row0, left), c[0], c[1]);
+    readRowPair(bitsA, bitsB, _mm256_add_epi32(row1, left), c[2], c[3]);
   } else {
+    // Some lane wraps: the four corners one texel each.
+    const __m256i right = _mm256_slli_epi32(x1, 2);
+    const __m256i at[4] = {_mm256_add_epi32(row0, left), _mm256_add_epi32(row0, right), _mm256_add_epi32(row1, left),
+                           _mm256_add_epi32(row1, right)};
     for (int k = 0; k < 4; ++k) {
-      alignas(32) uint32_t t[8];
-      for (int lane = 0; lane < 8; ++lane) std::memcpy(&t[lane], bits[lane >> 2] + at[k][lane], 4);
-      c[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(t));
+      const __m128i texelsA = _mm_i32gather_epi32(reinterpret_cast<const int*>(bitsA), _mm256_castsi256_si128(at[k]), 1);
+      const __m128i texelsB =
+          _mm_i32gather_epi32(reinterpret_cast<const int*>(bitsB), _mm256_extracti128_si256(at[k], 1), 1);
+      c[k] = _mm256_inserti128_si256(_mm256_castsi128_si256(texelsA), texelsB, 1);
     }
   }
-  const bool alpha = a.format == D3DFMT_A8R8G8B8;
-  for (int ch = 0; ch < 4; ++ch) {
-    if (ch == 3 && !alpha) {
-      out.c[ch] = _mm256_set1_ps(1.0f);  // the filter of four ones
-      continue;
-    }
-    const int shift = ch == 3 ? 24 : 16 - 8 * ch;
-    const __m256 v00 = byteChannelPair(c[0], shift), v10 = byteChannelPair(c[1], shift);
-    const __m256 v01 = byteChannelPair(c[2], shift), v11 = byteChannelPair(c[3], shift);
-    const __m256 top = _mm256_add_ps(v00, _mm256_mul_ps(_mm256_sub_ps(v10, v00), au));
-    const __m256 bottom = _mm256_add_ps(v01, _mm256_mul_ps(_mm256_sub_ps(v11, v01), au));
-    out.c[ch] = _mm256_add_ps(top, _mm256_mul_ps(_mm256_sub_ps(bottom, top), av));
-  }
+  out.c[0] = filterChannel<2>(c, au, av);
+  out.c[1] = filterChannel<1>(c, au, av);
+  out.c[2] = filterChannel<0>(c, au, av);
+  out.c[3] = readAlpha && s.texture->format == D3DFMT_A8R8G8B8 ? filterChannel<3>(c, au, av) : _mm256_set1_ps(1.0f);
 }
 
 // Both levels of trilinear filtering at one quad's coordinates.
 KRO_AVX2 void filterLevelsAt(const Level& a, const Level& b, const SamplerSetup& s, Lanes u, Lanes v, QuadColor& outA,
                              QuadColor& outB) {
   PairColor both;
-  filterLevelPair(a, b, s, wideJoin(u, u), wideJoin(v, v), both);
+  filterLevelPair(*a.surface, *b.surface, s, wideJoin(u, u), wideJoin(v, v), true, both);
   splitPair(both, outA, outB);
+}
+
+// One level's bilinear filter at one quad's coordinates, through the eight
+// lanes (the upper four repeat the lower).
+KRO_AVX2 void filterLevelAt(const Level& a, const SamplerSetup& s, Lanes u, Lanes v, QuadColor& out) {
+  PairColor both;
+  filterLevelPair(*a.surface, *a.surface, s, wideJoin(u, u), wideJoin(v, v), true, both);
+  for (int c = 0; c < 4; ++c) out.c[c] = lowHalf(both.c[c]);
 }
 
 // Levels of a texture that can be read, from the largest down.
@@ -334,33 +370,6 @@ uint32_t pairableLevels(const SamplerSetup& s) {
   return levels;
 }
 
-}  // namespace
-
-SamplerSetup makeSamplerSetup(const DrawSnapshot& draw, int stage) {
-  SamplerSetup s;
-  const TextureView& t = draw.textures[stage];
-  const uint32_t* st = draw.samplerStates[stage];
-  s.levels = readableLevels(t);
-  s.texture = s.levels > 0 ? &t : nullptr;
-  s.addressU = st[D3DSAMP_ADDRESSU];
-  s.addressV = st[D3DSAMP_ADDRESSV];
-  s.magFilter = st[D3DSAMP_MAGFILTER];
-  s.minFilter = st[D3DSAMP_MINFILTER];
-  s.mipFilter = st[D3DSAMP_MIPFILTER];
-  s.maxMipLevel = st[D3DSAMP_MAXMIPLEVEL];
-  std::memcpy(&s.lodBias, &st[D3DSAMP_MIPMAPLODBIAS], 4);
-  if (!std::isfinite(s.lodBias)) s.lodBias = 0.0f;
-  unpackArgb(st[D3DSAMP_BORDERCOLOR], s.border);
-  s.bytes = colorFormatBytes(t.format);
-  // Without mip filtering and with one filter either way, the level and the
-  // filter are the same whatever the level of detail.
-  s.needsLod = s.mipFilter != D3DTEXF_NONE || (s.magFilter >= D3DTEXF_LINEAR) != (s.minFilter >= D3DTEXF_LINEAR);
-  s.pairLevels = pairableLevels(s);
-  return s;
-}
-
-namespace {
-
 // The levels and filter a quad samples with, from its level of detail.
 struct LevelChoice {
   uint32_t level0;
@@ -389,7 +398,7 @@ float lodOf(const SamplerSetup& s, float rho2) {
   return std::isfinite(lod) ? lod : 0.0f;
 }
 
-LevelChoice levelsAt(const SamplerSetup& s, float lod) {
+inline LevelChoice levelsAt(const SamplerSetup& s, float lod) {
   const bool magnify = lod <= 0.0f;
   LevelChoice c;
   c.linear = (magnify ? s.magFilter : s.minFilter) >= D3DTEXF_LINEAR;
@@ -416,26 +425,47 @@ LevelChoice levelsAt(const SamplerSetup& s, float lod) {
   return c;
 }
 
-LevelChoice chooseLevels(const SamplerSetup& s, Lanes u, Lanes v) {
-  if (!s.needsLod) return levelsAt(s, 0.0f);
-  alignas(16) float r[4];
-  _mm_store_ps(r, footprints(s, u, v, u, v));
-  return levelsAt(s, lodOf(s, largerFootprint(r[0], r[1])));
+// The choice of a magnified quad, worked out once per draw.
+inline LevelChoice magnifiedChoice(const SamplerSetup& s) {
+  return {s.magnifyLevel, s.magnifyLevel, 0.0f, s.magnifyLinear};
 }
 
-// chooseLevels for two quads at once; quads of the same footprint share the logarithm.
-void chooseLevelsOfPair(const SamplerSetup& s, Lanes uA, Lanes vA, Lanes uB, Lanes vB, LevelChoice& a,
-                        LevelChoice& b) {
+// The choice at squared footprint rho2. Without a bias a footprint of at most
+// one texel gives a level of detail of at most 0 (log2 of a number up to 1 is
+// not positive; no number, zero or less reads -1), and a magnified quad's
+// choice does not depend on how far below 0 it lies: the logarithm is not
+// needed then.
+inline LevelChoice choiceAt(const SamplerSetup& s, float rho2) {
+  if (s.lodBias == 0.0f && !(rho2 > 1.0f)) return magnifiedChoice(s);
+  return levelsAt(s, lodOf(s, rho2));
+}
+
+LevelChoice chooseLevels(const SamplerSetup& s, Lanes u, Lanes v) {
+  if (!s.needsLod) return magnifiedChoice(s);
+  alignas(16) float r[4];
+  _mm_store_ps(r, footprints(s, u, v, u, v));
+  return choiceAt(s, largerFootprint(r[0], r[1]));
+}
+
+// chooseLevels for two quads at once; quads of the same footprint share the choice.
+inline void chooseLevelsOfPair(const SamplerSetup& s, Lanes uA, Lanes vA, Lanes uB, Lanes vB, LevelChoice& a,
+                               LevelChoice& b) {
   if (!s.needsLod) {
-    a = b = levelsAt(s, 0.0f);
+    a = b = magnifiedChoice(s);
+    return;
+  }
+  const Lanes both = footprints(s, uA, vA, uB, vB);
+  // The larger of two footprints exceeds one texel only where one of them
+  // does: with no lane above one, both quads are magnified (choiceAt).
+  if (s.lodBias == 0.0f && laneBits(_mm_cmpgt_ps(both, splat(1.0f))) == 0) {
+    a = b = magnifiedChoice(s);
     return;
   }
   alignas(16) float r[4];
-  _mm_store_ps(r, footprints(s, uA, vA, uB, vB));
+  _mm_store_ps(r, both);
   const float rhoA = largerFootprint(r[0], r[1]), rhoB = largerFootprint(r[2], r[3]);
-  const float lodA = lodOf(s, rhoA);
-  a = levelsAt(s, lodA);
-  b = rhoB == rhoA ? a : levelsAt(s, lodOf(s, rhoB));
+  a = choiceAt(s, rhoA);
+  b = rhoB == rhoA ? a : choiceAt(s, rhoB);
 }
 
 Level levelOf(const SamplerSetup& s, uint32_t i) {
@@ -459,6 +489,10 @@ void sampleChosen(const SamplerSetup& s, const LevelChoice& c, Lanes u, Lanes v,
     for (int ch = 0; ch < 4; ++ch) out.c[ch] = out.c[ch] + (other.c[ch] - out.c[ch]) * blend;
     return;
   }
+  if (c.linear && a.pairable) {
+    filterLevelAt(a, s, u, v, out);
+    return;
+  }
   sampleLevel(a, s, c.linear, u, v, out);
 }
 
@@ -469,6 +503,34 @@ void sampleNothing(QuadColor& out) {
 
 }  // namespace
 
+SamplerSetup makeSamplerSetup(const DrawSnapshot& draw, int stage) {
+  SamplerSetup s;
+  const TextureView& t = draw.textures[stage];
+  const uint32_t* st = draw.samplerStates[stage];
+  s.levels = readableLevels(t);
+  s.texture = s.levels > 0 ? &t : nullptr;
+  s.addressU = st[D3DSAMP_ADDRESSU];
+  s.addressV = st[D3DSAMP_ADDRESSV];
+  s.magFilter = st[D3DSAMP_MAGFILTER];
+  s.minFilter = st[D3DSAMP_MINFILTER];
+  s.mipFilter = st[D3DSAMP_MIPFILTER];
+  s.maxMipLevel = st[D3DSAMP_MAXMIPLEVEL];
+  std::memcpy(&s.lodBias, &st[D3DSAMP_MIPMAPLODBIAS], 4);
+  if (!std::isfinite(s.lodBias)) s.lodBias = 0.0f;
+  unpackArgb(st[D3DSAMP_BORDERCOLOR], s.border);
+  s.bytes = colorFormatBytes(t.format);
+  // Without mip filtering and with one filter either way, the level and the
+  // filter are the same whatever the level of detail.
+  s.needsLod = s.mipFilter != D3DTEXF_NONE || (s.magFilter >= D3DTEXF_LINEAR) != (s.minFilter >= D3DTEXF_LINEAR);
+  s.pairLevels = pairableLevels(s);
+  if (s.texture) {
+    const LevelChoice magnified = levelsAt(s, 0.0f);
+    s.magnifyLevel = magnified.level0;
+    s.magnifyLinear = magnified.linear;
+  }
+  return s;
+}
+
 void sampleQuad(const SamplerSetup& s, Lanes u, Lanes v, QuadColor& out) {
   if (!s.texture) {
     sampleNothing(out);
@@ -477,7 +539,7 @@ void sampleQuad(const SamplerSetup& s, Lanes u, Lanes v, QuadColor& out) {
   sampleChosen(s, chooseLevels(s, u, v), u, v, out);
 }
 
-KRO_AVX2 void samplePair(const SamplerSetup& s, const WideLanes& u, const WideLanes& v, PairColor& out) {
+KRO_AVX2 void samplePair(const SamplerSetup& s, WideLanes u, WideLanes v, bool readAlpha, PairColor& out) {
   const Lanes uA = lowHalf(u), vA = lowHalf(v), uB = highHalf(u), vB = highHalf(v);
   QuadColor a, b;
   if (!s.texture) {
@@ -487,8 +549,8 @@ KRO_AVX2 void samplePair(const SamplerSetup& s, const WideLanes& u, const WideLa
   }
   LevelChoice ca, cb;
   chooseLevelsOfPair(s, uA, vA, uB, vB, ca, cb);
-  const Level a0 = levelOf(s, ca.level0), b0 = levelOf(s, cb.level0);
-  if (!ca.linear || !cb.linear || !levelPairFits(a0, b0)) {
+  const auto fit = [&s](uint32_t i, uint32_t j) { return ((s.pairLevels >> i) & (s.pairLevels >> j) & 1u) != 0; };
+  if (!ca.linear || !cb.linear || !fit(ca.level0, cb.level0)) {
     sampleChosen(s, ca, uA, vA, a);
     sampleChosen(s, cb, uB, vB, b);
     joinPair(a, b, out);
@@ -496,17 +558,17 @@ KRO_AVX2 void samplePair(const SamplerSetup& s, const WideLanes& u, const WideLa
   }
   // Each quad's level in its half; a quad that does not blend keeps its
   // colour, as (other - colour) * 0 adds nothing to a finite colour.
-  filterLevelPair(a0, b0, s, u, v, out);
+  const SurfaceView* const levels = s.texture->levels;
+  filterLevelPair(levels[ca.level0], levels[cb.level0], s, u, v, readAlpha, out);
   if (!ca.blends() && !cb.blends()) return;
-  const Level a1 = levelOf(s, ca.level1), b1 = levelOf(s, cb.level1);
-  if (!levelPairFits(a1, b1)) {
+  if (!fit(ca.level1, cb.level1)) {
     sampleChosen(s, ca, uA, vA, a);
     sampleChosen(s, cb, uB, vB, b);
     joinPair(a, b, out);
     return;
   }
   PairColor other;
-  filterLevelPair(a1, b1, s, u, v, other);
+  filterLevelPair(levels[ca.level1], levels[cb.level1], s, u, v, readAlpha, other);
   const WideLanes blend = wideJoin(splat(ca.blends() ? ca.mipBlend : 0.0f), splat(cb.blends() ? cb.mipBlend : 0.0f));
   for (int ch = 0; ch < 4; ++ch) {
     out.c[ch] = _mm256_add_ps(out.c[ch], _mm256_mul_ps(_mm256_sub_ps(other.c[ch], out.c[ch]), blend));

@@ -27,6 +27,10 @@ struct SamplerSetup {
   // or magnification and minification filter differently.
   bool needsLod = true;
   uint32_t pairLevels = 0;  // bit i: level i can be filtered in eight lanes
+  // The level and filter of a quad the texture magnifies (level of detail at
+  // most 0), which is every quad without needsLod.
+  uint32_t magnifyLevel = 0;
+  bool magnifyLinear = false;
 };
 
 // The sampler of stage `stage` as the snapshot sets it.
@@ -36,6 +40,8 @@ SamplerSetup makeSamplerSetup(const DrawSnapshot& draw, int stage);
 void sampleQuad(const SamplerSetup& s, Lanes u, Lanes v, QuadColor& out);
 
 // sampleQuad for two quads side by side (wide_lanes.h): the same colours.
-KRO_AVX2 void samplePair(const SamplerSetup& s, const WideLanes& u, const WideLanes& v, PairColor& out);
+// Without readAlpha the alpha channel is left out and out.c[3] is not a
+// colour: for callers that do not read it.
+KRO_AVX2 void samplePair(const SamplerSetup& s, WideLanes u, WideLanes v, bool readAlpha, PairColor& out);
 
 }  // namespace kro

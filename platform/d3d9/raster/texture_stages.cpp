@@ -132,6 +132,23 @@ void prepareTextureStages(DrawContext& ctx) {
   }
   unpackArgb(d.renderStates[D3DRS_TEXTUREFACTOR], ctx.textureFactor);
   ctx.specularAdd = d.renderStates[D3DRS_SPECULARENABLE] != 0;
+  // Which stage's texture alpha reaches the written pixel through plain
+  // stages, from the last stage back: a target without alpha, written
+  // without blending or an alpha test, never reads the final alpha.
+  bool alphaUsed = ctx.target.format != D3DFMT_X8R8G8B8 || d.renderStates[D3DRS_ALPHABLENDENABLE] != 0 ||
+                   d.renderStates[D3DRS_ALPHATESTENABLE] != 0;
+  for (uint32_t s = ctx.stageCount; s-- > 0;) {
+    StageSetup& g = ctx.stages[s];
+    g.plainTextureAlphaUsed = false;
+    if (g.alphaOp == D3DTOP_DISABLE) continue;  // the alpha passes through
+    const bool first = g.alphaOp != D3DTOP_SELECTARG2, second = g.alphaOp != D3DTOP_SELECTARG1;
+    const auto reads = [&](uint8_t reg) {
+      return (first && kSourceRegister[g.alphaArg1 & D3DTA_SELECTMASK] == reg) ||
+             (second && kSourceRegister[g.alphaArg2 & D3DTA_SELECTMASK] == reg);
+    };
+    g.plainTextureAlphaUsed = alphaUsed && reads(kRegTexture);
+    alphaUsed = alphaUsed && reads(kRegCurrent);
+  }
 }
 
 void runTextureStages(const DrawContext& ctx, const Lanes* attr, QuadColor& out) {
@@ -241,54 +258,77 @@ void runPlainTextureStages(const DrawContext& ctx, const Lanes* attr, QuadColor&
 
 namespace {
 
+// One channel of a plain operation over eight lanes, before saturation.
+template <uint32_t Op>
+KRO_AVX2 inline WideLanes plainChannel(WideLanes a1, WideLanes a2) {
+  switch (Op) {
+    case D3DTOP_SELECTARG1: return a1;
+    case D3DTOP_SELECTARG2: return a2;
+    case D3DTOP_MODULATE: return _mm256_mul_ps(a1, a2);
+    case D3DTOP_MODULATE2X: return _mm256_mul_ps(_mm256_mul_ps(a1, a2), _mm256_set1_ps(2.0f));
+    case D3DTOP_MODULATE4X: return _mm256_mul_ps(_mm256_mul_ps(a1, a2), _mm256_set1_ps(4.0f));
+    default: return _mm256_add_ps(a1, a2);  // ADD, the last plain operation
+  }
+}
+
+// Channels [First, Last) of a plain operation, written out one by one (the
+// channel loop costs more than the operation). r may be an argument: channel
+// i is read before it is written.
+template <uint32_t Op, int First, int Last>
+KRO_AVX2 inline void operateChannels(const WideLanes* a1, const WideLanes* a2, WideLanes* r) {
+  r[First] = wideSaturate(plainChannel<Op>(a1[First], a2[First]));
+  if (Last - First > 1) r[First + 1] = wideSaturate(plainChannel<Op>(a1[First + 1], a2[First + 1]));
+  if (Last - First > 2) r[First + 2] = wideSaturate(plainChannel<Op>(a1[First + 2], a2[First + 2]));
+}
+
 // operate() over eight lanes for the operations of a plain stage.
 template <int First, int Last>
 KRO_AVX2 inline void operatePair(uint32_t op, const WideLanes* a1, const WideLanes* a2, WideLanes* r) {
-#define KRO_EACH(expr)                                           \
-  for (int i = First; i < Last; ++i) r[i] = wideSaturate(expr); \
-  return
   switch (op) {
-    case D3DTOP_SELECTARG1: KRO_EACH(a1[i]);
-    case D3DTOP_SELECTARG2: KRO_EACH(a2[i]);
-    case D3DTOP_MODULATE: KRO_EACH(_mm256_mul_ps(a1[i], a2[i]));
-    case D3DTOP_MODULATE2X: KRO_EACH(_mm256_mul_ps(_mm256_mul_ps(a1[i], a2[i]), _mm256_set1_ps(2.0f)));
-    case D3DTOP_MODULATE4X: KRO_EACH(_mm256_mul_ps(_mm256_mul_ps(a1[i], a2[i]), _mm256_set1_ps(4.0f)));
-    default: KRO_EACH(_mm256_add_ps(a1[i], a2[i]));  // ADD, the last plain operation
+    case D3DTOP_SELECTARG1: return operateChannels<D3DTOP_SELECTARG1, First, Last>(a1, a2, r);
+    case D3DTOP_SELECTARG2: return operateChannels<D3DTOP_SELECTARG2, First, Last>(a1, a2, r);
+    case D3DTOP_MODULATE: return operateChannels<D3DTOP_MODULATE, First, Last>(a1, a2, r);
+    case D3DTOP_MODULATE2X: return operateChannels<D3DTOP_MODULATE2X, First, Last>(a1, a2, r);
+    case D3DTOP_MODULATE4X: return operateChannels<D3DTOP_MODULATE4X, First, Last>(a1, a2, r);
+    default: return operateChannels<D3DTOP_ADD, First, Last>(a1, a2, r);
   }
-#undef KRO_EACH
 }
 
 }  // namespace
 
 KRO_AVX2 void runPlainTextureStagesPair(const DrawContext& ctx, const WideLanes* attr, PairColor& out) {
-  PairColor current, texel, factor;
-  for (int c = 0; c < 4; ++c) {
-    current.c[c] = attr[kAttrDiffuse + c];
-    texel.c[c] = _mm256_setzero_ps();
-    factor.c[c] = _mm256_set1_ps(ctx.textureFactor[c]);
-  }
+  // The plain operations work channel by channel, so each stage can write
+  // current in place: channel i of the result reads channel i of its
+  // arguments only.
+  // texel is read only by stages that read their texture, which fill it first.
+  PairColor texel, factor;
+  out.c[0] = attr[kAttrDiffuse];
+  out.c[1] = attr[kAttrDiffuse + 1];
+  out.c[2] = attr[kAttrDiffuse + 2];
+  out.c[3] = attr[kAttrDiffuse + 3];
+  factor.c[0] = _mm256_set1_ps(ctx.textureFactor[0]);
+  factor.c[1] = _mm256_set1_ps(ctx.textureFactor[1]);
+  factor.c[2] = _mm256_set1_ps(ctx.textureFactor[2]);
+  factor.c[3] = _mm256_set1_ps(ctx.textureFactor[3]);
   const WideLanes* source[kStageRegisters] = {};
   source[kRegDiffuse] = attr + kAttrDiffuse;
   source[kRegTexture] = texel.c;
-  source[kRegCurrent] = current.c;
+  source[kRegCurrent] = out.c;
   source[kRegFactor] = factor.c;
   const WideLanes zero = _mm256_setzero_ps();  // as runPlainTextureStages: -0 becomes +0
   for (uint32_t s = 0; s < ctx.stageCount; ++s) {
     const StageSetup& g = ctx.stages[s];
     if (g.readsTexture && ctx.samplers[s].texture) {
       samplePair(ctx.samplers[s], _mm256_add_ps(attr[kAttrTexture + 4 * s], zero),
-                 _mm256_add_ps(attr[kAttrTexture + 4 * s + 1], zero), texel);
+                 _mm256_add_ps(attr[kAttrTexture + 4 * s + 1], zero), g.plainTextureAlphaUsed, texel);
     } else if (g.readsTexture) {
       for (int c = 0; c < 4; ++c) texel.c[c] = _mm256_set1_ps(1.0f);  // opaque white
     }
-    PairColor r = current;
-    operatePair<0, 3>(g.colorOp, source[kSourceRegister[g.colorArg1]], source[kSourceRegister[g.colorArg2]], r.c);
+    operatePair<0, 3>(g.colorOp, source[kSourceRegister[g.colorArg1]], source[kSourceRegister[g.colorArg2]], out.c);
     if (g.alphaOp != D3DTOP_DISABLE) {
-      operatePair<3, 4>(g.alphaOp, source[kSourceRegister[g.alphaArg1]], source[kSourceRegister[g.alphaArg2]], r.c);
+      operatePair<3, 4>(g.alphaOp, source[kSourceRegister[g.alphaArg1]], source[kSourceRegister[g.alphaArg2]], out.c);
     }
-    current = r;
   }
-  out = current;
 }
 
 }  // namespace kro

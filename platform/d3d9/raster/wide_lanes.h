@@ -1,11 +1,10 @@
 // Eight-lane float and integer vectors (AVX2) for the pixel stage: two 2 x 2
 // quads side by side, lanes 0-3 the quad at (qx, qy) and lanes 4-7 the one at
 // (qx + 2, qy), each half in simd.h's lane order. Every lane does the
-// arithmetic of the four-lane path in the same order (fused operations only
-// in byteToUnit, whose results are exact), so a pixel's colour does not
-// depend on which path shaded it. Functions
-// using these carry the avx2 and fma targets and run only when
-// wideLanesEnabled().
+// arithmetic of the four-lane path in the same order (a fused operation only
+// in byteToUnit, whose results are the quotients exactly), so a pixel's
+// colour does not depend on which path shaded it. Functions using these carry
+// the avx2 and fma targets and run only when wideLanesEnabled().
 #pragma once
 
 #include <immintrin.h>
@@ -38,14 +37,16 @@ KRO_AVX2 inline WideLanes wideSaturate(WideLanes x) {
 }
 
 // Bytes 0..255 as floats i / 255, as the four-lane decoders give, without
-// the division: the product with 1/255 is corrected by its exact remainder
-// (fused), which gives the rounded quotient for each of the 256 values.
+// the division: 1/255 is split into its float c and the float of what c
+// leaves over, and i * c plus i * (1/255 - c), rounded once by the fused
+// operation, lies within 2^-47 of i / 255, while every quotient i / 255 but
+// the exact 0 and 1 lies at least 2^-40 from a halfway point between floats.
+// So it rounds to the quotient for each of the 256 values.
 KRO_AVX2 inline WideLanes byteToUnit(WideInts bytes) {
   const WideLanes f = _mm256_cvtepi32_ps(bytes);
-  const WideLanes inverse = _mm256_set1_ps(1.0f / 255.0f);
-  const WideLanes q = _mm256_mul_ps(f, inverse);
-  const WideLanes remainder = _mm256_fnmadd_ps(q, _mm256_set1_ps(255.0f), f);
-  return _mm256_fmadd_ps(remainder, inverse, q);
+  constexpr float kInverse = 1.0f / 255.0f;
+  constexpr float kInverseRest = static_cast<float>(1.0 / 255.0 - static_cast<double>(kInverse));
+  return _mm256_fmadd_ps(f, _mm256_set1_ps(kInverse), _mm256_mul_ps(f, _mm256_set1_ps(kInverseRest)));
 }
 
 KRO_AVX2 inline void splitPair(const PairColor& p, QuadColor& low, QuadColor& high) {

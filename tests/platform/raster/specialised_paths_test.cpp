@@ -91,6 +91,8 @@ TEST(RasterSpecialisedPaths, PlainDrawsGiveTheGeneralLoopsPixels) {
   const Case kCases[] = {
       {"base x diffuse, lightmap 2x (the room)", D3DFMT_X8R8G8B8, false, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE,
        D3DTOP_SELECTARG1, D3DTOP_MODULATE2X, D3DTOP_SELECTARG2, false, false},
+      {"the room into a target with alpha: the base's alpha reaches it", D3DFMT_A8R8G8B8, false, D3DTOP_MODULATE,
+       D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTOP_MODULATE2X, D3DTOP_SELECTARG2, false, false},
       {"the room behind a depth pattern", D3DFMT_X8R8G8B8, false, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE,
        D3DTOP_SELECTARG1, D3DTOP_MODULATE2X, D3DTOP_SELECTARG2, true, false},
       {"the room behind depth and stencil patterns", D3DFMT_X8R8G8B8, false, D3DTOP_MODULATE, D3DTA_TEXTURE,

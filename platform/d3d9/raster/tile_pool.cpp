@@ -15,7 +15,7 @@ namespace {
 // How long a worker that has finished a batch, or a caller waiting for its
 // jobs, keeps looking before it sleeps. A frame of small draws runs batches a
 // few microseconds apart, and a sleeping thread costs a system call to wake
-// and tens of microseconds to come back; past this the thread yields the core.
+// and tens of microseconds to come back.
 constexpr std::chrono::microseconds kSpin{60};
 
 inline void relax() {
@@ -24,17 +24,20 @@ inline void relax() {
 #endif
 }
 
-// Calls done() until it holds or kSpin has passed; true when it held.
+// Calls done() until it holds or kSpin has passed; true when it held. Every
+// 64 rounds the thread offers its core to others: on a machine with more
+// threads than cores a spinning worker would otherwise hold up the very
+// thread it waits for.
 template <typename Done>
 bool spinUntil(Done done) {
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
-    // The clock is read every 64 rounds: reading it costs more than a pause.
     for (int i = 0; i < 64; ++i) {
       if (done()) return true;
       relax();
     }
     if (std::chrono::steady_clock::now() - start > kSpin) return done();
+    std::this_thread::yield();
   }
 }
 

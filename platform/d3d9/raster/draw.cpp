@@ -1,6 +1,7 @@
 // rasterDraw: runs one draw through the vertex stage, primitive assembly and
 // setup, then renders it tile by tile over the thread pool.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -14,14 +15,28 @@
 namespace kro {
 namespace {
 
-constexpr int kTileShift = 6;  // 64 x 64 pixel tiles
-constexpr int kTileSize = 1 << kTileShift;
+// 64 x 64 pixel tiles; a draw covering fewer bounding-box pixels than
+// kSmallTilePixels uses 32 x 32 tiles, so a small object still spreads over
+// several threads. Tiles split the work only: every pixel is drawn by one
+// tile whatever its size, so the size does not change a picture.
+constexpr int kTileShift = 6;
+constexpr int kSmallTileShift = 5;
+constexpr int64_t kSmallTilePixels = 65536;
 // Below this many covered bounding-box pixels a draw is rendered on the
-// calling thread: waking the pool would cost more than it saves.
-constexpr int64_t kThreadedPixels = 8192;
-// Vertices transformed, and primitives set up and binned, by one job.
-constexpr size_t kVertexChunk = 2048;
-constexpr uint32_t kPrimitiveChunk = 2048;
+// calling thread: handing tiles to the pool would cost more than it saves.
+constexpr int64_t kThreadedPixels = 2048;
+// A vertex job holds about kVertexJobCost vs.1.1 instructions' worth of
+// vertices, between kMinVertexJob and kMaxVertexJob of them: a few hundred
+// vertices of a long program then run on several threads, while a cheap small
+// draw stays one job on the calling thread.
+constexpr uint64_t kVertexJobCost = 1024;
+constexpr size_t kMinVertexJob = 16;
+constexpr size_t kMaxVertexJob = 2048;
+// Primitives set up and binned by one job: a draw is cut into up to
+// kSetupJobs runs of kMinPrimitiveChunk to kMaxPrimitiveChunk primitives.
+constexpr uint32_t kSetupJobs = 8;
+constexpr uint32_t kMinPrimitiveChunk = 128;
+constexpr uint32_t kMaxPrimitiveChunk = 2048;
 
 // A triangle that needs clipping, left for one thread: it goes before
 // triangles[position] of its chunk.
@@ -37,8 +52,7 @@ struct TriangleChunk {
   uint32_t primitiveCount = 0;
   std::vector<SetupTriangle> triangles;
   std::vector<DeferredTriangle> deferred;
-  std::vector<std::vector<uint32_t>> bins;
-  int64_t pixels = 0;  // bounding-box pixels of the chunk's triangles
+  std::vector<std::vector<uint32_t>> bins;  // cleared only over the draw's tiles
 };
 
 struct DrawWork {
@@ -51,8 +65,12 @@ struct DrawWork {
   std::vector<SetupTriangle> scratch;
   std::vector<uint32_t> busyTiles;
   uint32_t primitiveType = 0;
+  size_t vertexJob = kMaxVertexJob;  // vertices a transform job takes
+  uint32_t primitiveChunk = kMaxPrimitiveChunk;
+  int tileShift = kTileShift;
   int tilesX = 0;
   size_t tiles = 0;
+  int tileX1 = 0, tileY1 = 0, tileX2 = 0, tileY2 = 0;  // tiles the draw's triangles touch, inclusive
 };
 
 DrawWork& work() {
@@ -137,10 +155,21 @@ inline void triangleVertices(const DrawWork& w, uint32_t p, uint32_t out[4]) {
   }
 }
 
+// What one vertex costs the vertex stage, in vs.1.1 instructions: the
+// program's length, or for the fixed-function path an estimate of its
+// transform, lights and texture coordinates in the same unit.
+uint64_t vertexCost(const DrawContext& ctx) {
+  const DrawSnapshot& d = *ctx.draw;
+  if (d.vertexShader) return d.vertexShader->instructions.size() + 2;
+  if (ctx.preTransformed) return 4;
+  const uint64_t lights = d.renderStates[D3DRS_LIGHTING] != 0 ? std::min<uint64_t>(d.lightCount, kRasterMaxLights) : 0;
+  return 8 + 12 * lights + ctx.textureSets;
+}
+
 void transformJob(void* arg, size_t index) {
   DrawWork& w = *static_cast<DrawWork*>(arg);
-  const size_t first = index * kVertexChunk;
-  const size_t last = std::min(first + kVertexChunk, w.sourceVertices.size());
+  const size_t first = index * w.vertexJob;
+  const size_t last = std::min(first + w.vertexJob, w.sourceVertices.size());
   transformVertices(w.ctx, w.layout, w.sourceVertices.data(), first, last);
   projectVertices(w.ctx, first, last);
 }
@@ -186,17 +215,18 @@ void binJob(void* arg, size_t index) {
   DrawWork& w = *static_cast<DrawWork*>(arg);
   TriangleChunk& c = w.chunks[index];
   if (c.bins.size() < w.tiles) c.bins.resize(w.tiles);
-  for (size_t i = 0; i < w.tiles; ++i) c.bins[i].clear();
-  c.pixels = 0;
+  for (int ty = w.tileY1; ty <= w.tileY2; ++ty) {
+    for (int tx = w.tileX1; tx <= w.tileX2; ++tx) c.bins[static_cast<size_t>(ty) * w.tilesX + tx].clear();
+  }
+  const int shift = w.tileShift, size = 1 << shift;
   for (uint32_t i = 0; i < c.triangles.size(); ++i) {
     const SetupTriangle& t = c.triangles[i];
-    c.pixels += static_cast<int64_t>(t.maxX - t.minX + 1) * (t.maxY - t.minY + 1);
-    const int tx1 = t.minX >> kTileShift, tx2 = t.maxX >> kTileShift;
-    const int ty1 = t.minY >> kTileShift, ty2 = t.maxY >> kTileShift;
+    const int tx1 = t.minX >> shift, tx2 = t.maxX >> shift;
+    const int ty1 = t.minY >> shift, ty2 = t.maxY >> shift;
     for (int ty = ty1; ty <= ty2; ++ty) {
-      const int y1 = std::max(t.minY, ty << kTileShift), y2 = std::min(t.maxY, (ty << kTileShift) + kTileSize - 1);
+      const int y1 = std::max(t.minY, ty << shift), y2 = std::min(t.maxY, (ty << shift) + size - 1);
       for (int tx = tx1; tx <= tx2; ++tx) {
-        const int x1 = std::max(t.minX, tx << kTileShift), x2 = std::min(t.maxX, (tx << kTileShift) + kTileSize - 1);
+        const int x1 = std::max(t.minX, tx << shift), x2 = std::min(t.maxX, (tx << shift) + size - 1);
         if (mayCover(t, x1, y1, x2, y2)) c.bins[static_cast<size_t>(ty) * w.tilesX + tx].push_back(i);
       }
     }
@@ -254,14 +284,15 @@ void renderTile(void* arg, size_t index) {
   const uint32_t tile = w.busyTiles[index];
   const int tx = static_cast<int>(tile % static_cast<uint32_t>(w.tilesX));
   const int ty = static_cast<int>(tile / static_cast<uint32_t>(w.tilesX));
-  const int x1 = tx * kTileSize, y1 = ty * kTileSize;
+  const int size = 1 << w.tileShift;
+  const int x1 = tx * size, y1 = ty * size;
   for (uint32_t i = 0; i < w.chunkCount; ++i) {
     const TriangleChunk& c = w.chunks[i];
     for (const uint32_t t : c.bins[tile]) {
       if (w.ctx.depthStencilOnly) {
-        rasterizeDepthStencilTriangle(w.ctx, c.triangles[t], x1, y1, x1 + kTileSize, y1 + kTileSize);
+        rasterizeDepthStencilTriangle(w.ctx, c.triangles[t], x1, y1, x1 + size, y1 + size);
       } else {
-        rasterizeTriangle(w.ctx, c.triangles[t], x1, y1, x1 + kTileSize, y1 + kTileSize);
+        rasterizeTriangle(w.ctx, c.triangles[t], x1, y1, x1 + size, y1 + size);
       }
     }
   }
@@ -272,26 +303,49 @@ void renderTile(void* arg, size_t index) {
 // the pixels do not depend on the number of threads.
 void drawTriangles(DrawWork& w, uint32_t primitives) {
   DrawContext& ctx = w.ctx;
-  w.chunkCount = (primitives + kPrimitiveChunk - 1) / kPrimitiveChunk;
+  const uint32_t perJob = primitives / kSetupJobs + (primitives % kSetupJobs != 0);
+  w.primitiveChunk = std::min(std::max(perJob, kMinPrimitiveChunk), kMaxPrimitiveChunk);
+  w.chunkCount = (primitives + w.primitiveChunk - 1) / w.primitiveChunk;
   if (w.chunks.size() < w.chunkCount) w.chunks.resize(w.chunkCount);
   for (uint32_t i = 0; i < w.chunkCount; ++i) {
-    w.chunks[i].firstPrimitive = i * kPrimitiveChunk;
-    w.chunks[i].primitiveCount = std::min(kPrimitiveChunk, primitives - i * kPrimitiveChunk);
+    w.chunks[i].firstPrimitive = i * w.primitiveChunk;
+    w.chunks[i].primitiveCount = std::min(w.primitiveChunk, primitives - i * w.primitiveChunk);
   }
   runTileJobs(w.chunkCount, setupJob, &w);
   clipDeferred(w);
-  w.tilesX = (ctx.clipX2 + kTileSize - 1) >> kTileShift;
-  const int tilesY = (ctx.clipY2 + kTileSize - 1) >> kTileShift;
-  w.tiles = static_cast<size_t>(w.tilesX) * static_cast<size_t>(tilesY);
-  runTileJobs(w.chunkCount, binJob, &w);
+  // The pixels the triangles' boxes cover and the rectangle around them choose
+  // the tile size and the tiles the bins are kept for.
   int64_t pixels = 0;
-  for (uint32_t i = 0; i < w.chunkCount; ++i) pixels += w.chunks[i].pixels;
+  int minX = INT_MAX, minY = INT_MAX, maxX = INT_MIN, maxY = INT_MIN;
+  for (uint32_t i = 0; i < w.chunkCount; ++i) {
+    for (const SetupTriangle& t : w.chunks[i].triangles) {
+      pixels += static_cast<int64_t>(t.maxX - t.minX + 1) * (t.maxY - t.minY + 1);
+      minX = std::min(minX, t.minX);
+      minY = std::min(minY, t.minY);
+      maxX = std::max(maxX, t.maxX);
+      maxY = std::max(maxY, t.maxY);
+    }
+  }
+  if (pixels == 0) return;
+  w.tileShift = pixels < kSmallTilePixels ? kSmallTileShift : kTileShift;
+  const int size = 1 << w.tileShift;
+  w.tilesX = (ctx.clipX2 + size - 1) >> w.tileShift;
+  const int tilesY = (ctx.clipY2 + size - 1) >> w.tileShift;
+  w.tiles = static_cast<size_t>(w.tilesX) * static_cast<size_t>(tilesY);
+  w.tileX1 = minX >> w.tileShift;
+  w.tileY1 = minY >> w.tileShift;
+  w.tileX2 = maxX >> w.tileShift;
+  w.tileY2 = maxY >> w.tileShift;
+  runTileJobs(w.chunkCount, binJob, &w);
   w.busyTiles.clear();
-  for (size_t tile = 0; tile < w.tiles; ++tile) {
-    for (uint32_t i = 0; i < w.chunkCount; ++i) {
-      if (!w.chunks[i].bins[tile].empty()) {
-        w.busyTiles.push_back(static_cast<uint32_t>(tile));
-        break;
+  for (int ty = w.tileY1; ty <= w.tileY2; ++ty) {
+    for (int tx = w.tileX1; tx <= w.tileX2; ++tx) {
+      const size_t tile = static_cast<size_t>(ty) * w.tilesX + tx;
+      for (uint32_t i = 0; i < w.chunkCount; ++i) {
+        if (!w.chunks[i].bins[tile].empty()) {
+          w.busyTiles.push_back(static_cast<uint32_t>(tile));
+          break;
+        }
       }
     }
   }
@@ -366,7 +420,9 @@ bool rasterDraw(const DrawSnapshot& d) {
   prepareVertexStage(ctx, vertices);
   ctx.screen.resize(vertices);
   ctx.outcodes.resize(vertices);
-  runTileJobs((vertices + kVertexChunk - 1) / kVertexChunk, transformJob, &w);
+  const uint64_t perJob = kVertexJobCost / vertexCost(ctx);
+  w.vertexJob = static_cast<size_t>(std::min<uint64_t>(std::max<uint64_t>(perJob, kMinVertexJob), kMaxVertexJob));
+  runTileJobs((vertices + w.vertexJob - 1) / w.vertexJob, transformJob, &w);
   w.primitiveType = type;
   if (type == D3DPT_LINELIST || type == D3DPT_LINESTRIP) {
     drawLines(w, type, primitives);

@@ -2,6 +2,7 @@
 #include "platform/d3d9/raster/tile_pool.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -11,10 +12,46 @@
 namespace kro {
 namespace {
 
+// How long a worker that has finished a batch, or a caller waiting for its
+// jobs, keeps looking before it sleeps. A frame of small draws runs batches a
+// few microseconds apart, and a sleeping thread costs a system call to wake
+// and tens of microseconds to come back.
+constexpr std::chrono::microseconds kSpin{60};
+
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+// Calls done() until it holds or kSpin has passed; true when it held. Every
+// 64 rounds the thread offers its core to others: on a machine with more
+// threads than cores a spinning worker would otherwise hold up the very
+// thread it waits for.
+template <typename Done>
+bool spinUntil(Done done) {
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    for (int i = 0; i < 64; ++i) {
+      if (done()) return true;
+      relax();
+    }
+    if (std::chrono::steady_clock::now() - start > kSpin) return done();
+    std::this_thread::yield();
+  }
+}
+
 // Jobs are claimed through one atomic ticket holding the batch number, the
 // job count and the next job index, so a worker that wakes late cannot take a
 // job of a batch that has ended. The caller waits for its jobs, not for every
 // worker to wake: on a busy machine a worker may not run for a while.
+//
+// Sleeping and waking pair a counter with a flag the other side reads after
+// its own write, all sequentially consistent: a worker counts itself a sleeper
+// before it looks at the batch number a last time, and the caller publishes
+// the batch before it counts sleepers, so one of them always sees the other
+// (the same for the caller's wait on completed_ and callerWaiting_). Only a
+// thread that really sleeps costs the other side a lock and a notify.
 class TilePool {
  public:
   ~TilePool() { stopWorkers(); }
@@ -47,14 +84,19 @@ class TilePool {
     const uint64_t batch = (batch_ + 1) & kBatchMask;
     batch_ = batch;
     ticket_.store(batch << 44 | static_cast<uint64_t>(count) << 22, std::memory_order_release);
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      generation_ = batch;
+    generation_.store(batch);
+    if (sleepers_.load() > 0) {
+      // Taken so no worker is between its last look and its wait.
+      { std::lock_guard<std::mutex> lock(mutex_); }
+      wake_.notify_all();
     }
-    wake_.notify_all();
     work(batch);
+    const auto finished = [&] { return completed_.load() == count; };
+    if (spinUntil(finished)) return;
     std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [&] { return completed_.load() == count; });
+    callerWaiting_.store(true);
+    done_.wait(lock, finished);
+    callerWaiting_.store(false);
   }
 
  private:
@@ -70,7 +112,7 @@ class TilePool {
       if (!ticket_.compare_exchange_weak(t, t + 1, std::memory_order_acq_rel)) continue;
       // The batch cannot end before this job does, so job_ and arg_ are its own.
       job_(arg_, static_cast<size_t>(index));
-      if (completed_.fetch_add(1) + 1 == count) {
+      if (completed_.fetch_add(1) + 1 == count && callerWaiting_.load()) {
         std::lock_guard<std::mutex> lock(mutex_);
         done_.notify_one();
       }
@@ -79,16 +121,18 @@ class TilePool {
   }
 
   void workerLoop() {
-    uint64_t seen = 0;
+    uint64_t seen = generation_.load();
     for (;;) {
-      uint64_t batch = 0;
-      {
+      const auto woken = [&] { return stop_.load() || generation_.load() != seen; };
+      if (!spinUntil(woken)) {
         std::unique_lock<std::mutex> lock(mutex_);
-        wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
-        if (stop_) return;
-        seen = batch = generation_;
+        sleepers_.fetch_add(1);
+        wake_.wait(lock, woken);
+        sleepers_.fetch_sub(1);
       }
-      work(batch);
+      if (stop_.load()) return;
+      seen = generation_.load();
+      work(seen);
     }
   }
 
@@ -101,27 +145,29 @@ class TilePool {
   void stopWorkers() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      stop_ = true;
+      stop_.store(true);
     }
     wake_.notify_all();
     for (std::thread& t : workers_) t.join();
     workers_.clear();
-    stop_ = false;
+    stop_.store(false);
   }
 
   std::mutex runMutex_;  // one batch at a time
-  std::mutex mutex_;
+  std::mutex mutex_;     // sleeping and waking only
   std::condition_variable wake_;
   std::condition_variable done_;
   std::vector<std::thread> workers_;
   int requested_ = 0;
-  bool stop_ = false;
-  uint64_t generation_ = 0;  // the batch workers should join, under mutex_
-  uint64_t batch_ = 0;       // the caller's count of batches
+  uint64_t batch_ = 0;  // the caller's count of batches
   TileJob job_ = nullptr;
   void* arg_ = nullptr;
-  std::atomic<uint64_t> ticket_{0};     // batch << 44 | count << 22 | next index
-  std::atomic<size_t> completed_{0};    // jobs of the batch finished
+  std::atomic<bool> stop_{false};
+  std::atomic<uint64_t> generation_{0};  // the batch workers should join
+  std::atomic<int> sleepers_{0};         // workers asleep or about to sleep on wake_
+  std::atomic<bool> callerWaiting_{false};
+  std::atomic<uint64_t> ticket_{0};   // batch << 44 | count << 22 | next index
+  std::atomic<size_t> completed_{0};  // jobs of the batch finished
 };
 
 TilePool& pool() {

@@ -39,15 +39,15 @@ trap - EXIT
 cat build/release/build.log
 [ "$release_status" -eq 0 ]
 
-# The sound threads again under ThreadSanitizer: the sound tests and the
-# DirectSound tests, each executable run whole in its own scratch folder. They
-# keep one or two cores busy, so they run while the fuzz targets are built and
-# run; their output follows the fuzz lines.
+# The threads again under ThreadSanitizer: the sound tests, the DirectSound
+# tests and the rasteriser's thread pool and thread-count tests, in a scratch
+# folder. They keep a few cores busy, so they run while the fuzz targets are
+# built and run; their output follows the fuzz lines.
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRO_TSAN=ON -DKRO_BENCH=OFF >/dev/null
 cmake --build build/tsan -j "$jobs" --target test_sound test_platform
 mkdir -p build/tsan/scratch
 (cd build/tsan/scratch && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ../tests/test_sound &&
-  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ../tests/test_platform --gtest_filter='DirectSound*') \
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ../tests/test_platform --gtest_filter='DirectSound*:RasterThreads*:TilePool*') \
   >build/tsan/tests.log 2>&1 &
 tsan_tests=$!
 

@@ -447,25 +447,22 @@ LevelChoice chooseLevels(const SamplerSetup& s, Lanes u, Lanes v) {
   return choiceAt(s, largerFootprint(r[0], r[1]));
 }
 
-// chooseLevels for two quads at once; quads of the same footprint share the choice.
-inline void chooseLevelsOfPair(const SamplerSetup& s, Lanes uA, Lanes vA, Lanes uB, Lanes vB, LevelChoice& a,
+// chooseLevels for two quads at once; quads of the same footprint share the
+// choice. False when both quads are magnified (magnifiedChoice): a and b are
+// not set then, so the common case builds no choice at all.
+inline bool chooseLevelsOfPair(const SamplerSetup& s, Lanes uA, Lanes vA, Lanes uB, Lanes vB, LevelChoice& a,
                                LevelChoice& b) {
-  if (!s.needsLod) {
-    a = b = magnifiedChoice(s);
-    return;
-  }
+  if (!s.needsLod) return false;
   const Lanes both = footprints(s, uA, vA, uB, vB);
   // The larger of two footprints exceeds one texel only where one of them
   // does: with no lane above one, both quads are magnified (choiceAt).
-  if (s.lodBias == 0.0f && laneBits(_mm_cmpgt_ps(both, splat(1.0f))) == 0) {
-    a = b = magnifiedChoice(s);
-    return;
-  }
+  if (s.lodBias == 0.0f && laneBits(_mm_cmpgt_ps(both, splat(1.0f))) == 0) return false;
   alignas(16) float r[4];
   _mm_store_ps(r, both);
   const float rhoA = largerFootprint(r[0], r[1]), rhoB = largerFootprint(r[2], r[3]);
   a = choiceAt(s, rhoA);
   b = rhoB == rhoA ? a : choiceAt(s, rhoB);
+  return true;
 }
 
 Level levelOf(const SamplerSetup& s, uint32_t i) {
@@ -547,8 +544,23 @@ KRO_AVX2 void samplePair(const SamplerSetup& s, WideLanes u, WideLanes v, bool r
     joinPair(a, a, out);
     return;
   }
+  const SurfaceView* const levels = s.texture->levels;
   LevelChoice ca, cb;
-  chooseLevelsOfPair(s, uA, vA, uB, vB, ca, cb);
+  if (!chooseLevelsOfPair(s, uA, vA, uB, vB, ca, cb)) {
+    // Both quads magnified: one level, no blend. The choice is not built in
+    // memory here, as reading it back whole right after its narrower stores
+    // stalled on store forwarding.
+    const uint32_t l = s.magnifyLevel;
+    if (s.magnifyLinear && ((s.pairLevels >> l) & 1u) != 0) {
+      filterLevelPair(levels[l], levels[l], s, u, v, readAlpha, out);
+      return;
+    }
+    ca = magnifiedChoice(s);
+    sampleChosen(s, ca, uA, vA, a);
+    sampleChosen(s, ca, uB, vB, b);
+    joinPair(a, b, out);
+    return;
+  }
   const auto fit = [&s](uint32_t i, uint32_t j) { return ((s.pairLevels >> i) & (s.pairLevels >> j) & 1u) != 0; };
   if (!ca.linear || !cb.linear || !fit(ca.level0, cb.level0)) {
     sampleChosen(s, ca, uA, vA, a);
@@ -558,7 +570,6 @@ KRO_AVX2 void samplePair(const SamplerSetup& s, WideLanes u, WideLanes v, bool r
   }
   // Each quad's level in its half; a quad that does not blend keeps its
   // colour, as (other - colour) * 0 adds nothing to a finite colour.
-  const SurfaceView* const levels = s.texture->levels;
   filterLevelPair(levels[ca.level0], levels[cb.level0], s, u, v, readAlpha, out);
   if (!ca.blends() && !cb.blends()) return;
   if (!fit(ca.level1, cb.level1)) {

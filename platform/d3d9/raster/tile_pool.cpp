@@ -14,9 +14,11 @@ namespace {
 
 // How long a worker that has finished a batch, or a caller waiting for its
 // jobs, keeps looking before it sleeps. A frame of small draws runs batches a
-// few microseconds apart, and a sleeping thread costs a system call to wake
-// and tens of microseconds to come back.
-constexpr std::chrono::microseconds kSpin{60};
+// few microseconds apart within a draw, but between two draws the caller
+// spends some tens of microseconds in the device and the scene; a worker that
+// sleeps through that gap costs the next batch a system call to wake it and
+// joins late, leaving most jobs to the caller. The window covers that gap.
+constexpr std::chrono::microseconds kSpin{250};
 
 inline void relax() {
 #if defined(__x86_64__) || defined(__i386__)

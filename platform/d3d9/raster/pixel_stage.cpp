@@ -258,14 +258,18 @@ struct PlainPairShader {
       }
     }
     const uint32_t maskA = mask & 0xFu, maskB = mask >> 4;
+    if (mask == 0) return;
+    WideLanes w1 = l1, w2 = l2;
     if (maskA == 0 || maskB == 0) {
-      // One quad left (or none): the four-lane work, not twice the lanes.
-      if (maskA) shadePlainQuad(ctx, p, qx, qy, maskA, lowHalf(l1), lowHalf(l2));
-      if (maskB) shadePlainQuad(ctx, p, qx + 2, qy, maskB, highHalf(l1), highHalf(l2));
-      return;
+      // One quad left: it fills both halves. The copy's lanes are written
+      // nowhere, but it picks the same texture levels as the quad and reads
+      // the same texels, where the empty quad's weights, outside the
+      // triangle, could reach any level or none.
+      w1 = maskA ? _mm256_permute2f128_ps(l1, l1, 0x00) : _mm256_permute2f128_ps(l1, l1, 0x11);
+      w2 = maskA ? _mm256_permute2f128_ps(l2, l2, 0x00) : _mm256_permute2f128_ps(l2, l2, 0x11);
     }
     WideLanes attr[kMaxAttributes];
-    interpolate(l1, l2, attr);
+    interpolate(w1, w2, attr);
     PairColor color;
     runPlainTextureStagesPair(ctx, attr, color);
     writePlainPairColor(ctx, qx, qy, maskA, maskB, color);

@@ -69,6 +69,18 @@ TEST(RasterCoverage, TrianglesAcrossManyTilesKeepEveryPixel) {
   for (const auto& tri : triangles) expectReferenceCoverage(tri, 256);
 }
 
+TEST(RasterCoverage, LongEdgesFromTheGuardBandKeepTheirPixels) {
+  // Vertices thousands of pixels off the target give each row large edge
+  // values to find its bounds from; the edges x - y = 1 and 7y = 3x run
+  // through pixel centres, each as a right edge (centres left out) and as a
+  // left edge (centres kept), so every bound that lies exactly on one is seen.
+  const double triangles[][3][2] = {
+      {{-15999, -16000}, {16001, 16000}, {-16000, 16000}}, {{-15999, -16000}, {16000, -16000}, {16001, 16000}},
+      {{-14000, -6000}, {14000, 6000}, {-14000, 6000}},    {{-14000, -6000}, {14000, -6000}, {14000, 6000}},
+  };
+  for (const auto& tri : triangles) expectReferenceCoverage(tri, 64);
+}
+
 TEST(RasterCoverage, SharedEdgesCoverEachPixelOnce) {
   // A fan of triangles around a centre; additive blending shows any pixel drawn twice.
   Scene s(64, 64);

@@ -394,19 +394,30 @@ KRO_AVX2 uint32_t depthStencilPair(const DrawContext& ctx, const DepthStencil8& 
   return mask & static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(pass)));
 }
 
-KRO_AVX2 void writePlainPairColor(const DrawContext& ctx, int qx, int qy, uint32_t maskA, uint32_t maskB,
-                                  const PairColor& color) {
-  const uint32_t mask = maskA | (maskB << 4);
-  uint8_t* const row0 = ctx.target.bits + static_cast<size_t>(qy) * ctx.target.pitch + 4 * static_cast<size_t>(qx);
-  const size_t pitch = ctx.target.pitch;
-  const bool alpha = ctx.target.format == D3DFMT_A8R8G8B8;
-  if (!ctx.merger.blend) {
-    storePair(row0, pitch, mask, packArgbWide(color, alpha));
-    return;
+KRO_AVX2 uint32_t depthStencilSplitPair(const DrawContext& ctx, const DepthStencil8& d, int qxA, int qyA, int qxB,
+                                        int qyB, uint32_t mask, WideLanes z) {
+  size_t atA[4], atB[4];
+  quadOffsets(ctx.depth, 4, qxA, qyA, atA);
+  quadOffsets(ctx.depth, 4, qxB, qyB, atB);
+  uint8_t* const bits = ctx.depth.bits;
+  const uint32_t maskA = mask & 0xFu, maskB = mask >> 4;
+  const WideInts old = _mm256_set_m128i(loadQuad(bits, atB, maskB), loadQuad(bits, atA, maskA));
+  WideInts pass = _mm256_setzero_si256();
+  const WideInts next = depthStencil24Eight(d, old, z, pass);
+  if (static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi32(next, old))) != 0xFFFFFFFFu) {
+    storeQuad(bits, atA, maskA, _mm256_castsi256_si128(next));
+    storeQuad(bits, atB, maskB, _mm256_extracti128_si256(next, 1));
   }
-  // writePlainQuadColor's blend over eight lanes.
+  return mask & static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(pass)));
+}
+
+namespace {
+
+// writePlainQuadColor's blend over eight lanes: colour blended over the
+// target's words dstWords by its alpha, packed.
+KRO_AVX2 __attribute__((always_inline)) inline WideInts blendPlainPair(const PairColor& color, WideInts dstWords, bool alpha) {
   PairColor dst;
-  unpackArgbWide(loadPair(row0, pitch, mask), alpha, dst);
+  unpackArgbWide(dstWords, alpha, dst);
   const WideLanes a = wideSaturate(color.c[3]);
   const WideLanes inverse = _mm256_sub_ps(_mm256_set1_ps(1.0f), a);
   // Channel by channel, without a loop the compiler keeps (and its trips
@@ -416,7 +427,35 @@ KRO_AVX2 void writePlainPairColor(const DrawContext& ctx, int qx, int qy, uint32
   out.c[1] = _mm256_add_ps(_mm256_mul_ps(wideSaturate(color.c[1]), a), _mm256_mul_ps(dst.c[1], inverse));
   out.c[2] = _mm256_add_ps(_mm256_mul_ps(wideSaturate(color.c[2]), a), _mm256_mul_ps(dst.c[2], inverse));
   out.c[3] = alpha ? _mm256_add_ps(_mm256_mul_ps(a, a), _mm256_mul_ps(dst.c[3], inverse)) : dst.c[3];
-  storePair(row0, pitch, mask, packArgbWide(out, alpha));
+  return packArgbWide(out, alpha);
+}
+
+}  // namespace
+
+KRO_AVX2 void writePlainPairColor(const DrawContext& ctx, int qx, int qy, uint32_t maskA, uint32_t maskB,
+                                  const PairColor& color) {
+  const uint32_t mask = maskA | (maskB << 4);
+  uint8_t* const row0 = ctx.target.bits + static_cast<size_t>(qy) * ctx.target.pitch + 4 * static_cast<size_t>(qx);
+  const size_t pitch = ctx.target.pitch;
+  const bool alpha = ctx.target.format == D3DFMT_A8R8G8B8;
+  const WideInts words =
+      ctx.merger.blend ? blendPlainPair(color, loadPair(row0, pitch, mask), alpha) : packArgbWide(color, alpha);
+  storePair(row0, pitch, mask, words);
+}
+
+KRO_AVX2 void writePlainSplitPairColor(const DrawContext& ctx, int qxA, int qyA, int qxB, int qyB, uint32_t maskA,
+                                       uint32_t maskB, const PairColor& color) {
+  size_t atA[4], atB[4];
+  quadOffsets(ctx.target, 4, qxA, qyA, atA);
+  quadOffsets(ctx.target, 4, qxB, qyB, atB);
+  uint8_t* const bits = ctx.target.bits;
+  const bool alpha = ctx.target.format == D3DFMT_A8R8G8B8;
+  const WideInts words =
+      ctx.merger.blend
+          ? blendPlainPair(color, _mm256_set_m128i(loadQuad(bits, atB, maskB), loadQuad(bits, atA, maskA)), alpha)
+          : packArgbWide(color, alpha);
+  storeQuad(bits, atA, maskA, _mm256_castsi256_si128(words));
+  storeQuad(bits, atB, maskB, _mm256_extracti128_si256(words, 1));
 }
 
 }  // namespace kro

@@ -28,6 +28,11 @@ uint32_t depthStencilQuad(const DrawContext& ctx, bool counterClockwise, int qx,
 KRO_AVX2 uint32_t depthStencilPair(const DrawContext& ctx, const DepthStencil8& d, int qx, int qy, uint32_t mask,
                                    WideLanes z);
 
+// depthStencilPair for quads that need not lie side by side: (qxA, qyA)
+// (lanes 0-3) and (qxB, qyB) (lanes 4-7). The same words and lanes.
+KRO_AVX2 uint32_t depthStencilSplitPair(const DrawContext& ctx, const DepthStencil8& d, int qxA, int qyA, int qxB,
+                                        int qyB, uint32_t mask, WideLanes z);
+
 // True when the draw's depth-stencil surface holds 24 bits of depth above 8 of
 // stencil and the draw tests depth or stencil: the depth-stencil walk serves
 // it. Call after prepareOutputMerger.
@@ -49,5 +54,10 @@ void writePlainQuadColor(const DrawContext& ctx, int qx, int qy, uint32_t mask, 
 // (qx + 2, qy) (lanes 4-7, mask maskB): the same pixels.
 KRO_AVX2 void writePlainPairColor(const DrawContext& ctx, int qx, int qy, uint32_t maskA, uint32_t maskB,
                                   const PairColor& color);
+
+// writePlainPairColor for quads that need not lie side by side: (qxA, qyA)
+// (lanes 0-3) and (qxB, qyB) (lanes 4-7). The same pixels.
+KRO_AVX2 void writePlainSplitPairColor(const DrawContext& ctx, int qxA, int qyA, int qxB, int qyB, uint32_t maskA,
+                                       uint32_t maskB, const PairColor& color);
 
 }  // namespace kro

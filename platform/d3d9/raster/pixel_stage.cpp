@@ -239,22 +239,33 @@ struct PlainPairShader {
     }
   }
 
-  KRO_AVX2 void pair(int qx, int qy, uint32_t mask) const {
+  KRO_AVX2 void pair(int qx, int qy, uint32_t mask) const { shadePair(qx, qy, qx + 2, qy, mask); }
+
+  KRO_AVX2 void split(int qxA, int qyA, int qxB, int qyB, uint32_t mask) const {
+    shadePair(qxA, qyA, qxB, qyB, mask);
+  }
+
+  // The quads at (qxA, qyA) (lanes 0-3) and (qxB, qyB) (lanes 4-7).
+  KRO_AVX2 void shadePair(int qxA, int qyA, int qxB, int qyB, uint32_t mask) const {
     const SetupTriangle& t = *p.t;
-    const WideInts laneX = _mm256_setr_epi32(0, 1, 0, 1, 2, 3, 2, 3), laneY = _mm256_setr_epi32(0, 0, 1, 1, 0, 0, 1, 1);
-    const WideLanes px = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(qx), laneX));
-    const WideLanes py = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(qy), laneY));
+    const bool sideBySide = qyB == qyA && qxB == qxA + 2;
+    const WideInts laneX = _mm256_setr_epi32(0, 1, 0, 1, 0, 1, 0, 1), laneY = _mm256_setr_epi32(0, 0, 1, 1, 0, 0, 1, 1);
+    const WideInts quadX = _mm256_set_m128i(_mm_set1_epi32(qxB), _mm_set1_epi32(qxA));
+    const WideInts quadY = _mm256_set_m128i(_mm_set1_epi32(qyB), _mm_set1_epi32(qyA));
+    const WideLanes px = _mm256_cvtepi32_ps(_mm256_add_epi32(quadX, laneX));
+    const WideLanes py = _mm256_cvtepi32_ps(_mm256_add_epi32(quadY, laneY));
     const WideLanes dx = _mm256_sub_ps(px, x0), dy = _mm256_sub_ps(py, y0);
     const WideLanes l1 = _mm256_add_ps(_mm256_mul_ps(l1dx, dx), _mm256_mul_ps(l1dy, dy));
     const WideLanes l2 = _mm256_add_ps(_mm256_mul_ps(l2dx, dx), _mm256_mul_ps(l2dy, dy));
     if (depthPairs || depthQuads) {
       const WideLanes z = _mm256_add_ps(_mm256_add_ps(z0, _mm256_mul_ps(l1, dz1)), _mm256_mul_ps(l2, dz2));
       if (depthPairs) {
-        mask = depthStencilPair(ctx, depth, qx, qy, mask, z);
+        mask = sideBySide ? depthStencilPair(ctx, depth, qxA, qyA, mask, z)
+                          : depthStencilSplitPair(ctx, depth, qxA, qyA, qxB, qyB, mask, z);
       } else {
         const uint32_t a = mask & 0xFu, b = mask >> 4;
-        mask = (a ? depthStencilQuad(ctx, t.counterClockwise, qx, qy, a, lowHalf(z)) : 0u) |
-               (b ? depthStencilQuad(ctx, t.counterClockwise, qx + 2, qy, b, highHalf(z)) << 4 : 0u);
+        mask = (a ? depthStencilQuad(ctx, t.counterClockwise, qxA, qyA, a, lowHalf(z)) : 0u) |
+               (b ? depthStencilQuad(ctx, t.counterClockwise, qxB, qyB, b, highHalf(z)) << 4 : 0u);
       }
     }
     const uint32_t maskA = mask & 0xFu, maskB = mask >> 4;
@@ -272,7 +283,11 @@ struct PlainPairShader {
     interpolate(w1, w2, attr);
     PairColor color;
     runPlainTextureStagesPair(ctx, attr, color);
-    writePlainPairColor(ctx, qx, qy, maskA, maskB, color);
+    if (sideBySide) {
+      writePlainPairColor(ctx, qxA, qyA, maskA, maskB, color);
+    } else {
+      writePlainSplitPairColor(ctx, qxA, qyA, qxB, qyB, maskA, maskB, color);
+    }
   }
 };
 
@@ -321,9 +336,11 @@ struct QuadShader {
   const DrawContext& ctx;
   const TrianglePlanes& p;
 
-  void pair(int qx, int qy, uint32_t mask) const {
-    if (mask & 0xFu) shadeQuadAs<Path>(ctx, p, qx, qy, mask & 0xFu);
-    if (mask >> 4) shadeQuadAs<Path>(ctx, p, qx + 2, qy, mask >> 4);
+  void pair(int qx, int qy, uint32_t mask) const { split(qx, qy, qx + 2, qy, mask); }
+
+  void split(int qxA, int qyA, int qxB, int qyB, uint32_t mask) const {
+    if (mask & 0xFu) shadeQuadAs<Path>(ctx, p, qxA, qyA, mask & 0xFu);
+    if (mask >> 4) shadeQuadAs<Path>(ctx, p, qxB, qyB, mask >> 4);
   }
 };
 
@@ -365,11 +382,18 @@ inline RowSpan rowSpan(const SetupTriangle& t, int y, int minX, int maxX) {
 // quads are never visited and the quads between the runs' ends need no edge
 // test of their own. The row goes to shader.pair as pairs of quads side by
 // side (lanes as PlainPairShader orders them), with the lanes inside the
-// triangle and the rectangle; a pair past a run's end has no lane of its
-// second quad. Every covered pixel is visited once.
+// triangle and the rectangle. A quad left alone at a run's end goes with the
+// next one alone to shader.split (first quad in lanes 0-3), or, if none
+// comes, to shader.pair with no lane of its second quad. Every covered pixel
+// is visited once: within a triangle the order does not change a pixel.
 template <typename Shader>
 void walkQuadRows(const SetupTriangle& t, int minX, int minY, int maxX, int maxY, const Shader& shader) {
   const RowSpan none = {maxX + 1, minX - 1};
+  struct Alone {
+    int qx, qy;
+    uint32_t mask;  // 0: none waits
+  };
+  Alone alone = {0, 0, 0};
   for (int qy = minY & ~1; qy <= maxY; qy += 2) {
     const RowSpan top = qy >= minY ? rowSpan(t, qy, minX, maxX) : none;
     const RowSpan bottom = qy + 1 <= maxY ? rowSpan(t, qy + 1, minX, maxX) : none;
@@ -386,9 +410,24 @@ void walkQuadRows(const SetupTriangle& t, int minX, int minY, int maxX, int maxY
       const uint32_t outside = static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(outA))) |
                                static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(outB))) << 4;
       const uint32_t mask = ~outside & 0xFFu;
-      if (mask) shader.pair(qx, qy, mask);
+      const uint32_t maskA = mask & 0xFu, maskB = mask >> 4;
+      if (maskA && maskB) {
+        shader.pair(qx, qy, mask);
+      } else if (mask) {
+        // A quad alone (at a run's end) waits for the next one, in this row or
+        // a later one, to fill a pair with.
+        const int x = maskA ? qx : qx + 2;
+        const uint32_t quadMask = maskA ? maskA : maskB;
+        if (alone.mask) {
+          shader.split(alone.qx, alone.qy, x, qy, alone.mask | quadMask << 4);
+          alone.mask = 0;
+        } else {
+          alone = Alone{x, qy, quadMask};
+        }
+      }
     }
   }
+  if (alone.mask) shader.pair(alone.qx, alone.qy, alone.mask);
 }
 
 template <QuadPath Path>

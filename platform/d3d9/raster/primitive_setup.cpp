@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/d3d9/raster/simd.h"
+
 namespace kro {
 namespace {
 
@@ -62,7 +64,8 @@ uint32_t clipPolygon(DrawContext& ctx, uint32_t* poly, uint32_t count, uint8_t p
 inline int64_t snap(float v) {
   const float limit = 2.0f * kGuardBand;
   const float c = v > -limit ? (v < limit ? v : limit) : -limit;
-  return static_cast<int64_t>(std::lrint(c * static_cast<float>(1 << kSubpixelBits)));
+  // lrint's rounding (the current mode) in one instruction, not a library call.
+  return static_cast<int64_t>(_mm_cvtss_si64(_mm_set_ss(c * static_cast<float>(1 << kSubpixelBits))));
 }
 
 inline int64_t floorShift(int64_t v) { return v >> kSubpixelBits; }

@@ -132,6 +132,8 @@ KRO_AVX2 inline DepthStencil8 makeDepthStencil8(const MergerSetup& m, bool count
   d.depthWrite = m.depthWrite;
   d.stencil = m.stencil;
   d.depthFunc = m.depthFunc;
+  // The stencil vectors are read only with the stencil on.
+  if (!m.stencil) return d;
   const StencilSide& s = m.stencilSides[counterClockwise ? 1 : 0];
   d.ref = splatInts8(s.ref);
   d.mask = splatInts8(m.stencilMask);

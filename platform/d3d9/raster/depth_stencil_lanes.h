@@ -38,40 +38,72 @@ inline LaneInts compareLanes(uint32_t func, LaneInts a, LaneInts b) {
   }
 }
 
-// The depth and stencil states of one side of a draw as vectors. Built once
-// per triangle, they stay in registers over its pixels: a loop that reads them
-// from the merger would load them again after every store to the surface.
-struct DepthStencil24 {
-  bool depthTest, depthWrite, stencil;
-  uint32_t depthFunc;
-  LaneInts ref, mask, writeMask, passLess, passEqual, passGreater;
-  LaneInts opAnd[3], opXor[3], opAdd[3], opDown[3], opUp[3];
+// The 32-bit integer vectors of four and of eight lanes.
+template <int Lanes>
+struct IntVector;
+template <>
+struct IntVector<4> {
+  using Type = LaneInts;
+};
+template <>
+struct IntVector<8> {
+  using Type = WideInts;
 };
 
-inline LaneInts splatInts(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
+// The depth and stencil states of one side of a draw as vectors of four or
+// eight lanes. Built once per triangle, they stay in registers over its
+// pixels: a loop that reads them from the merger would load them again after
+// every store to the surface. The stencil vectors are set and read only with
+// the stencil on.
+template <int Lanes>
+struct DepthStencilLanes {
+  using Ints = typename IntVector<Lanes>::Type;
+  bool depthTest, depthWrite, stencil;
+  uint32_t depthFunc;
+  Ints ref, mask, writeMask, passLess, passEqual, passGreater;
+  Ints opAnd[3], opXor[3], opAdd[3], opDown[3], opUp[3];
+};
 
-inline DepthStencil24 makeDepthStencil24(const MergerSetup& m, bool counterClockwise) {
-  DepthStencil24 d;
+// The states of the side counterClockwise names, each word set across the
+// lanes by splat(word, vector). Inlined into its callers, so that an
+// eight-lane splat runs where eight-lane instructions are allowed.
+template <int Lanes, typename Splat>
+__attribute__((always_inline)) inline DepthStencilLanes<Lanes> makeDepthStencilLanes(const MergerSetup& m,
+                                                                                       bool counterClockwise,
+                                                                                       Splat splat) {
+  DepthStencilLanes<Lanes> d;
   d.depthTest = m.depthTest;
   d.depthWrite = m.depthWrite;
   d.stencil = m.stencil;
   d.depthFunc = m.depthFunc;
   if (!m.stencil) return d;
   const StencilSide& s = m.stencilSides[counterClockwise ? 1 : 0];
-  d.ref = splatInts(s.ref);
-  d.mask = splatInts(m.stencilMask);
-  d.writeMask = splatInts(m.stencilWriteMask);
-  d.passLess = splatInts(s.passLess);
-  d.passEqual = splatInts(s.passEqual);
-  d.passGreater = splatInts(s.passGreater);
+  splat(s.ref, d.ref);
+  splat(m.stencilMask, d.mask);
+  splat(m.stencilWriteMask, d.writeMask);
+  splat(s.passLess, d.passLess);
+  splat(s.passEqual, d.passEqual);
+  splat(s.passGreater, d.passGreater);
   for (int outcome = 0; outcome < 3; ++outcome) {
-    d.opAnd[outcome] = splatInts(s.opAnd[outcome]);
-    d.opXor[outcome] = splatInts(s.opXor[outcome]);
-    d.opAdd[outcome] = splatInts(s.opAdd[outcome]);
-    d.opDown[outcome] = splatInts(s.opDown[outcome]);
-    d.opUp[outcome] = splatInts(s.opUp[outcome]);
+    splat(s.opAnd[outcome], d.opAnd[outcome]);
+    splat(s.opXor[outcome], d.opXor[outcome]);
+    splat(s.opAdd[outcome], d.opAdd[outcome]);
+    splat(s.opDown[outcome], d.opDown[outcome]);
+    splat(s.opUp[outcome], d.opUp[outcome]);
   }
   return d;
+}
+
+using DepthStencil24 = DepthStencilLanes<4>;
+
+inline LaneInts splatInts(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
+
+struct SplatFour {
+  void operator()(uint32_t v, LaneInts& out) const { out = splatInts(v); }
+};
+
+inline DepthStencil24 makeDepthStencil24(const MergerSetup& m, bool counterClockwise) {
+  return makeDepthStencilLanes<4>(m, counterClockwise, SplatFour());
 }
 
 // One stencil operation on the low bytes of v (the other bytes come out as
@@ -112,43 +144,20 @@ inline LaneInts depthStencil24Lanes(const DepthStencil24& d, LaneInts old, Lanes
   return next;
 }
 
-// The depth and stencil states of one side as eight-lane vectors.
-struct DepthStencil8 {
-  bool depthTest, depthWrite, stencil;
-  uint32_t depthFunc;
-  WideInts ref, mask, writeMask, passLess, passEqual, passGreater;
-  WideInts opAnd[3], opXor[3], opAdd[3], opDown[3], opUp[3];
-};
+using DepthStencil8 = DepthStencilLanes<8>;
 
 KRO_AVX2 inline WideInts splatInts8(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
+
+struct SplatEight {
+  KRO_AVX2 void operator()(uint32_t v, WideInts& out) const { out = splatInts8(v); }
+};
 
 KRO_AVX2 inline WideInts selectInts8(WideInts mask, WideInts a, WideInts b) {
   return _mm256_or_si256(_mm256_and_si256(mask, a), _mm256_andnot_si256(mask, b));
 }
 
 KRO_AVX2 inline DepthStencil8 makeDepthStencil8(const MergerSetup& m, bool counterClockwise) {
-  DepthStencil8 d;
-  d.depthTest = m.depthTest;
-  d.depthWrite = m.depthWrite;
-  d.stencil = m.stencil;
-  d.depthFunc = m.depthFunc;
-  // The stencil vectors are read only with the stencil on.
-  if (!m.stencil) return d;
-  const StencilSide& s = m.stencilSides[counterClockwise ? 1 : 0];
-  d.ref = splatInts8(s.ref);
-  d.mask = splatInts8(m.stencilMask);
-  d.writeMask = splatInts8(m.stencilWriteMask);
-  d.passLess = splatInts8(s.passLess);
-  d.passEqual = splatInts8(s.passEqual);
-  d.passGreater = splatInts8(s.passGreater);
-  for (int outcome = 0; outcome < 3; ++outcome) {
-    d.opAnd[outcome] = splatInts8(s.opAnd[outcome]);
-    d.opXor[outcome] = splatInts8(s.opXor[outcome]);
-    d.opAdd[outcome] = splatInts8(s.opAdd[outcome]);
-    d.opDown[outcome] = splatInts8(s.opDown[outcome]);
-    d.opUp[outcome] = splatInts8(s.opUp[outcome]);
-  }
-  return d;
+  return makeDepthStencilLanes<8>(m, counterClockwise, SplatEight());
 }
 
 // quantizeDepth24Lanes over eight lanes.

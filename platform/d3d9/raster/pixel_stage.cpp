@@ -245,8 +245,10 @@ struct PlainPairShader {
     shadePair(qxA, qyA, qxB, qyB, mask);
   }
 
-  // The quads at (qxA, qyA) (lanes 0-3) and (qxB, qyB) (lanes 4-7).
-  KRO_AVX2 void shadePair(int qxA, int qyA, int qxB, int qyB, uint32_t mask) const {
+  // The quads at (qxA, qyA) (lanes 0-3) and (qxB, qyB) (lanes 4-7). Inlined
+  // into pair and split: pair's quads are known to lie side by side, and
+  // neither pays a second call.
+  KRO_AVX2 __attribute__((always_inline)) void shadePair(int qxA, int qyA, int qxB, int qyB, uint32_t mask) const {
     const SetupTriangle& t = *p.t;
     const bool sideBySide = qyB == qyA && qxB == qxA + 2;
     const WideInts laneX = _mm256_setr_epi32(0, 1, 0, 1, 0, 1, 0, 1), laneY = _mm256_setr_epi32(0, 0, 1, 1, 0, 0, 1, 1);

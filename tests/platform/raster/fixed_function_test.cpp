@@ -167,7 +167,7 @@ TEST(RasterFixedFunction, SpecularIsAddedWhenEnabled) {
   EXPECT_EQ(s.color.pixel(1, 1), 0xFF504040u);
 }
 
-TEST(RasterFixedFunction, FlatShadingTakesTheFirstVertexAndGouraudInterpolates) {
+TEST(RasterFixedFunction, FlatShadingTakesEachTrianglesFlatVertexAndGouraudInterpolates) {
   const std::vector<ScreenVertex144> tri = {{0, 0, 0, 1, 0xFFFF0000u, 0, 0}, {32, 0, 0, 1, 0xFF00FF00u, 0, 0},
                                             {0, 32, 0, 1, 0xFF0000FFu, 0, 0}};
   Scene s(32, 32);
@@ -182,6 +182,16 @@ TEST(RasterFixedFunction, FlatShadingTakesTheFirstVertexAndGouraudInterpolates) 
   // At (8, 16) the weights are 1/4 green and 1/2 blue.
   const uint32_t expected = 0xFF000000u | (64u << 16) | (64u << 8) | 128u;
   EXPECT_TRUE(nearColor(s.color.pixel(8, 16), expected, 1)) << std::hex << s.color.pixel(8, 16);
+  // A fan shades each triangle flat with its second vertex, not the shared first one.
+  const std::vector<ScreenVertex144> fan = {{0, 0, 0, 1, 0xFFFF0000u, 0, 0},
+                                            {32, 0, 0, 1, 0xFF00FF00u, 0, 0},
+                                            {32, 32, 0, 1, 0xFF0000FFu, 0, 0},
+                                            {0, 32, 0, 1, 0xFFFFFFFFu, 0, 0}};
+  s.clear(0);
+  s.draw.renderStates[D3DRS_SHADEMODE] = D3DSHADE_FLAT;
+  ASSERT_TRUE(drawScreen(s, D3DPT_TRIANGLEFAN, fan, 2));
+  EXPECT_EQ(s.color.pixel(20, 5), 0xFF00FF00u);
+  EXPECT_EQ(s.color.pixel(5, 20), 0xFF0000FFu);
 }
 
 // Vertices of FVF XYZ | NORMAL | DIFFUSE.

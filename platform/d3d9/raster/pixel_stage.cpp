@@ -104,21 +104,30 @@ void preparePixelStage(DrawContext& ctx) {
   ctx.depthStencilOnly = !ctx.colorWrites && !ctx.lateDepth && depthStencilOnlyFits(ctx);
 }
 
+namespace {
+
+// What prepareTrianglePlanes sets but the planes' values: t, first, flatCount
+// and affine.
+void prepareTriangleShape(const DrawContext& ctx, const SetupTriangle& t, TrianglePlanes& p) {
+  p.t = &t;
+  p.first = ctx.flatShading ? kAttrTexture : 0;
+  p.affine = t.invW[0] == 1.0f && t.invW[1] == 1.0f && t.invW[2] == 1.0f;
+  // The attributes are listed in rising order, so the flat ones come first.
+  p.flatCount = 0;
+  while (p.flatCount < ctx.shadedAttributeCount && ctx.shadedAttributes[p.flatCount] < p.first) ++p.flatCount;
+}
+
+}  // namespace
+
 void prepareTrianglePlanes(const DrawContext& ctx, const SetupTriangle& t, TrianglePlanes& p) {
   const uint32_t n = ctx.attrCount;
   const float* a0 = &ctx.attributes[static_cast<size_t>(t.vertex[0]) * n];
   const float* a1 = &ctx.attributes[static_cast<size_t>(t.vertex[1]) * n];
   const float* a2 = &ctx.attributes[static_cast<size_t>(t.vertex[2]) * n];
-  p.t = &t;
-  p.first = 0;
-  p.affine = t.invW[0] == 1.0f && t.invW[1] == 1.0f && t.invW[2] == 1.0f;
+  prepareTriangleShape(ctx, t, p);
   if (ctx.flatShading) {
     std::memcpy(p.base, &ctx.attributes[static_cast<size_t>(t.flatVertex) * n], sizeof(float) * kAttrTexture);
-    p.first = kAttrTexture;
   }
-  // The attributes are listed in rising order, so the flat ones come first.
-  p.flatCount = 0;
-  while (p.flatCount < ctx.shadedAttributeCount && ctx.shadedAttributes[p.flatCount] < p.first) ++p.flatCount;
   for (uint32_t i = p.flatCount; i < ctx.shadedAttributeCount; ++i) {
     const uint32_t k = ctx.shadedAttributes[i];
     p.base[k] = a0[k];
@@ -191,6 +200,8 @@ struct PlainPairShader {
   // are set and read, the rest stay unset for a cheap set-up per triangle.
   WideLanes base[kMaxAttributes], d1[kMaxAttributes], d2[kMaxAttributes];
 
+  // planes holds prepareTriangleShape's fields: the planes' values come
+  // straight from the vertices here, in prepareTrianglePlanes's arithmetic.
   KRO_AVX2 PlainPairShader(const DrawContext& c, const TrianglePlanes& planes)
       : ctx(c), p(planes), depth(makeDepthStencil8(c.merger, planes.t->counterClockwise)) {
     const bool tested = c.merger.depthTest || c.merger.stencil;
@@ -211,12 +222,20 @@ struct PlainPairShader {
     invW2 = wideSplat(t.invW[2]);
     invW10 = wideSplat(t.invW[1] - t.invW[0]);
     invW20 = wideSplat(t.invW[2] - t.invW[0]);
+    const uint32_t n = c.attrCount;
+    const float* a0 = &c.attributes[static_cast<size_t>(t.vertex[0]) * n];
+    const float* a1 = &c.attributes[static_cast<size_t>(t.vertex[1]) * n];
+    const float* a2 = &c.attributes[static_cast<size_t>(t.vertex[2]) * n];
+    const float* flat = &c.attributes[static_cast<size_t>(t.flatVertex) * n];
     for (uint32_t i = 0; i < c.shadedAttributeCount; ++i) {
       const uint32_t k = c.shadedAttributes[i];
-      base[i] = wideSplat(planes.base[k]);
-      if (i < planes.flatCount) continue;
-      d1[i] = wideSplat(planes.d1[k]);
-      d2[i] = wideSplat(planes.d2[k]);
+      if (i < planes.flatCount) {
+        base[i] = wideSplat(flat[k]);
+        continue;
+      }
+      base[i] = wideSplat(a0[k]);
+      d1[i] = wideSplat(a1[k] - a0[k]);
+      d2[i] = wideSplat(a2[k] - a0[k]);
     }
   }
 
@@ -438,10 +457,11 @@ void rasterizeTriangleAs(const DrawContext& ctx, const SetupTriangle& t, int x1,
   const int minY = std::max(t.minY, y1), maxY = std::min(t.maxY, y2 - 1);
   if (minX > maxX || minY > maxY) return;
   TrianglePlanes planes;
-  prepareTrianglePlanes(ctx, t, planes);
   if constexpr (Path == QuadPath::kPlainPairs) {
+    prepareTriangleShape(ctx, t, planes);
     walkQuadRows(t, minX, minY, maxX, maxY, PlainPairShader(ctx, planes));
   } else {
+    prepareTrianglePlanes(ctx, t, planes);
     walkQuadRows(t, minX, minY, maxX, maxY, QuadShader<Path>{ctx, planes});
   }
 }

@@ -182,9 +182,10 @@ void shadePlainQuad(const DrawContext& ctx, const TrianglePlanes& p, int qx, int
 }
 
 // The plain loop's pair of quads at (qx, qy) (lanes 0-3) and (qx + 2, qy)
-// (lanes 4-7), mask bit i for lane i: depth and stencil in eight lanes where
-// the surface allows, then both quads shaded and written in eight lanes, each
-// lane in shadeQuadAs's arithmetic. Built once per triangle: the triangle's
+// (lanes 4-7), or of two quads anywhere in the triangle (split), mask bit i
+// for lane i: depth and stencil in eight lanes where the surface allows, then
+// both quads shaded and written in eight lanes, each lane in shadeQuadAs's
+// arithmetic. Built once per triangle: the triangle's
 // constants, attribute planes and depth and stencil states are splatted into
 // vectors once, where a pair reads them as memory operands.
 struct PlainPairShader {

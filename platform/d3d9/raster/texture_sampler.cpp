@@ -233,16 +233,17 @@ KRO_AVX2 inline __m256i floorPair(__m256 t) {
 // `at` (bytes, lanes 0-3 in level a's bits, 4-7 in level b's) and its right
 // neighbour, which no lane wraps to. Each lane's pair is one eight-byte read;
 // two gathers of four pairs each read the same with fewer instructions but ran
-// slower on the processors we time.
+// slower on the processors we time. The offsets are below 2^31 (pairableLevels)
+// and read unsigned: a 32-bit index widens to an address for free.
 KRO_AVX2 inline void readRowPair(const uint8_t* bitsA, const uint8_t* bitsB, __m256i at, __m256i& left,
                                    __m256i& right) {
-  alignas(32) int32_t offsets[8];
+  alignas(32) uint32_t offsets[8];
   _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), at);
   const uint8_t* const bits[2] = {bitsA, bitsB};
   __m128i lefts[2], rights[2];
   for (int h = 0; h < 2; ++h) {
-    const int32_t* const o = offsets + 4 * h;
-    const auto pairAt = [&bits, h](int32_t offset) {
+    const uint32_t* const o = offsets + 4 * h;
+    const auto pairAt = [&bits, h](uint32_t offset) {
       return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bits[h] + offset));
     };
     const __m128 p01 = _mm_castsi128_ps(_mm_unpacklo_epi64(pairAt(o[0]), pairAt(o[1])));

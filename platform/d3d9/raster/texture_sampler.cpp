@@ -250,12 +250,6 @@ KRO_AVX2 inline __m256 pairCoords(__m256 t, __m256 size) {
   return _mm256_sub_ps(clamped, _mm256_set1_ps(0.5f));
 }
 
-// floorToInts over eight lanes.
-KRO_AVX2 inline __m256i floorPair(__m256 t) {
-  const __m256i i = _mm256_cvttps_epi32(t);
-  return _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(t, _mm256_cvtepi32_ps(i), _CMP_LT_OS)));
-}
-
 // The texels of one footprint row over the eight lanes: the texel at offsets
 // `at` (bytes, lanes 0-3 in level a's bits, 4-7 in level b's) and its right
 // neighbour, which no lane wraps to. Each lane's pair is one eight-byte read;
@@ -323,17 +317,23 @@ KRO_AVX2 __attribute__((always_inline)) inline void filterLevelPair(const PairGe
                                                                     __m256 u, __m256 v, bool readAlpha,
                                                                     __m256 blend, PairColor& out) {
   const __m256 cu = pairCoords(u, g.width), cv = pairCoords(v, g.height);
-  const __m256i x = floorPair(cu), y = floorPair(cv);
-  const __m256 au = _mm256_sub_ps(cu, _mm256_cvtepi32_ps(x)), av = _mm256_sub_ps(cv, _mm256_cvtepi32_ps(y));
-  const __m256i one = _mm256_set1_epi32(1);
-  const __m256i x0 = addressPair(x, g.lastX, s.addressU), x1 = addressPair(_mm256_add_epi32(x, one), g.lastX, s.addressU);
-  const __m256i y0 = addressPair(y, g.lastY, s.addressV), y1 = addressPair(_mm256_add_epi32(y, one), g.lastY, s.addressV);
+  // floorToInts and the fractions sampleLevel takes: the clamped coordinates
+  // lie within +-2^24, where every float's floor is a float and an int
+  // exactly, so flooring as floats gives the same integers and fractions.
+  const __m256 fu = _mm256_floor_ps(cu), fv = _mm256_floor_ps(cv);
+  const __m256i x = _mm256_cvttps_epi32(fu), y = _mm256_cvttps_epi32(fv);
+  const __m256 au = _mm256_sub_ps(cu, fu), av = _mm256_sub_ps(cv, fv);
+  const __m256i minusOne = _mm256_set1_epi32(-1);  // i + 1 as i - (-1): all ones take one instruction
+  const __m256i x0 = addressPair(x, g.lastX, s.addressU);
+  const __m256i x1 = addressPair(_mm256_sub_epi32(x, minusOne), g.lastX, s.addressU);
+  const __m256i y0 = addressPair(y, g.lastY, s.addressV);
+  const __m256i y1 = addressPair(_mm256_sub_epi32(y, minusOne), g.lastY, s.addressV);
   const __m256i row0 = _mm256_mullo_epi32(y0, g.pitch), row1 = _mm256_mullo_epi32(y1, g.pitch);
   const __m256i left = _mm256_slli_epi32(x0, 2);
   const uint8_t* const bitsA = g.bitsA;
   const uint8_t* const bitsB = g.bitsB;
   __m256i c[4];  // corners (x0, y0), (x1, y0), (x0, y1), (x1, y1)
-  const __m256i next = _mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, one));
+  const __m256i next = _mm256_cmpeq_epi32(x1, _mm256_sub_epi32(x0, minusOne));
   if (_mm256_movemask_epi8(next) == -1) {
     // No lane wraps between its columns: each row's pair of texels is one eight-byte read.
     readRowPair(bitsA, bitsB, _mm256_add_epi32(row0, left), c[0], c[1]);

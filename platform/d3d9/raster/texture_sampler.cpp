@@ -579,6 +579,8 @@ SamplerSetup makeSamplerSetup(const DrawSnapshot& draw, int stage) {
     const LevelChoice magnified = levelsAt(s, 0.0f);
     s.magnifyLevel = magnified.level0;
     s.magnifyLinear = magnified.linear;
+    s.plainTrilinear = s.mipFilter >= D3DTEXF_LINEAR && s.magFilter >= D3DTEXF_LINEAR &&
+                       s.minFilter >= D3DTEXF_LINEAR && s.lodBias == 0.0f && s.pairLevels == (2u << (s.levels - 1)) - 1u;
   }
   return s;
 }
@@ -591,12 +593,72 @@ void sampleQuad(const SamplerSetup& s, Lanes u, Lanes v, QuadColor& out) {
   sampleChosen(s, chooseLevels(s, u, v), u, v, out);
 }
 
+namespace {
+
+// choiceAt for a sampler with plainTrilinear: the first level, the second and
+// the blend towards it, 0 where the choice does not blend. The same levels
+// and blend, with what the sampler fixes taken out: no bias (so the level of
+// detail is positive once the footprint exceeds one texel), the filter linear
+// either way, the mip filter linear.
+inline void plainTrilinearChoice(const SamplerSetup& s, float rho2, uint32_t& first, uint32_t& second, float& blend) {
+  first = second = s.magnifyLevel;
+  blend = 0.0f;
+  if (!(rho2 > 1.0f)) return;
+  const float lod = lodOf(s, rho2);
+  if (lod <= 0.0f) return;  // magnified (an infinite footprint's lod reads 0)
+  const uint32_t lastLevel = s.levels - 1;
+  const float base = static_cast<float>(s.magnifyLevel);  // levelsAt's base level
+  const float clamped = lod < 32.0f ? (lod > base ? lod : base) : 32.0f;
+  const float chosen = std::floor(clamped);
+  const uint32_t l = static_cast<uint32_t>(chosen);
+  first = l < lastLevel ? l : lastLevel;
+  second = first < lastLevel ? first + 1 : lastLevel;
+  const float mipBlend = clamped - chosen;
+  if (second != first && mipBlend > 0.0f) blend = mipBlend;
+}
+
+// samplePair's trilinear way for a sampler with plainTrilinear.
+KRO_AVX2 inline void samplePlainTrilinearPair(const SamplerSetup& s, WideLanes u, WideLanes v, bool readAlpha,
+                                              PairColor& out) {
+  const Lanes both = footprints(s, lowHalf(u), lowHalf(v), highHalf(u), highHalf(v));
+  if (laneBits(_mm_cmpgt_ps(both, splat(1.0f))) == 0) {
+    // Both quads magnified (see chooseLevelsOfPair).
+    filterLevelPair<false>(pairGeometry(s, s.magnifyLevel, s.magnifyLevel), s, u, v, readAlpha,
+                           _mm256_setzero_ps(), out);
+    return;
+  }
+  alignas(16) float r[4];
+  _mm_store_ps(r, both);
+  const float rhoA = largerFootprint(r[0], r[1]), rhoB = largerFootprint(r[2], r[3]);
+  uint32_t firstA, secondA, firstB, secondB;
+  float blendA, blendB;
+  plainTrilinearChoice(s, rhoA, firstA, secondA, blendA);
+  if (rhoB == rhoA) {
+    firstB = firstA;
+    secondB = secondA;
+    blendB = blendA;
+  } else {
+    plainTrilinearChoice(s, rhoB, firstB, secondB, blendB);
+  }
+  // As samplePair: a quad that does not blend keeps its colour.
+  filterLevelPair<false>(pairGeometry(s, firstA, firstB), s, u, v, readAlpha, _mm256_setzero_ps(), out);
+  if (blendA == 0.0f && blendB == 0.0f) return;
+  const WideLanes blend = wideJoin(splat(blendA), splat(blendB));
+  filterLevelPair<true>(pairGeometry(s, secondA, secondB), s, u, v, readAlpha, blend, out);
+}
+
+}  // namespace
+
 KRO_AVX2 void samplePair(const SamplerSetup& s, WideLanes u, WideLanes v, bool readAlpha, PairColor& out) {
   const Lanes uA = lowHalf(u), vA = lowHalf(v), uB = highHalf(u), vB = highHalf(v);
   QuadColor a, b;
   if (!s.texture) {
     sampleNothing(a);
     joinPair(a, a, out);
+    return;
+  }
+  if (s.plainTrilinear) {
+    samplePlainTrilinearPair(s, u, v, readAlpha, out);
     return;
   }
   LevelChoice ca, cb;

@@ -31,6 +31,10 @@ struct SamplerSetup {
   // most 0), which is every quad without needsLod.
   uint32_t magnifyLevel = 0;
   bool magnifyLinear = false;
+  // Trilinear filtering as most draws set it: linear filters both ways and
+  // between levels, no bias, every level in pairLevels. Such a pair of quads
+  // takes the shortest way through the level choice.
+  bool plainTrilinear = false;
   // Each level in pairLevels as the eight-lane filter reads it, made once per
   // draw: width and height as floats, the last column and row, the pitch.
   struct LaneLevel {

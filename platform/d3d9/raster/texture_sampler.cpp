@@ -256,13 +256,15 @@ KRO_AVX2 inline __m256 pairCoords(__m256 t, __m256 size) {
 // two gathers of four pairs each read the same with fewer instructions but ran
 // slower on the processors we time. The offsets are below 2^31 (pairableLevels)
 // and read unsigned: a 32-bit index widens to an address for free.
+// With Same both halves read the same texels: the upper half repeats the lower.
+template <bool Same>
 KRO_AVX2 inline void readRowPair(const uint8_t* bitsA, const uint8_t* bitsB, __m256i at, __m256i& left,
                                    __m256i& right) {
   alignas(32) uint32_t offsets[8];
   _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), at);
   const uint8_t* const bits[2] = {bitsA, bitsB};
   __m128i lefts[2], rights[2];
-  for (int h = 0; h < 2; ++h) {
+  for (int h = 0; h < (Same ? 1 : 2); ++h) {
     const uint32_t* const o = offsets + 4 * h;
     const auto pairAt = [&bits, h](uint32_t offset) {
       return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bits[h] + offset));
@@ -271,6 +273,10 @@ KRO_AVX2 inline void readRowPair(const uint8_t* bitsA, const uint8_t* bitsB, __m
     const __m128 p23 = _mm_castsi128_ps(_mm_unpacklo_epi64(pairAt(o[2]), pairAt(o[3])));
     lefts[h] = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0)));
     rights[h] = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1)));
+  }
+  if (Same) {
+    lefts[1] = lefts[0];
+    rights[1] = rights[0];
   }
   left = _mm256_set_m128i(lefts[1], lefts[0]);
   right = _mm256_set_m128i(rights[1], rights[0]);
@@ -311,8 +317,9 @@ KRO_AVX2 inline void putChannel(__m256& out, __m256 value, __m256 blend) {
 // it reads 1 (the filter of four ones), which a caller that does not read it
 // never sees (with Blend it stays 1: 1 + (1 - 1) * blend). Inlined in each
 // caller: the passes of a trilinear pair share their constants, and the
-// second blends each channel as it comes.
-template <bool Blend>
+// second blends each channel as it comes. With Same both halves sample one
+// level at the same coordinates, so the texels are read once.
+template <bool Blend, bool Same = false>
 KRO_AVX2 __attribute__((always_inline)) inline void filterLevelPair(const PairGeometry& g, const SamplerSetup& s,
                                                                     __m256 u, __m256 v, bool readAlpha,
                                                                     __m256 blend, PairColor& out) {
@@ -336,8 +343,8 @@ KRO_AVX2 __attribute__((always_inline)) inline void filterLevelPair(const PairGe
   const __m256i next = _mm256_cmpeq_epi32(x1, _mm256_sub_epi32(x0, minusOne));
   if (_mm256_movemask_epi8(next) == -1) {
     // No lane wraps between its columns: each row's pair of texels is one eight-byte read.
-    readRowPair(bitsA, bitsB, _mm256_add_epi32(row0, left), c[0], c[1]);
-    readRowPair(bitsA, bitsB, _mm256_add_epi32(row1, left), c[2], c[3]);
+    readRowPair<Same>(bitsA, bitsB, _mm256_add_epi32(row0, left), c[0], c[1]);
+    readRowPair<Same>(bitsA, bitsB, _mm256_add_epi32(row1, left), c[2], c[3]);
   } else {
     // Some lane wraps: the four corners one texel each.
     const __m256i right = _mm256_slli_epi32(x1, 2);
@@ -372,7 +379,8 @@ KRO_AVX2 void filterLevelsAt(uint32_t a, uint32_t b, const SamplerSetup& s, Lane
 // lanes (the upper four repeat the lower).
 KRO_AVX2 void filterLevelAt(uint32_t a, const SamplerSetup& s, Lanes u, Lanes v, QuadColor& out) {
   PairColor both;
-  filterLevelPair<false>(pairGeometry(s, a, a), s, wideJoin(u, u), wideJoin(v, v), true, _mm256_setzero_ps(), both);
+  filterLevelPair<false, true>(pairGeometry(s, a, a), s, wideJoin(u, u), wideJoin(v, v), true, _mm256_setzero_ps(),
+                               both);
   for (int c = 0; c < 4; ++c) out.c[c] = lowHalf(both.c[c]);
 }
 
@@ -538,6 +546,28 @@ void sampleChosen(const SamplerSetup& s, const LevelChoice& c, Lanes u, Lanes v,
   sampleLevel(a, s, c.linear, u, v, out);
 }
 
+// choiceAt for a sampler with plainTrilinear: the first level, the second and
+// the blend towards it, 0 where the choice does not blend. The same levels
+// and blend, with what the sampler fixes taken out: no bias (so the level of
+// detail is positive once the footprint exceeds one texel), the filter linear
+// either way, the mip filter linear.
+inline void plainTrilinearChoice(const SamplerSetup& s, float rho2, uint32_t& first, uint32_t& second, float& blend) {
+  first = second = s.magnifyLevel;
+  blend = 0.0f;
+  if (!(rho2 > 1.0f)) return;
+  const float lod = lodOf(s, rho2);
+  if (lod <= 0.0f) return;  // magnified (an infinite footprint's lod reads 0)
+  const uint32_t lastLevel = s.levels - 1;
+  const float base = static_cast<float>(s.magnifyLevel);  // levelsAt's base level
+  const float clamped = lod < 32.0f ? (lod > base ? lod : base) : 32.0f;
+  const float chosen = std::floor(clamped);
+  const uint32_t l = static_cast<uint32_t>(chosen);
+  first = l < lastLevel ? l : lastLevel;
+  second = first < lastLevel ? first + 1 : lastLevel;
+  const float mipBlend = clamped - chosen;
+  if (second != first && mipBlend > 0.0f) blend = mipBlend;
+}
+
 void sampleNothing(QuadColor& out) {
   out.c[0] = out.c[1] = out.c[2] = _mm_setzero_ps();
   out.c[3] = splat(1.0f);
@@ -590,32 +620,31 @@ void sampleQuad(const SamplerSetup& s, Lanes u, Lanes v, QuadColor& out) {
     sampleNothing(out);
     return;
   }
+  if (s.plainTrilinear) {
+    // sampleChosen's ways for the choice plainTrilinearChoice gives.
+    alignas(16) float r[4];
+    _mm_store_ps(r, footprints(s, u, v, u, v));
+    uint32_t first, second;
+    float blend;
+    plainTrilinearChoice(s, largerFootprint(r[0], r[1]), first, second, blend);
+    if (blend == 0.0f) {
+      filterLevelAt(first, s, u, v, out);
+      return;
+    }
+    QuadColor other;
+    filterLevelsAt(first, second, s, u, v, out, other);
+    const Lanes b = splat(blend);
+    for (int ch = 0; ch < 4; ++ch) out.c[ch] = out.c[ch] + (other.c[ch] - out.c[ch]) * b;
+    return;
+  }
+  if (!s.needsLod && s.magnifyLinear && ((s.pairLevels >> s.magnifyLevel) & 1u) != 0) {
+    filterLevelAt(s.magnifyLevel, s, u, v, out);  // sampleChosen's way for magnifiedChoice
+    return;
+  }
   sampleChosen(s, chooseLevels(s, u, v), u, v, out);
 }
 
 namespace {
-
-// choiceAt for a sampler with plainTrilinear: the first level, the second and
-// the blend towards it, 0 where the choice does not blend. The same levels
-// and blend, with what the sampler fixes taken out: no bias (so the level of
-// detail is positive once the footprint exceeds one texel), the filter linear
-// either way, the mip filter linear.
-inline void plainTrilinearChoice(const SamplerSetup& s, float rho2, uint32_t& first, uint32_t& second, float& blend) {
-  first = second = s.magnifyLevel;
-  blend = 0.0f;
-  if (!(rho2 > 1.0f)) return;
-  const float lod = lodOf(s, rho2);
-  if (lod <= 0.0f) return;  // magnified (an infinite footprint's lod reads 0)
-  const uint32_t lastLevel = s.levels - 1;
-  const float base = static_cast<float>(s.magnifyLevel);  // levelsAt's base level
-  const float clamped = lod < 32.0f ? (lod > base ? lod : base) : 32.0f;
-  const float chosen = std::floor(clamped);
-  const uint32_t l = static_cast<uint32_t>(chosen);
-  first = l < lastLevel ? l : lastLevel;
-  second = first < lastLevel ? first + 1 : lastLevel;
-  const float mipBlend = clamped - chosen;
-  if (second != first && mipBlend > 0.0f) blend = mipBlend;
-}
 
 // samplePair's trilinear way for a sampler with plainTrilinear.
 KRO_AVX2 inline void samplePlainTrilinearPair(const SamplerSetup& s, WideLanes u, WideLanes v, bool readAlpha,

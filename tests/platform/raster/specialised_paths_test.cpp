@@ -343,10 +343,10 @@ struct QuadSteps {
   float u, v, dux, dvx, duy, dvy;
 };
 
-// samplePair of two quads with the sampler as made, and with its plain
-// trilinear way turned off so that the general choice runs.
-KRO_AVX2 void samplePairBothWays(const SamplerSetup& plain, const QuadSteps& a, const QuadSteps& b, bool readAlpha,
-                                 float shortWay[32], float generalWay[32]) {
+// samplePair of two quads, then sampleQuad of each, with the sampler as made
+// and with its plain trilinear way turned off so that the general choice runs.
+KRO_AVX2 void sampleBothWays(const SamplerSetup& plain, const QuadSteps& a, const QuadSteps& b, bool readAlpha,
+                             float shortWay[64], float generalWay[64]) {
   SamplerSetup general = plain;
   general.plainTrilinear = false;
   const auto lanesOf = [](const QuadSteps& q, bool isU) {
@@ -362,9 +362,18 @@ KRO_AVX2 void samplePairBothWays(const SamplerSetup& plain, const QuadSteps& a, 
     _mm256_storeu_ps(shortWay + 8 * c, one.c[c]);
     _mm256_storeu_ps(generalWay + 8 * c, other.c[c]);
   }
+  for (int q = 0; q < 2; ++q) {
+    QuadColor single, general4;
+    sampleQuad(plain, q == 0 ? lowHalf(u) : highHalf(u), q == 0 ? lowHalf(v) : highHalf(v), single);
+    sampleQuad(general, q == 0 ? lowHalf(u) : highHalf(u), q == 0 ? lowHalf(v) : highHalf(v), general4);
+    for (int c = 0; c < 4; ++c) {
+      _mm_storeu_ps(shortWay + 32 + 16 * q + 4 * c, single.c[c]);
+      _mm_storeu_ps(generalWay + 32 + 16 * q + 4 * c, general4.c[c]);
+    }
+  }
 }
 
-TEST(RasterSpecialisedPaths, PlainTrilinearPairsChooseAsTheGeneralWay) {
+TEST(RasterSpecialisedPaths, PlainTrilinearSamplersChooseAsTheGeneralWay) {
   if (!wideLanesEnabled()) GTEST_SKIP() << "the processor has no AVX2 and FMA";
   const MippedTexture tex(128, D3DFMT_A8R8G8B8);  // eight levels
   const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
@@ -397,8 +406,8 @@ TEST(RasterSpecialisedPaths, PlainTrilinearPairsChooseAsTheGeneralWay) {
       ASSERT_TRUE(setup.plainTrilinear);
       for (const Case& c : kCases) {
         for (const bool readAlpha : {false, true}) {
-          float shortWay[32], generalWay[32];
-          samplePairBothWays(setup, c.a, c.b, readAlpha, shortWay, generalWay);
+          float shortWay[64], generalWay[64];
+          sampleBothWays(setup, c.a, c.b, readAlpha, shortWay, generalWay);
           EXPECT_EQ(0, std::memcmp(shortWay, generalWay, sizeof(shortWay)))
               << c.name << ", address " << address << ", max mip level " << maxMipLevel << ", alpha " << readAlpha;
         }

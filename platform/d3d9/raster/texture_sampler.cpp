@@ -496,12 +496,6 @@ LevelChoice chooseLevels(const SamplerSetup& s, Lanes u, Lanes v) {
   return choiceAt(s, largerFootprint(r[0], r[1]));
 }
 
-// choiceAt for two quads; quads of the same footprint share the choice.
-inline void choicesAt(const SamplerSetup& s, float rhoA, float rhoB, LevelChoice& a, LevelChoice& b) {
-  a = choiceAt(s, rhoA);
-  b = rhoB == rhoA ? a : choiceAt(s, rhoB);
-}
-
 // chooseLevels for two quads at once; quads of the same footprint share the
 // choice. False when both quads are magnified (magnifiedChoice): a and b are
 // not set then, so the common case builds no choice at all.
@@ -514,7 +508,9 @@ inline bool chooseLevelsOfPair(const SamplerSetup& s, Lanes uA, Lanes vA, Lanes 
   if (s.lodBias == 0.0f && laneBits(_mm_cmpgt_ps(both, splat(1.0f))) == 0) return false;
   alignas(16) float r[4];
   _mm_store_ps(r, both);
-  choicesAt(s, largerFootprint(r[0], r[1]), largerFootprint(r[2], r[3]), a, b);
+  const float rhoA = largerFootprint(r[0], r[1]), rhoB = largerFootprint(r[2], r[3]);
+  a = choiceAt(s, rhoA);
+  b = rhoB == rhoA ? a : choiceAt(s, rhoB);
   return true;
 }
 

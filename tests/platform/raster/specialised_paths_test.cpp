@@ -22,27 +22,29 @@ namespace kro {
 namespace {
 using namespace rastertest;
 
-// A texture with its whole mip chain, texels from a fixed scramble (alpha varies).
+// A texture with its whole mip chain, texels from a fixed scramble (alpha
+// varies); each row `pad` texels longer than the level is wide.
 struct MippedTexture {
   std::vector<std::vector<uint32_t>> levels;
   TextureView view;
-  MippedTexture(uint32_t size, uint32_t format) {
+  MippedTexture(uint32_t size, uint32_t format) : MippedTexture(size, size, 0, format) {}
+  MippedTexture(uint32_t width, uint32_t height, uint32_t pad, uint32_t format) {
     view.format = format;
-    view.width = view.height = size;
+    view.width = width;
+    view.height = height;
     uint32_t state = 7;
-    for (uint32_t s = size; s >= 1; s /= 2) {
-      std::vector<uint32_t> level(static_cast<size_t>(s) * s);
+    for (uint32_t w = width, h = height;; w = w > 1 ? w / 2 : 1, h = h > 1 ? h / 2 : 1) {
+      std::vector<uint32_t> level(static_cast<size_t>(w + pad) * h);
       for (uint32_t& t : level) {
         state = state * 1664525u + 1013904223u;
         t = state;
       }
       levels.push_back(std::move(level));
+      view.levels[levels.size() - 1] =
+          SurfaceView{format, w, h, (w + pad) * 4, reinterpret_cast<uint8_t*>(levels.back().data())};
+      if (w == 1 && h == 1) break;
     }
     view.levelCount = static_cast<uint32_t>(levels.size());
-    for (uint32_t i = 0; i < view.levelCount; ++i) {
-      const uint32_t s = size >> i;
-      view.levels[i] = SurfaceView{format, s, s, s * 4, reinterpret_cast<uint8_t*>(levels[i].data())};
-    }
   }
 };
 
@@ -311,17 +313,24 @@ TEST(RasterSpecialisedPaths, TrilinearLevelPairsGiveLevelByLevelPixels) {
   struct Case {
     const char* name;
     uint32_t format;
+    uint32_t width, height, pad;  // texels; pad: how much longer each row is
     uint32_t paired, single;
     float u1, v1, u2, v2;
   };
   const Case kCases[] = {
-      {"wrap inside the texture", D3DFMT_A8R8G8B8, D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR, 0.25f, 0.3f, 0.75f, 0.7f},
-      {"clamp beyond the right and bottom edges", D3DFMT_A8R8G8B8, D3DTADDRESS_CLAMP, D3DTADDRESS_MIRRORONCE, 0.0f,
-       0.0f, 2.5f, 3.0f},
-      {"wrap without alpha", D3DFMT_X8R8G8B8, D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR, 0.3f, 0.26f, 0.7f, 0.74f},
+      {"wrap inside the texture", D3DFMT_A8R8G8B8, 128, 128, 0, D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR, 0.25f, 0.3f,
+       0.75f, 0.7f},
+      {"clamp beyond the right and bottom edges", D3DFMT_A8R8G8B8, 128, 128, 0, D3DTADDRESS_CLAMP,
+       D3DTADDRESS_MIRRORONCE, 0.0f, 0.0f, 2.5f, 3.0f},
+      {"wrap without alpha", D3DFMT_X8R8G8B8, 128, 128, 0, D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR, 0.3f, 0.26f, 0.7f,
+       0.74f},
+      {"wrap, wider than tall, longer rows", D3DFMT_A8R8G8B8, 128, 32, 3, D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR, 0.2f,
+       0.3f, 0.8f, 0.7f},
+      {"clamp, sizes no power of two, longer rows", D3DFMT_A8R8G8B8, 40, 96, 5, D3DTADDRESS_CLAMP,
+       D3DTADDRESS_MIRRORONCE, 0.0f, 0.0f, 1.5f, 2.0f},
   };
   for (const Case& c : kCases) {
-    const MippedTexture tex(128, c.format);
+    const MippedTexture tex(c.width, c.height, c.pad, c.format);
     const auto setup = [&](uint32_t address) {
       return [&tex, address](Scene& s) {
         s.draw.textures[0] = tex.view;

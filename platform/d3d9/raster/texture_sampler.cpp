@@ -542,17 +542,19 @@ void sampleChosen(const SamplerSetup& s, const LevelChoice& c, Lanes u, Lanes v,
   sampleLevel(a, s, c.linear, u, v, out);
 }
 
-// choiceAt for a sampler with plainTrilinear: the first level, the second and
-// the blend towards it, 0 where the choice does not blend. The same levels
-// and blend, with what the sampler fixes taken out: no bias (so the level of
-// detail is positive once the footprint exceeds one texel), the filter linear
-// either way, the mip filter linear.
-inline void plainTrilinearChoice(const SamplerSetup& s, float rho2, uint32_t& first, uint32_t& second, float& blend) {
+// choiceAt for a sampler with plainTrilinear, in two steps: the level of
+// detail at squared footprint rho2, 0 where the quad is magnified (a
+// footprint of at most one texel without a bias, or a level of detail that is
+// not a number), then the first level, the second and the blend towards it,
+// 0 where the choice does not blend. The same levels and blend, with what the
+// sampler fixes taken out: no bias, the filter linear either way, the mip
+// filter linear.
+inline float plainTrilinearLod(const SamplerSetup& s, float rho2) { return rho2 > 1.0f ? lodOf(s, rho2) : 0.0f; }
+
+inline void plainTrilinearLevels(const SamplerSetup& s, float lod, uint32_t& first, uint32_t& second, float& blend) {
   first = second = s.magnifyLevel;
   blend = 0.0f;
-  if (!(rho2 > 1.0f)) return;
-  const float lod = lodOf(s, rho2);
-  if (lod <= 0.0f) return;  // magnified (an infinite footprint's lod reads 0)
+  if (lod <= 0.0f) return;  // magnified
   const uint32_t lastLevel = s.levels - 1;
   const float base = static_cast<float>(s.magnifyLevel);  // levelsAt's base level
   const float clamped = lod < 32.0f ? (lod > base ? lod : base) : 32.0f;
@@ -617,12 +619,12 @@ void sampleQuad(const SamplerSetup& s, Lanes u, Lanes v, QuadColor& out) {
     return;
   }
   if (s.plainTrilinear) {
-    // sampleChosen's ways for the choice plainTrilinearChoice gives.
+    // sampleChosen's ways for the choice plainTrilinearLevels gives.
     alignas(16) float r[4];
     _mm_store_ps(r, footprints(s, u, v, u, v));
     uint32_t first, second;
     float blend;
-    plainTrilinearChoice(s, largerFootprint(r[0], r[1]), first, second, blend);
+    plainTrilinearLevels(s, plainTrilinearLod(s, largerFootprint(r[0], r[1])), first, second, blend);
     if (blend == 0.0f) {
       filterLevelAt(first, s, u, v, out);
       return;
@@ -655,16 +657,14 @@ KRO_AVX2 inline void samplePlainTrilinearPair(const SamplerSetup& s, WideLanes u
   alignas(16) float r[4];
   _mm_store_ps(r, both);
   const float rhoA = largerFootprint(r[0], r[1]), rhoB = largerFootprint(r[2], r[3]);
+  // Both logarithms first, one call after the other: only the coordinates
+  // stay live across them.
+  const float lodA = plainTrilinearLod(s, rhoA);
+  const float lodB = rhoB == rhoA ? lodA : plainTrilinearLod(s, rhoB);
   uint32_t firstA, secondA, firstB, secondB;
   float blendA, blendB;
-  plainTrilinearChoice(s, rhoA, firstA, secondA, blendA);
-  if (rhoB == rhoA) {
-    firstB = firstA;
-    secondB = secondA;
-    blendB = blendA;
-  } else {
-    plainTrilinearChoice(s, rhoB, firstB, secondB, blendB);
-  }
+  plainTrilinearLevels(s, lodA, firstA, secondA, blendA);
+  plainTrilinearLevels(s, lodB, firstB, secondB, blendB);
   // As samplePair: a quad that does not blend keeps its colour.
   filterLevelPair<false>(pairGeometry(s, firstA, firstB), s, u, v, readAlpha, _mm256_setzero_ps(), out);
   if (blendA == 0.0f && blendB == 0.0f) return;

@@ -204,51 +204,79 @@ void sampleLevel(const Level& l, const SamplerSetup& s, bool linear, Lanes u, La
 // pairableLevels).
 bool levelPairFits(const Level& a, const Level& b) { return a.pairable && b.pairable; }
 
-KRO_AVX2 inline __m256i addressPair(__m256i i, __m256i n, uint32_t mode) {
-  const __m256i last = _mm256_sub_epi32(n, _mm256_set1_epi32(1));
+KRO_AVX2 inline __m256i addressPair(__m256i i, __m256i last, uint32_t mode) {
   if (mode == D3DTADDRESS_WRAP) return _mm256_and_si256(i, last);
   return _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()), last);
 }
 
-// Level a's value in lanes 0-3, level b's in lanes 4-7.
-KRO_AVX2 inline __m256i levelPair(int a, int b) {
-  return _mm256_setr_epi32(a, a, a, a, b, b, b, b);
+// Two levels' geometry over the eight lanes, level a's in lanes 0-3 and level
+// b's in lanes 4-7, from SamplerSetup::laneLevels.
+struct PairGeometry {
+  __m256 width, height;          // as floats
+  __m256i lastX, lastY, pitch;   // last column and row, bytes per row
+  const uint8_t* bitsA;
+  const uint8_t* bitsB;
+};
+
+KRO_AVX2 inline __m256 levelHalves(const float* a, const float* b) {
+  return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(a)), _mm_loadu_ps(b), 1);
 }
 
-// The texel coordinates of sampleLevel before flooring: clamped, less half a texel.
-KRO_AVX2 inline __m256 pairCoords(__m256 t, __m256i n) {
+KRO_AVX2 inline PairGeometry pairGeometry(const SamplerSetup& s, uint32_t a, uint32_t b) {
+  const SamplerSetup::LaneLevel& la = s.laneLevels[a];
+  const SamplerSetup::LaneLevel& lb = s.laneLevels[b];
+  // Each record's first four values, then its pitch, spread over each half by
+  // in-lane shuffles (these move bits: the integers pass unchanged).
+  const __m256 sizes = levelHalves(&la.width, &lb.width);
+  const __m256 rows = levelHalves(reinterpret_cast<const float*>(&la.pitch), reinterpret_cast<const float*>(&lb.pitch));
+  PairGeometry g;
+  g.width = _mm256_permute_ps(sizes, _MM_SHUFFLE(0, 0, 0, 0));
+  g.height = _mm256_permute_ps(sizes, _MM_SHUFFLE(1, 1, 1, 1));
+  g.lastX = _mm256_castps_si256(_mm256_permute_ps(sizes, _MM_SHUFFLE(2, 2, 2, 2)));
+  g.lastY = _mm256_castps_si256(_mm256_permute_ps(sizes, _MM_SHUFFLE(3, 3, 3, 3)));
+  g.pitch = _mm256_castps_si256(_mm256_permute_ps(rows, _MM_SHUFFLE(0, 0, 0, 0)));
+  g.bitsA = s.texture->levels[a].bits;
+  g.bitsB = s.texture->levels[b].bits;
+  return g;
+}
+
+// The texel coordinates of sampleLevel before flooring: clamped, less half a
+// texel. size holds the level's width or height as a float, as sampleLevel
+// multiplies by.
+KRO_AVX2 inline __m256 pairCoords(__m256 t, __m256 size) {
   const __m256 limit = _mm256_set1_ps(kCoordLimit);
-  const __m256 scaled = _mm256_mul_ps(t, _mm256_cvtepi32_ps(n));
+  const __m256 scaled = _mm256_mul_ps(t, size);
   const __m256 clamped = _mm256_min_ps(_mm256_max_ps(scaled, _mm256_set1_ps(-kCoordLimit)), limit);
   return _mm256_sub_ps(clamped, _mm256_set1_ps(0.5f));
-}
-
-// floorToInts over eight lanes.
-KRO_AVX2 inline __m256i floorPair(__m256 t) {
-  const __m256i i = _mm256_cvttps_epi32(t);
-  return _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(t, _mm256_cvtepi32_ps(i), _CMP_LT_OS)));
 }
 
 // The texels of one footprint row over the eight lanes: the texel at offsets
 // `at` (bytes, lanes 0-3 in level a's bits, 4-7 in level b's) and its right
 // neighbour, which no lane wraps to. Each lane's pair is one eight-byte read;
 // two gathers of four pairs each read the same with fewer instructions but ran
-// slower on the processors we time.
+// slower on the processors we time. The offsets are below 2^31 (pairableLevels)
+// and read unsigned: a 32-bit index widens to an address for free.
+// With Same both halves read the same texels: the upper half repeats the lower.
+template <bool Same>
 KRO_AVX2 inline void readRowPair(const uint8_t* bitsA, const uint8_t* bitsB, __m256i at, __m256i& left,
                                    __m256i& right) {
-  alignas(32) int32_t offsets[8];
+  alignas(32) uint32_t offsets[8];
   _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), at);
   const uint8_t* const bits[2] = {bitsA, bitsB};
   __m128i lefts[2], rights[2];
-  for (int h = 0; h < 2; ++h) {
-    const int32_t* const o = offsets + 4 * h;
-    const auto pairAt = [&bits, h](int32_t offset) {
+  for (int h = 0; h < (Same ? 1 : 2); ++h) {
+    const uint32_t* const o = offsets + 4 * h;
+    const auto pairAt = [&bits, h](uint32_t offset) {
       return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bits[h] + offset));
     };
     const __m128 p01 = _mm_castsi128_ps(_mm_unpacklo_epi64(pairAt(o[0]), pairAt(o[1])));
     const __m128 p23 = _mm_castsi128_ps(_mm_unpacklo_epi64(pairAt(o[2]), pairAt(o[3])));
     lefts[h] = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0)));
     rights[h] = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1)));
+  }
+  if (Same) {
+    lefts[1] = lefts[0];
+    rights[1] = rights[0];
   }
   left = _mm256_set_m128i(lefts[1], lefts[0]);
   right = _mm256_set_m128i(rights[1], rights[0]);
@@ -277,30 +305,46 @@ KRO_AVX2 inline __m256 filterChannel(const __m256i c[4], __m256 au, __m256 av) {
   return _mm256_add_ps(top, _mm256_mul_ps(_mm256_sub_ps(bottom, top), av));
 }
 
+// A channel of the filter into out: as it is, or with Blend the blend from
+// the colour out holds towards it, out + (value - out) * blend, as the
+// trilinear blend of two levels' colours.
+template <bool Blend>
+KRO_AVX2 inline void putChannel(__m256& out, __m256 value, __m256 blend) {
+  out = Blend ? _mm256_add_ps(out, _mm256_mul_ps(_mm256_sub_ps(value, out), blend)) : value;
+}
+
 // Alpha is filtered when the caller reads it and the format has it; otherwise
 // it reads 1 (the filter of four ones), which a caller that does not read it
-// never sees.
-KRO_AVX2 void filterLevelPair(const SurfaceView& a, const SurfaceView& b, const SamplerSetup& s, __m256 u, __m256 v,
-                              bool readAlpha, PairColor& out) {
-  const __m256i width = levelPair(static_cast<int>(a.width), static_cast<int>(b.width));
-  const __m256i height = levelPair(static_cast<int>(a.height), static_cast<int>(b.height));
-  const __m256i pitch = levelPair(static_cast<int>(a.pitch), static_cast<int>(b.pitch));
-  const __m256 cu = pairCoords(u, width), cv = pairCoords(v, height);
-  const __m256i x = floorPair(cu), y = floorPair(cv);
-  const __m256 au = _mm256_sub_ps(cu, _mm256_cvtepi32_ps(x)), av = _mm256_sub_ps(cv, _mm256_cvtepi32_ps(y));
-  const __m256i one = _mm256_set1_epi32(1);
-  const __m256i x0 = addressPair(x, width, s.addressU), x1 = addressPair(_mm256_add_epi32(x, one), width, s.addressU);
-  const __m256i y0 = addressPair(y, height, s.addressV), y1 = addressPair(_mm256_add_epi32(y, one), height, s.addressV);
-  const __m256i row0 = _mm256_mullo_epi32(y0, pitch), row1 = _mm256_mullo_epi32(y1, pitch);
+// never sees (with Blend it stays 1: 1 + (1 - 1) * blend). Inlined in each
+// caller: the passes of a trilinear pair share their constants, and the
+// second blends each channel as it comes. With Same both halves sample one
+// level at the same coordinates, so the texels are read once.
+template <bool Blend, bool Same = false>
+KRO_AVX2 __attribute__((always_inline)) inline void filterLevelPair(const PairGeometry& g, const SamplerSetup& s,
+                                                                    __m256 u, __m256 v, bool readAlpha,
+                                                                    __m256 blend, PairColor& out) {
+  const __m256 cu = pairCoords(u, g.width), cv = pairCoords(v, g.height);
+  // floorToInts and the fractions sampleLevel takes: the clamped coordinates
+  // lie within +-2^24, where every float's floor is a float and an int
+  // exactly, so flooring as floats gives the same integers and fractions.
+  const __m256 fu = _mm256_floor_ps(cu), fv = _mm256_floor_ps(cv);
+  const __m256i x = _mm256_cvttps_epi32(fu), y = _mm256_cvttps_epi32(fv);
+  const __m256 au = _mm256_sub_ps(cu, fu), av = _mm256_sub_ps(cv, fv);
+  const __m256i minusOne = _mm256_set1_epi32(-1);  // i + 1 as i - (-1): all ones take one instruction
+  const __m256i x0 = addressPair(x, g.lastX, s.addressU);
+  const __m256i x1 = addressPair(_mm256_sub_epi32(x, minusOne), g.lastX, s.addressU);
+  const __m256i y0 = addressPair(y, g.lastY, s.addressV);
+  const __m256i y1 = addressPair(_mm256_sub_epi32(y, minusOne), g.lastY, s.addressV);
+  const __m256i row0 = _mm256_mullo_epi32(y0, g.pitch), row1 = _mm256_mullo_epi32(y1, g.pitch);
   const __m256i left = _mm256_slli_epi32(x0, 2);
-  const uint8_t* const bitsA = a.bits;
-  const uint8_t* const bitsB = b.bits;
+  const uint8_t* const bitsA = g.bitsA;
+  const uint8_t* const bitsB = g.bitsB;
   __m256i c[4];  // corners (x0, y0), (x1, y0), (x0, y1), (x1, y1)
-  const __m256i next = _mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, one));
+  const __m256i next = _mm256_cmpeq_epi32(x1, _mm256_sub_epi32(x0, minusOne));
   if (_mm256_movemask_epi8(next) == -1) {
     // No lane wraps between its columns: each row's pair of texels is one eight-byte read.
-    readRowPair(bitsA, bitsB, _mm256_add_epi32(row0, left), c[0], c[1]);
-    readRowPair(bitsA, bitsB, _mm256_add_epi32(row1, left), c[2], c[3]);
+    readRowPair<Same>(bitsA, bitsB, _mm256_add_epi32(row0, left), c[0], c[1]);
+    readRowPair<Same>(bitsA, bitsB, _mm256_add_epi32(row1, left), c[2], c[3]);
   } else {
     // Some lane wraps: the four corners one texel each.
     const __m256i right = _mm256_slli_epi32(x1, 2);
@@ -313,25 +357,30 @@ KRO_AVX2 void filterLevelPair(const SurfaceView& a, const SurfaceView& b, const 
       c[k] = _mm256_inserti128_si256(_mm256_castsi128_si256(texelsA), texelsB, 1);
     }
   }
-  out.c[0] = filterChannel<2>(c, au, av);
-  out.c[1] = filterChannel<1>(c, au, av);
-  out.c[2] = filterChannel<0>(c, au, av);
-  out.c[3] = readAlpha && s.texture->format == D3DFMT_A8R8G8B8 ? filterChannel<3>(c, au, av) : _mm256_set1_ps(1.0f);
+  putChannel<Blend>(out.c[0], filterChannel<2>(c, au, av), blend);
+  putChannel<Blend>(out.c[1], filterChannel<1>(c, au, av), blend);
+  putChannel<Blend>(out.c[2], filterChannel<0>(c, au, av), blend);
+  if (readAlpha && s.texture->format == D3DFMT_A8R8G8B8) {
+    putChannel<Blend>(out.c[3], filterChannel<3>(c, au, av), blend);
+  } else if (!Blend) {
+    out.c[3] = _mm256_set1_ps(1.0f);
+  }
 }
 
 // Both levels of trilinear filtering at one quad's coordinates.
-KRO_AVX2 void filterLevelsAt(const Level& a, const Level& b, const SamplerSetup& s, Lanes u, Lanes v, QuadColor& outA,
+KRO_AVX2 void filterLevelsAt(uint32_t a, uint32_t b, const SamplerSetup& s, Lanes u, Lanes v, QuadColor& outA,
                              QuadColor& outB) {
   PairColor both;
-  filterLevelPair(*a.surface, *b.surface, s, wideJoin(u, u), wideJoin(v, v), true, both);
+  filterLevelPair<false>(pairGeometry(s, a, b), s, wideJoin(u, u), wideJoin(v, v), true, _mm256_setzero_ps(), both);
   splitPair(both, outA, outB);
 }
 
 // One level's bilinear filter at one quad's coordinates, through the eight
 // lanes (the upper four repeat the lower).
-KRO_AVX2 void filterLevelAt(const Level& a, const SamplerSetup& s, Lanes u, Lanes v, QuadColor& out) {
+KRO_AVX2 void filterLevelAt(uint32_t a, const SamplerSetup& s, Lanes u, Lanes v, QuadColor& out) {
   PairColor both;
-  filterLevelPair(*a.surface, *a.surface, s, wideJoin(u, u), wideJoin(v, v), true, both);
+  filterLevelPair<false, true>(pairGeometry(s, a, a), s, wideJoin(u, u), wideJoin(v, v), true, _mm256_setzero_ps(),
+                               both);
   for (int c = 0; c < 4; ++c) out.c[c] = lowHalf(both.c[c]);
 }
 
@@ -477,7 +526,7 @@ void sampleChosen(const SamplerSetup& s, const LevelChoice& c, Lanes u, Lanes v,
     const Level b = levelOf(s, c.level1);
     QuadColor other;
     if (c.linear && levelPairFits(a, b)) {
-      filterLevelsAt(a, b, s, u, v, out, other);
+      filterLevelsAt(c.level0, c.level1, s, u, v, out, other);
     } else {
       sampleLevel(a, s, c.linear, u, v, out);
       sampleLevel(b, s, c.linear, u, v, other);
@@ -487,10 +536,34 @@ void sampleChosen(const SamplerSetup& s, const LevelChoice& c, Lanes u, Lanes v,
     return;
   }
   if (c.linear && a.pairable) {
-    filterLevelAt(a, s, u, v, out);
+    filterLevelAt(c.level0, s, u, v, out);
     return;
   }
   sampleLevel(a, s, c.linear, u, v, out);
+}
+
+// choiceAt for a sampler with plainTrilinear, in two steps: the level of
+// detail at squared footprint rho2, 0 where the quad is magnified (a
+// footprint of at most one texel without a bias, or a level of detail that is
+// not a number), then the first level, the second and the blend towards it,
+// 0 where the choice does not blend. The same levels and blend, with what the
+// sampler fixes taken out: no bias, the filter linear either way, the mip
+// filter linear.
+inline float plainTrilinearLod(const SamplerSetup& s, float rho2) { return rho2 > 1.0f ? lodOf(s, rho2) : 0.0f; }
+
+inline void plainTrilinearLevels(const SamplerSetup& s, float lod, uint32_t& first, uint32_t& second, float& blend) {
+  first = second = s.magnifyLevel;
+  blend = 0.0f;
+  if (lod <= 0.0f) return;  // magnified
+  const uint32_t lastLevel = s.levels - 1;
+  const float base = static_cast<float>(s.magnifyLevel);  // levelsAt's base level
+  const float clamped = lod < 32.0f ? (lod > base ? lod : base) : 32.0f;
+  const float chosen = std::floor(clamped);
+  const uint32_t l = static_cast<uint32_t>(chosen);
+  first = l < lastLevel ? l : lastLevel;
+  second = first < lastLevel ? first + 1 : lastLevel;
+  const float mipBlend = clamped - chosen;
+  if (second != first && mipBlend > 0.0f) blend = mipBlend;
 }
 
 void sampleNothing(QuadColor& out) {
@@ -520,10 +593,22 @@ SamplerSetup makeSamplerSetup(const DrawSnapshot& draw, int stage) {
   // filter are the same whatever the level of detail.
   s.needsLod = s.mipFilter != D3DTEXF_NONE || (s.magFilter >= D3DTEXF_LINEAR) != (s.minFilter >= D3DTEXF_LINEAR);
   s.pairLevels = pairableLevels(s);
+  for (uint32_t i = 0; i < s.levels; ++i) {
+    if (((s.pairLevels >> i) & 1u) == 0) continue;
+    const SurfaceView& l = t.levels[i];
+    SamplerSetup::LaneLevel& lane = s.laneLevels[i];
+    lane.width = static_cast<float>(l.width);
+    lane.height = static_cast<float>(l.height);
+    lane.lastX = static_cast<int32_t>(l.width) - 1;
+    lane.lastY = static_cast<int32_t>(l.height) - 1;
+    lane.pitch = static_cast<int32_t>(l.pitch);
+  }
   if (s.texture) {
     const LevelChoice magnified = levelsAt(s, 0.0f);
     s.magnifyLevel = magnified.level0;
     s.magnifyLinear = magnified.linear;
+    s.plainTrilinear = s.mipFilter >= D3DTEXF_LINEAR && s.magFilter >= D3DTEXF_LINEAR &&
+                       s.minFilter >= D3DTEXF_LINEAR && s.lodBias == 0.0f && s.pairLevels == (2u << (s.levels - 1)) - 1u;
   }
   return s;
 }
@@ -533,8 +618,61 @@ void sampleQuad(const SamplerSetup& s, Lanes u, Lanes v, QuadColor& out) {
     sampleNothing(out);
     return;
   }
+  if (s.plainTrilinear) {
+    // sampleChosen's ways for the choice plainTrilinearLevels gives.
+    alignas(16) float r[4];
+    _mm_store_ps(r, footprints(s, u, v, u, v));
+    uint32_t first, second;
+    float blend;
+    plainTrilinearLevels(s, plainTrilinearLod(s, largerFootprint(r[0], r[1])), first, second, blend);
+    if (blend == 0.0f) {
+      filterLevelAt(first, s, u, v, out);
+      return;
+    }
+    QuadColor other;
+    filterLevelsAt(first, second, s, u, v, out, other);
+    const Lanes b = splat(blend);
+    for (int ch = 0; ch < 4; ++ch) out.c[ch] = out.c[ch] + (other.c[ch] - out.c[ch]) * b;
+    return;
+  }
+  if (!s.needsLod && s.magnifyLinear && ((s.pairLevels >> s.magnifyLevel) & 1u) != 0) {
+    filterLevelAt(s.magnifyLevel, s, u, v, out);  // sampleChosen's way for magnifiedChoice
+    return;
+  }
   sampleChosen(s, chooseLevels(s, u, v), u, v, out);
 }
+
+namespace {
+
+// samplePair's trilinear way for a sampler with plainTrilinear.
+KRO_AVX2 inline void samplePlainTrilinearPair(const SamplerSetup& s, WideLanes u, WideLanes v, bool readAlpha,
+                                              PairColor& out) {
+  const Lanes both = footprints(s, lowHalf(u), lowHalf(v), highHalf(u), highHalf(v));
+  if (laneBits(_mm_cmpgt_ps(both, splat(1.0f))) == 0) {
+    // Both quads magnified (see chooseLevelsOfPair).
+    filterLevelPair<false>(pairGeometry(s, s.magnifyLevel, s.magnifyLevel), s, u, v, readAlpha,
+                           _mm256_setzero_ps(), out);
+    return;
+  }
+  alignas(16) float r[4];
+  _mm_store_ps(r, both);
+  const float rhoA = largerFootprint(r[0], r[1]), rhoB = largerFootprint(r[2], r[3]);
+  // Both logarithms first, one call after the other: only the coordinates
+  // stay live across them.
+  const float lodA = plainTrilinearLod(s, rhoA);
+  const float lodB = rhoB == rhoA ? lodA : plainTrilinearLod(s, rhoB);
+  uint32_t firstA, secondA, firstB, secondB;
+  float blendA, blendB;
+  plainTrilinearLevels(s, lodA, firstA, secondA, blendA);
+  plainTrilinearLevels(s, lodB, firstB, secondB, blendB);
+  // As samplePair: a quad that does not blend keeps its colour.
+  filterLevelPair<false>(pairGeometry(s, firstA, firstB), s, u, v, readAlpha, _mm256_setzero_ps(), out);
+  if (blendA == 0.0f && blendB == 0.0f) return;
+  const WideLanes blend = wideJoin(splat(blendA), splat(blendB));
+  filterLevelPair<true>(pairGeometry(s, secondA, secondB), s, u, v, readAlpha, blend, out);
+}
+
+}  // namespace
 
 KRO_AVX2 void samplePair(const SamplerSetup& s, WideLanes u, WideLanes v, bool readAlpha, PairColor& out) {
   const Lanes uA = lowHalf(u), vA = lowHalf(v), uB = highHalf(u), vB = highHalf(v);
@@ -544,7 +682,10 @@ KRO_AVX2 void samplePair(const SamplerSetup& s, WideLanes u, WideLanes v, bool r
     joinPair(a, a, out);
     return;
   }
-  const SurfaceView* const levels = s.texture->levels;
+  if (s.plainTrilinear) {
+    samplePlainTrilinearPair(s, u, v, readAlpha, out);
+    return;
+  }
   LevelChoice ca, cb;
   if (!chooseLevelsOfPair(s, uA, vA, uB, vB, ca, cb)) {
     // Both quads magnified: one level, no blend. The choice is not built in
@@ -552,7 +693,7 @@ KRO_AVX2 void samplePair(const SamplerSetup& s, WideLanes u, WideLanes v, bool r
     // stalled on store forwarding.
     const uint32_t l = s.magnifyLevel;
     if (s.magnifyLinear && ((s.pairLevels >> l) & 1u) != 0) {
-      filterLevelPair(levels[l], levels[l], s, u, v, readAlpha, out);
+      filterLevelPair<false>(pairGeometry(s, l, l), s, u, v, readAlpha, _mm256_setzero_ps(), out);
       return;
     }
     ca = magnifiedChoice(s);
@@ -570,7 +711,7 @@ KRO_AVX2 void samplePair(const SamplerSetup& s, WideLanes u, WideLanes v, bool r
   }
   // Each quad's level in its half; a quad that does not blend keeps its
   // colour, as (other - colour) * 0 adds nothing to a finite colour.
-  filterLevelPair(levels[ca.level0], levels[cb.level0], s, u, v, readAlpha, out);
+  filterLevelPair<false>(pairGeometry(s, ca.level0, cb.level0), s, u, v, readAlpha, _mm256_setzero_ps(), out);
   if (!ca.blends() && !cb.blends()) return;
   if (!fit(ca.level1, cb.level1)) {
     sampleChosen(s, ca, uA, vA, a);
@@ -578,12 +719,8 @@ KRO_AVX2 void samplePair(const SamplerSetup& s, WideLanes u, WideLanes v, bool r
     joinPair(a, b, out);
     return;
   }
-  PairColor other;
-  filterLevelPair(levels[ca.level1], levels[cb.level1], s, u, v, readAlpha, other);
   const WideLanes blend = wideJoin(splat(ca.blends() ? ca.mipBlend : 0.0f), splat(cb.blends() ? cb.mipBlend : 0.0f));
-  for (int ch = 0; ch < 4; ++ch) {
-    out.c[ch] = _mm256_add_ps(out.c[ch], _mm256_mul_ps(_mm256_sub_ps(other.c[ch], out.c[ch]), blend));
-  }
+  filterLevelPair<true>(pairGeometry(s, ca.level1, cb.level1), s, u, v, readAlpha, blend, out);
 }
 
 }  // namespace kro

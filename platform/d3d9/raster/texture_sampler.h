@@ -31,6 +31,21 @@ struct SamplerSetup {
   // most 0), which is every quad without needsLod.
   uint32_t magnifyLevel = 0;
   bool magnifyLinear = false;
+  // Trilinear filtering as most draws set it: linear filters both ways and
+  // between levels, no bias, every level in pairLevels. Such a sampler's
+  // quads take a short way through the level choice.
+  bool plainTrilinear = false;
+  // Each level in pairLevels as the eight-lane filter reads it, made once per
+  // draw: width and height as floats, the last column and row, the pitch.
+  struct LaneLevel {
+    float width = 0.0f;
+    float height = 0.0f;
+    int32_t lastX = 0;
+    int32_t lastY = 0;
+    int32_t pitch = 0;
+    int32_t unused[3] = {0, 0, 0};  // the filter reads the pitch as four lanes
+  };
+  LaneLevel laneLevels[kRasterMaxMipLevels];
 };
 
 // The sampler of stage `stage` as the snapshot sets it.

@@ -2,16 +2,19 @@
 // bit: plain draws (the shorter quad loop, four lanes wide and two quads at a
 // time in eight) and draws that write no colour (the depth-stencil walk, four
 // and eight lanes wide) against the same draw sent down the general loop by an
-// alpha test that passes everything, and trilinear
-// filtering of level pairs against addressing modes that read the same
-// texels but are filtered level by level.
+// alpha test that passes everything, trilinear filtering of level pairs
+// against addressing modes that read the same texels but are filtered level
+// by level, and the short way plain trilinear samplers choose their levels
+// against the general choice.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <utility>
 #include <vector>
 
+#include "platform/d3d9/raster/texture_sampler.h"
 #include "platform/d3d9/raster/wide_lanes.h"
 #include "tests/platform/raster/raster_fixture.h"
 
@@ -19,27 +22,29 @@ namespace kro {
 namespace {
 using namespace rastertest;
 
-// A texture with its whole mip chain, texels from a fixed scramble (alpha varies).
+// A texture with its whole mip chain, texels from a fixed scramble (alpha
+// varies); each row `pad` texels longer than the level is wide.
 struct MippedTexture {
   std::vector<std::vector<uint32_t>> levels;
   TextureView view;
-  MippedTexture(uint32_t size, uint32_t format) {
+  MippedTexture(uint32_t size, uint32_t format) : MippedTexture(size, size, 0, format) {}
+  MippedTexture(uint32_t width, uint32_t height, uint32_t pad, uint32_t format) {
     view.format = format;
-    view.width = view.height = size;
+    view.width = width;
+    view.height = height;
     uint32_t state = 7;
-    for (uint32_t s = size; s >= 1; s /= 2) {
-      std::vector<uint32_t> level(static_cast<size_t>(s) * s);
+    for (uint32_t w = width, h = height;; w = w > 1 ? w / 2 : 1, h = h > 1 ? h / 2 : 1) {
+      std::vector<uint32_t> level(static_cast<size_t>(w + pad) * h);
       for (uint32_t& t : level) {
         state = state * 1664525u + 1013904223u;
         t = state;
       }
       levels.push_back(std::move(level));
+      view.levels[levels.size() - 1] =
+          SurfaceView{format, w, h, (w + pad) * 4, reinterpret_cast<uint8_t*>(levels.back().data())};
+      if (w == 1 && h == 1) break;
     }
     view.levelCount = static_cast<uint32_t>(levels.size());
-    for (uint32_t i = 0; i < view.levelCount; ++i) {
-      const uint32_t s = size >> i;
-      view.levels[i] = SurfaceView{format, s, s, s * 4, reinterpret_cast<uint8_t*>(levels[i].data())};
-    }
   }
 };
 
@@ -308,17 +313,24 @@ TEST(RasterSpecialisedPaths, TrilinearLevelPairsGiveLevelByLevelPixels) {
   struct Case {
     const char* name;
     uint32_t format;
+    uint32_t width, height, pad;  // texels; pad: how much longer each row is
     uint32_t paired, single;
     float u1, v1, u2, v2;
   };
   const Case kCases[] = {
-      {"wrap inside the texture", D3DFMT_A8R8G8B8, D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR, 0.25f, 0.3f, 0.75f, 0.7f},
-      {"clamp beyond the right and bottom edges", D3DFMT_A8R8G8B8, D3DTADDRESS_CLAMP, D3DTADDRESS_MIRRORONCE, 0.0f,
-       0.0f, 2.5f, 3.0f},
-      {"wrap without alpha", D3DFMT_X8R8G8B8, D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR, 0.3f, 0.26f, 0.7f, 0.74f},
+      {"wrap inside the texture", D3DFMT_A8R8G8B8, 128, 128, 0, D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR, 0.25f, 0.3f,
+       0.75f, 0.7f},
+      {"clamp beyond the right and bottom edges", D3DFMT_A8R8G8B8, 128, 128, 0, D3DTADDRESS_CLAMP,
+       D3DTADDRESS_MIRRORONCE, 0.0f, 0.0f, 2.5f, 3.0f},
+      {"wrap without alpha", D3DFMT_X8R8G8B8, 128, 128, 0, D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR, 0.3f, 0.26f, 0.7f,
+       0.74f},
+      {"wrap, wider than tall, longer rows", D3DFMT_A8R8G8B8, 128, 32, 3, D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR, 0.2f,
+       0.3f, 0.8f, 0.7f},
+      {"clamp, sizes no power of two, longer rows", D3DFMT_A8R8G8B8, 40, 96, 5, D3DTADDRESS_CLAMP,
+       D3DTADDRESS_MIRRORONCE, 0.0f, 0.0f, 1.5f, 2.0f},
   };
   for (const Case& c : kCases) {
-    const MippedTexture tex(128, c.format);
+    const MippedTexture tex(c.width, c.height, c.pad, c.format);
     const auto setup = [&](uint32_t address) {
       return [&tex, address](Scene& s) {
         s.draw.textures[0] = tex.view;
@@ -331,6 +343,85 @@ TEST(RasterSpecialisedPaths, TrilinearLevelPairsGiveLevelByLevelPixels) {
     const std::vector<uint8_t> paired = drawLeaning(D3DFMT_A8R8G8B8, setup(c.paired), c.u1, c.v1, c.u2, c.v2);
     const std::vector<uint8_t> single = drawLeaning(D3DFMT_A8R8G8B8, setup(c.single), c.u1, c.v1, c.u2, c.v2);
     EXPECT_TRUE(paired == single) << c.name;
+  }
+}
+
+// The four lanes of a quad at (u, v) stepping (dux, dvx) along x and (duy,
+// dvy) along y, in simd.h's lane order.
+struct QuadSteps {
+  float u, v, dux, dvx, duy, dvy;
+};
+
+// samplePair of two quads, then sampleQuad of each, with the sampler as made
+// and with its plain trilinear way turned off so that the general choice runs.
+KRO_AVX2 void sampleBothWays(const SamplerSetup& plain, const QuadSteps& a, const QuadSteps& b, bool readAlpha,
+                             float shortWay[64], float generalWay[64]) {
+  SamplerSetup general = plain;
+  general.plainTrilinear = false;
+  const auto lanesOf = [](const QuadSteps& q, bool isU) {
+    const float o = isU ? q.u : q.v, x = isU ? q.dux : q.dvx, y = isU ? q.duy : q.dvy;
+    return lanes(o, o + x, o + y, o + x + y);
+  };
+  const WideLanes u = wideJoin(lanesOf(a, true), lanesOf(b, true));
+  const WideLanes v = wideJoin(lanesOf(a, false), lanesOf(b, false));
+  PairColor one, other;
+  samplePair(plain, u, v, readAlpha, one);
+  samplePair(general, u, v, readAlpha, other);
+  for (int c = 0; c < 4; ++c) {
+    _mm256_storeu_ps(shortWay + 8 * c, one.c[c]);
+    _mm256_storeu_ps(generalWay + 8 * c, other.c[c]);
+  }
+  for (int q = 0; q < 2; ++q) {
+    QuadColor single, general4;
+    sampleQuad(plain, q == 0 ? lowHalf(u) : highHalf(u), q == 0 ? lowHalf(v) : highHalf(v), single);
+    sampleQuad(general, q == 0 ? lowHalf(u) : highHalf(u), q == 0 ? lowHalf(v) : highHalf(v), general4);
+    for (int c = 0; c < 4; ++c) {
+      _mm_storeu_ps(shortWay + 32 + 16 * q + 4 * c, single.c[c]);
+      _mm_storeu_ps(generalWay + 32 + 16 * q + 4 * c, general4.c[c]);
+    }
+  }
+}
+
+TEST(RasterSpecialisedPaths, PlainTrilinearSamplersChooseAsTheGeneralWay) {
+  if (!wideLanesEnabled()) GTEST_SKIP() << "the processor has no AVX2 and FMA";
+  const MippedTexture tex(128, D3DFMT_A8R8G8B8);  // eight levels
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    QuadSteps a, b;
+  };
+  // Steps in texture coordinates: 1/128 is one texel of level 0.
+  const Case kCases[] = {
+      {"both magnified", {0.1f, 0.2f, 0.002f, 0.0f, 0.0f, 0.003f}, {0.3f, 0.2f, 0.001f, 0.001f, 0.0f, 0.002f}},
+      {"both minified, apart", {0.1f, 0.2f, 0.03f, 0.0f, 0.0f, 0.02f}, {0.5f, 0.6f, 0.1f, 0.02f, 0.01f, 0.15f}},
+      {"one footprint", {0.1f, 0.2f, 0.05f, 0.01f, 0.0f, 0.04f}, {0.7f, 0.9f, 0.05f, 0.01f, 0.0f, 0.04f}},
+      {"magnified beside minified", {0.1f, 0.2f, 0.004f, 0.0f, 0.0f, 0.004f}, {0.4f, 0.1f, 0.2f, 0.0f, 0.0f, 0.3f}},
+      {"a level of detail on a level", {0.1f, 0.2f, 0.03125f, 0.0f, 0.0f, 0.0f}, {0.3f, 0.2f, 0.0625f, 0.0f, 0.0f, 0.0f}},
+      {"beyond the last level", {0.1f, 0.2f, 30.0f, 0.0f, 0.0f, 2.0f}, {0.3f, 0.4f, 1e12f, 0.0f, 0.0f, 1e12f}},
+      {"an infinite footprint", {0.1f, 0.2f, 1e30f, 0.0f, 0.0f, 0.0f}, {0.3f, 0.4f, 0.02f, 0.0f, 0.0f, 0.02f}},
+      {"coordinates no number", {0.1f, 0.2f, inf, 0.0f, 0.0f, 0.0f}, {0.3f, 0.4f, nan, 0.05f, 0.0f, 0.05f}},
+      {"outside the texture", {-3.7f, 5.2f, 0.05f, 0.0f, 0.0f, 0.06f}, {9.3f, -0.4f, 0.0f, 0.2f, 0.3f, 0.0f}},
+  };
+  for (const uint32_t address : {D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP}) {
+    for (const uint32_t maxMipLevel : {0u, 2u}) {
+      DrawSnapshot d;
+      writeDefaultSamplerStates(d.samplerStates[0]);
+      uint32_t* ss = d.samplerStates[0];
+      ss[D3DSAMP_MAGFILTER] = ss[D3DSAMP_MINFILTER] = ss[D3DSAMP_MIPFILTER] = D3DTEXF_LINEAR;
+      ss[D3DSAMP_ADDRESSU] = ss[D3DSAMP_ADDRESSV] = address;
+      ss[D3DSAMP_MAXMIPLEVEL] = maxMipLevel;
+      d.textures[0] = tex.view;
+      const SamplerSetup setup = makeSamplerSetup(d, 0);
+      ASSERT_TRUE(setup.plainTrilinear);
+      for (const Case& c : kCases) {
+        for (const bool readAlpha : {false, true}) {
+          float shortWay[64], generalWay[64];
+          sampleBothWays(setup, c.a, c.b, readAlpha, shortWay, generalWay);
+          EXPECT_EQ(0, std::memcmp(shortWay, generalWay, sizeof(shortWay)))
+              << c.name << ", address " << address << ", max mip level " << maxMipLevel << ", alpha " << readAlpha;
+        }
+      }
+    }
   }
 }
 

@@ -50,12 +50,15 @@ struct Lanes8 {
   // of the 4 x 4 transpose, one in each 128-bit half.
   static void gather(const VertexShaderRegisters* io, int active, int offset, V out[4]) {
     V r[4];
+    if (active == kCount) {
 #pragma GCC unroll 4
-    for (int l = 0; l < 4; ++l) {
-      const __m128 low = l < active ? _mm_loadu_ps(reinterpret_cast<const float*>(&io[l]) + offset) : _mm_setzero_ps();
-      const __m128 high =
-          l + 4 < active ? _mm_loadu_ps(reinterpret_cast<const float*>(&io[l + 4]) + offset) : _mm_setzero_ps();
-      r[l] = _mm256_set_m128(high, low);
+      for (int l = 0; l < 4; ++l) r[l] = _mm256_set_m128(vertex(io, l + 4, offset), vertex(io, l, offset));
+    } else {
+      for (int l = 0; l < 4; ++l) {
+        const __m128 low = l < active ? vertex(io, l, offset) : _mm_setzero_ps();
+        const __m128 high = l + 4 < active ? vertex(io, l + 4, offset) : _mm_setzero_ps();
+        r[l] = _mm256_set_m128(high, low);
+      }
     }
     transpose(r);
 #pragma GCC unroll 4
@@ -65,12 +68,24 @@ struct Lanes8 {
   static void scatter(const V in[4], VertexShaderRegisters* io, int active, int offset) {
     V r[4] = {in[0], in[1], in[2], in[3]};
     transpose(r);
+    if (active == kCount) {
+#pragma GCC unroll 4
+      for (int l = 0; l < 4; ++l) {
+        _mm_storeu_ps(reinterpret_cast<float*>(&io[l]) + offset, _mm256_castps256_ps128(r[l]));
+        _mm_storeu_ps(reinterpret_cast<float*>(&io[l + 4]) + offset, _mm256_extractf128_ps(r[l], 1));
+      }
+      return;
+    }
     for (int l = 0; l < 4 && l < active; ++l) {
       _mm_storeu_ps(reinterpret_cast<float*>(&io[l]) + offset, _mm256_castps256_ps128(r[l]));
     }
     for (int l = 4; l < active; ++l) {
       _mm_storeu_ps(reinterpret_cast<float*>(&io[l]) + offset, _mm256_extractf128_ps(r[l - 4], 1));
     }
+  }
+
+  static __m128 vertex(const VertexShaderRegisters* io, int l, int offset) {
+    return _mm_loadu_ps(reinterpret_cast<const float*>(&io[l]) + offset);
   }
 
   // _MM_TRANSPOSE4_PS in each 128-bit half.

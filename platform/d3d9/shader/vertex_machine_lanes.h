@@ -265,7 +265,8 @@ class LaneMachine {
     write(st, r);
   }
 
-  void step(const VertexPlanStep& st) {
+  // Inlined into run's loop: a call per step costs the frame of the largest operation.
+  __attribute__((always_inline)) void step(const VertexPlanStep& st) {
     switch (st.op) {
       case kPlanMov: write(st, read(st.src[0], st.writeMask)); break;
       case kPlanAdd: componentOp<kPlanAdd>(st); break;

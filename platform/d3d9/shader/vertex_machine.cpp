@@ -6,6 +6,8 @@
 // per vertex the machine only loads, computes and stores, and looks at
 // swizzles, modifiers and masks only where they are not the plain .xyzw, a
 // replicated component, none and full that most instructions carry.
+// Blocks of vertices run through vertex_machine_lanes.h: here with four SSE
+// lanes, in vertex_machine_avx2.cpp with eight.
 #include "platform/d3d9/shader/vertex_machine.h"
 
 #include <emmintrin.h>
@@ -24,8 +26,6 @@ namespace {
 using Reg = __m128;
 
 alignas(16) const float kZero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-
-int planFileRegisters(uint8_t file) { return kPlanFileRegisterCount[file]; }
 
 inline Reg splat(float x) { return _mm_set1_ps(x); }
 
@@ -82,7 +82,7 @@ struct Machine {
   const float* sourceRegister(const VertexPlanSource& s, int row) const {
     const int number = static_cast<int>(s.operand.number);
     const int index = number + row + (s.operand.relative ? a0 : 0);
-    if (index < 0 || index >= planFileRegisters(s.file)) return kZero;
+    if (index < 0 || index >= kPlanFileRegisterCount[s.file]) return kZero;
     // A broadcast read's offset also holds the component it takes: drop it.
     const int first = s.offset & ~3;
     return source[s.file] + first + 4 * (index - number);
@@ -358,7 +358,7 @@ void planVertexProgram(ShaderProgram& p) {
     if (matrix) {
       const VertexPlanSource& m = st.src[1];
       st.wholeRows = m.read == kPlanReadWhole && m.file != kPlanFileZero &&
-                     static_cast<int>(m.operand.number) + rows <= planFileRegisters(m.file);
+                     static_cast<int>(m.operand.number) + rows <= kPlanFileRegisterCount[m.file];
     }
     noteRegistersRead(st, matrix ? rows : 1, wholeTemps, plan);
     if (st.dstFile == kPlanFileTemp && st.writeMask == 0xFu) wholeTemps |= static_cast<uint16_t>(1u << (st.dstOffset / 4));

@@ -27,7 +27,8 @@ constexpr int kVertexRegisterFloats = static_cast<int>(sizeof(VertexShaderRegist
 constexpr int kVertexOutputFirst = 4 * kVertexShaderInputCount;
 constexpr int kVertexOutputCount = (kVertexRegisterFloats - kVertexOutputFirst) / 4;
 constexpr int kVertexTextureFirst = static_cast<int>(offsetof(VertexShaderRegisters, texture) / sizeof(float));
-constexpr int kVertexTextureEnd = kVertexTextureFirst + 4 * 8;
+constexpr int kVertexTextureEnd =
+    kVertexTextureFirst + static_cast<int>(sizeof(VertexShaderRegisters::texture) / sizeof(float));
 
 // The scalar pieces both machines share, defined in vertex_machine.cpp for
 // the baseline processor: not inline, so the eight-lane file, compiled for

@@ -1,8 +1,9 @@
 // The vs.1.1 machine on the program shape of the show's skinned effects: two
 // matrices blended by the vertex weights for position and normal, the
 // view-projection, the diffuse colour and two texture sets (the fishes scene
-// runs it on ~1.3 million vertices a frame). Prints nanoseconds per vertex on
-// one core (processor time), with the load average beside it.
+// runs it on ~1.3 million vertices a frame), one vertex at a time and in
+// blocks side by side. Prints nanoseconds per vertex on one core (processor
+// time), with the load average beside it.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -84,6 +85,27 @@ void skinnedVertices(benchmark::State& state) {
 }
 BENCHMARK(skinnedVertices)->Unit(benchmark::kMicrosecond);
 
+// The same vertices through the block machine, kVertexShaderLanes at a time as
+// the vertex stage hands them over, with at most `lanes` side by side.
+void skinnedBlocks(benchmark::State& state, int lanes) {
+  static SkinnedRun run;
+  static const bool ready = prepare(run);
+  if (!ready) {
+    state.SkipWithError("program not assembled");
+    return;
+  }
+  constexpr size_t kBlock = kro::kVertexShaderLanes;
+  for (auto _ : state) {
+    for (size_t first = 0; first < run.vertices.size(); first += kBlock) {
+      kro::runVertexShaderBlock(run.program, run.constants, &run.vertices[first], kBlock, lanes);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kVertices);
+}
+BENCHMARK_CAPTURE(skinnedBlocks, widest, kro::kVertexShaderLanes)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(skinnedBlocks, four, 4)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,6 +113,10 @@ int main(int argc, char** argv) {
   kro::SummaryCollector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   std::printf("vertex_machine_skinned_cpu: %.1f ns/vertex\n", collector.cpuSeconds("skinnedVertices") * 1e9 / kVertices);
+  std::printf("vertex_machine_skinned_block_cpu: %.1f ns/vertex (%d lanes)\n",
+              collector.cpuSeconds("skinnedBlocks/widest") * 1e9 / kVertices, kro::vertexShaderLaneWidth());
+  std::printf("vertex_machine_skinned_block4_cpu: %.1f ns/vertex\n",
+              collector.cpuSeconds("skinnedBlocks/four") * 1e9 / kVertices);
   double load[3] = {0, 0, 0};
   if (getloadavg(load, 3) > 0) std::printf("load_average_1min: %.2f\n", load[0]);
   return collector.errorCount() == 0 ? 0 : 1;

@@ -2,6 +2,7 @@
 // vs.1.1 path with its inputs bound by dcl usage.
 #include "platform/d3d9/raster/vertex_stage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -290,24 +291,33 @@ void transformVertices(DrawContext& ctx, const VertexInputLayout& layout, const 
   const ShaderProgram& p = *d.vertexShader;
   const VertexInputElement* inputs[kVertexShaderInputCount] = {};
   for (const ShaderInputDeclaration& in : p.inputs) inputs[in.reg] = layout.find(in.usage, in.usageIndex);
-  VertexShaderRegisters regs;
-  for (size_t i = first; i < last; ++i) {
-    const int64_t sv = base + sourceVertices[i];
-    const uint64_t v = sv < 0 ? UINT64_MAX / 2 : static_cast<uint64_t>(sv);
-    for (int r = 0; r < kVertexShaderInputCount; ++r) {
-      float* in = regs.input[r];
-      in[0] = in[1] = in[2] = 0.0f;
-      in[3] = 1.0f;
-      if (inputs[r]) fetchVertexElement(d, *inputs[r], v, in);
+  // The machine runs a block of vertices side by side: fetch the block, run
+  // it, then store its results.
+  VertexShaderRegisters block[kVertexShaderLanes];
+  for (size_t blockFirst = first; blockFirst < last; blockFirst += kVertexShaderLanes) {
+    const size_t count = std::min(last - blockFirst, static_cast<size_t>(kVertexShaderLanes));
+    for (size_t k = 0; k < count; ++k) {
+      const int64_t sv = base + sourceVertices[blockFirst + k];
+      const uint64_t v = sv < 0 ? UINT64_MAX / 2 : static_cast<uint64_t>(sv);
+      for (int r = 0; r < kVertexShaderInputCount; ++r) {
+        float* in = block[k].input[r];
+        in[0] = in[1] = in[2] = 0.0f;
+        in[3] = 1.0f;
+        if (inputs[r]) fetchVertexElement(d, *inputs[r], v, in);
+      }
     }
-    runVertexShader(p, ctx.vertexConstants, regs);
-    std::memcpy(&ctx.clipPositions[4 * i], regs.position, 16);
-    float* attr = &ctx.attributes[ctx.attrCount * i];
-    for (int c = 0; c < 4; ++c) {
-      attr[kAttrDiffuse + c] = saturate(regs.color[0][c]);
-      attr[kAttrSpecular + c] = saturate(regs.color[1][c]);
+    runVertexShaderBlock(p, ctx.vertexConstants, block, count);
+    for (size_t k = 0; k < count; ++k) {
+      const VertexShaderRegisters& regs = block[k];
+      const size_t i = blockFirst + k;
+      std::memcpy(&ctx.clipPositions[4 * i], regs.position, 16);
+      float* attr = &ctx.attributes[ctx.attrCount * i];
+      for (int c = 0; c < 4; ++c) {
+        attr[kAttrDiffuse + c] = saturate(regs.color[0][c]);
+        attr[kAttrSpecular + c] = saturate(regs.color[1][c]);
+      }
+      for (uint32_t s = 0; s < ctx.textureSets; ++s) std::memcpy(attr + kAttrTexture + 4 * s, regs.texture[s], 16);
     }
-    for (uint32_t s = 0; s < ctx.textureSets; ++s) std::memcpy(attr + kAttrTexture + 4 * s, regs.texture[s], 16);
   }
 }
 

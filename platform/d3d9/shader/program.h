@@ -76,6 +76,15 @@ struct VertexPlanStep {
 
 struct VertexPlan {
   std::vector<VertexPlanStep> steps;
+  // The registers the block machine sets up: bit r for a temporary r<r>
+  // some step reads before all four of its components are written, for an
+  // input v<r> some step reads, and bit o for the o-th output register after
+  // the inputs (oPos, oD0, oD1, oT0..oT7, oFog, oPts) some step writes. The
+  // others are never read, or keep their cleared value without a pass through
+  // the lanes.
+  uint16_t tempsCleared = 0;
+  uint16_t inputsRead = 0;
+  uint16_t outputsWritten = 0;
 };
 
 // A vertex shader input declared with dcl: which vertex element feeds v[reg].

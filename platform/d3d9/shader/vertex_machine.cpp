@@ -6,6 +6,8 @@
 // per vertex the machine only loads, computes and stores, and looks at
 // swizzles, modifiers and masks only where they are not the plain .xyzw, a
 // replicated component, none and full that most instructions carry.
+// Blocks of vertices run through vertex_machine_lanes.h: here with four SSE
+// lanes, in vertex_machine_avx2.cpp with eight.
 #include "platform/d3d9/shader/vertex_machine.h"
 
 #include <emmintrin.h>
@@ -16,6 +18,7 @@
 #include <utility>
 
 #include "platform/d3d9/shader/operand.h"
+#include "platform/d3d9/shader/vertex_machine_lanes.h"
 
 namespace kro {
 namespace {
@@ -23,17 +26,6 @@ namespace {
 using Reg = __m128;
 
 alignas(16) const float kZero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-
-// Registers a source can name in each plan file: the inputs of
-// VertexShaderRegisters (its outputs are never read), and one zero register.
-constexpr int planFileRegisters(uint8_t file) {
-  switch (file) {
-    case kPlanFileTemp: return kVertexShaderTempCount;
-    case kPlanFileRegisters: return kVertexShaderInputCount;
-    case kPlanFileConst: return kVertexShaderConstantCount;
-    default: return 1;
-  }
-}
 
 inline Reg splat(float x) { return _mm_set1_ps(x); }
 
@@ -90,7 +82,7 @@ struct Machine {
   const float* sourceRegister(const VertexPlanSource& s, int row) const {
     const int number = static_cast<int>(s.operand.number);
     const int index = number + row + (s.operand.relative ? a0 : 0);
-    if (index < 0 || index >= planFileRegisters(s.file)) return kZero;
+    if (index < 0 || index >= kPlanFileRegisterCount[s.file]) return kZero;
     // A broadcast read's offset also holds the component it takes: drop it.
     const int first = s.offset & ~3;
     return source[s.file] + first + 4 * (index - number);
@@ -135,78 +127,16 @@ inline Reg dot(Reg a, Reg b) {
 
 inline Reg ones(Reg mask) { return _mm_and_ps(mask, splat(1.0f)); }
 
-// vs.1.1 loads a0 by rounding down; out-of-range values read zero constants anyway.
-int addressOf(float x) {
-  if (!(x >= -1024.0f)) return -1024;
-  if (x > 1024.0f) return 1024;
-  return static_cast<int>(std::floor(x));
-}
-
-// The instructions that work on single components: rcp, rsq, exp, log, expp,
-// logp, lit, dst and frc. Scalar ones read the last component of the
-// swizzled source, which is the selected one under the replicate swizzle they
-// require.
+// The one-component operations on one vertex, from componentWiseVertex.
 Reg componentWise(uint32_t opcode, Reg av, Reg bv) {
   alignas(16) float a[4];
   alignas(16) float b[4];
   alignas(16) float r[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   _mm_store_ps(a, av);
   _mm_store_ps(b, bv);
-  switch (opcode) {
-    case kOpFrc:
-      for (int i = 0; i < 4; ++i) r[i] = a[i] - std::floor(a[i]);
-      break;
-    case kOpRcp: return splat(a[3] == 1.0f ? 1.0f : 1.0f / a[3]);
-    case kOpRsq: {
-      const float x = std::fabs(a[3]);
-      return splat(x == 1.0f ? 1.0f : 1.0f / std::sqrt(x));
-    }
-    case kOpExp: return splat(std::exp2(a[3]));
-    case kOpLog: return splat(std::log2(std::fabs(a[3])));
-    case kOpExpp: {
-      const float w = a[3];
-      r[0] = std::exp2(std::floor(w));
-      r[1] = w - std::floor(w);
-      r[2] = std::exp2(w);
-      r[3] = 1.0f;
-      break;
-    }
-    case kOpLogp: {
-      const float x = std::fabs(a[3]);
-      int e = 0;
-      const float mant = std::frexp(x, &e);
-      r[0] = x == 0.0f ? -INFINITY : static_cast<float>(e - 1);
-      r[1] = mant * 2.0f;
-      r[2] = std::log2(x);
-      r[3] = 1.0f;
-      break;
-    }
-    case kOpLit: {
-      r[0] = 1.0f;
-      r[3] = 1.0f;
-      const float power = std::fmax(-127.9961f, std::fmin(127.9961f, a[3]));
-      if (a[0] > 0.0f) {
-        r[1] = a[0];
-        if (a[1] > 0.0f) r[2] = std::pow(a[1], power);
-      }
-      break;
-    }
-    case kOpDst:
-      r[0] = 1.0f;
-      r[1] = a[1] * b[1];
-      r[2] = a[2];
-      r[3] = b[3];
-      break;
-    default: break;
-  }
+  componentWiseVertex(opcode, a, b, r);
   return _mm_load_ps(r);
 }
-
-// The operations a plan step runs.
-enum VertexPlanOp : uint8_t {
-  kPlanMov, kPlanAdd, kPlanSub, kPlanMul, kPlanMad, kPlanMin, kPlanMax, kPlanSlt, kPlanSge, kPlanDp3, kPlanDp4,
-  kPlanComponentWise, kPlanSetAddress, kPlanM4x4, kPlanM4x3, kPlanM3x4, kPlanM3x3, kPlanM3x2,
-};
 
 // m4x4, m4x3, m3x4, m3x3 and m3x2: one dot product per row, the rows read
 // from consecutive registers after the named one. The products are
@@ -317,10 +247,93 @@ bool isComponentWise(uint32_t opcode) {
   }
 }
 
+// Marks the inputs st reads, and the temporaries it reads before all four
+// of their components are written (`whole` has those written so far), in the
+// plan; the matrix operand (the second source) reads `matrixRows` registers
+// from the named one on.
+void noteRegistersRead(const VertexPlanStep& st, int matrixRows, uint16_t whole, VertexPlan& plan) {
+  for (int s = 0; s < st.sourceCount && s < 3; ++s) {
+    const uint8_t file = st.src[s].file;
+    if (file != kPlanFileTemp && file != kPlanFileRegisters) continue;
+    const int first = st.src[s].operand.number;
+    const int end = first + (s == 1 ? matrixRows : 1);
+    for (int r = first; r < end && r < kPlanFileRegisterCount[file]; ++r) {
+      const uint16_t bit = static_cast<uint16_t>(1u << r);
+      if (file == kPlanFileRegisters) plan.inputsRead |= bit;
+      if (file == kPlanFileTemp && !(whole & bit)) plan.tempsCleared |= bit;
+    }
+  }
+}
+
 }  // namespace
+
+// vs.1.1 loads a0 by rounding down; out-of-range values read zero constants anyway.
+int addressRegisterOf(float x) {
+  if (!(x >= -1024.0f)) return -1024;
+  if (x > 1024.0f) return 1024;
+  return static_cast<int>(std::floor(x));
+}
+
+// The instructions that work on single components: rcp, rsq, exp, log, expp,
+// logp, lit, dst and frc. Scalar ones read the last component of the
+// swizzled source, which is the selected one under the replicate swizzle they
+// require. r holds zeros on entry.
+void componentWiseVertex(uint32_t opcode, const float a[4], const float b[4], float r[4]) {
+  float one = 0.0f;  // the result of the scalar ones, on all four components
+  switch (opcode) {
+    case kOpFrc:
+      for (int i = 0; i < 4; ++i) r[i] = a[i] - std::floor(a[i]);
+      return;
+    case kOpRcp: one = a[3] == 1.0f ? 1.0f : 1.0f / a[3]; break;
+    case kOpRsq: {
+      const float x = std::fabs(a[3]);
+      one = x == 1.0f ? 1.0f : 1.0f / std::sqrt(x);
+      break;
+    }
+    case kOpExp: one = std::exp2(a[3]); break;
+    case kOpLog: one = std::log2(std::fabs(a[3])); break;
+    case kOpExpp: {
+      const float w = a[3];
+      r[0] = std::exp2(std::floor(w));
+      r[1] = w - std::floor(w);
+      r[2] = std::exp2(w);
+      r[3] = 1.0f;
+      return;
+    }
+    case kOpLogp: {
+      const float x = std::fabs(a[3]);
+      int e = 0;
+      const float mant = std::frexp(x, &e);
+      r[0] = x == 0.0f ? -INFINITY : static_cast<float>(e - 1);
+      r[1] = mant * 2.0f;
+      r[2] = std::log2(x);
+      r[3] = 1.0f;
+      return;
+    }
+    case kOpLit: {
+      r[0] = 1.0f;
+      r[3] = 1.0f;
+      const float power = std::fmax(-127.9961f, std::fmin(127.9961f, a[3]));
+      if (a[0] > 0.0f) {
+        r[1] = a[0];
+        if (a[1] > 0.0f) r[2] = std::pow(a[1], power);
+      }
+      return;
+    }
+    case kOpDst:
+      r[0] = 1.0f;
+      r[1] = a[1] * b[1];
+      r[2] = a[2];
+      r[3] = b[3];
+      return;
+    default: return;
+  }
+  r[0] = r[1] = r[2] = r[3] = one;
+}
 
 void planVertexProgram(ShaderProgram& p) {
   VertexPlan plan;
+  uint16_t wholeTemps = 0;  // temporaries with all four components written
   for (const ProgramInstruction& ins : p.instructions) {
     const uint32_t opcode = ins.opcode;
     const bool matrix = opcode >= kOpM4x4 && opcode <= kOpM3x2;
@@ -333,6 +346,7 @@ void planVertexProgram(ShaderProgram& p) {
     }
     if (opcode == kOpMov && ins.dst.type == kRegAddr) {
       st.op = kPlanSetAddress;
+      noteRegistersRead(st, 1, wholeTemps, plan);
       plan.steps.push_back(st);
       continue;
     }
@@ -344,7 +358,12 @@ void planVertexProgram(ShaderProgram& p) {
     if (matrix) {
       const VertexPlanSource& m = st.src[1];
       st.wholeRows = m.read == kPlanReadWhole && m.file != kPlanFileZero &&
-                     static_cast<int>(m.operand.number) + rows <= planFileRegisters(m.file);
+                     static_cast<int>(m.operand.number) + rows <= kPlanFileRegisterCount[m.file];
+    }
+    noteRegistersRead(st, matrix ? rows : 1, wholeTemps, plan);
+    if (st.dstFile == kPlanFileTemp && st.writeMask == 0xFu) wholeTemps |= static_cast<uint16_t>(1u << (st.dstOffset / 4));
+    if (st.dstFile == kPlanFileRegisters) {
+      plan.outputsWritten |= static_cast<uint16_t>(1u << ((st.dstOffset - kVertexOutputFirst) / 4));
     }
     plan.steps.push_back(st);
   }
@@ -381,7 +400,7 @@ void runVertexShader(const ShaderProgram& p, const float (*constants)[4], Vertex
       case kPlanComponentWise:
         m.write(st, componentWise(st.opcode, a, st.sourceCount > 1 ? m.read(st.src[1]) : zero));
         break;
-      case kPlanSetAddress: m.a0 = addressOf(_mm_cvtss_f32(a)); break;
+      case kPlanSetAddress: m.a0 = addressRegisterOf(_mm_cvtss_f32(a)); break;
       case kPlanM4x4: matrixProduct<4, true>(m, st, a); break;
       case kPlanM4x3: matrixProduct<3, true>(m, st, a); break;
       case kPlanM3x4: matrixProduct<4, false>(m, st, a); break;
@@ -390,6 +409,71 @@ void runVertexShader(const ShaderProgram& p, const float (*constants)[4], Vertex
       default: break;
     }
   }
+}
+
+namespace {
+
+// Four lanes of SSE for LaneMachine, on any x86-64 processor.
+struct Lanes4 {
+  using V = __m128;
+  static constexpr int kCount = 4;
+  static V zero() { return _mm_setzero_ps(); }
+  static V splat(float x) { return _mm_set1_ps(x); }
+  static V load(const float* p) { return _mm_load_ps(p); }
+  static void store(float* p, V v) { _mm_store_ps(p, v); }
+  static V add(V a, V b) { return _mm_add_ps(a, b); }
+  static V sub(V a, V b) { return _mm_sub_ps(a, b); }
+  static V mul(V a, V b) { return _mm_mul_ps(a, b); }
+  static V min(V a, V b) { return _mm_min_ps(a, b); }
+  static V max(V a, V b) { return _mm_max_ps(a, b); }
+  static V less(V a, V b) { return _mm_cmplt_ps(a, b); }
+  static V greaterEqual(V a, V b) { return _mm_cmpge_ps(a, b); }
+  static V bitAnd(V a, V b) { return _mm_and_ps(a, b); }
+  static V bitXor(V a, V b) { return _mm_xor_ps(a, b); }
+
+  // The register `offset` floats into io[0..active) as four component
+  // vectors; lanes past active read zero.
+  static void gather(const VertexShaderRegisters* io, int active, int offset, V out[4]) {
+    V r[4];
+#pragma GCC unroll 4
+    for (int l = 0; l < 4; ++l) {
+      r[l] = l < active ? _mm_loadu_ps(reinterpret_cast<const float*>(&io[l]) + offset) : zero();
+    }
+    _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]);
+#pragma GCC unroll 4
+    for (int c = 0; c < 4; ++c) out[c] = r[c];
+  }
+
+  static void scatter(const V in[4], VertexShaderRegisters* io, int active, int offset) {
+    V r[4] = {in[0], in[1], in[2], in[3]};
+    _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]);
+    for (int l = 0; l < active; ++l) _mm_storeu_ps(reinterpret_cast<float*>(&io[l]) + offset, r[l]);
+  }
+};
+
+}  // namespace
+
+int vertexShaderLaneWidth() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2 ? 8 : 4;
+}
+
+void runVertexShaderBlock(const ShaderProgram& p, const float (*constants)[4], VertexShaderRegisters* io,
+                          size_t count, int laneLimit) {
+  const int lanes = laneLimit >= 8 && vertexShaderLaneWidth() == 8 ? 8 : 4;
+  size_t first = 0;
+  while (count - first >= 2) {
+    const int active = count - first < static_cast<size_t>(lanes) ? static_cast<int>(count - first) : lanes;
+    if (lanes == 8) {
+      runVertexLanesEight(p.vertexPlan, constants, io + first, active);
+    } else {
+      LaneMachine<Lanes4>(constants, active).run(p.vertexPlan, io + first);
+    }
+    first += static_cast<size_t>(active);
+  }
+  // A vertex on its own costs less through the one-vertex machine than as a
+  // block of empty lanes.
+  if (first < count) runVertexShader(p, constants, io[first]);
 }
 
 }  // namespace kro

@@ -1,4 +1,5 @@
-// The vs.1.1 machine: runs a decoded vertex shader over one vertex.
+// The vs.1.1 machine: runs a decoded vertex shader over one vertex, or over a
+// block of vertices side by side in vector lanes (the rasteriser's vertex stage).
 #pragma once
 
 #include "platform/d3d9/shader/program.h"
@@ -23,5 +24,18 @@ void planVertexProgram(ShaderProgram& p);
 // coordinates to (0, 0, 0, 1)). constants holds the 256 constant registers
 // with the program's def values applied; relative reads outside them give zero.
 void runVertexShader(const ShaderProgram& p, const float (*constants)[4], VertexShaderRegisters& io);
+
+// The most vertices runVertexShaderBlock runs side by side: eight lanes where
+// the processor has AVX2, four (SSE) otherwise. Callers size their blocks by
+// kVertexShaderLanes.
+constexpr int kVertexShaderLanes = 8;
+int vertexShaderLaneWidth();
+
+// Runs p on each of io[0..count), with the results runVertexShader gives each
+// vertex, bit for bit: every lane does the one-vertex arithmetic in the same
+// order. laneLimit caps the lanes (4 picks the SSE machine even where AVX2 is
+// there); a last vertex left alone goes through runVertexShader.
+void runVertexShaderBlock(const ShaderProgram& p, const float (*constants)[4], VertexShaderRegisters* io,
+                          size_t count, int laneLimit = kVertexShaderLanes);
 
 }  // namespace kro

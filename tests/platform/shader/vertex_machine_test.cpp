@@ -1,7 +1,8 @@
-// The vs.1.1 machine against a component-by-component reference: random
-// programs over every opcode, register file, swizzle, source modifier, write
-// mask and relative read (in and out of the constant file), plus hand values
-// for a0 addressing and matrix rows past the last constant.
+// The vs.1.1 machine, one vertex and in blocks, against a
+// component-by-component reference: random programs over every opcode,
+// register file, swizzle, source modifier, write mask and relative read (in
+// and out of the constant file), plus hand values for a0 addressing and
+// matrix rows past the last constant.
 #include "platform/d3d9/shader/vertex_machine.h"
 
 #include <gtest/gtest.h>
@@ -282,9 +283,56 @@ TEST(VertexMachine, RandomProgramsMatchTheComponentReference) {
   }
 }
 
-// mov a0.x, v0.x then mov oD0, c[a0.x + 2]: a0 rounds down, and reads
-// outside the constant file give zero.
-TEST(VertexMachine, RelativeReadsRoundDownAndGiveZeroOutsideTheConstants) {
+// The lane widths the block machine runs here: four, and eight where the
+// processor has AVX2.
+std::vector<int> laneWidths() {
+  std::vector<int> widths = {4};
+  if (vertexShaderLaneWidth() == 8) widths.push_back(8);
+  return widths;
+}
+
+// Blocks of 1 to 17 vertices (full blocks, a last partial one, a last lone
+// vertex) through the block machine at each lane width: every output is the
+// one-vertex machine's, bit for bit, and the reference's. The vertices of a
+// block differ, so lanes take different branches of lit, logp and the
+// relative reads (a0 loaded from per-vertex inputs, in and out of the file).
+TEST(VertexMachine, RandomProgramsMatchInBlocks) {
+  Random rnd(0x0b10c5edu);
+  Constants constants = {};
+  for (auto& c : constants)
+    for (float& x : c) x = rnd.value(-3.0f, 3.0f);
+  for (int program = 0; program < 300; ++program) {
+    ShaderProgram p;
+    const std::vector<uint32_t> tokens = randomProgram(rnd, 4 + static_cast<int>(rnd.next(28)));
+    ASSERT_TRUE(decodeShader(tokens.data(), tokens.size(), p)) << "program " << program;
+    const size_t count = 1 + static_cast<size_t>(program % 17);
+    std::vector<VertexShaderRegisters> start(count);
+    for (VertexShaderRegisters& v : start) {
+      for (auto& in : v.input)
+        for (float& x : in) x = rnd.next(8) == 0 ? rnd.value(-300.0f, 300.0f) : rnd.value(-2.0f, 2.0f);
+      float* const out = v.position;
+      for (size_t i = 0; i < (sizeof(v) - sizeof(v.input)) / sizeof(float); ++i) out[i] = 7.0f;
+    }
+    std::vector<VertexShaderRegisters> single = start;
+    for (VertexShaderRegisters& v : single) runVertexShader(p, constants, v);
+    for (const int lanes : laneWidths()) {
+      std::vector<VertexShaderRegisters> block = start;
+      runVertexShaderBlock(p, constants, block.data(), count, lanes);
+      for (size_t v = 0; v < count; ++v) {
+        const std::string what = "program " + std::to_string(program) + " lanes " + std::to_string(lanes) +
+                                 " vertex " + std::to_string(v) + " of " + std::to_string(count);
+        VertexShaderRegisters want = start[v];
+        ScalarMachine(constants, want).run(p);
+        expectSameOutputs(block[v], want, what.c_str());
+        EXPECT_EQ(std::memcmp(&block[v], &single[v], sizeof(VertexShaderRegisters)), 0) << what;
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
+// mov a0.x, v0.x then mov oD0, c[a0.x + 2].
+ShaderProgram relativeReadProgram() {
   const std::vector<uint32_t> tokens = {
       shaderVersionToken(false, 1, 1),
       instrToken(kOpMov, 2), paramRegister(kRegAddr, 0) | (1u << kDstWriteMaskShift),
@@ -294,22 +342,53 @@ TEST(VertexMachine, RelativeReadsRoundDownAndGiveZeroOutsideTheConstants) {
       kShaderEndToken,
   };
   ShaderProgram p;
-  ASSERT_TRUE(decodeShader(tokens.data(), tokens.size(), p));
-  Constants constants = {};
+  EXPECT_TRUE(decodeShader(tokens.data(), tokens.size(), p));
+  return p;
+}
+
+// a0 rounds down, and reads outside the constant file give zero.
+struct RelativeReadCase {
+  float a0;
+  float want;  // oD0.x and .w from c[r].x = c[r].w = r; -1: zero from outside the file
+};
+constexpr RelativeReadCase kRelativeReadCases[] = {{-3.0f, -1}, {-2.5f, -1}, {-2.0f, 0},     {0.5f, 2},  {-0.5f, 1},
+                                                   {253.9f, 255}, {254.0f, -1}, {5000.0f, -1}, {NAN, -1}};
+
+void rampConstants(Constants& constants) {
   for (int r = 0; r < kVertexShaderConstantCount; ++r) constants[r][0] = constants[r][3] = static_cast<float>(r);
-  struct Case {
-    float a0;
-    float want;  // oD0.x; -1: zero from outside the file
-  };
-  const Case cases[] = {{-3.0f, -1}, {-2.5f, -1}, {-2.0f, 0}, {0.5f, 2}, {-0.5f, 1},
-                        {253.9f, 255}, {254.0f, -1}, {5000.0f, -1}, {NAN, -1}};
-  for (const Case& c : cases) {
+}
+
+TEST(VertexMachine, RelativeReadsRoundDownAndGiveZeroOutsideTheConstants) {
+  const ShaderProgram p = relativeReadProgram();
+  Constants constants = {};
+  rampConstants(constants);
+  for (const RelativeReadCase& c : kRelativeReadCases) {
     VertexShaderRegisters io{};
     io.input[0][0] = c.a0;
     runVertexShader(p, constants, io);
     const float want = c.want < 0 ? 0.0f : c.want;
     EXPECT_EQ(io.color[0][0], want) << "a0 from " << c.a0;
     EXPECT_EQ(io.color[0][3], want) << "a0 from " << c.a0;
+  }
+}
+
+// The same cases side by side in one block: each lane rounds its own a0 and
+// reads its own constant, or zero.
+TEST(VertexMachine, RelativeReadsTakeEachLanesOwnAddress) {
+  const ShaderProgram p = relativeReadProgram();
+  Constants constants = {};
+  rampConstants(constants);
+  constexpr size_t kCount = sizeof(kRelativeReadCases) / sizeof(kRelativeReadCases[0]);
+  for (const int lanes : laneWidths()) {
+    VertexShaderRegisters block[kCount] = {};
+    for (size_t v = 0; v < kCount; ++v) block[v].input[0][0] = kRelativeReadCases[v].a0;
+    runVertexShaderBlock(p, constants, block, kCount, lanes);
+    for (size_t v = 0; v < kCount; ++v) {
+      const RelativeReadCase& c = kRelativeReadCases[v];
+      const float want = c.want < 0 ? 0.0f : c.want;
+      EXPECT_EQ(block[v].color[0][0], want) << "lanes " << lanes << ", a0 from " << c.a0;
+      EXPECT_EQ(block[v].color[0][3], want) << "lanes " << lanes << ", a0 from " << c.a0;
+    }
   }
 }
 

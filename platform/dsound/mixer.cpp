@@ -66,9 +66,14 @@ void SoundMixer::shutdown() {
 
 bool SoundMixer::waitUntilCaughtUp() {
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  std::unique_lock<std::mutex> lock(wakeGuard);
+  // The caller may just have stepped the virtual clock: the mixer looks again
+  // now. It waits under this lock, so the call cannot come between its look
+  // at the clock and its wait.
+  wake.notify_all();
   while (readFrames.load() <= clockFrame()) {
-    if (!thread.joinable() || std::chrono::steady_clock::now() > giveUp) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
+    if (stopping || !thread.joinable()) return false;
+    if (caughtUp.wait_until(lock, giveUp) == std::cv_status::timeout) return readFrames.load() > clockFrame();
   }
   return true;
 }
@@ -92,6 +97,7 @@ void SoundMixer::stop() {
     stopping = true;
   }
   wake.notify_all();
+  caughtUp.notify_all();
   thread.join();
   audioOutputClose();
 }
@@ -107,8 +113,10 @@ void SoundMixer::run() {
       const int64_t due = anchorTicks.load() + ticksOfFrame(readFrames.load());
       const int64_t now = clockTicks();
       if (now < due) {
-        // The virtual clock moves in steps from other threads: look again soon.
-        const int64_t nap = clockIsVirtual() ? 200 : std::min<int64_t>(due - now, 5000);
+        // The virtual clock moves only in steps, and whoever steps it then
+        // waits for the mixer (waitUntilCaughtUp), which wakes it at once. The
+        // nap is for a step that nobody waits on.
+        const int64_t nap = clockIsVirtual() ? 5000 : std::min<int64_t>(due - now, 5000);
         wake.wait_for(lock, std::chrono::microseconds(nap));
         continue;
       }
@@ -116,6 +124,9 @@ void SoundMixer::run() {
     mixChunk(block);
     audioOutputWrite(block, kMixChunkFrames);
     readFrames += kMixChunkFrames;
+    // Taken so that no waiter is between its look at readFrames and its wait.
+    { std::lock_guard<std::mutex> lock(wakeGuard); }
+    caughtUp.notify_all();
   }
 }
 

@@ -30,7 +30,9 @@ struct SoundMixer {
 
   // The mixer frame the platform clock has reached.
   int64_t clockFrame() const;
-  // Blocks until the mixer has read past the clock's frame; false after a few seconds.
+  // Blocks until the mixer has read past the clock's frame; false after a few
+  // seconds. On the virtual clock whoever steps it calls this next, which is
+  // what wakes the mixer to read up to the new time.
   bool waitUntilCaughtUp();
 
  private:
@@ -48,7 +50,8 @@ struct SoundMixer {
   std::vector<IDirectSoundBuffer*> buffers;
 
   std::mutex wakeGuard;
-  std::condition_variable wake;
+  std::condition_variable wake;      // the mixer's: a step of the clock, or stop
+  std::condition_variable caughtUp;  // the waiters': a chunk read, or stop
   bool stopping = false;
 
   std::atomic<int64_t> anchorTicks{0};  // clock reading at mixer frame 0

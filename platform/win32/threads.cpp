@@ -31,6 +31,7 @@ struct ThreadRecord {
 struct ThreadTable {
   std::mutex mutex;
   std::condition_variable changed;
+  std::condition_variable settled;  // a thread went to sleep or ended (waitForThreadsAsleep)
   std::vector<std::unique_ptr<ThreadRecord>> records;  // kept for the whole run: handles stay valid
   int running = 0;
   int parked = 0;
@@ -56,6 +57,7 @@ struct RunningGuard {
     record->finished = true;
     --threads.running;
     threads.changed.notify_all();
+    threads.settled.notify_all();
   }
 };
 
@@ -136,7 +138,12 @@ void Sleep(DWORD milliseconds) {
     advanceVirtualClock(ticks);
   } else {
     const int64_t target = clockTicks() + ticks;
-    if (!mainThread) currentThread->sleepingUntil = target;
+    if (!mainThread) {
+      currentThread->sleepingUntil = target;
+      // Taken so that waitForThreadsAsleep is not between its look and its wait.
+      { std::lock_guard<std::mutex> lock(threads.mutex); }
+      threads.settled.notify_all();
+    }
     clockWaitUntil(target);
     if (!mainThread) currentThread->sleepingUntil = -1;
   }
@@ -147,18 +154,13 @@ bool waitForThreadsAsleep() {
   ThreadTable& threads = table();
   if (threads.exiting) return true;  // parked threads sleep no more
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (std::chrono::steady_clock::now() < giveUp) {
-    bool asleep = true;
-    {
-      std::lock_guard<std::mutex> lock(threads.mutex);
-      const int64_t now = clockTicks();
-      for (const auto& record : threads.records)
-        if (!record->finished && record->sleepingUntil.load() <= now) asleep = false;
-    }
-    if (asleep) return true;
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
-  }
-  return false;
+  std::unique_lock<std::mutex> lock(threads.mutex);
+  return threads.settled.wait_until(lock, giveUp, [&] {
+    const int64_t now = clockTicks();
+    for (const auto& record : threads.records)
+      if (!record->finished && record->sleepingUntil.load() <= now) return false;
+    return true;
+  });
 }
 
 void settleVirtualClock() {

@@ -207,7 +207,7 @@ TEST(ShowPictures, MosaicsAreSeventeenEntryPalettesWithTheirBackground) {
 
 TEST(ShowPictures, CausticsLoadByBaseNameThroughAllThreeExtensions) {
   for (int32_t frame = 0; frame < 32; ++frame) {
-    char number[8];
+    char number[12];
     std::snprintf(number, sizeof number, "%02d", static_cast<int>(frame));
     const std::string name = showPath("caustic/caust") + number;
     Decoded d;

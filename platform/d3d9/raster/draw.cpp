@@ -91,45 +91,51 @@ uint64_t verticesFor(uint32_t type, uint64_t primitives) {
   }
 }
 
-uint32_t readIndex(const DrawSnapshot& d, uint32_t i) {
-  if (d.indexSize == 4) {
-    uint32_t v = 0;
-    std::memcpy(&v, static_cast<const uint8_t*>(d.indices) + 4 * static_cast<size_t>(i), 4);
-    return v;
+// Copies `count` indices to out, each through memcpy as the buffer may be
+// unaligned, and finds their range [lo, hi].
+template <typename Index>
+void readIndices(const uint8_t* indices, uint32_t count, uint32_t* out, uint32_t& lo, uint32_t& hi) {
+  uint32_t low = UINT32_MAX, high = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    Index v = 0;
+    std::memcpy(&v, indices + sizeof(Index) * static_cast<size_t>(i), sizeof(Index));
+    out[i] = v;
+    low = std::min<uint32_t>(low, v);
+    high = std::max<uint32_t>(high, v);
   }
-  uint16_t v = 0;
-  std::memcpy(&v, static_cast<const uint8_t*>(d.indices) + 2 * static_cast<size_t>(i), 2);
-  return v;
+  lo = low;
+  hi = high;
 }
 
 // Fills sourceVertices and primitiveVertices for `count` primitive vertices.
 void gatherVertices(DrawWork& w, uint32_t count) {
   const DrawSnapshot& d = *w.ctx.draw;
-  w.sourceVertices.clear();
   w.primitiveVertices.resize(count);
+  uint32_t* const out = w.primitiveVertices.data();
   if (!d.indices) {
+    w.sourceVertices.resize(count);
     for (uint32_t i = 0; i < count; ++i) {
-      w.sourceVertices.push_back(d.startVertex + i);
-      w.primitiveVertices[i] = i;
+      w.sourceVertices[i] = d.startVertex + i;
+      out[i] = i;
     }
     return;
   }
-  uint32_t lo = UINT32_MAX, hi = 0;
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t v = readIndex(d, d.startIndex + i);
-    lo = std::min(lo, v);
-    hi = std::max(hi, v);
+  uint32_t lo = 0, hi = 0;
+  const uint8_t* const indices = static_cast<const uint8_t*>(d.indices) + static_cast<size_t>(d.indexSize) * d.startIndex;
+  if (d.indexSize == 4) {
+    readIndices<uint32_t>(indices, count, out, lo, hi);
+  } else {
+    readIndices<uint16_t>(indices, count, out, lo, hi);
   }
   // Shared vertices are transformed once when the indices span a compact range.
   if (count > 0 && static_cast<uint64_t>(hi) - lo < 2ull * count + 256) {
-    for (uint32_t v = lo; v <= hi; ++v) w.sourceVertices.push_back(v);
-    for (uint32_t i = 0; i < count; ++i) w.primitiveVertices[i] = readIndex(d, d.startIndex + i) - lo;
+    w.sourceVertices.resize(static_cast<size_t>(hi - lo) + 1);
+    for (size_t v = 0; v < w.sourceVertices.size(); ++v) w.sourceVertices[v] = lo + static_cast<uint32_t>(v);
+    for (uint32_t i = 0; i < count; ++i) out[i] -= lo;
     return;
   }
-  for (uint32_t i = 0; i < count; ++i) {
-    w.sourceVertices.push_back(readIndex(d, d.startIndex + i));
-    w.primitiveVertices[i] = i;
-  }
+  w.sourceVertices.assign(out, out + count);
+  for (uint32_t i = 0; i < count; ++i) out[i] = i;
 }
 
 // The vertices of triangle p in winding order, and the one flat shading uses.

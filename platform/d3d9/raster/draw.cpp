@@ -50,6 +50,9 @@ struct DeferredTriangle {
 struct TriangleChunk {
   uint32_t firstPrimitive = 0;
   uint32_t primitiveCount = 0;
+  // The triangles' bounding-box pixels summed, and the rectangle around them.
+  int64_t pixels = 0;
+  int minX = 0, minY = 0, maxX = 0, maxY = 0;
   std::vector<SetupTriangle> triangles;
   std::vector<DeferredTriangle> deferred;
   std::vector<std::vector<uint32_t>> bins;  // cleared only over the draw's tiles
@@ -180,6 +183,23 @@ void transformJob(void* arg, size_t index) {
   projectVertices(w.ctx, first, last);
 }
 
+void measureChunk(TriangleChunk& c) {
+  int64_t pixels = 0;
+  int minX = INT_MAX, minY = INT_MAX, maxX = INT_MIN, maxY = INT_MIN;
+  for (const SetupTriangle& t : c.triangles) {
+    pixels += static_cast<int64_t>(t.maxX - t.minX + 1) * (t.maxY - t.minY + 1);
+    minX = std::min(minX, t.minX);
+    minY = std::min(minY, t.minY);
+    maxX = std::max(maxX, t.maxX);
+    maxY = std::max(maxY, t.maxY);
+  }
+  c.pixels = pixels;
+  c.minX = minX;
+  c.minY = minY;
+  c.maxX = maxX;
+  c.maxY = maxY;
+}
+
 // Sets up a chunk's triangles; those that need clipping are left for clipDeferred.
 void setupJob(void* arg, size_t index) {
   DrawWork& w = *static_cast<DrawWork*>(arg);
@@ -189,10 +209,16 @@ void setupJob(void* arg, size_t index) {
   for (uint32_t p = c.firstPrimitive; p < c.firstPrimitive + c.primitiveCount; ++p) {
     uint32_t v[4];
     triangleVertices(w, p, v);
+    const size_t before = c.triangles.size();
     if (!addUnclippedTriangle(w.ctx, v[0], v[1], v[2], v[3], c.triangles)) {
       c.deferred.push_back({c.triangles.size(), v[0], v[1], v[2], v[3]});
+    } else if (c.triangles.size() > before) {
+      // A small triangle often falls between pixel centres: it goes no further.
+      const SetupTriangle& t = c.triangles.back();
+      if (!mayCover(t, t.minX, t.minY, t.maxX, t.maxY)) c.triangles.pop_back();
     }
   }
+  measureChunk(c);
 }
 
 // Clips the deferred triangles in primitive order (clipping adds vertices, so
@@ -211,6 +237,7 @@ void clipDeferred(DrawWork& w) {
     }
     w.scratch.insert(w.scratch.end(), c.triangles.begin() + static_cast<std::ptrdiff_t>(copied), c.triangles.end());
     std::swap(c.triangles, w.scratch);
+    measureChunk(c);
   }
 }
 
@@ -324,15 +351,29 @@ void drawTriangles(DrawWork& w, uint32_t primitives) {
   int64_t pixels = 0;
   int minX = INT_MAX, minY = INT_MAX, maxX = INT_MIN, maxY = INT_MIN;
   for (uint32_t i = 0; i < w.chunkCount; ++i) {
-    for (const SetupTriangle& t : w.chunks[i].triangles) {
-      pixels += static_cast<int64_t>(t.maxX - t.minX + 1) * (t.maxY - t.minY + 1);
-      minX = std::min(minX, t.minX);
-      minY = std::min(minY, t.minY);
-      maxX = std::max(maxX, t.maxX);
-      maxY = std::max(maxY, t.maxY);
-    }
+    const TriangleChunk& c = w.chunks[i];
+    pixels += c.pixels;
+    minX = std::min(minX, c.minX);
+    minY = std::min(minY, c.minY);
+    maxX = std::max(maxX, c.maxX);
+    maxY = std::max(maxY, c.maxY);
   }
   if (pixels == 0) return;
+  if (pixels < kThreadedPixels) {
+    // One thread draws every triangle in primitive order over the whole
+    // rectangle: bins would only split the same walk into tiles.
+    const int x1 = minX & ~1, y1 = minY & ~1, x2 = (maxX | 1) + 1, y2 = (maxY | 1) + 1;
+    for (uint32_t i = 0; i < w.chunkCount; ++i) {
+      for (const SetupTriangle& t : w.chunks[i].triangles) {
+        if (ctx.depthStencilOnly) {
+          rasterizeDepthStencilTriangle(ctx, t, x1, y1, x2, y2);
+        } else {
+          rasterizeTriangle(ctx, t, x1, y1, x2, y2);
+        }
+      }
+    }
+    return;
+  }
   w.tileShift = pixels < kSmallTilePixels ? kSmallTileShift : kTileShift;
   const int size = 1 << w.tileShift;
   w.tilesX = (ctx.clipX2 + size - 1) >> w.tileShift;
@@ -354,10 +395,6 @@ void drawTriangles(DrawWork& w, uint32_t primitives) {
         }
       }
     }
-  }
-  if (pixels < kThreadedPixels) {
-    for (size_t i = 0; i < w.busyTiles.size(); ++i) renderTile(&w, i);
-    return;
   }
   runTileJobs(w.busyTiles.size(), renderTile, &w);
 }

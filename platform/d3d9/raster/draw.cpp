@@ -22,9 +22,14 @@ namespace {
 constexpr int kTileShift = 6;
 constexpr int kSmallTileShift = 5;
 constexpr int64_t kSmallTilePixels = 65536;
-// Below this many covered bounding-box pixels a draw is rendered on the
-// calling thread: handing tiles to the pool would cost more than it saves.
+// Below this many covered bounding-box pixels a draw is not binned: its
+// triangles are walked in primitive order, by bands of quad rows over the
+// pool when it has kBandTriangles triangles or more, else on the calling
+// thread, where handing bands to the pool would cost more than it saves.
+// A small object seldom spans more than a few tiles, but its rows spread
+// over every thread.
 constexpr int64_t kThreadedPixels = 2048;
+constexpr size_t kBandTriangles = 32;
 // A vertex job holds about kVertexJobCost vs.1.1 instructions' worth of
 // vertices, between kMinVertexJob and kMaxVertexJob of them: a few hundred
 // vertices of a long program then run on several threads, while a cheap small
@@ -74,6 +79,10 @@ struct DrawWork {
   int tilesX = 0;
   size_t tiles = 0;
   int tileX1 = 0, tileY1 = 0, tileX2 = 0, tileY2 = 0;  // tiles the draw's triangles touch, inclusive
+  // The rectangle an unbinned draw is walked over, even corners, cut into
+  // bands of bandRows rows (even) from bandY1.
+  int bandX1 = 0, bandY1 = 0, bandX2 = 0, bandY2 = 0;
+  int bandRows = 0;
 };
 
 DrawWork& work() {
@@ -331,6 +340,22 @@ void renderTile(void* arg, size_t index) {
   }
 }
 
+// Walks every triangle of the draw in primitive order over one band of rows.
+void renderBand(void* arg, size_t index) {
+  DrawWork& w = *static_cast<DrawWork*>(arg);
+  const int y1 = w.bandY1 + static_cast<int>(index) * w.bandRows, y2 = std::min(y1 + w.bandRows, w.bandY2);
+  for (uint32_t i = 0; i < w.chunkCount; ++i) {
+    for (const SetupTriangle& t : w.chunks[i].triangles) {
+      if (t.maxY < y1 || t.minY >= y2) continue;
+      if (w.ctx.depthStencilOnly) {
+        rasterizeDepthStencilTriangle(w.ctx, t, w.bandX1, y1, w.bandX2, y2);
+      } else {
+        rasterizeTriangle(w.ctx, t, w.bandX1, y1, w.bandX2, y2);
+      }
+    }
+  }
+}
+
 // Sets up, bins and renders the draw's triangles, over the pool when the
 // draw is large enough. Chunks keep primitive order within every tile, so
 // the pixels do not depend on the number of threads.
@@ -360,18 +385,20 @@ void drawTriangles(DrawWork& w, uint32_t primitives) {
   }
   if (pixels == 0) return;
   if (pixels < kThreadedPixels) {
-    // One thread draws every triangle in primitive order over the whole
-    // rectangle: bins would only split the same walk into tiles.
-    const int x1 = minX & ~1, y1 = minY & ~1, x2 = (maxX | 1) + 1, y2 = (maxY | 1) + 1;
-    for (uint32_t i = 0; i < w.chunkCount; ++i) {
-      for (const SetupTriangle& t : w.chunks[i].triangles) {
-        if (ctx.depthStencilOnly) {
-          rasterizeDepthStencilTriangle(ctx, t, x1, y1, x2, y2);
-        } else {
-          rasterizeTriangle(ctx, t, x1, y1, x2, y2);
-        }
-      }
-    }
+    // Every pixel lies in one band, which draws it in primitive order, so the
+    // bands do not change a picture. Bands start on even rows: a quad never
+    // straddles two of them.
+    w.bandX1 = minX & ~1;
+    w.bandY1 = minY & ~1;
+    w.bandX2 = (maxX | 1) + 1;
+    w.bandY2 = (maxY | 1) + 1;
+    size_t triangles = 0;
+    for (uint32_t i = 0; i < w.chunkCount; ++i) triangles += w.chunks[i].triangles.size();
+    const int quadRows = (w.bandY2 - w.bandY1) / 2;
+    const int threads = triangles < kBandTriangles ? 1 : tilePoolThreads();
+    const int bands = std::min(quadRows, threads);
+    w.bandRows = 2 * ((quadRows + bands - 1) / bands);
+    runTileJobs(static_cast<size_t>((quadRows * 2 + w.bandRows - 1) / w.bandRows), renderBand, &w);
     return;
   }
   w.tileShift = pixels < kSmallTilePixels ? kSmallTileShift : kTileShift;

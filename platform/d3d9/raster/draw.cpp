@@ -1,5 +1,7 @@
 // rasterDraw: runs one draw through the vertex stage, primitive assembly and
 // setup, then renders it tile by tile over the thread pool.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -119,6 +121,48 @@ void readIndices(const uint8_t* indices, uint32_t count, uint32_t* out, uint32_t
   hi = high;
 }
 
+// readIndices for 16-bit indices, eight at a time: widened to 32 bits, their
+// range found on values biased by 0x8000 as SSE2 only compares signed words.
+// A draw's index list is read on the calling thread between two draws.
+void readShortIndices(const uint8_t* indices, uint32_t count, uint32_t* out, uint32_t& lo, uint32_t& hi) {
+  const __m128i bias = _mm_set1_epi16(INT16_MIN), zero = _mm_setzero_si128();
+  __m128i low = _mm_set1_epi16(INT16_MAX), high = _mm_set1_epi16(INT16_MIN);
+  uint32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + 2 * static_cast<size_t>(i)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi16(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), _mm_unpackhi_epi16(v, zero));
+    const __m128i biased = _mm_xor_si128(v, bias);
+    low = _mm_min_epi16(low, biased);
+    high = _mm_max_epi16(high, biased);
+  }
+  int16_t lows[8], highs[8];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(lows), _mm_xor_si128(low, bias));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(highs), _mm_xor_si128(high, bias));
+  uint32_t tailLo = UINT32_MAX, tailHi = 0;
+  readIndices<uint16_t>(indices + 2 * static_cast<size_t>(i), count - i, out + i, tailLo, tailHi);
+  lo = tailLo;
+  hi = tailHi;
+  // The lanes hold indices only once a whole group of eight was read.
+  if (i > 0) {
+    for (int k = 0; k < 8; ++k) {
+      lo = std::min<uint32_t>(lo, static_cast<uint16_t>(lows[k]));
+      hi = std::max<uint32_t>(hi, static_cast<uint16_t>(highs[k]));
+    }
+  }
+}
+
+// out[i] -= lo for `count` entries, four at a time.
+void offsetIndices(uint32_t* out, uint32_t count, uint32_t lo) {
+  const __m128i base = _mm_set1_epi32(static_cast<int>(lo));
+  uint32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    __m128i* const at = reinterpret_cast<__m128i*>(out + i);
+    _mm_storeu_si128(at, _mm_sub_epi32(_mm_loadu_si128(at), base));
+  }
+  for (; i < count; ++i) out[i] -= lo;
+}
+
 // Fills sourceVertices and primitiveVertices for `count` primitive vertices.
 void gatherVertices(DrawWork& w, uint32_t count) {
   const DrawSnapshot& d = *w.ctx.draw;
@@ -137,13 +181,13 @@ void gatherVertices(DrawWork& w, uint32_t count) {
   if (d.indexSize == 4) {
     readIndices<uint32_t>(indices, count, out, lo, hi);
   } else {
-    readIndices<uint16_t>(indices, count, out, lo, hi);
+    readShortIndices(indices, count, out, lo, hi);
   }
   // Shared vertices are transformed once when the indices span a compact range.
   if (count > 0 && static_cast<uint64_t>(hi) - lo < 2ull * count + 256) {
     w.sourceVertices.resize(static_cast<size_t>(hi - lo) + 1);
     for (size_t v = 0; v < w.sourceVertices.size(); ++v) w.sourceVertices[v] = lo + static_cast<uint32_t>(v);
-    for (uint32_t i = 0; i < count; ++i) out[i] -= lo;
+    offsetIndices(out, count, lo);
     return;
   }
   w.sourceVertices.assign(out, out + count);

@@ -1,5 +1,7 @@
 // rasterDraw: runs one draw through the vertex stage, primitive assembly and
 // setup, then renders it tile by tile over the thread pool.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -22,9 +24,14 @@ namespace {
 constexpr int kTileShift = 6;
 constexpr int kSmallTileShift = 5;
 constexpr int64_t kSmallTilePixels = 65536;
-// Below this many covered bounding-box pixels a draw is rendered on the
-// calling thread: handing tiles to the pool would cost more than it saves.
+// Below this many covered bounding-box pixels a draw is not binned: its
+// triangles are walked in primitive order, by bands of quad rows over the
+// pool when it has kBandTriangles triangles or more, else on the calling
+// thread, where handing bands to the pool would cost more than it saves.
+// A small object seldom spans more than a few tiles, but its rows spread
+// over every thread.
 constexpr int64_t kThreadedPixels = 2048;
+constexpr size_t kBandTriangles = 32;
 // A vertex job holds about kVertexJobCost vs.1.1 instructions' worth of
 // vertices, between kMinVertexJob and kMaxVertexJob of them: a few hundred
 // vertices of a long program then run on several threads, while a cheap small
@@ -50,6 +57,9 @@ struct DeferredTriangle {
 struct TriangleChunk {
   uint32_t firstPrimitive = 0;
   uint32_t primitiveCount = 0;
+  // The triangles' bounding-box pixels summed, and the rectangle around them.
+  int64_t pixels = 0;
+  int minX = 0, minY = 0, maxX = 0, maxY = 0;
   std::vector<SetupTriangle> triangles;
   std::vector<DeferredTriangle> deferred;
   std::vector<std::vector<uint32_t>> bins;  // cleared only over the draw's tiles
@@ -71,6 +81,10 @@ struct DrawWork {
   int tilesX = 0;
   size_t tiles = 0;
   int tileX1 = 0, tileY1 = 0, tileX2 = 0, tileY2 = 0;  // tiles the draw's triangles touch, inclusive
+  // The rectangle an unbinned draw is walked over, even corners, cut into
+  // bands of bandRows rows (even) from bandY1.
+  int bandX1 = 0, bandY1 = 0, bandX2 = 0, bandY2 = 0;
+  int bandRows = 0;
 };
 
 DrawWork& work() {
@@ -91,45 +105,93 @@ uint64_t verticesFor(uint32_t type, uint64_t primitives) {
   }
 }
 
-uint32_t readIndex(const DrawSnapshot& d, uint32_t i) {
-  if (d.indexSize == 4) {
-    uint32_t v = 0;
-    std::memcpy(&v, static_cast<const uint8_t*>(d.indices) + 4 * static_cast<size_t>(i), 4);
-    return v;
+// Copies `count` indices to out, each through memcpy as the buffer may be
+// unaligned, and finds their range [lo, hi].
+template <typename Index>
+void readIndices(const uint8_t* indices, uint32_t count, uint32_t* out, uint32_t& lo, uint32_t& hi) {
+  uint32_t low = UINT32_MAX, high = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    Index v = 0;
+    std::memcpy(&v, indices + sizeof(Index) * static_cast<size_t>(i), sizeof(Index));
+    out[i] = v;
+    low = std::min<uint32_t>(low, v);
+    high = std::max<uint32_t>(high, v);
   }
-  uint16_t v = 0;
-  std::memcpy(&v, static_cast<const uint8_t*>(d.indices) + 2 * static_cast<size_t>(i), 2);
-  return v;
+  lo = low;
+  hi = high;
+}
+
+// readIndices for 16-bit indices, eight at a time: widened to 32 bits, their
+// range found on values biased by 0x8000 as SSE2 only compares signed words.
+// A draw's index list is read on the calling thread between two draws.
+void readShortIndices(const uint8_t* indices, uint32_t count, uint32_t* out, uint32_t& lo, uint32_t& hi) {
+  const __m128i bias = _mm_set1_epi16(INT16_MIN), zero = _mm_setzero_si128();
+  __m128i low = _mm_set1_epi16(INT16_MAX), high = _mm_set1_epi16(INT16_MIN);
+  uint32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + 2 * static_cast<size_t>(i)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi16(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), _mm_unpackhi_epi16(v, zero));
+    const __m128i biased = _mm_xor_si128(v, bias);
+    low = _mm_min_epi16(low, biased);
+    high = _mm_max_epi16(high, biased);
+  }
+  int16_t lows[8], highs[8];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(lows), _mm_xor_si128(low, bias));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(highs), _mm_xor_si128(high, bias));
+  uint32_t tailLo = UINT32_MAX, tailHi = 0;
+  readIndices<uint16_t>(indices + 2 * static_cast<size_t>(i), count - i, out + i, tailLo, tailHi);
+  lo = tailLo;
+  hi = tailHi;
+  // The lanes hold indices only once a whole group of eight was read.
+  if (i > 0) {
+    for (int k = 0; k < 8; ++k) {
+      lo = std::min<uint32_t>(lo, static_cast<uint16_t>(lows[k]));
+      hi = std::max<uint32_t>(hi, static_cast<uint16_t>(highs[k]));
+    }
+  }
+}
+
+// out[i] -= lo for `count` entries, four at a time.
+void offsetIndices(uint32_t* out, uint32_t count, uint32_t lo) {
+  const __m128i base = _mm_set1_epi32(static_cast<int>(lo));
+  uint32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    __m128i* const at = reinterpret_cast<__m128i*>(out + i);
+    _mm_storeu_si128(at, _mm_sub_epi32(_mm_loadu_si128(at), base));
+  }
+  for (; i < count; ++i) out[i] -= lo;
 }
 
 // Fills sourceVertices and primitiveVertices for `count` primitive vertices.
 void gatherVertices(DrawWork& w, uint32_t count) {
   const DrawSnapshot& d = *w.ctx.draw;
-  w.sourceVertices.clear();
   w.primitiveVertices.resize(count);
+  uint32_t* const out = w.primitiveVertices.data();
   if (!d.indices) {
+    w.sourceVertices.resize(count);
     for (uint32_t i = 0; i < count; ++i) {
-      w.sourceVertices.push_back(d.startVertex + i);
-      w.primitiveVertices[i] = i;
+      w.sourceVertices[i] = d.startVertex + i;
+      out[i] = i;
     }
     return;
   }
-  uint32_t lo = UINT32_MAX, hi = 0;
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t v = readIndex(d, d.startIndex + i);
-    lo = std::min(lo, v);
-    hi = std::max(hi, v);
+  uint32_t lo = 0, hi = 0;
+  const uint8_t* const indices = static_cast<const uint8_t*>(d.indices) + static_cast<size_t>(d.indexSize) * d.startIndex;
+  if (d.indexSize == 4) {
+    readIndices<uint32_t>(indices, count, out, lo, hi);
+  } else {
+    readShortIndices(indices, count, out, lo, hi);
   }
   // Shared vertices are transformed once when the indices span a compact range.
   if (count > 0 && static_cast<uint64_t>(hi) - lo < 2ull * count + 256) {
-    for (uint32_t v = lo; v <= hi; ++v) w.sourceVertices.push_back(v);
-    for (uint32_t i = 0; i < count; ++i) w.primitiveVertices[i] = readIndex(d, d.startIndex + i) - lo;
+    w.sourceVertices.resize(static_cast<size_t>(hi - lo) + 1);
+    for (size_t v = 0; v < w.sourceVertices.size(); ++v) w.sourceVertices[v] = lo + static_cast<uint32_t>(v);
+    offsetIndices(out, count, lo);
     return;
   }
-  for (uint32_t i = 0; i < count; ++i) {
-    w.sourceVertices.push_back(readIndex(d, d.startIndex + i));
-    w.primitiveVertices[i] = i;
-  }
+  w.sourceVertices.assign(out, out + count);
+  for (uint32_t i = 0; i < count; ++i) out[i] = i;
 }
 
 // The vertices of triangle p in winding order, and the one flat shading uses.
@@ -174,6 +236,23 @@ void transformJob(void* arg, size_t index) {
   projectVertices(w.ctx, first, last);
 }
 
+void measureChunk(TriangleChunk& c) {
+  int64_t pixels = 0;
+  int minX = INT_MAX, minY = INT_MAX, maxX = INT_MIN, maxY = INT_MIN;
+  for (const SetupTriangle& t : c.triangles) {
+    pixels += static_cast<int64_t>(t.maxX - t.minX + 1) * (t.maxY - t.minY + 1);
+    minX = std::min(minX, t.minX);
+    minY = std::min(minY, t.minY);
+    maxX = std::max(maxX, t.maxX);
+    maxY = std::max(maxY, t.maxY);
+  }
+  c.pixels = pixels;
+  c.minX = minX;
+  c.minY = minY;
+  c.maxX = maxX;
+  c.maxY = maxY;
+}
+
 // Sets up a chunk's triangles; those that need clipping are left for clipDeferred.
 void setupJob(void* arg, size_t index) {
   DrawWork& w = *static_cast<DrawWork*>(arg);
@@ -183,10 +262,16 @@ void setupJob(void* arg, size_t index) {
   for (uint32_t p = c.firstPrimitive; p < c.firstPrimitive + c.primitiveCount; ++p) {
     uint32_t v[4];
     triangleVertices(w, p, v);
+    const size_t before = c.triangles.size();
     if (!addUnclippedTriangle(w.ctx, v[0], v[1], v[2], v[3], c.triangles)) {
       c.deferred.push_back({c.triangles.size(), v[0], v[1], v[2], v[3]});
+    } else if (c.triangles.size() > before) {
+      // A small triangle often falls between pixel centres: it goes no further.
+      const SetupTriangle& t = c.triangles.back();
+      if (!mayCover(t, t.minX, t.minY, t.maxX, t.maxY)) c.triangles.pop_back();
     }
   }
+  measureChunk(c);
 }
 
 // Clips the deferred triangles in primitive order (clipping adds vertices, so
@@ -205,6 +290,7 @@ void clipDeferred(DrawWork& w) {
     }
     w.scratch.insert(w.scratch.end(), c.triangles.begin() + static_cast<std::ptrdiff_t>(copied), c.triangles.end());
     std::swap(c.triangles, w.scratch);
+    measureChunk(c);
   }
 }
 
@@ -298,6 +384,22 @@ void renderTile(void* arg, size_t index) {
   }
 }
 
+// Walks every triangle of the draw in primitive order over one band of rows.
+void renderBand(void* arg, size_t index) {
+  DrawWork& w = *static_cast<DrawWork*>(arg);
+  const int y1 = w.bandY1 + static_cast<int>(index) * w.bandRows, y2 = std::min(y1 + w.bandRows, w.bandY2);
+  for (uint32_t i = 0; i < w.chunkCount; ++i) {
+    for (const SetupTriangle& t : w.chunks[i].triangles) {
+      if (t.maxY < y1 || t.minY >= y2) continue;
+      if (w.ctx.depthStencilOnly) {
+        rasterizeDepthStencilTriangle(w.ctx, t, w.bandX1, y1, w.bandX2, y2);
+      } else {
+        rasterizeTriangle(w.ctx, t, w.bandX1, y1, w.bandX2, y2);
+      }
+    }
+  }
+}
+
 // Sets up, bins and renders the draw's triangles, over the pool when the
 // draw is large enough. Chunks keep primitive order within every tile, so
 // the pixels do not depend on the number of threads.
@@ -318,15 +420,31 @@ void drawTriangles(DrawWork& w, uint32_t primitives) {
   int64_t pixels = 0;
   int minX = INT_MAX, minY = INT_MAX, maxX = INT_MIN, maxY = INT_MIN;
   for (uint32_t i = 0; i < w.chunkCount; ++i) {
-    for (const SetupTriangle& t : w.chunks[i].triangles) {
-      pixels += static_cast<int64_t>(t.maxX - t.minX + 1) * (t.maxY - t.minY + 1);
-      minX = std::min(minX, t.minX);
-      minY = std::min(minY, t.minY);
-      maxX = std::max(maxX, t.maxX);
-      maxY = std::max(maxY, t.maxY);
-    }
+    const TriangleChunk& c = w.chunks[i];
+    pixels += c.pixels;
+    minX = std::min(minX, c.minX);
+    minY = std::min(minY, c.minY);
+    maxX = std::max(maxX, c.maxX);
+    maxY = std::max(maxY, c.maxY);
   }
   if (pixels == 0) return;
+  if (pixels < kThreadedPixels) {
+    // Every pixel lies in one band, which draws it in primitive order, so the
+    // bands do not change a picture. Bands start on even rows: a quad never
+    // straddles two of them.
+    w.bandX1 = minX & ~1;
+    w.bandY1 = minY & ~1;
+    w.bandX2 = (maxX | 1) + 1;
+    w.bandY2 = (maxY | 1) + 1;
+    size_t triangles = 0;
+    for (uint32_t i = 0; i < w.chunkCount; ++i) triangles += w.chunks[i].triangles.size();
+    const int quadRows = (w.bandY2 - w.bandY1) / 2;
+    const int threads = triangles < kBandTriangles ? 1 : tilePoolThreads();
+    const int bands = std::min(quadRows, threads);
+    w.bandRows = 2 * ((quadRows + bands - 1) / bands);
+    runTileJobs(static_cast<size_t>((quadRows * 2 + w.bandRows - 1) / w.bandRows), renderBand, &w);
+    return;
+  }
   w.tileShift = pixels < kSmallTilePixels ? kSmallTileShift : kTileShift;
   const int size = 1 << w.tileShift;
   w.tilesX = (ctx.clipX2 + size - 1) >> w.tileShift;
@@ -348,10 +466,6 @@ void drawTriangles(DrawWork& w, uint32_t primitives) {
         }
       }
     }
-  }
-  if (pixels < kThreadedPixels) {
-    for (size_t i = 0; i < w.busyTiles.size(); ++i) renderTile(&w, i);
-    return;
   }
   runTileJobs(w.busyTiles.size(), renderTile, &w);
 }

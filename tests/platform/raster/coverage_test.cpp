@@ -322,5 +322,66 @@ TEST(RasterCoverage, IndexedDrawsReadOnlyTheIndicesGiven) {
   EXPECT_TRUE(rasterDraw(s.draw));
 }
 
+// Indices of either size, in groups of eight and a tail, at values on both
+// sides of 0x8000 and spread too far apart to be transformed as one range,
+// draw the same picture as the vertices listed in order.
+TEST(RasterCoverage, IndexedDrawsMatchTheVerticesInOrder) {
+  struct Case {
+    uint32_t triangles;
+    uint32_t first;   // index of the first vertex
+    uint32_t spread;  // index distance between odd and even triangles' vertices
+  };
+  const Case kCases[] = {{2, 0, 0}, {7, 32760, 0}, {11, 40000, 0}, {9, 0, 5000}, {6, 32700, 20000}};
+  for (const Case& c : kCases) {
+    // Overlapping blended triangles in a fan, so their order shows.
+    std::vector<ScreenVertex144> listed;
+    for (uint32_t t = 0; t < c.triangles; ++t) {
+      const float a = 0.5f * static_cast<float>(t);
+      const uint32_t color = 0x80000000u | (t * 0x2F1B07u & 0xFFFFFFu);
+      listed.push_back({16, 16, 0.5f, 1, color, 0, 0});
+      listed.push_back({16 + 15 * std::cos(a), 16 + 15 * std::sin(a), 0.5f, 1, color, 0, 0});
+      listed.push_back({16 + 15 * std::cos(a + 1.0f), 16 + 15 * std::sin(a + 1.0f), 0.5f, 1, color, 0, 0});
+    }
+    const auto blended = [](Scene& s) {
+      s.diffuseOnly();
+      s.draw.renderStates[D3DRS_CULLMODE] = D3DCULL_NONE;
+      s.draw.renderStates[D3DRS_ALPHABLENDENABLE] = 1;
+      s.draw.renderStates[D3DRS_SRCBLEND] = D3DBLEND_SRCALPHA;
+      s.draw.renderStates[D3DRS_DESTBLEND] = D3DBLEND_INVSRCALPHA;
+      s.clear(0xFF000000u);
+    };
+    Scene plain(32, 32);
+    blended(plain);
+    ASSERT_TRUE(drawScreen(plain, D3DPT_TRIANGLELIST, listed, c.triangles));
+    // The vertices of odd triangles move `spread` places on; baseVertexIndex
+    // brings the first index back to the buffer's start.
+    std::vector<ScreenVertex144> stored(3 * c.triangles + (c.spread > 0 ? c.spread : 0));
+    std::vector<uint32_t> indices;
+    for (uint32_t i = 0; i < 3 * c.triangles; ++i) {
+      const uint32_t at = i + ((i / 3) % 2 == 1 ? c.spread : 0);
+      stored[at] = listed[i];
+      indices.push_back(c.first + at);
+    }
+    const std::vector<uint16_t> shortIndices(indices.begin(), indices.end());
+    for (const uint32_t size : {2u, 4u}) {
+      Scene s(32, 32);
+      blended(s);
+      s.draw.fvf = plain.draw.fvf;
+      s.draw.primitiveType = D3DPT_TRIANGLELIST;
+      s.draw.primitiveCount = c.triangles;
+      s.draw.streams[0] = RasterStream{reinterpret_cast<const uint8_t*>(stored.data()),
+                                       stored.size() * sizeof(ScreenVertex144), sizeof(ScreenVertex144)};
+      s.draw.indices = size == 2 ? static_cast<const void*>(shortIndices.data()) : indices.data();
+      s.draw.indexSize = size;
+      s.draw.indexCount = static_cast<uint32_t>(indices.size());
+      s.draw.startIndex = 0;
+      s.draw.baseVertexIndex = -static_cast<int32_t>(c.first);
+      ASSERT_TRUE(rasterDraw(s.draw));
+      EXPECT_EQ(s.color.memory, plain.color.memory) << c.triangles << " triangles from " << c.first << ", "
+                                                    << size << "-byte indices";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kro

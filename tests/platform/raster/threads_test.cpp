@@ -85,8 +85,9 @@ std::vector<uint8_t> renderScene(int threads) {
 
 // A school of small meshes through a long vs.1.1 program, like a frame of
 // many small objects: each draw's few hundred vertices are split over several
-// jobs and its pixels over small tiles. The meshes overlap, blend and test
-// depth, so any draw or triangle taken out of order changes the picture.
+// jobs and its pixels over small tiles or bands of rows. The meshes overlap,
+// blend and test depth, so any draw or triangle taken out of order changes
+// the picture.
 std::vector<uint8_t> renderSchool(int threads) {
   struct MeshVertex {
     float x, y, z;

@@ -19,6 +19,9 @@
 namespace {
 
 constexpr int32_t kTimedFrames = 30;
+// A row with a long warm-up is timed as the difference of two long runs, whose
+// noise would swamp 30 frames: it times more.
+constexpr int32_t kTimedFramesAfterWarmUp = 150;
 
 // With names on the command line only those rows run.
 bool chosen(const char* name, int argc, char** argv) {
@@ -58,7 +61,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "demo_scenes: the data of row %s could not be written\n", row.name);
       continue;
     }
-    const kro::bench::SceneTimes t = kro::bench::measureScene(row, kTimedFrames);
+    const kro::bench::SceneTimes t = kro::bench::measureScene(row, row.warmUpFrames > 0 ? kTimedFramesAfterWarmUp : kTimedFrames);
     if (row.restore != nullptr) row.restore();
     if (row.framesBeforeKeys > 0) {
       std::printf("demo_scene_%s_setup_one_thread_ms: %.1f (cpu %.1f, with its %d intro frames)\n", row.name,

@@ -257,11 +257,15 @@ std::vector<uint32_t> randomProgram(Random& rnd, int length) {
   return tokens;
 }
 
+void randomConstants(Random& rnd, Constants& constants) {
+  for (auto& c : constants)
+    for (float& x : c) x = rnd.value(-3.0f, 3.0f);
+}
+
 TEST(VertexMachine, RandomProgramsMatchTheComponentReference) {
   Random rnd(0x5eed1234u);
   Constants constants = {};
-  for (auto& c : constants)
-    for (float& x : c) x = rnd.value(-3.0f, 3.0f);
+  randomConstants(rnd, constants);
   for (int program = 0; program < 300; ++program) {
     ShaderProgram p;
     const std::vector<uint32_t> tokens = randomProgram(rnd, 4 + static_cast<int>(rnd.next(28)));
@@ -299,8 +303,7 @@ std::vector<int> laneWidths() {
 TEST(VertexMachine, RandomProgramsMatchInBlocks) {
   Random rnd(0x0b10c5edu);
   Constants constants = {};
-  for (auto& c : constants)
-    for (float& x : c) x = rnd.value(-3.0f, 3.0f);
+  randomConstants(rnd, constants);
   for (int program = 0; program < 300; ++program) {
     ShaderProgram p;
     const std::vector<uint32_t> tokens = randomProgram(rnd, 4 + static_cast<int>(rnd.next(28)));

@@ -262,6 +262,15 @@ void randomConstants(Random& rnd, Constants& constants) {
     for (float& x : c) x = rnd.value(-3.0f, 3.0f);
 }
 
+// Random inputs, mostly small with an occasional large one; the outputs start
+// as garbage, which the machine clears.
+void randomVertex(Random& rnd, VertexShaderRegisters& v) {
+  for (auto& in : v.input)
+    for (float& x : in) x = rnd.next(8) == 0 ? rnd.value(-300.0f, 300.0f) : rnd.value(-2.0f, 2.0f);
+  float* const out = v.position;
+  for (size_t i = 0; i < (sizeof(v) - sizeof(v.input)) / sizeof(float); ++i) out[i] = 7.0f;
+}
+
 TEST(VertexMachine, RandomProgramsMatchTheComponentReference) {
   Random rnd(0x5eed1234u);
   Constants constants = {};
@@ -272,11 +281,7 @@ TEST(VertexMachine, RandomProgramsMatchTheComponentReference) {
     ASSERT_TRUE(decodeShader(tokens.data(), tokens.size(), p)) << "program " << program;
     for (int vertex = 0; vertex < 4; ++vertex) {
       VertexShaderRegisters got;
-      for (auto& in : got.input)
-        for (float& x : in) x = rnd.next(8) == 0 ? rnd.value(-300.0f, 300.0f) : rnd.value(-2.0f, 2.0f);
-      // Outputs start as garbage: the machine clears them.
-      float* const out = got.position;
-      for (size_t i = 0; i < (sizeof(got) - sizeof(got.input)) / sizeof(float); ++i) out[i] = 7.0f;
+      randomVertex(rnd, got);
       VertexShaderRegisters want = got;
       runVertexShader(p, constants, got);
       ScalarMachine(constants, want).run(p);
@@ -310,12 +315,7 @@ TEST(VertexMachine, RandomProgramsMatchInBlocks) {
     ASSERT_TRUE(decodeShader(tokens.data(), tokens.size(), p)) << "program " << program;
     const size_t count = 1 + static_cast<size_t>(program % 17);
     std::vector<VertexShaderRegisters> start(count);
-    for (VertexShaderRegisters& v : start) {
-      for (auto& in : v.input)
-        for (float& x : in) x = rnd.next(8) == 0 ? rnd.value(-300.0f, 300.0f) : rnd.value(-2.0f, 2.0f);
-      float* const out = v.position;
-      for (size_t i = 0; i < (sizeof(v) - sizeof(v.input)) / sizeof(float); ++i) out[i] = 7.0f;
-    }
+    for (VertexShaderRegisters& v : start) randomVertex(rnd, v);
     std::vector<VertexShaderRegisters> single = start;
     for (VertexShaderRegisters& v : single) runVertexShader(p, constants, v);
     for (const int lanes : laneWidths()) {

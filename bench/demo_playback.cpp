@@ -10,8 +10,8 @@
 
 #include "bench/summary/summary_collector.h"
 #include "demo/scene_player.h"
-#include "formats/scene_animation.h"
-#include "geometry/mesh_object.h"
+#include "formats/scene_read/scene_animation.h"
+#include "geometry/mesh/mesh_object.h"
 #include "script/builtins/host_variables.h"
 #include "script/builtins/scene_state.h"
 #include "world/world.h"

@@ -1,7 +1,9 @@
-# kro_library(NAME DIR [RECURSE] [LINKS lib...] [READS header...] [EXTERNAL target...]):
+# kro_library(NAME DIR [RECURSE] [EXCEPT subfolder...] [LINKS lib...] [READS header...]
+#             [EXTERNAL target...]):
 # the static library kro_NAME from the .cpp files of DIR (and its subfolders
-# with RECURSE). Files are globbed so that adding a source needs no edit here;
-# a folder with no source yet still gives a library, built from one empty unit.
+# with RECURSE, but for the EXCEPT subfolders, which are libraries of their
+# own). Files are globbed so that adding a source needs no edit here; a folder
+# with no source yet still gives a library, built from one empty unit.
 #
 # LINKS names the engine libraries (without kro_) whose headers the files of DIR
 # include, and nothing else. Each must be declared before: the calls are made
@@ -12,9 +14,12 @@
 # The calls also fill the link table that the `build` test checks every
 # #include against (tools/check_includes.cmake), see kro_write_link_table.
 function(kro_library name dir)
-  cmake_parse_arguments(ARG "RECURSE" "" "LINKS;READS;EXTERNAL" ${ARGN})
+  cmake_parse_arguments(ARG "RECURSE" "" "EXCEPT;LINKS;READS;EXTERNAL" ${ARGN})
   if(ARG_RECURSE)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+    foreach(subfolder ${ARG_EXCEPT})
+      list(FILTER sources EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${dir}/${subfolder}/")
+    endforeach()
   else()
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
   endif()

@@ -7,7 +7,7 @@
 #include <initializer_list>
 
 #include "foundation/png.h"
-#include "render/picture_files.h"
+#include "render/textures/picture_files.h"
 
 namespace kro {
 

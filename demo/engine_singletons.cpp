@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "formats/random_pool_fill.h"
-#include "geometry/metaball_field.h"
-#include "geometry/random_pool.h"
+#include "geometry/metaball/metaball_field.h"
+#include "geometry/plants/random_pool.h"
 #include "physics/prop.h"
 #include "render/renderer.h"
 #include "script/builtins/scene_state.h"

@@ -5,11 +5,11 @@
 #include "demo/frame_states.h"
 #include "demo/scene_frame.h"
 #include "foundation/matrix4.h"
-#include "geometry/mesh_object.h"
+#include "geometry/mesh/mesh_object.h"
 #include "render/renderer.h"
 #include "script/builtins/clone_builtins.h"
 #include "script/builtins/scene_state.h"
-#include "world/skeleton.h"
+#include "world/skeleton/skeleton.h"
 #include "world/world.h"
 
 namespace kro {

@@ -5,7 +5,7 @@
 #include "demo/scene_player.h"
 #include "demo/scene_views.h"
 #include "render/renderer.h"
-#include "geometry/mesh_object.h"
+#include "geometry/mesh/mesh_object.h"
 #include "script/builtins/scene_state.h"
 #include "world/world.h"
 

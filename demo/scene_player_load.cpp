@@ -4,9 +4,9 @@
 #include <string>
 
 #include "demo/scene_player.h"
-#include "formats/scene_animation.h"
-#include "formats/scene_load_flags.h"
-#include "geometry/mesh_object.h"
+#include "formats/scene_read/scene_animation.h"
+#include "formats/scene_read/scene_load_flags.h"
+#include "geometry/mesh/mesh_object.h"
 #include "render/renderer.h"
 #include "script/builtins/binding_table.h"
 #include "script/builtins/clone_builtins.h"

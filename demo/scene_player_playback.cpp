@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "demo/scene_player.h"
-#include "formats/scene_animation.h"
+#include "formats/scene_read/scene_animation.h"
 #include "foundation/matrix4.h"
 #include "foundation/quaternion.h"
-#include "geometry/mesh_object.h"
+#include "geometry/mesh/mesh_object.h"
 #include "script/builtins/host_variables.h"
 #include "script/builtins/scene_state.h"
 #include "script/script.h"

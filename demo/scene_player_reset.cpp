@@ -2,10 +2,10 @@
 #include <cstdio>
 
 #include "demo/scene_player.h"
-#include "formats/scene_animation.h"
+#include "formats/scene_read/scene_animation.h"
 #include "foundation/math_globals.h"
 #include "render/renderer.h"
-#include "render/texture_manager.h"
+#include "render/textures/texture_manager.h"
 #include "script/builtins/scene_state.h"
 #include "world/world.h"
 

@@ -4,22 +4,22 @@
 
 #include <array>
 
-#include "demo/scenes/bol_scene.h"
-#include "demo/scenes/bouquet_scene.h"
 #include "demo/scenes/code_scene.h"
-#include "demo/scenes/fishes_scene.h"
-#include "demo/scenes/lionne_scene.h"
-#include "demo/scenes/meta_scene.h"
-#include "demo/scenes/mosaic_scene.h"
-#include "demo/scenes/page_scene.h"
-#include "demo/scenes/paon_scene.h"
-#include "demo/scenes/physic_scene.h"
-#include "demo/scenes/planet_scene.h"
-#include "demo/scenes/stars_scene.h"
-#include "demo/scenes/synapse_scene.h"
-#include "demo/scenes/tiges_scene.h"
-#include "demo/scenes/tore_scene.h"
-#include "demo/scenes/zoom_scene.h"
+#include "demo/scenes/fishes/fishes_scene.h"
+#include "demo/scenes/galaxy/planet_scene.h"
+#include "demo/scenes/galaxy/tore_scene.h"
+#include "demo/scenes/kro/bouquet_scene.h"
+#include "demo/scenes/kro/stars_scene.h"
+#include "demo/scenes/kro/tiges_scene.h"
+#include "demo/scenes/mosaic/mosaic_scene.h"
+#include "demo/scenes/mosaic/zoom_scene.h"
+#include "demo/scenes/objects/lionne_scene.h"
+#include "demo/scenes/objects/meta_scene.h"
+#include "demo/scenes/objects/paon_scene.h"
+#include "demo/scenes/objects/synapse_scene.h"
+#include "demo/scenes/page/page_scene.h"
+#include "demo/scenes/physics/bol_scene.h"
+#include "demo/scenes/physics/physic_scene.h"
 
 namespace kro {
 

@@ -6,7 +6,7 @@
 #include "demo/show_clock.h"
 #include "foundation/math_globals.h"
 #include "render/render.h"
-#include "world/petals.h"
+#include "world/particles/petals.h"
 
 namespace kro {
 

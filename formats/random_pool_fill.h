@@ -4,7 +4,7 @@
 // values, and the plants of the scene files grow the way they were made.
 #pragma once
 
-#include "geometry/random_pool.h"
+#include "geometry/plants/random_pool.h"
 
 namespace kro {
 

@@ -3,9 +3,9 @@
 // sphere; those whose plane has the body's centre in front go to the test of
 // the body's shape. A triangle-mesh body tests its own collision edges, picked
 // through the cells of its face grid.
-#include "geometry/collision_data.h"
-#include "geometry/face_grid.h"
-#include "geometry/mesh_object.h"
+#include "geometry/mesh/collision_data.h"
+#include "geometry/mesh/face_grid.h"
+#include "geometry/mesh/mesh_object.h"
 #include "physics/collision/collision_math.h"
 #include "physics/env_physic.h"
 #include "physics/fixed_object.h"

@@ -1,6 +1,6 @@
 #include "physics/env_physic.h"
 
-#include "geometry/face_tree.h"
+#include "geometry/bsp/face_tree.h"
 #include "physics/prop.h"
 
 namespace kro {

@@ -1,14 +1,14 @@
 // FixedObject: one static triangle mesh of a physics world, with the face tree
 // the body tests query and the matrix that places the mesh. The world keeps a
 // table of them; setup and updateTransform live with the mesh code
-// (geometry/fixed_object.cpp), which reads this record as it reads Prop.
+// (geometry/mesh/fixed_object.cpp), which reads this record as it reads Prop.
 #pragma once
 
 #include <cstdint>
 
 #include "foundation/matrix4.h"
 #include "foundation/vec.h"
-#include "geometry/face_tree.h"
+#include "geometry/bsp/face_tree.h"
 
 namespace kro {
 

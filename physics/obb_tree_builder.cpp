@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "foundation/math_globals.h"
-#include "geometry/mesh_object.h"
+#include "geometry/mesh/mesh_object.h"
 #include "physics/obb_node.h"
 
 namespace kro {

@@ -9,7 +9,7 @@
 #include "foundation/matrix4.h"
 #include "foundation/quaternion.h"
 #include "foundation/vec.h"
-#include "geometry/face_grid.h"
+#include "geometry/mesh/face_grid.h"
 #include "physics/obb_node.h"
 #include "physics/sphere_tree.h"
 

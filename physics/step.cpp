@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "geometry/mesh_object.h"
+#include "geometry/mesh/mesh_object.h"
 #include "geometry/tolerances.h"
 #include "physics/collision/collision_math.h"
 #include "physics/env_physic.h"

@@ -1,6 +1,6 @@
 #include "physics/step_stages.h"
 
-#include "geometry/mesh_object.h"
+#include "geometry/mesh/mesh_object.h"
 #include "physics/collision/collision_math.h"
 #include "physics/env_physic.h"
 #include "physics/prop.h"

@@ -1,7 +1,7 @@
 // Fixed objects, planes, removal and membership of bodies in a physics world.
 #include <cmath>
 
-#include "geometry/mesh_object.h"
+#include "geometry/mesh/mesh_object.h"
 #include "physics/env_physic.h"
 #include "physics/prop.h"
 

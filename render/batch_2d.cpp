@@ -6,7 +6,7 @@
 
 #include "render/colour_pack.h"
 #include "render/renderer.h"
-#include "render/texture_manager.h"
+#include "render/textures/texture_manager.h"
 
 namespace kro {
 namespace {

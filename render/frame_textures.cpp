@@ -1,7 +1,7 @@
 // The Renderer's texture questions, forwarded to its main texture manager, and
 // the lookup handles that lead the container draw to a manager's textures.
 #include "render/renderer.h"
-#include "render/texture_manager.h"
+#include "render/textures/texture_manager.h"
 
 namespace kro {
 

@@ -1,7 +1,7 @@
 // Construction of the Renderer and the renderer's globals.
 #include "render/renderer.h"
 
-#include "render/texture_manager.h"
+#include "render/textures/texture_manager.h"
 
 namespace kro {
 

@@ -12,8 +12,8 @@
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/effect.h"
 #include "platform/win32/win32_types.h"
+#include "render/containers/vertex_buffer_container.h"
 #include "render/diagnostic_log.h"
-#include "render/vertex_buffer_container.h"
 
 namespace kro {
 

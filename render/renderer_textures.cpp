@@ -9,7 +9,7 @@
 
 #include "platform/d3dx9/d3dx_math.h"
 #include "render/renderer.h"
-#include "render/texture_manager.h"
+#include "render/textures/texture_manager.h"
 
 namespace kro {
 namespace {

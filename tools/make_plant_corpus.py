@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the seed corpus of the plant fuzz target (tests/fuzz/corpus/plants):
-parameter records as tests/fuzz/plants.cpp reads them."""
+parameter records as tests/fuzz/geometry/plants.cpp reads them."""
 import os
 import struct
 

@@ -4,12 +4,12 @@
 // light-direction and plain containers and its stencil shadow volume.
 #include <cstring>
 
-#include "geometry/mesh_object.h"
+#include "geometry/mesh/mesh_object.h"
 #include "render/diagnostic_log.h"
 #include "render/renderer.h"
 #include "world/added_object_shadow.h"
-#include "world/effect_slots.h"
-#include "world/layer_formats.h"
+#include "world/draw/effect_slots.h"
+#include "world/draw/layer_formats.h"
 #include "world/owned_objects.h"
 #include "world/world.h"
 #include "world/world_box.h"

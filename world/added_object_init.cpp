@@ -6,7 +6,7 @@
 
 #include "foundation/text.h"
 #include "foundation/tokenizer.h"
-#include "geometry/mesh_object.h"
+#include "geometry/mesh/mesh_object.h"
 #include "world/world.h"
 
 namespace kro {

@@ -4,10 +4,10 @@
 // short, within a ceiling of faces past which the object casts no stencil shadow.
 #include "world/added_object_shadow.h"
 
-#include "geometry/mesh_object.h"
-#include "geometry/solid_bsp.h"
-#include "render/vertex_buffer_container.h"
-#include "world/layer_formats.h"
+#include "geometry/bsp/solid_bsp.h"
+#include "geometry/mesh/mesh_object.h"
+#include "render/containers/vertex_buffer_container.h"
+#include "world/draw/layer_formats.h"
 #include "world/owned_objects.h"
 #include "world/world.h"
 

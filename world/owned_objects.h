@@ -3,8 +3,8 @@
 // left null, so a second release does nothing.
 #pragma once
 
-#include "geometry/mesh_object.h"
-#include "render/vertex_buffer_container.h"
+#include "geometry/mesh/mesh_object.h"
+#include "render/containers/vertex_buffer_container.h"
 
 namespace kro {
 

@@ -1,6 +1,6 @@
 // Whether the sun reaches a point: the voxel grid when there is one, else the
 // scene-wide shadow trees and then the plants near the point.
-#include "geometry/branch_object.h"
+#include "geometry/plants/branch_object.h"
 #include "world/world.h"
 #include "world/world_box.h"
 

@@ -3,8 +3,8 @@
 // faces that turn away from the light and builds a tree per group of them.
 #include <cstdio>
 
-#include "geometry/branch_object.h"
-#include "geometry/mesh_object.h"
+#include "geometry/mesh/mesh_object.h"
+#include "geometry/plants/branch_object.h"
 #include "render/diagnostic_log.h"
 #include "render/renderer.h"
 #include "world/world.h"

@@ -11,14 +11,14 @@
 #include "foundation/linked_list.h"
 #include "foundation/matrix4.h"
 #include "foundation/vec.h"
-#include "geometry/mesh_accumulator.h"
-#include "geometry/shadow_bsp.h"
+#include "geometry/bsp/shadow_bsp.h"
+#include "geometry/modelling/mesh_accumulator.h"
 #include "render/render_callback_set.h"
-#include "world/bone_segment.h"
+#include "world/lightmaps/material_image.h"
 #include "world/link_record.h"
-#include "world/material_image.h"
 #include "world/scene_file_header.h"
 #include "world/shadow_edge.h"
+#include "world/skeleton/bone_segment.h"
 
 namespace kro {
 
@@ -324,7 +324,7 @@ class World {
   // loadScene(path, 0) answered 1.
   bool loadSceneFile(const char* path);
   bool lastLoadFailed() const { return sceneLoadFailed; }
-  // Writes the World as a KRO scene file at path (formats/scene_save.h gives
+  // Writes the World as a KRO scene file at path (formats/scene_write/scene_save.h gives
   // the flags). False when the file cannot be written or the World holds a
   // value the file cannot carry; an earlier file at path is then left whole.
   bool saveScene(const char* path, uint8_t writeLayers, uint8_t encodeTextures, uint8_t packLightmaps,

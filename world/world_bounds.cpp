@@ -1,6 +1,6 @@
 // Object bounds and the link records: which world objects touch or stand in
 // one another.
-#include "geometry/mesh_object.h"
+#include "geometry/mesh/mesh_object.h"
 #include "world/world.h"
 #include "world/world_box.h"
 

@@ -2,7 +2,7 @@
 // load over frames: with L lights and O world objects, steps 0 .. L - 1 build
 // the lights' shadow trees, the next O the objects' lightmaps, the next O their
 // render layers; step L + 2 O answers that the build is complete.
-#include "geometry/mesh_object.h"
+#include "geometry/mesh/mesh_object.h"
 #include "render/renderer.h"
 #include "world/world.h"
 

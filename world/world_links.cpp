@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "geometry/mesh_object.h"
+#include "geometry/mesh/mesh_object.h"
 #include "render/renderer.h"
 #include "world/world.h"
 #include "world/world_box.h"

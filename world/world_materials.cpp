@@ -1,6 +1,6 @@
 // Material look-ups over a mesh's faces, by the kind the scene file gives
 // each material.
-#include "geometry/mesh_object.h"
+#include "geometry/mesh/mesh_object.h"
 #include "world/world.h"
 
 namespace kro {

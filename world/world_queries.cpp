@@ -1,6 +1,6 @@
 // Point and box queries against the world objects: which object holds a
 // point, whether the sun reaches it, whether a box can be seen.
-#include "geometry/mesh_object.h"
+#include "geometry/mesh/mesh_object.h"
 #include "geometry/tolerances.h"
 #include "render/renderer.h"
 #include "world/world.h"

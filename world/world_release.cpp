@@ -2,12 +2,12 @@
 // the release switches, and what it only forgets.
 #include <cstdlib>
 
-#include "geometry/branch_object.h"
-#include "geometry/mesh_object.h"
+#include "geometry/mesh/mesh_object.h"
+#include "geometry/plants/branch_object.h"
+#include "render/containers/vertex_buffer_container.h"
 #include "render/renderer.h"
-#include "render/vertex_buffer_container.h"
 #include "world/owned_objects.h"
-#include "world/skeleton.h"
+#include "world/skeleton/skeleton.h"
 #include "world/world.h"
 
 namespace kro {

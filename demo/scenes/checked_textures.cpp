@@ -4,10 +4,10 @@
 #include <cstdlib>
 
 #include "demo/data_notice.h"
-#include "formats/object_set.h"
-#include "geometry/mesh_object.h"
-#include "render/picture_files.h"
+#include "formats/objects/object_set.h"
+#include "geometry/mesh/mesh_object.h"
 #include "render/render.h"
+#include "render/textures/picture_files.h"
 
 namespace kro {
 

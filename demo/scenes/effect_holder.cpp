@@ -1,8 +1,8 @@
 // The shared-effect holder of the fishes and mosaic scenes.
 #include "demo/scenes/effect_holder.h"
 
+#include "render/containers/vertex_buffer_container.h"
 #include "render/renderer.h"
-#include "render/vertex_buffer_container.h"
 
 namespace kro {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "geometry/mesh_records.h"
+#include "geometry/mesh/mesh_records.h"
 #include "physics/collision/collision_math.h"
 
 namespace kro {

@@ -1,8 +1,8 @@
 // Triangle mesh against triangle mesh: the grid cells of each body near the
 // other, the faces of those cells near the other body, then every facing pair
 // of candidates, where the owned edges of A's face are cut against B's face.
-#include "geometry/face_grid.h"
-#include "geometry/mesh_object.h"
+#include "geometry/mesh/face_grid.h"
+#include "geometry/mesh/mesh_object.h"
 #include "physics/collision/collision_math.h"
 #include "physics/env_physic.h"
 #include "physics/prop.h"

@@ -1,6 +1,6 @@
 // Box nodes and mesh edges against one fixed-object triangle: the overlap gate
 // of mesh bodies, the box-edge test and its tree walk, and the mesh-edge test.
-#include "geometry/mesh_object.h"
+#include "geometry/mesh/mesh_object.h"
 #include "physics/collision/box_geometry.h"
 #include "physics/collision/fixed_triangle.h"
 #include "physics/env_physic.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <new>
 
-#include "geometry/mesh_object.h"
+#include "geometry/mesh/mesh_object.h"
 #include "geometry/vector_ops.h"
 #include "render/renderer.h"
 

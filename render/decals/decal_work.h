@@ -10,10 +10,10 @@
 #include "foundation/linked_list.h"
 #include "foundation/plane.h"
 #include "foundation/vec.h"
-#include "geometry/face_tree.h"
-#include "geometry/mesh_records.h"
-#include "geometry/polygon_loops.h"
-#include "render/lightmap_pages.h"
+#include "geometry/bsp/face_tree.h"
+#include "geometry/mesh/mesh_records.h"
+#include "geometry/polygon/polygon_loops.h"
+#include "render/textures/lightmap_pages.h"
 
 namespace kro {
 

@@ -10,9 +10,9 @@
 
 #include "foundation/math_globals.h"
 #include "foundation/matrix4.h"
-#include "geometry/face_tree.h"
-#include "geometry/mesh_object.h"
-#include "geometry/solid_bsp.h"
+#include "geometry/bsp/face_tree.h"
+#include "geometry/bsp/solid_bsp.h"
+#include "geometry/mesh/mesh_object.h"
 #include "geometry/tolerances.h"
 #include "geometry/vector_ops.h"
 #include "physics/fixed_object.h"

@@ -1,6 +1,6 @@
 #include "script/builtins/clone_builtins.h"
 
-#include "geometry/mesh_object.h"
+#include "geometry/mesh/mesh_object.h"
 #include "script/builtins/object_builtins.h"
 
 namespace kro {

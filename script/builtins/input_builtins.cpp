@@ -4,7 +4,7 @@
 
 #include "app/input_state.h"
 #include "foundation/matrix4.h"
-#include "geometry/mesh_object.h"
+#include "geometry/mesh/mesh_object.h"
 #include "platform/win32/cursor.h"
 #include "platform/win32/virtual_keys.h"
 #include "render/renderer.h"

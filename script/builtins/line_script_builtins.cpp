@@ -5,7 +5,7 @@
 
 #include "foundation/text.h"
 #include "foundation/tokenizer.h"
-#include "geometry/mesh_object.h"
+#include "geometry/mesh/mesh_object.h"
 #include "script/builtins/object_builtins.h"
 #include "world/world.h"
 

@@ -5,8 +5,8 @@
 
 #include "foundation/text.h"
 #include "foundation/tokenizer.h"
-#include "formats/scene_animation.h"
-#include "geometry/mesh_object.h"
+#include "formats/scene_read/scene_animation.h"
+#include "geometry/mesh/mesh_object.h"
 #include "physics/env_physic.h"
 #include "physics/prop.h"
 #include "physics/prop_link.h"

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "formats/scene_animation.h"
-#include "geometry/mesh_object.h"
+#include "formats/scene_read/scene_animation.h"
+#include "geometry/mesh/mesh_object.h"
 #include "platform/crt/random.h"
 #include "render/renderer.h"
 #include "script/code_slices.h"

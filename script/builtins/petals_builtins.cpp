@@ -1,7 +1,7 @@
 // The particle built-ins: the slot table and the handlers of the petals rows.
 #include "script/builtins/petals_builtins.h"
 
-#include "world/petals.h"
+#include "world/particles/petals.h"
 
 namespace kro {
 

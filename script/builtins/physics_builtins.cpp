@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "formats/scene_animation.h"
-#include "geometry/mesh_object.h"
+#include "formats/scene_read/scene_animation.h"
+#include "geometry/mesh/mesh_object.h"
 #include "physics/env_physic.h"
 #include "physics/fixed_object.h"
 #include "physics/obb_tree_builder.h"

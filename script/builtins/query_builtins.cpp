@@ -1,6 +1,6 @@
 #include "script/builtins/query_builtins.h"
 
-#include "geometry/mesh_object.h"
+#include "geometry/mesh/mesh_object.h"
 #include "render/renderer.h"
 #include "script/builtins/object_builtins.h"
 #include "script/code_slices.h"

@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdlib>
 
-#include "formats/scene_animation.h"
-#include "geometry/mesh_object.h"
+#include "formats/scene_read/scene_animation.h"
+#include "geometry/mesh/mesh_object.h"
 #include "script/script_records.h"
 #include "world/world.h"
 

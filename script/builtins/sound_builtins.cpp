@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "app/shell_state.h"
-#include "render/picture_files.h"
+#include "render/textures/picture_files.h"
 #include "script/builtins/scene_state.h"
 #include "sound/sample_slots.h"
 #include "sound/sound_device.h"

@@ -4,16 +4,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "geometry/mesh_object.h"
+#include "geometry/mesh/mesh_object.h"
+#include "render/containers/vertex_buffer_container.h"
 #include "render/font.h"
 #include "render/renderer.h"
-#include "render/vertex_buffer_container.h"
 #include "script/builtins/host_variables.h"
 #include "script/builtins/object_builtins.h"
 #include "script/builtins/scene_state.h"
 #include "script/builtins/text_param_builtins.h"
 #include "script/code_slices.h"
-#include "world/skeleton.h"
+#include "world/skeleton/skeleton.h"
 #include "world/world.h"
 
 namespace kro {

@@ -7,8 +7,8 @@
 
 #include "foundation/j2k.h"
 #include "foundation/video_frames.h"
-#include "render/environment_maps.h"
 #include "render/renderer.h"
+#include "render/textures/environment_maps.h"
 #include "script/builtins/scene_state.h"
 #include "script/builtins/text_param_builtins.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "geometry/random_pool.h"
+#include "geometry/plants/random_pool.h"
 #include "platform/crt/random.h"
 
 namespace kro {

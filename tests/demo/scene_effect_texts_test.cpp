@@ -9,10 +9,10 @@
 #include <cmath>
 #include <string>
 
-#include "render/vertex_buffer_container.h"
+#include "render/containers/vertex_buffer_container.h"
 #include "tests/demo/show_fixture.h"
+#include "tests/world/draw/surface_effect_formulas.h"
 #include "tests/world/effect_text_fixture.h"
-#include "tests/world/surface_effect_formulas.h"
 
 namespace kro {
 namespace {

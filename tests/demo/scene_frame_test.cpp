@@ -5,10 +5,10 @@
 
 #include "demo/scene_frame.h"
 #include "demo/scene_player.h"
-#include "geometry/mesh_object.h"
+#include "geometry/mesh/mesh_object.h"
 #include "platform/testing.h"
+#include "render/containers/vertex_buffer_container.h"
 #include "render/renderer.h"
-#include "render/vertex_buffer_container.h"
 #include "script/builtins/clone_builtins.h"
 #include "script/builtins/physics_builtins.h"
 #include "script/builtins/scene_state.h"

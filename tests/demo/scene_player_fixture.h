@@ -13,11 +13,11 @@
 #include <unistd.h>
 
 #include "demo/scene_player.h"
-#include "formats/scene_animation.h"
-#include "geometry/mesh_object.h"
+#include "formats/scene_read/scene_animation.h"
+#include "geometry/mesh/mesh_object.h"
+#include "render/containers/vertex_buffer_container.h"
 #include "render/renderer.h"
-#include "render/texture_manager.h"
-#include "render/vertex_buffer_container.h"
+#include "render/textures/texture_manager.h"
 #include "script/builtins/clone_builtins.h"
 #include "script/builtins/host_variables.h"
 #include "script/builtins/physics_builtins.h"

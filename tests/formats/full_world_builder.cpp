@@ -4,16 +4,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "formats/scene_animation.h"
-#include "formats/scene_meshes.h"
+#include "formats/scene_read/scene_animation.h"
+#include "formats/scene_read/scene_meshes.h"
 #include "foundation/image.h"
 #include "foundation/png.h"
-#include "geometry/branch_object.h"
-#include "geometry/mesh_object.h"
-#include "render/lightmap_pages.h"
+#include "geometry/mesh/mesh_object.h"
+#include "geometry/plants/branch_object.h"
 #include "render/renderer.h"
+#include "render/textures/lightmap_pages.h"
 #include "tools/scene_maker/maker/seeded_picture.h"
-#include "world/skeleton.h"
+#include "world/skeleton/skeleton.h"
 #include "world/world.h"
 
 namespace kro {

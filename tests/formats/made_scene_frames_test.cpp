@@ -9,9 +9,9 @@
 
 #include <unistd.h>
 
-#include "formats/scene_animation.h"
-#include "formats/scene_load_flags.h"
-#include "geometry/plant_effects.h"
+#include "formats/scene_read/scene_animation.h"
+#include "formats/scene_read/scene_load_flags.h"
+#include "geometry/plants/plant_effects.h"
 #include "tests/render/render_fixture.h"
 #include "tests/world/world_builder.h"
 #include "tools/scene_maker/maker/named_scenes.h"

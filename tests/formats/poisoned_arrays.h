@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "geometry/mesh_object.h"
+#include "geometry/mesh/mesh_object.h"
 
 namespace kro {
 

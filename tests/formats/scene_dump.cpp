@@ -7,12 +7,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "formats/scene_animation.h"
-#include "geometry/branch_object.h"
-#include "geometry/mesh_object.h"
-#include "render/lightmap_pages.h"
+#include "formats/scene_read/scene_animation.h"
+#include "geometry/mesh/mesh_object.h"
+#include "geometry/plants/branch_object.h"
 #include "render/renderer.h"
-#include "world/skeleton.h"
+#include "render/textures/lightmap_pages.h"
+#include "world/skeleton/skeleton.h"
 #include "world/world.h"
 
 namespace kro {

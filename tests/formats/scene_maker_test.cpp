@@ -9,11 +9,11 @@
 #include <algorithm>
 #include <string>
 
-#include "formats/scene_animation.h"
-#include "formats/scene_load_flags.h"
-#include "geometry/mesh_object.h"
+#include "formats/scene_read/scene_animation.h"
+#include "formats/scene_read/scene_load_flags.h"
+#include "geometry/mesh/mesh_object.h"
 #include "tests/formats/scene_dump.h"
-#include "tests/formats/scene_save_fixture.h"
+#include "tests/formats/scene_write/scene_save_fixture.h"
 #include "tools/scene_maker/maker/named_scenes.h"
 #include "tools/scene_maker/maker/scene_maker.h"
 #include "world/link_record.h"

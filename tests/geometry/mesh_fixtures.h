@@ -6,7 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "geometry/mesh_object.h"
+#include "geometry/mesh/mesh_object.h"
 
 namespace kro {
 

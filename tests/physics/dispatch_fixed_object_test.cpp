@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "geometry/face_grid.h"
-#include "geometry/mesh_object.h"
+#include "geometry/mesh/face_grid.h"
+#include "geometry/mesh/mesh_object.h"
 #include "physics/env_physic.h"
 #include "physics/fixed_object.h"
 #include "tests/physics/collision/collision_fixture.h"

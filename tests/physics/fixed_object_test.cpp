@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "geometry/mesh_object.h"
+#include "geometry/mesh/mesh_object.h"
 
 namespace kro {
 namespace {

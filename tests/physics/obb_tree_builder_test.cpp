@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "geometry/mesh_object.h"
+#include "geometry/mesh/mesh_object.h"
 #include "physics/obb_node.h"
 #include "physics/prop.h"
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "geometry/mesh_object.h"
+#include "geometry/mesh/mesh_object.h"
 #include "physics/env_physic.h"
 #include "physics/obb_node.h"
 #include "physics/obb_tree_builder.h"

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "geometry/face_grid.h"
-#include "geometry/mesh_object.h"
+#include "geometry/mesh/face_grid.h"
+#include "geometry/mesh/mesh_object.h"
 #include "physics/obb_node.h"
 #include "physics/sphere_tree.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "render/colour_pack.h"
-#include "tests/render/texture_fixture.h"
+#include "tests/render/textures/texture_fixture.h"
 
 namespace kro {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "render/texture_manager.h"
+#include "render/textures/texture_manager.h"
 #include "tests/render/renderer_on_device.h"
 
 namespace kro {

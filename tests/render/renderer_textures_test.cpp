@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/d3dx9/d3dx_math.h"
-#include "tests/render/texture_fixture.h"
+#include "tests/render/textures/texture_fixture.h"
 
 namespace kro {
 namespace {

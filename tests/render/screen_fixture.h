@@ -2,7 +2,7 @@
 // tests that judge screen drawing by the pixels it leaves.
 #pragma once
 
-#include "tests/render/texture_fixture.h"
+#include "tests/render/textures/texture_fixture.h"
 
 namespace kro {
 

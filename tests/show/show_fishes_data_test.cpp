@@ -6,8 +6,8 @@
 
 #include <set>
 
-#include "formats/object_set.h"
-#include "geometry/mesh_object.h"
+#include "formats/objects/object_set.h"
+#include "geometry/mesh/mesh_object.h"
 #include "tests/show/show_tree.h"
 
 namespace kro::test {

@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "formats/scene_animation.h"
-#include "formats/scene_load_flags.h"
-#include "geometry/mesh_object.h"
-#include "render/vertex_buffer_container.h"
+#include "formats/scene_read/scene_animation.h"
+#include "formats/scene_read/scene_load_flags.h"
+#include "geometry/mesh/mesh_object.h"
+#include "render/containers/vertex_buffer_container.h"
 #include "tests/render/renderer_on_device.h"
 #include "tests/show/show_tree.h"
 #include "world/owned_objects.h"

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "formats/scene_load_flags.h"
-#include "geometry/mesh_object.h"
-#include "geometry/plant_effects.h"
+#include "formats/scene_read/scene_load_flags.h"
+#include "geometry/mesh/mesh_object.h"
+#include "geometry/plants/plant_effects.h"
 #include "render/renderer.h"
 #include "tests/render/renderer_on_device.h"
 #include "tests/show/show_tree.h"

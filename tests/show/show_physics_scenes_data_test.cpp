@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "formats/scene_load_flags.h"
-#include "geometry/mesh_object.h"
+#include "formats/scene_read/scene_load_flags.h"
+#include "geometry/mesh/mesh_object.h"
 #include "platform/d3d9/d3d9.h"
 #include "render/renderer.h"
 #include "tests/show/show_tree.h"

@@ -11,7 +11,7 @@
 
 #include "foundation/j2k.h"
 #include "foundation/png.h"
-#include "render/picture_files.h"
+#include "render/textures/picture_files.h"
 #include "tests/show/show_tree.h"
 
 namespace kro::test {

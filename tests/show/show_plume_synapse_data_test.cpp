@@ -7,8 +7,8 @@
 #include <cmath>
 #include <vector>
 
-#include "formats/object_set.h"
-#include "geometry/mesh_object.h"
+#include "formats/objects/object_set.h"
+#include "geometry/mesh/mesh_object.h"
 #include "tests/show/show_tree.h"
 
 namespace kro::test {

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "geometry/mesh_object.h"
+#include "geometry/mesh/mesh_object.h"
 #include "render/diagnostic_log.h"
 #include "tests/world/world_fixture.h"
 #include "world/added_object_shadow.h"
-#include "world/effect_slots.h"
-#include "world/layer_formats.h"
+#include "world/draw/effect_slots.h"
+#include "world/draw/layer_formats.h"
 
 namespace kro {
 namespace {

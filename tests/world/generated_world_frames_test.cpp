@@ -9,10 +9,10 @@
 #include <cstring>
 #include <memory>
 
-#include "bench/world_draw_setup.h"
+#include "bench/world/world_draw_setup.h"
 #include "tests/render/render_fixture.h"
 #include "tests/world/world_builder.h"
-#include "world/scene_draw.h"
+#include "world/draw/scene_draw.h"
 
 namespace kro {
 namespace {

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "geometry/mesh_object.h"
+#include "geometry/mesh/mesh_object.h"
 #include "platform/d3d9/raster/raster.h"
 #include "platform/testing.h"
 #include "tests/render/render_fixture.h"

@@ -10,7 +10,7 @@
 
 #include "demo/scene_player.h"
 #include "tests/world/golden_fixture.h"
-#include "world/scene_draw.h"
+#include "world/draw/scene_draw.h"
 
 namespace kro {
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "geometry/mesh_object.h"
+#include "geometry/mesh/mesh_object.h"
 #include "platform/testing.h"
 #include "tests/render/render_fixture.h"
 #include "tests/world/world_builder.h"

@@ -11,11 +11,11 @@
 #include <cstring>
 #include <memory>
 
-#include "bench/world_draw_setup.h"
-#include "geometry/mesh_object.h"
+#include "bench/world/world_draw_setup.h"
+#include "geometry/mesh/mesh_object.h"
 #include "tests/render/render_fixture.h"
 #include "tests/world/world_builder.h"
-#include "world/scene_draw.h"
+#include "world/draw/scene_draw.h"
 #include "world/world.h"
 
 namespace kro {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/world/picture_fixture.h"
-#include "world/scene_draw.h"
+#include "world/draw/scene_draw.h"
 
 namespace kro {
 namespace {

@@ -1,9 +1,9 @@
 // The post-load build's steps: how many calls a scene takes, what each range
 // of steps builds, the objects that get no layers, and the answers once the
 // build is complete.
-#include "geometry/mesh_object.h"
+#include "geometry/mesh/mesh_object.h"
 #include "tests/world/world_fixture.h"
-#include "world/skeleton.h"
+#include "world/skeleton/skeleton.h"
 
 namespace kro {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "geometry/mesh_object.h"
+#include "geometry/mesh/mesh_object.h"
 #include "render/renderer.h"
 #include "world/owned_objects.h"
 #include "world/world.h"

@@ -1,6 +1,6 @@
 // Links between world objects, link distance, the visibility flood, marking
 // through links and the assignment of lights to objects.
-#include "geometry/mesh_object.h"
+#include "geometry/mesh/mesh_object.h"
 #include "tests/world/world_fixture.h"
 
 namespace kro {

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "geometry/branch_object.h"
-#include "geometry/mesh_object.h"
+#include "geometry/mesh/mesh_object.h"
+#include "geometry/plants/branch_object.h"
 #include "tests/world/world_fixture.h"
 
 namespace kro {

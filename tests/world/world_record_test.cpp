@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "geometry/mesh_object.h"
+#include "geometry/mesh/mesh_object.h"
 #include "geometry/tolerances.h"
 #include "tests/world/world_fixture.h"
 

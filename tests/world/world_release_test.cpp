@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "geometry/branch_object.h"
-#include "geometry/mesh_object.h"
-#include "render/vertex_buffer_container.h"
+#include "geometry/mesh/mesh_object.h"
+#include "geometry/plants/branch_object.h"
+#include "render/containers/vertex_buffer_container.h"
 #include "tests/world/world_fixture.h"
-#include "world/skeleton.h"
+#include "world/skeleton/skeleton.h"
 
 namespace kro {
 namespace {

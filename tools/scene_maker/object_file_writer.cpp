@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "foundation/packed_block.h"
-#include "geometry/mesh_object.h"
+#include "geometry/mesh/mesh_object.h"
 
 namespace kro {
 

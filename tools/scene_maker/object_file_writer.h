@@ -8,7 +8,7 @@
 
 #include "foundation/quaternion.h"
 #include "foundation/vec.h"
-#include "formats/object_set.h"
+#include "formats/objects/object_set.h"
 
 namespace kro {
 

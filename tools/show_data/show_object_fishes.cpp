@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "geometry/mesh_object.h"
+#include "geometry/mesh/mesh_object.h"
 #include "tools/scene_maker/object_file_writer.h"
 #include "tools/show_data/show_data.h"
 

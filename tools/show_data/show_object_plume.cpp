@@ -3,7 +3,7 @@
 // widen and close again, bent a little so that the environment map shades it.
 #include <cmath>
 
-#include "geometry/mesh_object.h"
+#include "geometry/mesh/mesh_object.h"
 #include "tools/scene_maker/object_file_writer.h"
 #include "tools/show_data/show_data.h"
 

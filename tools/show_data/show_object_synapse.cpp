@@ -5,8 +5,8 @@
 #include <string>
 
 #include "foundation/matrix4.h"
-#include "geometry/mesh_accumulator.h"
-#include "geometry/mesh_object.h"
+#include "geometry/mesh/mesh_object.h"
+#include "geometry/modelling/mesh_accumulator.h"
 #include "tools/scene_maker/object_file_writer.h"
 #include "tools/show_data/show_data.h"
 

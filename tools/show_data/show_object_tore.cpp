@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "geometry/mesh_object.h"
+#include "geometry/mesh/mesh_object.h"
 #include "tools/scene_maker/object_file_writer.h"
 #include "tools/show_data/show_data.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "render/render.h"
-#include "render/texture_manager.h"
+#include "render/textures/texture_manager.h"
 
 namespace kro {
 

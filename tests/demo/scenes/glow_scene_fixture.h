@@ -26,7 +26,7 @@
 #include "platform/platform.h"
 #include "platform/testing.h"
 #include "render/render.h"
-#include "render/texture_manager.h"
+#include "render/textures/texture_manager.h"
 #include "tests/demo/scenes/scene_test.h"
 
 namespace kro {

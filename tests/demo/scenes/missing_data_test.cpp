@@ -23,7 +23,7 @@
 #include "app/shell_state.h"
 #include "demo/scene_sequence.h"
 #include "demo/scene_views.h"
-#include "demo/scenes/zoom_scene.h"
+#include "demo/scenes/mosaic/zoom_scene.h"
 #include "demo/show_clock.h"
 #include "demo/show_sequence.h"
 #include "foundation/png.h"

@@ -29,8 +29,8 @@
 #include "platform/win32/messages.h"
 #include "platform/win32/virtual_keys.h"
 #include "platform/win32/window.h"
-#include "render/container_registry.h"
-#include "render/texture_manager.h"
+#include "render/containers/container_registry.h"
+#include "render/textures/texture_manager.h"
 #include "tests/demo/scenes/scene_test.h"
 
 namespace kro {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <random>
 
-#include "geometry/mesh_object.h"
+#include "geometry/mesh/mesh_object.h"
 #include "physics/env_physic.h"
 #include "physics/obb_node.h"
 #include "physics/prop.h"

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "collision_fixture.h"
-#include "geometry/face_grid.h"
+#include "geometry/mesh/face_grid.h"
 
 namespace kro {
 namespace {

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "formats/scene_animation.h"
-#include "geometry/mesh_object.h"
+#include "formats/scene_read/scene_animation.h"
+#include "geometry/mesh/mesh_object.h"
 #include "script/builtins/physics_builtins.h"
 #include "script/builtins/scene_state.h"
 #include "tests/script/script_fixture.h"

@@ -11,7 +11,7 @@
 #include "script/builtins/binding_table.h"
 #include "script/builtins/petals_builtins.h"
 #include "tests/script/script_fixture.h"
-#include "world/petals.h"
+#include "world/particles/petals.h"
 #include "world/world.h"
 
 namespace kro {

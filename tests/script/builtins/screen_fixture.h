@@ -11,7 +11,7 @@
 #include "render/font.h"
 #include "render/renderer.h"
 #include "tests/platform/d3d9/device_fixture.h"
-#include "tests/render/texture_fixture.h"
+#include "tests/render/textures/texture_fixture.h"
 #include "tests/script/builtins/builtins_fixture.h"
 
 namespace kro {

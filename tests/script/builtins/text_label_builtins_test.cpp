@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "render/vertex_buffer_container.h"
+#include "render/containers/vertex_buffer_container.h"
 #include "script/builtins/host_variables.h"
 #include "tests/script/builtins/screen_fixture.h"
 #include "tests/world/world_fixture.h"
-#include "world/skeleton.h"
+#include "world/skeleton/skeleton.h"
 
 namespace kro {
 namespace {

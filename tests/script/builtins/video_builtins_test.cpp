@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "foundation/j2k.h"
-#include "render/texture_manager.h"
+#include "render/textures/texture_manager.h"
 #include "tests/script/builtins/screen_fixture.h"
 
 namespace kro {

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "render/lightmap_pages.h"
 #include "render/renderer.h"
+#include "render/textures/lightmap_pages.h"
 #include "world/world.h"
 
 namespace kro {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "geometry/branch_object.h"
+#include "geometry/plants/branch_object.h"
 #include "world/world.h"
 
 namespace kro {

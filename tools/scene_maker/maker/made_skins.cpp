@@ -1,8 +1,8 @@
 // Skeletons, bone sets and bone weights of made scenes.
 #include "tools/scene_maker/maker/made_skins.h"
 
-#include "geometry/mesh_object.h"
-#include "world/skeleton.h"
+#include "geometry/mesh/mesh_object.h"
+#include "world/skeleton/skeleton.h"
 #include "world/world.h"
 
 namespace kro {

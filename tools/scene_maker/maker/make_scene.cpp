@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "formats/scene_save.h"
+#include "formats/scene_write/scene_save.h"
 #include "tools/scene_maker/maker/named_objects.h"
 #include "tools/scene_maker/maker/named_scenes.h"
 #include "tools/scene_maker/maker/scene_maker.h"

@@ -4,7 +4,7 @@
 // file goes as JPEG 2000, and one named PNG file, which goes as its bytes.
 #include "tools/scene_maker/maker/named_scenes.h"
 
-#include "world/material_image.h"
+#include "world/lightmaps/material_image.h"
 
 namespace kro {
 

@@ -7,7 +7,7 @@
 // player builds the lighting after the load.
 #include "tools/scene_maker/maker/named_scenes.h"
 
-#include "geometry/mesh_object.h"
+#include "geometry/mesh/mesh_object.h"
 
 namespace kro {
 

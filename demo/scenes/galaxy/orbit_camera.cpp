@@ -1,0 +1,41 @@
+// The steered orbit camera and the guarded view.
+#include "demo/scenes/galaxy/orbit_camera.h"
+
+#include <cmath>
+
+#include "app/input_state.h"
+#include "platform/win32/virtual_keys.h"
+
+namespace kro {
+
+namespace {
+
+constexpr float kDistanceStep = 0.1f;
+constexpr float kAngleStep = 0.01f;
+
+bool held(int key) { return inputState.keyDown[key] != 0; }
+
+}  // namespace
+
+Vec3 OrbitCamera::eye() const {
+  const float c = std::cos(vertical);
+  return Vec3(distance * (std::sin(horizontal) * c), distance * std::sin(vertical),
+              distance * (std::cos(horizontal) * c));
+}
+
+void OrbitCamera::steer() {
+  if (held(VK_PRIOR)) distance -= kDistanceStep;
+  if (held(VK_NEXT)) distance += kDistanceStep;
+  if (held(VK_LEFT)) horizontal -= kAngleStep;
+  if (held(VK_RIGHT)) horizontal += kAngleStep;
+  if (held(VK_UP)) vertical -= kAngleStep;
+  if (held(VK_DOWN)) vertical += kAngleStep;
+}
+
+void aimView(Matrix4& view, const Vec3& eye, const Vec3& direction, float rollDegrees) {
+  if (direction.x == 0.0f && direction.y == 0.0f && direction.z == 0.0f) return;
+  view.setIdentity();
+  view.setCameraView(eye.x, eye.y, eye.z, direction.x, direction.y, direction.z, rollDegrees);
+}
+
+}  // namespace kro

@@ -1,0 +1,125 @@
+// ObjectSet: loading by format, adding records, and releasing what it owns.
+#include "formats/objects/object_set.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/file_bytes.h"
+#include "formats/objects/object_simple_formats.h"
+#include "geometry/mesh/mesh_object.h"
+#include "world/owned_objects.h"
+
+namespace kro {
+
+namespace {
+
+constexpr char kSingleMeshMagic[] = "3Dv1.0";
+constexpr size_t kSingleMeshMagicBytes = 6;
+constexpr char kFixedPointMagic[] = "B!";
+constexpr size_t kFixedPointMagicBytes = 2;
+
+// Reads the whole file, then hands the bytes to parse.
+template <typename Parse>
+bool loadFile(const char* path, Parse parse) {
+  size_t size = 0;
+  uint8_t* const bytes = readFileBytes(path, &size);
+  if (bytes == nullptr) return false;
+  const bool loaded = parse(bytes, size);
+  std::free(bytes);
+  return loaded;
+}
+
+char* copyString(const char* text) {
+  const size_t length = std::strlen(text);
+  char* const copy = static_cast<char*>(std::malloc(length + 1));
+  if (copy != nullptr) std::memcpy(copy, text, length + 1);
+  return copy;
+}
+
+// The simple formats' mesh goes to the first node with key 0 (appended when
+// there is none), replacing the node's earlier mesh and name.
+void placeSimpleMesh(KeyedList<AnimNode>& nodes, MeshObject* mesh) {
+  AnimNode& node = nodes.findOrAppend(0)->payload;
+  releaseObjectMesh(node.nodeMesh);
+  std::free(node.nodeName);
+  node.nodeName = copyString(mesh->name);
+  node.nodeMesh = mesh;
+  node.nodeKind = 1;
+  node.meshInfo0 = 0;
+  node.meshInfo1 = 0;
+  for (NodeTransform& t : node.nodeTransforms) {
+    t.position = Vec3(0.0f, 0.0f, 0.0f);
+    t.rotation.setIdentity();
+    t.scale = Vec3(1.0f, 1.0f, 1.0f);
+  }
+}
+
+}  // namespace
+
+bool ObjectSet::load(const char* path) {
+  return loadFile(path, [this](const uint8_t* data, size_t size) { return loadBytes(data, size); });
+}
+
+bool ObjectSet::loadChunkFile(const char* path) {
+  return loadFile(path, [this](const uint8_t* data, size_t size) { return loadChunkBytes(data, size); });
+}
+
+bool ObjectSet::loadBytes(const uint8_t* data, size_t size) {
+  MeshObject* mesh = nullptr;
+  if (size >= kSingleMeshMagicBytes && std::memcmp(data, kSingleMeshMagic, kSingleMeshMagicBytes) == 0) {
+    mesh = parseSingleMesh(data, size);
+  } else if (size >= kFixedPointMagicBytes && std::memcmp(data, kFixedPointMagic, kFixedPointMagicBytes) == 0) {
+    mesh = parseFixedPointMesh(data, size);
+  } else {
+    return loadChunkBytes(data, size);
+  }
+  if (mesh == nullptr) return false;
+  placeSimpleMesh(nodes, mesh);
+  return true;
+}
+
+void releaseObjectMesh(MeshObject*& mesh) {
+  if (mesh == nullptr) return;
+  delete[] static_cast<VertexExtraRecord*>(mesh->vertexInfluences);
+  mesh->vertexInfluences = nullptr;
+  releaseMesh(mesh);
+}
+
+void releaseNodeContents(AnimNode& node) {
+  std::free(node.nodeName);
+  node.nodeName = nullptr;
+  releaseObjectMesh(node.nodeMesh);
+  for (VertexBufferContainer*& container : node.nodeContainers) releaseContainer(container);
+  std::free(node.nodeFrames);
+  node.nodeFrames = nullptr;
+  node.nodeFrameCount = 0;
+  node.nodeKeys.clear();
+}
+
+void ObjectSet::clear() {
+  clearNodes();
+  materials.clear();
+  clearTextureLayers();
+}
+
+void ObjectSet::clearNodes() {
+  for (KeyedListNode<AnimNode>* n = nodes.head; n != nullptr; n = n->next) releaseNodeContents(n->payload);
+  nodes.clear();
+}
+
+void ObjectSet::clearTextureLayers() {
+  for (LinkedListNode<TextureLayer>* n = textureLayers.head; n != nullptr; n = n->next) std::free(n->payload.name);
+  textureLayers.clear();
+}
+
+LinkedListNode<ObjectMaterial>* ObjectSet::addMaterial(const uint32_t values[kObjectMaterialWords]) {
+  ObjectMaterial material{};
+  std::memcpy(material.values, values, sizeof(material.values));
+  return materials.append(material);
+}
+
+LinkedListNode<TextureLayer>* ObjectSet::addTextureLayer(const TextureLayer& layer) {
+  return textureLayers.append(layer);
+}
+
+}  // namespace kro

@@ -1,0 +1,151 @@
+// World::loadScene: the reader's entry. It prepares the World, reads the
+// header and runs the sections in file order; a file that cannot be opened or
+// is refused by a section leaves the World emptied and lastLoadFailed set.
+#include <cstdio>
+
+#include "formats/post_load/scene_post_load.h"
+#include "formats/scene_read/scene_animation.h"
+#include "formats/scene_read/scene_header.h"
+#include "formats/scene_read/scene_reader_sections.h"
+#include "formats/scene_read/scene_section_input.h"
+#include "formats/scene_read/scene_sections.h"
+#include "foundation/math_globals.h"
+#include "geometry/tolerances.h"
+#include "render/renderer.h"
+#include "world/world.h"
+
+namespace kro {
+
+namespace {
+
+// Light modes that the options set and a file does not replace.
+constexpr int32_t kLightModeKept = 1332;
+constexpr int32_t kLightModeFirstKept = 2;
+
+void setTolerances(World& w, bool fine) {
+  if (fine) {
+    pointTolerance = 1e-7f;
+    coplanarTolerance = 1e-6f;
+    coarseTolerance = 1e-4f;
+  } else {
+    World::setEpsilons();
+  }
+  w.precisionMode = fine ? 1 : 0;
+}
+
+// Entry steps before the first section; the header is in place.
+void prepareWorld(World& w, uint32_t flags) {
+  const SceneFileHeader& h = w.header;
+  if (w.appendLoad == 0) {
+    w.sceneByte = h.restoreStartPositions;
+    if (h.texturesPresent < 1) {
+      w.freeBeforeLoad(0);
+    } else if (w.skipTextures == 0) {
+      w.freeBeforeLoad(1);
+    }
+    w.subdivideLayers = h.subdivideLayers;
+  }
+  if ((flags & kLoadSubdivideLayers) != 0) w.subdivideLayers = 1;
+  w.sceneText[0] = 0;
+  w.scriptText[0] = 0;
+  setTolerances(w, h.precisionMode != 0);
+  if (w.lightMode != kLightModeKept && w.lightMode < kLightModeFirstKept) w.lightMode = h.lightMode;
+}
+
+// The next load starts from an empty World; renderer, options and effect
+// slots stay, as after the end of a scene.
+uint8_t refuseLoad(World& w) {
+  w.freeAll();
+  // Nothing of the refused scene is left to play.
+  if (w.animBlock != nullptr) {
+    releaseAnimationTracks(*w.animBlock);
+    w.animBlock->enabled = 0;
+  }
+  w.animBlockLoaded = 0;
+  w.header = SceneFileHeader{};
+  w.sceneText[0] = 0;
+  w.scriptText[0] = 0;
+  w.sceneLoadFailed = true;
+  return 0;
+}
+
+bool readSections(SceneReader& r) {
+  World& w = r.world;
+  const SceneFileHeader& h = w.header;
+  if (!readLeadingBlocks(r) || !readAnimationBlock(r)) return false;
+  if (h.sceneParamsPresent == 1 && !readSceneParameters(r)) return false;
+  if (h.lightBlockPresent == 1 && !readLightBlock(r)) return false;
+  if (w.renderer != nullptr) w.renderer->setAmbient(w.ambientColour.x, w.ambientColour.y, w.ambientColour.z);
+  r.progress(kProgressObjects, 0.0f);
+  if (!readPlantBlock(r)) return false;
+  if (h.firstGroup != 0 && !readFirstObjectGroup(r)) return false;
+  r.result = 1;
+  // Skeletons, bone sets and skin weights name objects past those the World
+  // held before an appending load; a fresh load starts at 0 (the first group
+  // has already set the count to this file's objects).
+  const int32_t objectsBefore = w.appendLoad != 0 ? w.objectCount : 0;
+  const int32_t addedBefore = w.addedCount;
+  if (!readLightmapSection(r) || !readSecondObjectGroup(r)) return false;
+  // The later sections read through their own input over the same file.
+  SceneSectionInput in;
+  in.file = r.file;
+  in.fileSize = r.fileSize;
+  in.flags = r.flags;
+  in.appendLoad = w.appendLoad != 0;
+  in.skipTextures = w.skipTextures != 0;
+  in.mergeBase = r.mergeBase;
+  in.objectsBefore = objectsBefore;
+  in.addedBefore = addedBefore;
+  if (!readAddedObjects(w, in) || !readObjectDataSections(w, in) || !readMaterialSections(w, in)) {
+    return r.refuse();
+  }
+  // A first group without a second one counts world objects the file never
+  // gives; every later stage reads each counted object.
+  for (int32_t i = 0; i < w.objectCount; ++i) {
+    if (w.objects[i] == nullptr) return r.refuse();
+  }
+  return true;
+}
+
+}  // namespace
+
+uint8_t World::loadSceneStream(FILE* file, uint64_t size, uint32_t flags) {
+  sceneLoadFailed = false;
+  for (int32_t n = 0; n < kMaxWorldObjects; ++n) {
+    addedVisible[n] = 1;
+    objectVisible[n] = 1;
+    addedAnimated[n] = 1;
+  }
+  SceneReader reader(*this, file, size, flags);
+  bool ok = size >= static_cast<uint64_t>(kSceneHeaderBytes) && readSceneHeader(&header, file);
+  if (ok) {
+    reader.left -= kSceneHeaderBytes;
+    prepareWorld(*this, flags);
+    ok = readSections(reader);
+  }
+  if (!ok) {
+    reader.stream.release();
+    return refuseLoad(*this);
+  }
+  return runScenePostLoad(*this, flags, reader.result);
+}
+
+uint8_t World::loadScene(const char* path, uint32_t flags) {
+  FILE* const file = std::fopen(path, "rb");
+  long size = -1;
+  if (file != nullptr && std::fseek(file, 0, SEEK_END) == 0) {
+    size = std::ftell(file);
+    if (std::fseek(file, 0, SEEK_SET) != 0) size = -1;
+  }
+  if (size < 0) {
+    if (file != nullptr) std::fclose(file);
+    return refuseLoad(*this);
+  }
+  const uint8_t result = loadSceneStream(file, static_cast<uint64_t>(size), flags);
+  std::fclose(file);
+  return result;
+}
+
+bool World::loadSceneFile(const char* path) { return loadScene(path, 0) != 0; }
+
+}  // namespace kro

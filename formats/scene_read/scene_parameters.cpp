@@ -1,0 +1,75 @@
+// Scene parameters (camera focus and orbit, the lighting switch) and the light
+// block (ambient and sun colours, sun direction) of a scene file.
+#include "formats/scene_read/scene_reader_sections.h"
+#include "world/world.h"
+
+namespace kro {
+
+namespace {
+
+constexpr uint64_t kSceneParameterBytes = 64;
+constexpr uint8_t kMarkerIgnore = 0xFF;
+constexpr uint8_t kMarkerTake = 1;
+constexpr int32_t kReservedWords = 5;
+// An orbit closer than this would put the camera inside its target.
+constexpr float kMinOrbitDistance = 1.0f;
+constexpr float kNearOrbitDistance = 5.0f;
+// Colours become bytes and lightmap texels through integer conversions; a
+// component past this, or not a number, cannot be a colour and would make
+// them undefined.
+constexpr float kColourLimit = 256.0f;
+
+bool colourUsable(float c) { return c >= -kColourLimit && c <= kColourLimit; }
+
+}  // namespace
+
+bool readSceneParameters(SceneReader& r) {
+  World& w = r.world;
+  if (w.appendLoad != 0) return r.skip(kSceneParameterBytes);
+  w.focusIndex = static_cast<int32_t>(r.u32());
+  w.cameraParam2 = static_cast<int32_t>(r.u32());
+  w.lightingEnabled = static_cast<int32_t>(r.u32());
+  w.sceneParam4 = static_cast<int32_t>(r.u32());
+  w.sceneParam5 = static_cast<int32_t>(r.u32());
+  uint8_t marker = r.u8();
+  const uint32_t angleX = r.u32();
+  if (marker != kMarkerIgnore) w.orbitAngleX = static_cast<int32_t>(angleX);
+  marker = r.u8();
+  const uint32_t angleY = r.u32();
+  if (marker != kMarkerIgnore) w.orbitAngleY = static_cast<int32_t>(angleY);
+  marker = r.u8();
+  const float distance = r.f32();
+  if (marker != kMarkerIgnore) w.orbitDistance = distance;
+  marker = r.u8();
+  const uint32_t valueA = r.u32();
+  if (marker == kMarkerTake) w.sceneValueA = valueA;
+  if (w.orbitDistance < kMinOrbitDistance) w.orbitDistance = kNearOrbitDistance;
+  w.sceneValueB = r.u32();
+  for (int32_t k = 0; k < kReservedWords; ++k) r.u32();
+  return !r.failed;
+}
+
+bool readLightBlock(SceneReader& r) {
+  World& w = r.world;
+  const bool append = w.appendLoad != 0;
+  float colours[8];
+  for (float& c : colours) c = r.f32();
+  if (!append && (r.flags & kLoadKeepColours) == 0) {
+    for (const float c : colours) {
+      if (!colourUsable(c)) return r.refuse();
+    }
+    w.ambientColour = Vec4(colours[0], colours[1], colours[2], colours[3]);
+    w.ambientColourCopy = w.ambientColour;
+    for (int32_t k = 0; k < 4; ++k) w.sunColour[k] = colours[4 + k];
+  }
+  float kept[4];
+  for (float& v : kept) v = r.f32();
+  if (!append) {
+    for (int32_t k = 0; k < 4; ++k) w.sceneVector[k] = kept[k];
+  }
+  const Vec3 direction = r.vec3();
+  if (!append && (r.flags & kLoadKeepSunDirection) == 0) w.sunDirection = direction;
+  return !r.failed;
+}
+
+}  // namespace kro

@@ -1,0 +1,152 @@
+// The added objects of a written scene file, with their texts, tag records
+// and morph keys, in the quantised, plain packed and direct forms, and the
+// per-object byte table after them.
+#include <cstring>
+
+#include "formats/scene_values.h"
+#include "formats/scene_write/scene_save_writer.h"
+#include "geometry/mesh/mesh_object.h"
+#include "world/world.h"
+
+namespace kro {
+
+namespace {
+
+enum class Form { A, B, C };
+
+constexpr uint32_t kShortNameBytes = 64;
+constexpr uint32_t kNameBytes = 128;
+constexpr uint32_t kListEndWord = 0xFFFFFFFF;
+
+bool validFaces(const MeshObject& m) {
+  const uint32_t n = static_cast<uint32_t>(m.vertexCount);
+  for (int32_t f = 0; f < m.faceCount; ++f) {
+    const MeshFace& face = m.faces[f];
+    if (face.v[0] >= n || face.v[1] >= n || face.v[2] >= n) return false;
+  }
+  return m.vertexCount >= 0 && m.faceCount >= 0 && m.morphKeyCount >= 0 && m.morphKeyCount <= kMaxMorphKeys;
+}
+
+// Counts, key counts and object kinds: 16 bits in form A (counts 32 with packing 4).
+void writeField(SceneWriter& s, Form form, uint32_t value, bool wideInA) {
+  if (form != Form::A || wideInA) {
+    s.out.writeU32(value);
+  } else {
+    s.u16Checked(value);
+  }
+}
+
+void writeTexts(SceneWriter& s, const World& w, int32_t i, const MeshObject& m, Form form) {
+  const char* const text = m.objectText != nullptr ? m.objectText : "";
+  // The direct form's reader holds at most kSceneStringChars characters.
+  if (form == Form::C && std::strlen(text) > static_cast<size_t>(kSceneStringChars)) s.failed = true;
+  s.out.writeString(text);
+  for (int32_t slot = 0; slot < kAddedAnchorSlots; ++slot) {
+    const AddedAnchor* const anchor = w.addedAnchors[i][slot];
+    if (anchor == nullptr) continue;
+    s.out.putU32(slot);
+    for (const Vec3& p : anchor->points) s.vec3(p);
+  }
+  s.out.writeU32(kListEndWord);
+}
+
+template <typename Record>
+void writePositions(SceneWriter& s, Form form, const Record* records, int32_t count) {
+  if (form == Form::A) {
+    const QuantisedBox box = quantisedBox(records, count);
+    writeQuantisedBox(s, box);
+    for (int32_t v = 0; v < count; ++v) writeQuantisedPosition(s, box, records[v].position);
+  } else {
+    for (int32_t v = 0; v < count; ++v) s.vec3(records[v].position);
+  }
+}
+
+void writeVertices(SceneWriter& s, Form form, const MeshObject& m) {
+  const int32_t nv = m.vertexCount;
+  if (m.morphKeyCount == 0) {
+    QuantisedBox box{};
+    if (form == Form::A) {
+      box = quantisedBox(m.vertices, nv);
+      writeQuantisedBox(s, box);
+    }
+    for (int32_t v = 0; v < nv; ++v) {
+      if (form == Form::A) {
+        writeQuantisedPosition(s, box, m.vertices[v].position);
+      } else {
+        s.vec3(m.vertices[v].position);
+      }
+      s.vec2(m.vertices[v].uv0);
+    }
+    return;
+  }
+  if (form != Form::C) {
+    for (int32_t v = 0; v < nv; ++v) s.vec2(m.vertices[v].uv0);
+  }
+  for (int32_t k = 0; k < m.morphKeyCount; ++k) {
+    // The direct form's reader takes the texture coordinates again before every key.
+    if (form == Form::C) {
+      for (int32_t v = 0; v < nv; ++v) s.vec2(m.vertices[v].uv0);
+    }
+    writePositions(s, form, m.morphKeys[k], nv);
+  }
+}
+
+void writeFaces(SceneWriter& s, Form form, const MeshObject& m, bool second) {
+  const bool wideIndices = form != Form::A || s.packing == kSavePacking32;
+  for (int32_t f = 0; f < m.faceCount; ++f) {
+    const MeshFace& face = m.faces[f];
+    for (const uint32_t corner : face.v) writeField(s, form, corner, wideIndices);
+    if (form == Form::A) {
+      s.out.writeU16(face.texture);
+      if (second) s.out.writeU16(static_cast<uint16_t>(face.texture2));
+    } else if (form == Form::B) {
+      s.out.writeU32(face.texture);
+      if (second) s.out.putU32(face.texture2);
+    } else {
+      s.out.writeU32(face.texture | static_cast<uint32_t>(static_cast<uint16_t>(face.texture2)) << 16);
+    }
+  }
+}
+
+bool writeObject(SceneWriter& s, Form form, int32_t i) {
+  const World& w = s.world;
+  const MeshObject* const m = w.addedObjects[i];
+  if (m == nullptr || !validFaces(*m)) return s.fail();
+  const bool wideCounts = s.packing == kSavePacking32;
+  char name[kNameBytes]{};
+  std::memcpy(name, m->name, sizeof name);
+  name[sizeof name - 1] = 0;
+  s.out.writeBytes(name, form == Form::A ? kShortNameBytes : kNameBytes);
+  writeField(s, form, static_cast<uint32_t>(m->vertexCount), wideCounts);
+  writeField(s, form, static_cast<uint32_t>(m->faceCount), wideCounts);
+  s.vec3(m->POS);
+  s.vec3(m->ROT);
+  writeField(s, form, m->objectType, false);
+  writeField(s, form, static_cast<uint32_t>(m->morphKeyCount), false);
+  const bool second = form != Form::C && m->copyFlag != 0;
+  if (form != Form::C) s.out.writeU8(second ? 1 : 0);
+  if (w.header.addedObjectTexts != 0) writeTexts(s, w, i, *m, form);
+  writeVertices(s, form, *m);
+  writeFaces(s, form, *m, second);
+  if (s.failed) return false;
+  return form != Form::C || s.emitRaw();
+}
+
+}  // namespace
+
+bool writeAddedObjects(SceneWriter& s) {
+  const World& w = s.world;
+  const Form form = s.packing != 0 ? Form::A : s.direct ? Form::C : Form::B;
+  writeField(s, form, static_cast<uint32_t>(w.addedCount), false);
+  for (int32_t i = 0; i < w.addedCount; ++i) {
+    if (!writeObject(s, form, i)) return false;
+  }
+  return form == Form::C ? s.emitRaw() : s.emitPacked();
+}
+
+bool writeAddedByteTable(SceneWriter& s) {
+  s.out.writeBytes(s.world.addedMarks, kMaxWorldObjects);
+  return s.emitRaw();
+}
+
+}  // namespace kro

@@ -1,0 +1,134 @@
+// Shadow trees: build, cut, point query and release.
+#include "geometry/bsp/shadow_bsp.h"
+
+#include "foundation/math_globals.h"
+#include "geometry/bsp/bsp_build.h"
+#include "geometry/shadow_split/shadow_split_support.h"
+#include "geometry/tolerances.h"
+
+namespace kro {
+
+namespace {
+
+bool centroidInFront(const BspTriangle& triangle, const Plane& plane) {
+  // The build's own constant: fine-tolerance scenes do not change it.
+  return planeDistance(plane, bspCentroid(triangle)) > -1e-5f;
+}
+
+// The lone corner is the one alone on its side, the largest past the threshold
+// when several tie on count; the pieces keep the triangle's winding.
+void cutShadowTriangle(const BspTriangle& triangle, const Plane& plane, BspCut& out) {
+  const float t = -pointTolerance;
+  float dist[3];
+  int inFront = 0;
+  for (int i = 0; i < 3; ++i) {
+    dist[i] = planeDistance(plane, triangle.corners[i]);
+    if (dist[i] > t) ++inFront;
+  }
+  out.pieces[0] = triangle;
+  if (inFront == 3 || inFront == 0) {
+    out.count = 1;
+    out.inFront[0] = inFront == 3;
+    return;
+  }
+  const LoneCorner lone = findLoneCorner(dist, inFront, pointTolerance);
+  float p1 = 0.0f;
+  float p2 = 0.0f;
+  int ia = 0;
+  int ib = 1;
+  int ic = 2;
+  if (lone.corner >= 0) {
+    ia = lone.corner;
+    ib = (ia + 1) % 3;
+    ic = (ia + 2) % 3;
+    auto clamp01 = [](float p) { return p < 0.0f ? 0.0f : (p > 1.0f ? 1.0f : p); };
+    p1 = clamp01(lone.p1);
+    p2 = clamp01(lone.p2);
+  }
+  if (!crossingInsideEdge(p1, coplanarTolerance) && !crossingInsideEdge(p2, coplanarTolerance)) {
+    out.count = 1;
+    out.inFront[0] = centroidInFront(triangle, plane);
+    return;
+  }
+  const Vec3& a = triangle.corners[ia];
+  const Vec3& b = triangle.corners[ib];
+  const Vec3& c = triangle.corners[ic];
+  const Vec3 i1 = lerp3(a, b, p1);
+  const Vec3 i2 = lerp3(a, c, p2);
+  out.pieces[0] = BspTriangle{{a, i1, i2}};
+  out.pieces[1] = BspTriangle{{i1, b, c}};
+  out.pieces[2] = BspTriangle{{i1, c, i2}};
+  out.count = 3;
+  for (int i = 0; i < 3; ++i) out.inFront[i] = centroidInFront(out.pieces[i], plane);
+}
+
+ShadowNode* newShadowNode(uint8_t kind) { return new ShadowNode{kind, nullptr, nullptr, Plane{}}; }
+
+struct ShadowRules {
+  ShadowNode* newSplit(const BspPolygonSpan& first, const BspTriangle*) {
+    Vec3 n = first.normal;
+    n.normalize();
+    ShadowNode* const node = newShadowNode(kShadowNodeSplit);
+    node->plane = Plane(n.x, n.y, n.z, -(n.x * first.point.x + n.y * first.point.y + n.z * first.point.z));
+    return node;
+  }
+  void cut(const ShadowNode& node, const BspTriangle& triangle, BspCut& out) {
+    cutShadowTriangle(triangle, node.plane, out);
+  }
+  ShadowNode* newFrontLeaf() { return newShadowNode(kShadowLeafShadowed); }
+  ShadowNode* newBackLeaf() { return newShadowNode(kShadowLeafLit); }
+};
+
+}  // namespace
+
+void splitShadowPolygon(const BspTriangle& triangle, float a, float b, float c, float d,
+                        LinkedList<BspTriangle>& front, LinkedList<BspTriangle>& back) {
+  BspCut cut{};
+  cutShadowTriangle(triangle, Plane(a, b, c, d), cut);
+  for (int i = 0; i < cut.count; ++i) (cut.inFront[i] ? front : back).append(cut.pieces[i]);
+}
+
+bool triangleCentroidInFront(const BspTriangle& triangle, float a, float b, float c, float d) {
+  return centroidInFront(triangle, Plane(a, b, c, d));
+}
+
+ShadowNode* ShadowBsp::buildTree(const LinkedList<BspPolygon>& polygons) {
+  BspBuildScratch<ShadowNode> scratch;
+  return buildTree(polygons, scratch);
+}
+
+ShadowNode* ShadowBsp::buildTree(const LinkedList<BspPolygon>& polygons, BspBuildScratch<ShadowNode>& scratch) {
+  BspPolygonSet set = scratch.takeSet(countTriangles(polygons), static_cast<size_t>(polygons.count));
+  flattenPolygons(polygons, set);
+  ShadowRules rules;
+  return buildBspTree<ShadowNode>(std::move(set), rules, scratch);
+}
+
+void ShadowBsp::addTree(const LinkedList<BspPolygon>& polygons) { trees.append(buildTree(polygons, buildScratch)); }
+
+bool ShadowBsp::isPointLit(float x, float y, float z) const {
+  const Vec3 p(x, y, z);
+  for (const LinkedListNode<ShadowNode*>* tree = trees.head; tree != nullptr; tree = tree->next) {
+    const ShadowNode* node = tree->payload;
+    if (node == nullptr) continue;
+    while (node->kind > 254) node = planeDistance(node->plane, p) > -pointTolerance ? node->front : node->back;
+    if (node->kind != kShadowLeafLit) return false;
+  }
+  return true;
+}
+
+void ShadowBsp::deleteNode(ShadowNode* node) {
+  deleteBspTree(node, [](const ShadowNode& n) { return n.kind > 254; });
+}
+
+void ShadowBsp::clear() {
+  for (LinkedListNode<ShadowNode*>* tree = trees.head; tree != nullptr; tree = tree->next) deleteNode(tree->payload);
+  trees.clear();
+  workVertices.clear();
+  litFaces.clear();
+  unlitFaces.clear();
+  pieceFaces.clear();
+  planes.clear();
+}
+
+}  // namespace kro

@@ -1,0 +1,199 @@
+// Solid BSP: the builds from polygons, meshes and outline loops, the point test
+// and the release. The face cut is in solid_bsp_cut.cpp.
+#include "geometry/bsp/solid_bsp.h"
+
+#include "foundation/math_globals.h"
+#include "geometry/bsp/bsp_build.h"
+#include "geometry/mesh/mesh_object.h"
+#include "geometry/tolerances.h"
+
+namespace kro {
+
+namespace {
+
+float planeDistance(const float plane[4], const Vec3& p) {
+  return plane[0] * p.x + plane[1] * p.y + plane[2] * p.z + plane[3];
+}
+
+bool centroidInFront(const BspTriangle& triangle, const float plane[4]) {
+  return planeDistance(plane, bspCentroid(triangle)) > pointTolerance;
+}
+
+// The build's cut: the threshold scales with the build sign, the crossings are
+// not clamped, and without a qualifying lone corner the corners stay in order.
+void cutSolidTriangle(float buildSign, const BspTriangle& triangle, const float plane[4], BspCut& out) {
+  const float t = pointTolerance * buildSign;
+  float dist[3];
+  int inFront = 0;
+  for (int i = 0; i < 3; ++i) {
+    dist[i] = planeDistance(plane, triangle.corners[i]);
+    if (dist[i] > t) ++inFront;
+  }
+  out.pieces[0] = triangle;
+  if (inFront == 3 || inFront == 0) {
+    out.count = 1;
+    out.inFront[0] = inFront == 3;
+    return;
+  }
+  const float s = inFront == 1 ? 1.0f : -1.0f;
+  int lone = 0;
+  float best = 0.0f;
+  bool found = false;
+  for (int i = 0; i < 3; ++i) {
+    const float v = s * dist[i];
+    if (v > s * t && (!found || v > best)) {
+      lone = i;
+      best = v;
+      found = true;
+    }
+  }
+  const int ia = lone;
+  const int ib = (lone + 1) % 3;
+  const int ic = (lone + 2) % 3;
+  const float p1 = -dist[ia] / (dist[ib] - dist[ia]);
+  const float p2 = -dist[ia] / (dist[ic] - dist[ia]);
+  if (!crossingInsideEdge(p1, coplanarTolerance) && !crossingInsideEdge(p2, coplanarTolerance)) {
+    out.count = 1;
+    out.inFront[0] = centroidInFront(triangle, plane);
+    return;
+  }
+  const Vec3& a = triangle.corners[ia];
+  const Vec3& b = triangle.corners[ib];
+  const Vec3& c = triangle.corners[ic];
+  const Vec3 i1(a.x + (b.x - a.x) * p1, a.y + (b.y - a.y) * p1, a.z + (b.z - a.z) * p1);
+  const Vec3 i2(a.x + (c.x - a.x) * p2, a.y + (c.y - a.y) * p2, a.z + (c.z - a.z) * p2);
+  out.pieces[0] = BspTriangle{{a, i1, i2}};
+  out.pieces[1] = BspTriangle{{i1, b, c}};
+  out.pieces[2] = BspTriangle{{i1, c, i2}};
+  out.count = 3;
+  for (int i = 0; i < 3; ++i) out.inFront[i] = centroidInFront(out.pieces[i], plane);
+}
+
+SolidNode* newSolidNode(uint32_t kind) { return new SolidNode{nullptr, nullptr, {0.0f, 0.0f, 0.0f, 0.0f}, kind}; }
+
+struct SolidRules {
+  float buildSign;
+
+  // The normal as given; the plane passes through the first corner (the
+  // polygon's point when it has no triangles).
+  SolidNode* newSplit(const BspPolygonSpan& first, const BspTriangle* triangles) {
+    const Vec3& n = first.normal;
+    const Vec3& p = first.count > 0 ? triangles[first.first].corners[0] : first.point;
+    SolidNode* const node = newSolidNode(kSolidNodeSplit);
+    node->plane[0] = n.x;
+    node->plane[1] = n.y;
+    node->plane[2] = n.z;
+    node->plane[3] = -(n.x * p.x + n.y * p.y + n.z * p.z);
+    return node;
+  }
+  void cut(const SolidNode& node, const BspTriangle& triangle, BspCut& out) {
+    cutSolidTriangle(buildSign, triangle, node.plane, out);
+  }
+  SolidNode* newFrontLeaf() { return newSolidNode(kSolidNodeEmpty); }
+  SolidNode* newBackLeaf() { return newSolidNode(kSolidNodeSolid); }
+};
+
+SolidNode* buildSolidTree(BspPolygonSet&& set, float buildSign) {
+  SolidRules rules{buildSign};
+  BspBuildScratch<SolidNode> scratch;
+  return buildBspTree<SolidNode>(std::move(set), rules, scratch);
+}
+
+Vec3 midpoint(const Vec3& p, const Vec3& q) {
+  return Vec3((p.x + q.x) * 0.5f, (p.y + q.y) * 0.5f, (p.z + q.z) * 0.5f);
+}
+
+}  // namespace
+
+void splitSolidPolygon(float buildSign, const BspTriangle& triangle, float a, float b, float c, float d,
+                       LinkedList<BspTriangle>& front, LinkedList<BspTriangle>& back) {
+  const float plane[4] = {a, b, c, d};
+  BspCut cut{};
+  cutSolidTriangle(buildSign, triangle, plane, cut);
+  for (int i = 0; i < cut.count; ++i) (cut.inFront[i] ? front : back).append(cut.pieces[i]);
+}
+
+bool polygonCentroidInFront(const BspTriangle& triangle, float a, float b, float c, float d) {
+  const float plane[4] = {a, b, c, d};
+  return centroidInFront(triangle, plane);
+}
+
+SolidNode* SolidBsp::buildNode(const LinkedList<BspPolygon>& polygons, float buildSign) {
+  BspPolygonSet set;
+  set.triangles.reserve(countTriangles(polygons));
+  set.polygons.reserve(static_cast<size_t>(polygons.count));
+  flattenPolygons(polygons, set);
+  return buildSolidTree(std::move(set), buildSign);
+}
+
+void SolidBsp::buildFromMesh(MeshObject& mesh, float normalSign, float buildSign) {
+  mesh.updateWorldTransform();
+  BspPolygonSet set;
+  uint32_t region = 0;
+  for (int32_t f = 0; f < mesh.faceCount; ++f) {
+    if (mesh.faces[f].mark != 0) continue;
+    ++region;
+    mesh.markCoplanarRegion(f, region);
+    const size_t first = set.triangles.size();
+    for (int32_t g = 0; g < mesh.faceCount; ++g) {
+      const MeshFace& face = mesh.faces[g];
+      if (face.mark != region) continue;
+      set.triangles.push_back(BspTriangle{{mesh.vertices[face.v[0]].worldPosition,
+                                           mesh.vertices[face.v[1]].worldPosition,
+                                           mesh.vertices[face.v[2]].worldPosition}});
+    }
+    const Vec3& n = mesh.faces[f].worldNormal;
+    set.closePolygon(Vec3(n.x * normalSign, n.y * normalSign, n.z * normalSign), set.triangles[first].corners[0],
+                     first);
+  }
+  root = buildSolidTree(std::move(set), buildSign);
+}
+
+void SolidBsp::buildFromLoops(MeshObject& mesh, const LinkedList<int32_t>* const* loops, size_t loopCount,
+                              float normalScale, float buildSign, const Vec3& light) {
+  BspPolygonSet set;
+  for (size_t l = 0; l < loopCount; ++l) {
+    if (loops[l] == nullptr) continue;
+    for (const LinkedListNode<int32_t>* at = loops[l]->head; at != nullptr; at = at->next) {
+      const int32_t i = at->payload;
+      const int32_t j = (at->next != nullptr ? at->next : loops[l]->head)->payload;
+      if (i < 0 || i >= mesh.vertexCount || j < 0 || j >= mesh.vertexCount) continue;
+      const Vec3& p = mesh.vertices[i].worldPosition;
+      const Vec3& q = mesh.vertices[j].worldPosition;
+      const Vec3 mp = midpoint(p, light);
+      const Vec3 mq = midpoint(q, light);
+      const size_t first = set.triangles.size();
+      set.triangles.push_back(BspTriangle{{mq, mp, p}});
+      set.triangles.push_back(BspTriangle{{mq, p, q}});
+      const Vec3 lq = q.minus(light.x, light.y, light.z);
+      Vec3 n = p.minus(light.x, light.y, light.z).cross(lq.x, lq.y, lq.z);
+      n.normalize();
+      set.closePolygon(Vec3(n.x * normalScale, n.y * normalScale, n.z * normalScale), mq, first);
+    }
+  }
+  root = buildSolidTree(std::move(set), buildSign);
+}
+
+bool SolidBsp::containsPoint(float x, float y, float z) const {
+  const SolidNode* node = root;
+  if (node == nullptr) return false;
+  const double limit = -static_cast<double>(pointTolerance);
+  while (node->kind == kSolidNodeSplit) {
+    const double distance = static_cast<double>(node->plane[0]) * x + static_cast<double>(node->plane[1]) * y +
+                            static_cast<double>(node->plane[2]) * z + static_cast<double>(node->plane[3]);
+    node = distance > limit ? node->front : node->back;
+  }
+  return node->kind == kSolidNodeSolid;
+}
+
+void SolidBsp::deleteNode(SolidNode* node) {
+  deleteBspTree(node, [](const SolidNode& n) { return n.kind == kSolidNodeSplit; });
+}
+
+void SolidBsp::destroy() {
+  planes.clear();
+  if (root != nullptr) deleteNode(root);
+  root = nullptr;
+}
+
+}  // namespace kro

@@ -1,0 +1,265 @@
+// The reader's entry and leading sections: header flags, tolerances, the text,
+// blob and script blocks, the animation block, scene parameters and lights.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "formats/scene_read/scene_animation.h"
+#include "formats/scene_read/scene_load_flags.h"
+#include "foundation/math_globals.h"
+#include "geometry/tolerances.h"
+#include "tests/formats/scene_read/scene_load_fixture.h"
+
+namespace kro {
+namespace {
+
+TEST_F(SceneLoadTest, HeaderAloneLoadsAndReturnsOne) {
+  SceneFileBuilder b;
+  EXPECT_EQ(load(b), 1);
+  EXPECT_FALSE(w->lastLoadFailed());
+  EXPECT_EQ(std::memcmp(w->header.tag, "KRO", 4), 0);
+  EXPECT_EQ(w->objectVisible[2047], 1);
+  EXPECT_EQ(w->addedAnimated[0], 1);
+}
+
+TEST_F(SceneLoadTest, LeadingBlocksTakeTheirSizes) {
+  struct Case {
+    uint8_t scriptVersion;
+    size_t scriptBytes;  // file bytes of the block
+    const char* script;  // what the World holds
+  };
+  const Case kCases[] = {
+      {1, 8192, "short script"}, {2, 131072, "long script"}, {3, 131136, "long script"}, {4, 0, ""}};
+  for (const Case& c : kCases) {
+    SceneFileBuilder b;
+    b.sceneText("scene text");
+    b.blob({1, 2, 3, 4, 5});
+    const size_t before = b.body.size();
+    if (c.scriptVersion <= 3) {
+      b.script(c.scriptVersion, c.script, 100);
+    } else {
+      b.byte(338, c.scriptVersion);
+    }
+    EXPECT_EQ(b.body.size() - before, c.scriptBytes);
+    b.layerFlags({0, 1, 0, 1});
+    SceneFileBuilder::SceneParameters p;
+    b.sceneParameters(p);
+    ASSERT_EQ(load(b), 1) << int(c.scriptVersion);
+    EXPECT_STREQ(w->sceneText, "scene text");
+    ASSERT_EQ(w->blobSize, 5u);
+    EXPECT_EQ(w->blob[4], 5);
+    EXPECT_STREQ(w->scriptText, c.script);
+    EXPECT_EQ(w->scriptParams[15], c.scriptVersion == 3 ? 115 : 0);
+    EXPECT_EQ(w->objectBumpMapped[3], 1);
+    // The parameters follow straight on: their values arrive intact.
+    EXPECT_EQ(w->focusIndex, 3);
+    EXPECT_EQ(w->sceneValueB, 0xBu);
+    w->freeAll();
+    std::memset(w->scriptParams, 0, sizeof w->scriptParams);
+  }
+}
+
+TEST_F(SceneLoadTest, TextBlocksWithoutANulAreCut) {
+  SceneFileBuilder b;
+  b.sceneText(std::string(4096, 't'));
+  b.script(1, std::string(8192, 's'));
+  ASSERT_EQ(load(b), 1);
+  EXPECT_EQ(std::strlen(w->sceneText), 4095u);
+  EXPECT_EQ(std::strlen(w->scriptText), 8191u);
+}
+
+TEST_F(SceneLoadTest, TolerancesLightModeAndSubdivisionFollowTheHeader) {
+  SceneFileBuilder fine;
+  fine.byte(335, 1);
+  fine.byte(334, 7);
+  ASSERT_EQ(load(fine), 1);
+  EXPECT_EQ(pointTolerance, 1e-7f);
+  EXPECT_EQ(coplanarTolerance, 1e-6f);
+  EXPECT_EQ(coarseTolerance, 1e-4f);
+  EXPECT_EQ(w->precisionMode, 1);
+  EXPECT_EQ(w->lightMode, 7);  // 0 was replaced
+
+  SceneFileBuilder plain;
+  plain.byte(334, 1);
+  ASSERT_EQ(load(plain, kLoadSubdivideLayers), 1);
+  EXPECT_EQ(pointTolerance, 1e-5f);
+  EXPECT_EQ(coarseTolerance, 0.01f);
+  EXPECT_EQ(w->precisionMode, 0);
+  EXPECT_EQ(w->lightMode, 7);  // 2 or more stays
+  EXPECT_EQ(w->subdivideLayers, 1);
+
+  struct Case {
+    int32_t before;
+    int32_t after;
+  };
+  for (const Case& c : {Case{1332, 1332}, Case{2, 2}, Case{0, 1}, Case{1, 1}}) {
+    w->lightMode = c.before;
+    load(plain);
+    EXPECT_EQ(w->lightMode, c.after) << c.before;
+  }
+  EXPECT_EQ(w->subdivideLayers, 0);
+}
+
+TEST_F(SceneLoadTest, SceneParameterMarkersAndOrbitDistance) {
+  struct Case {
+    uint8_t markers[4];
+    float distance;
+    float worldDistance;  // before the load
+    int32_t angleX;
+    float expectedDistance;
+    uint32_t valueA;
+  };
+  const Case kCases[] = {
+      {{0, 0, 0, 1}, 300.0f, 7.0f, 100, 300.0f, 0xA},
+      {{0xFF, 0xFF, 0xFF, 2}, 300.0f, 7.0f, 0, 7.0f, 0x77},  // kept, and the marker 2 word dropped
+      {{0, 0, 0, 1}, 0.5f, 7.0f, 100, 5.0f, 0xA},
+      {{0, 0, 0xFF, 1}, 300.0f, 0.5f, 100, 5.0f, 0xA},      // the World's own 0.5 too
+      {{0, 0, 0, 1}, 1.0f, 7.0f, 100, 1.0f, 0xA},
+  };
+  for (const Case& c : kCases) {
+    SceneFileBuilder b;
+    SceneFileBuilder::SceneParameters p;
+    std::memcpy(p.markers, c.markers, 4);
+    p.distance = c.distance;
+    b.sceneParameters(p);
+    w->orbitDistance = c.worldDistance;
+    w->orbitAngleX = 0;
+    w->sceneValueA = 0x77;
+    ASSERT_EQ(load(b), 1);
+    EXPECT_EQ(w->orbitDistance, c.expectedDistance) << c.distance;
+    EXPECT_EQ(w->orbitAngleX, c.angleX);
+    EXPECT_EQ(w->sceneValueA, c.valueA);
+    EXPECT_EQ(w->lightingEnabled, 1);
+    EXPECT_EQ(w->cameraParam2, 4);
+    EXPECT_EQ(w->sceneParam4, 0x44);
+  }
+}
+
+TEST_F(SceneLoadTest, LoadFlagsKeepColoursOrSunDirection) {
+  float values[15];
+  for (int k = 0; k < 15; ++k) values[k] = 0.5f + 0.01f * static_cast<float>(k);
+  SceneFileBuilder b;
+  b.lightBlock(values);
+  struct Case {
+    uint32_t flags;
+    bool colours;
+    bool direction;
+  };
+  for (const Case& c : {Case{0, true, true}, Case{kLoadKeepColours, false, true},
+                        Case{kLoadKeepSunDirection, true, false}}) {
+    w->ambientColour = Vec4(0.1f, 0.1f, 0.1f, 0.1f);
+    w->ambientColourCopy = w->ambientColour;
+    w->sunColour[0] = 0.2f;
+    w->sunDirection = Vec3(0, -1, 0);
+    ASSERT_EQ(load(b, c.flags), 1);
+    EXPECT_EQ(w->ambientColour.x, c.colours ? values[0] : 0.1f) << c.flags;
+    EXPECT_EQ(w->ambientColourCopy.w, c.colours ? values[3] : 0.1f) << c.flags;
+    EXPECT_EQ(w->sunColour[0], c.colours ? values[4] : 0.2f) << c.flags;
+    EXPECT_EQ(w->sceneVector[3], values[11]) << c.flags;
+    EXPECT_EQ(w->sunDirection.z, c.direction ? values[14] : 0.0f) << c.flags;
+  }
+}
+
+class SceneAnimationLoadTest : public AnimatedSceneLoadTest {};
+
+TEST_F(SceneAnimationLoadTest, VersionsPlaceEveryFloat) {
+  struct Case {
+    uint8_t version;
+    uint32_t lastKey;
+    uint32_t worldTracks;
+    uint32_t addedTracks;
+    size_t bytes;
+  };
+  const Case kCases[] = {
+      {3, 0, 0, 0, 4 + 20 + 2048 + 4 + 8 + 40 + 40 + 4},
+      {3, 2, 2, 1, 4 + 20 + 2048 + 4 + 8 + 40 + 3 * 40 + 2 * (24 + 3 * 24) + (24 + 3 * 40) + 4},
+      {2, 2, 1, 2, 4 + 20 + 2048 + 4 + 8 + 40 + 3 * 40 + (24 + 3 * 24) + 2 * (24 + 3 * 24) + 4},
+      {1, 1, 1, 1, 4 + 20 + 2048 + 4 + 8 + (24 + 2 * 24) + (24 + 2 * 24) + 4},
+  };
+  for (const Case& c : kCases) {
+    SceneFileBuilder b;
+    BuilderAnimation a;
+    a.lastKey = c.lastKey;
+    a.worldTracks = c.worldTracks;
+    a.addedTracks = c.addedTracks;
+    a.value = 1000.0f;
+    b.animation(c.version, a);
+    EXPECT_EQ(b.body.size(), c.bytes) << int(c.version);
+    SceneFileBuilder::SceneParameters p;
+    b.sceneParameters(p);  // read intact only when the block took its size
+    ASSERT_EQ(load(b), 1) << int(c.version);
+    EXPECT_EQ(w->focusIndex, 3);
+    EXPECT_EQ(w->animBlockLoaded, 1);
+    const SceneAnimation& s = *record;
+    const int32_t keys = static_cast<int32_t>(c.lastKey) + 1;
+    EXPECT_EQ(s.trackKeys, keys);
+    EXPECT_EQ(s.NBFRAMES, static_cast<int32_t>(c.lastKey));
+    EXPECT_EQ(s.SPEED, 20);
+    EXPECT_EQ(s.enabled, 1);
+    EXPECT_EQ(s.animationBytes[5], 15);
+    float next = 1000.0f;
+    if (c.version >= 2) {
+      EXPECT_EQ(s.startPosition.x, next);
+      EXPECT_EQ(s.startDistance, next + 9);
+      EXPECT_EQ(s.positionTrack[0].x, next + 10);
+      EXPECT_EQ(s.distanceTrack[keys - 1], next + 10 + 10 * keys - 1);
+      next += 10 + 10.0f * keys;
+    } else {
+      EXPECT_EQ(s.positionTrack[0].x, 0.0f);  // no camera bytes
+    }
+    for (uint32_t i = 0; i < c.worldTracks; ++i) {
+      EXPECT_EQ(s.objectStartPositions[i].x, next);
+      EXPECT_EQ(s.objectPositionTracks[i][0].x, next + 6);
+      EXPECT_EQ(s.objectRotationTracks[i][keys - 1].z, next + 6 + 6 * keys - 1);
+      next += 6 + 6.0f * keys;
+    }
+    for (uint32_t i = 0; i < c.addedTracks; ++i) {
+      EXPECT_EQ(s.addedStartRotations[i].z, next + 5);
+      const Quaternion& q = s.addedOrientationTracks[i][0];
+      if (c.version == 3) {
+        EXPECT_EQ(q.w, next + 12);
+        EXPECT_EQ(q.z, next + 15);
+      } else {
+        EXPECT_EQ(q.w, 1.0f);
+        EXPECT_EQ(q.x, 0.0f);
+      }
+      next += 6 + (c.version == 3 ? 10.0f : 6.0f) * keys;
+    }
+    // Tracks exist for every slot whatever the file's counts.
+    EXPECT_NE(s.addedOrientationTracks[kAnimationSlots - 1], nullptr);
+  }
+}
+
+TEST_F(SceneAnimationLoadTest, ASecondAnimationReplacesTheFirstTracks) {
+  SceneFileBuilder first;
+  BuilderAnimation a;
+  a.lastKey = 9;
+  first.animation(2, a);
+  ASSERT_EQ(load(first), 1);
+  EXPECT_EQ(record->trackKeys, 10);
+  SceneFileBuilder second;
+  a.lastKey = 0;
+  a.enabled = 0;
+  second.animation(1, a);
+  ASSERT_EQ(load(second), 1);
+  EXPECT_EQ(record->trackKeys, 1);
+  EXPECT_EQ(record->enabled, 0);
+  // The tracks stay allocated with enabled 0; a third load releases them anyway.
+  ASSERT_EQ(load(first), 1);
+  EXPECT_EQ(record->trackKeys, 10);
+}
+
+TEST_F(SceneLoadTest, AnimationWithoutARecordGetsTheReadersOwn) {
+  SceneFileBuilder b;
+  BuilderAnimation a;
+  b.animation(2, a);
+  w->animBlock = nullptr;
+  ASSERT_EQ(load(b), 1);
+  ASSERT_NE(w->animBlock, nullptr);
+  EXPECT_EQ(w->animBlock->trackKeys, 1);
+}
+
+}  // namespace
+}  // namespace kro

@@ -1,8 +1,8 @@
 // The Ogg Vorbis player over vorbisfile.
 #include "sound/ogg_player.h"
 
-#include "platform/backend/exit_hooks.h"
-#include "platform/backend/notice.h"
+#include "platform/crt/exit_hooks.h"
+#include "platform/crt/notice.h"
 #include "sound/sample_slots.h"
 #include "sound/stream_threads.h"
 

@@ -2,7 +2,7 @@
 // render and feeder threads.
 #include "sound/tracker_player.h"
 
-#include "platform/backend/exit_hooks.h"
+#include "platform/crt/exit_hooks.h"
 #include "sound/stream_threads.h"
 #include "sound/tracker_replay.h"
 

@@ -4,7 +4,7 @@
 #include "platform/backend/audio_sdl.h"
 #include "platform/backend/audio_wav.h"
 #include "platform/backend/ending_signals.h"
-#include "platform/backend/notice.h"
+#include "platform/crt/notice.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // display setting, they belong to the platform; the engine reads none of them.
 #pragma once
 
-#include "platform/backend/notice.h"
+#include "platform/crt/notice.h"
 
 #include <cstdint>
 #include <string>

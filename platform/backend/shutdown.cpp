@@ -1,8 +1,8 @@
 // Orderly exit.
 #include "platform/backend/shutdown.h"
 
-#include "platform/backend/exit_hooks.h"
 #include "platform/backend/video.h"
+#include "platform/crt/exit_hooks.h"
 #include "platform/win32/threads.h"
 
 #include <cstdio>

@@ -3,7 +3,7 @@
 
 #include "platform/backend/audio_output.h"
 #include "platform/backend/clock.h"
-#include "platform/backend/exit_hooks.h"
+#include "platform/crt/exit_hooks.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,5 +1,5 @@
 // Notices on stderr.
-#include "platform/backend/notice.h"
+#include "platform/crt/notice.h"
 
 #include <cstdio>
 

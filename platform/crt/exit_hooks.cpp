@@ -1,5 +1,5 @@
 // The exit hook list.
-#include "platform/backend/exit_hooks.h"
+#include "platform/crt/exit_hooks.h"
 
 #include <algorithm>
 #include <mutex>

@@ -5,10 +5,10 @@
 // through the cells of its face grid.
 #include "geometry/mesh/collision_data.h"
 #include "geometry/mesh/face_grid.h"
+#include "geometry/mesh/fixed_object.h"
 #include "geometry/mesh/mesh_object.h"
 #include "physics/collision/collision_math.h"
 #include "physics/env_physic.h"
-#include "physics/fixed_object.h"
 #include "physics/prop.h"
 #include "physics/sphere_tree.h"
 #include "physics/stage_timer.h"

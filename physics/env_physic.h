@@ -12,9 +12,9 @@
 #include "foundation/plane.h"
 #include "foundation/quaternion.h"
 #include "foundation/vec.h"
+#include "geometry/mesh/fixed_object.h"
 #include "physics/collision_event.h"
 #include "physics/contact_accumulator.h"
-#include "physics/fixed_object.h"
 #include "physics/prop_link.h"
 #include "physics/step_counts.h"
 

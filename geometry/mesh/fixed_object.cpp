@@ -1,5 +1,5 @@
 // Set-up and refresh of a physics fixed object from its mesh.
-#include "physics/fixed_object.h"
+#include "geometry/mesh/fixed_object.h"
 
 #include "geometry/mesh/mesh_object.h"
 

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "formats/scene_read/scene_animation.h"
+#include "geometry/mesh/fixed_object.h"
 #include "geometry/mesh/mesh_object.h"
 #include "physics/env_physic.h"
-#include "physics/fixed_object.h"
 #include "physics/obb_tree_builder.h"
 #include "physics/prop.h"
 #include "script/builtins/clone_builtins.h"

@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "geometry/mesh/face_grid.h"
+#include "geometry/mesh/fixed_object.h"
 #include "geometry/mesh/mesh_object.h"
 #include "physics/env_physic.h"
-#include "physics/fixed_object.h"
 #include "tests/physics/collision/collision_fixture.h"
 #include "tests/physics/physics_fixture.h"
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "geometry/bsp/face_tree.h"
+#include "geometry/mesh/fixed_object.h"
 #include "geometry/mesh/mesh_object.h"
-#include "physics/fixed_object.h"
 #include "render/containers/vertex_buffer_container.h"
 #include "render/renderer.h"
 

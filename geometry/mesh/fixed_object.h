@@ -1,7 +1,7 @@
 // FixedObject: one static triangle mesh of a physics world, with the face tree
-// the body tests query and the matrix that places the mesh. The world keeps a
-// table of them; setup and updateTransform live with the mesh code
-// (geometry/mesh/fixed_object.cpp), which reads this record as it reads Prop.
+// the body tests query and the matrix that places the mesh. The physics world
+// keeps a table of them; setup and updateTransform (fixed_object.cpp) are mesh
+// code.
 #pragma once
 
 #include <cstdint>

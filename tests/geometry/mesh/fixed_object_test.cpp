@@ -1,4 +1,4 @@
-#include "physics/fixed_object.h"
+#include "geometry/mesh/fixed_object.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@ namespace kro {
 
 namespace {
 
-constexpr char kBlendEnvEffect[] = R"([VERTEXFORMAT]
+constexpr char kSceneEffectTextsBlendEnvEffect[] = R"([VERTEXFORMAT]
 	XYZ BLEND NORMAL TEX0
 [DEFINES]
 	MATRIX WORLD;
@@ -132,7 +132,7 @@ constexpr char kBlendScreenEnvEffect[] = R"([VERTEXFORMAT]
 [END]
 )";
 
-constexpr char kEnvEffect[] = R"([VERTEXFORMAT]
+constexpr char kSceneEffectTextsEnvEffect[] = R"([VERTEXFORMAT]
 	XYZ NORMAL TEX0
 [DEFINES]
 	MATRIX WORLD;
@@ -192,7 +192,7 @@ constexpr char kEnvEffect[] = R"([VERTEXFORMAT]
 [END]
 )";
 
-constexpr char kNormalMatrixEnvEffect[] = R"([VERTEXFORMAT]
+constexpr char kSceneEffectTextsNormalMatrixEnvEffect[] = R"([VERTEXFORMAT]
 	XYZ NORMAL TEX0
 [DEFINES]
 	MATRIX WORLD;
@@ -253,7 +253,7 @@ constexpr char kNormalMatrixEnvEffect[] = R"([VERTEXFORMAT]
 }  // namespace
 
 const char* const sceneEffectTexts[kSceneEffectTextCount] = {
-    kBlendEnvEffect, kBlendScreenEnvEffect, nullptr, nullptr, kEnvEffect, nullptr, kNormalMatrixEnvEffect,
+    kSceneEffectTextsBlendEnvEffect, kBlendScreenEnvEffect, nullptr, nullptr, kSceneEffectTextsEnvEffect, nullptr, kSceneEffectTextsNormalMatrixEnvEffect,
     nullptr,         nullptr,
 };
 

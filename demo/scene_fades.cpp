@@ -18,9 +18,9 @@ constexpr float kFadeSpan = 128.0f;
 constexpr float kQuickFadeSpan = 32.0f;
 // The bars are this high on a 768-line screen.
 constexpr float kLetterboxBar = 80.0f;
-constexpr float kLayoutHeight = 768.0f;
+constexpr float kSceneFadesLayoutHeight = 768.0f;
 
-float barHeight() { return kLetterboxBar * (static_cast<float>(renderer.displayHeight) / kLayoutHeight); }
+float barHeight() { return kLetterboxBar * (static_cast<float>(renderer.displayHeight) / kSceneFadesLayoutHeight); }
 
 // Steps 1 and 2 of every fade: the level moves by speed x dt up to the span
 // (no lower limit, so a closing fade keeps falling below 0) and the overlay's

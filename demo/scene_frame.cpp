@@ -17,10 +17,10 @@ namespace {
 constexpr float kSceneObjectDrawFloat = 30.0f;
 
 // The target code the reflective frame sets after its kind-2 pass.
-constexpr int32_t kKind2DoneTarget = 20;
+constexpr int32_t kSceneFrameKind2DoneTarget = 20;
 
 // The glow of the scene frames: spread and brightness of its passes.
-constexpr float kGlowSpread = 0.03f;
+constexpr float kSceneFrameGlowSpread = 0.03f;
 constexpr float kGlowBrightness = 0.15f;
 
 // What the background quad and the scene draw read from the frame.
@@ -85,7 +85,7 @@ void drawGlow(int32_t passes) {
   const FrameCamera t = targetSize();
   const float n = static_cast<float>(passes);
   for (int32_t i = 0; i < passes; ++i) {
-    const float shrink = static_cast<float>(i + 1) * kGlowSpread / n;
+    const float shrink = static_cast<float>(i + 1) * kSceneFrameGlowSpread / n;
     const float c = radialBlurWeight(i, passes, kGlowBrightness);
     renderer.drawFourTextureQuad(0.0f, 0.0f, t.width, t.height, shrink, c, c, c, 1.0f);
   }
@@ -170,7 +170,7 @@ void renderSceneFrameReflective(int32_t glowPasses, int32_t farPlane) {
     renderer.setWorldBaseMatrix(&baseMatrix.m[0][0]);
     drawWorld(1, 1, 1);
     world.drawBumpLightPass(1);
-    renderer.setState(kTargetState, kKind2DoneTarget);
+    renderer.setState(kTargetState, kSceneFrameKind2DoneTarget);
   } else {
     world.setKind2Pass(0);
     drawWorld(1, 1, 1);

@@ -27,7 +27,7 @@ constexpr float kCloneLightRange = 50.0f;
 // Renderer states put back after the clones: the stencil and depth-bias
 // settings of their shadows and the target.
 constexpr int32_t kStencilState = 12;
-constexpr int32_t kDepthBiasState = 11;
+constexpr int32_t kSceneFrameClonesDepthBiasState = 11;
 
 // The light of plain world object c for an object inside it: its first light
 // slot, or its second when the first is the sun. False when both are the sun.
@@ -96,9 +96,9 @@ void drawClones() {
   // The states the scene's shadow passes leave, as the next draws expect them.
   renderer.setState(kTargetState, 21);
   renderer.setState(kStencilState, 29);
-  renderer.setState(kDepthBiasState, 2);
+  renderer.setState(kSceneFrameClonesDepthBiasState, 2);
   renderer.setState(kTargetState, 20);
-  renderer.setState(kDepthBiasState, 0);
+  renderer.setState(kSceneFrameClonesDepthBiasState, 0);
 }
 
 }  // namespace kro

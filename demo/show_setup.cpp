@@ -30,7 +30,7 @@ constexpr int32_t kFullscreenMode = 3;
 constexpr int32_t kOffscreenEdge = 1024;
 // The 2D layouts of the scenes are made for this screen.
 constexpr float kLayoutWidth = 1024.0f;
-constexpr float kLayoutHeight = 768.0f;
+constexpr float kShowSetupLayoutHeight = 768.0f;
 constexpr float kNearPlane = 0.1f;
 constexpr float kFarPlane = 5000.0f;
 
@@ -61,7 +61,7 @@ bool setUpShow() {
   const int32_t w = renderer.displayWidth;
   const int32_t h = renderer.displayHeight;
   renderer.focalLength = showFocalLength(w, kShowFocalDivisor);
-  scale2dY = static_cast<float>(h) * (1.0f / kLayoutHeight);
+  scale2dY = static_cast<float>(h) * (1.0f / kShowSetupLayoutHeight);
   renderer.nearPlane = kNearPlane;
   scale2dX = static_cast<float>(w) * (1.0f / kLayoutWidth);
   renderer.farPlane = kFarPlane;

@@ -154,7 +154,7 @@ constexpr uint64_t kSamplesPerByte = 1024;
 // 32-bit picture and tile grid fields and the 16-bit component count.
 constexpr size_t kSizEnd = 4 + 2 + 2 + 32 + 2;
 
-uint32_t readBig32(const uint8_t* p) {
+uint32_t readJ2kBig32(const uint8_t* p) {
   return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
 
@@ -164,10 +164,10 @@ uint64_t ceilDiv(uint64_t a, uint64_t b) { return (a + b - 1) / b; }
 bool declaredWorkFits(const uint8_t* data, size_t size) {
   if (size < kSizEnd) return false;
   const uint8_t* const siz = data + 8;
-  const uint64_t right = readBig32(siz), bottom = readBig32(siz + 4);
-  const uint64_t left = readBig32(siz + 8), top = readBig32(siz + 12);
-  const uint64_t tileWidth = readBig32(siz + 16), tileHeight = readBig32(siz + 20);
-  const uint64_t tileLeft = readBig32(siz + 24), tileTop = readBig32(siz + 28);
+  const uint64_t right = readJ2kBig32(siz), bottom = readJ2kBig32(siz + 4);
+  const uint64_t left = readJ2kBig32(siz + 8), top = readJ2kBig32(siz + 12);
+  const uint64_t tileWidth = readJ2kBig32(siz + 16), tileHeight = readJ2kBig32(siz + 20);
+  const uint64_t tileLeft = readJ2kBig32(siz + 24), tileTop = readJ2kBig32(siz + 28);
   const uint64_t components = (uint32_t(siz[32]) << 8) | siz[33];
   if (left >= right || top >= bottom || tileWidth == 0 || tileHeight == 0 || tileLeft > left ||
       tileTop > top || components == 0) {

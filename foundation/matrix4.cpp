@@ -9,7 +9,7 @@ namespace kro {
 namespace {
 
 // Single precision, not the exact pi/180: every stored transform depends on it.
-constexpr float kDegreesToRadians = 0.017453292f;
+constexpr float kMatrix4DegreesToRadians = 0.017453292f;
 
 Matrix4 identity() {
   Matrix4 r{};
@@ -95,7 +95,7 @@ void Matrix4::scale(float x, float y, float z) {
 }
 
 void Matrix4::rotateAxis(float x, float y, float z, float angleDegrees) {
-  const float a = angleDegrees * kDegreesToRadians;
+  const float a = angleDegrees * kMatrix4DegreesToRadians;
   const float c = std::cos(a);
   const float s = std::sin(a);
   const float t = 1.0f - c;
@@ -133,7 +133,7 @@ void Matrix4::rotateEulerRadians(float x, float y, float z) {
 }
 
 void Matrix4::rotateEulerDegrees(float x, float y, float z) {
-  rotateEulerRadians(x * kDegreesToRadians, y * kDegreesToRadians, z * kDegreesToRadians);
+  rotateEulerRadians(x * kMatrix4DegreesToRadians, y * kMatrix4DegreesToRadians, z * kMatrix4DegreesToRadians);
 }
 
 void Matrix4::rotateQuaternion(float w, float x, float y, float z) {

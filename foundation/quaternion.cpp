@@ -8,7 +8,7 @@
 namespace kro {
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
+constexpr float kQuaternionDegreesToRadians = 0.017453292f;
 constexpr double kPi = 3.14159265358979323846;
 
 Quaternion hamiltonProduct(const Quaternion& p, const Quaternion& q) {
@@ -45,7 +45,7 @@ void Quaternion::setAxisAngle(float ax, float ay, float az, float angle) {
 }
 
 void Quaternion::setFromEulerDegrees(float xDegrees, float yDegrees, float zDegrees) {
-  const float k = -kDegreesToRadians;
+  const float k = -kQuaternionDegreesToRadians;
   const Quaternion qx = axisAngle(1.0f, 0.0f, 0.0f, xDegrees * k);
   const Quaternion qy = axisAngle(0.0f, 1.0f, 0.0f, yDegrees * k);
   const Quaternion qz = axisAngle(0.0f, 0.0f, 1.0f, zDegrees * k);

@@ -23,9 +23,9 @@ Matrix4 transposed(const Matrix4& a) {
   return t;
 }
 
-float dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+float obbDot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-float component(const Vec3& v, int k) { return k == 0 ? v.x : (k == 1 ? v.y : v.z); }
+float axisComponent(const Vec3& v, int k) { return k == 0 ? v.x : (k == 1 ? v.y : v.z); }
 
 // A face whose corner indices all name vertices of the mesh; others are never built on.
 bool validFace(const MeshObject& mesh, const MeshFace& face) {
@@ -54,13 +54,13 @@ int retag(MeshObject& mesh, uint32_t from, uint32_t to) {
 // Faces of tag that do not lie wholly on one side (sign +1 front, -1 behind)
 // of the plane through m with normal n get tag + 1.
 void retagNotWhollyOn(MeshObject& mesh, uint32_t tag, const Vec3& n, const Vec3& m, float sign) {
-  const float offset = dot(n, m);
+  const float offset = obbDot(n, m);
   for (int32_t f = 0; f < mesh.faceCount; ++f) {
     MeshFace& face = mesh.faces[f];
     if (face.mark != tag) continue;
     bool wholly = validFace(mesh, face);
     for (int k = 0; wholly && k < 3; ++k) {
-      if (!(sign * (dot(n, corner(mesh, face, k)) - offset) > 0.0f)) wholly = false;
+      if (!(sign * (obbDot(n, corner(mesh, face, k)) - offset) > 0.0f)) wholly = false;
     }
     if (!wholly) face.mark = tag + 1;
   }
@@ -138,7 +138,7 @@ ObbNode* ObbTreeBuilder::build(MeshObject* mesh, uint32_t tag, int32_t levels) {
     for (int k = 0; k < 3; ++k) {
       const Vec3 d = corner(*mesh, face, k).minus(m.x, m.y, m.z);
       for (int r = 0; r < 3; ++r) {
-        for (int s = 0; s < 3; ++s) c[r][s] += component(d, r) * component(d, s);
+        for (int s = 0; s < 3; ++s) c[r][s] += axisComponent(d, r) * axisComponent(d, s);
       }
     }
   }
@@ -164,7 +164,7 @@ ObbNode* ObbTreeBuilder::build(MeshObject* mesh, uint32_t tag, int32_t levels) {
     if (vertex.flag == 0) continue;
     const Vec3 d = vertex.position.minus(m.x, m.y, m.z);
     for (int k = 0; k < 3; ++k) {
-      const float s = dot(d, node->axes[k]);
+      const float s = obbDot(d, node->axes[k]);
       if (first || s < lo[k]) lo[k] = s;
       if (first || s > hi[k]) hi[k] = s;
     }
@@ -183,7 +183,7 @@ ObbNode* ObbTreeBuilder::build(MeshObject* mesh, uint32_t tag, int32_t levels) {
   // Split across the longest axis; among equal longest the first of them.
   int axis = 0;
   for (int k = 1; k < 3; ++k) {
-    if (component(node->halfExtents, k) > component(node->halfExtents, axis)) axis = k;
+    if (axisComponent(node->halfExtents, k) > axisComponent(node->halfExtents, axis)) axis = k;
   }
   const Vec3 n = node->axes[axis];
   node->kind = 1;

@@ -41,7 +41,7 @@ Quaternion advanceOrientation(const Quaternion& orientation, const Vec3& w, floa
 
 namespace {
 
-Matrix4 transposed(const Matrix4& m) {
+Matrix4 transposedMatrix(const Matrix4& m) {
   Matrix4 t{};
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c) t.m[r][c] = m.m[c][r];
@@ -55,7 +55,7 @@ void refreshBodyMatrices(Prop& body) {
   body.rotationMatrix(r);
   body.rotation = r;
   body.worldMatrix(body.world);
-  const Matrix4 rt = transposed(r);
+  const Matrix4 rt = transposedMatrix(r);
   body.worldInverseInertia = multiplyMatrices(multiplyMatrices(rt, body.inverseInertia), r);
   body.worldInertia = multiplyMatrices(multiplyMatrices(rt, body.inertia), r);
 }

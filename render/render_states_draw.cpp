@@ -10,7 +10,7 @@ namespace kro {
 
 namespace {
 
-constexpr StateWrite::Kind kRS = StateWrite::kRender;
+constexpr StateWrite::Kind kRenderStatesDrawRS = StateWrite::kRender;
 constexpr StateWrite::Kind kTS0 = StateWrite::kStage0;
 constexpr StateWrite::Kind kTS1 = StateWrite::kStage1;
 constexpr StateWrite::Kind kSS0 = StateWrite::kSampler0;
@@ -18,25 +18,25 @@ constexpr StateWrite::Kind kSS1 = StateWrite::kSampler1;
 
 // Depth test and depth writes.
 constexpr CodeWrites kDepthCodes[] = {
-    {0, {{kRS, D3DRS_ZENABLE, FALSE}, {kRS, D3DRS_ZWRITEENABLE, FALSE}}},
-    {265, {{kRS, D3DRS_ZENABLE, FALSE}, {kRS, D3DRS_ZWRITEENABLE, FALSE}}},
-    {1, {{kRS, D3DRS_ZENABLE, TRUE}, {kRS, D3DRS_ZWRITEENABLE, TRUE}}},
-    {264, {{kRS, D3DRS_ZENABLE, TRUE}, {kRS, D3DRS_ZWRITEENABLE, TRUE}}},
-    {17, {{kRS, D3DRS_ZWRITEENABLE, FALSE}}},
-    {256, {{kRS, D3DRS_ZFUNC, D3DCMP_LESS}}},
-    {257, {{kRS, D3DRS_ZFUNC, D3DCMP_GREATER}}},
-    {258, {{kRS, D3DRS_ZFUNC, D3DCMP_ALWAYS}}},
-    {259, {{kRS, D3DRS_ZFUNC, D3DCMP_LESSEQUAL}}},
-    {266, {{kRS, D3DRS_ZFUNC, D3DCMP_LESSEQUAL}}},
-    {260, {{kRS, D3DRS_ZFUNC, D3DCMP_GREATEREQUAL}}},
-    {261, {{kRS, D3DRS_ZFUNC, D3DCMP_EQUAL}}},
-    {262, {{kRS, D3DRS_ZFUNC, D3DCMP_NOTEQUAL}}},
+    {0, {{kRenderStatesDrawRS, D3DRS_ZENABLE, FALSE}, {kRenderStatesDrawRS, D3DRS_ZWRITEENABLE, FALSE}}},
+    {265, {{kRenderStatesDrawRS, D3DRS_ZENABLE, FALSE}, {kRenderStatesDrawRS, D3DRS_ZWRITEENABLE, FALSE}}},
+    {1, {{kRenderStatesDrawRS, D3DRS_ZENABLE, TRUE}, {kRenderStatesDrawRS, D3DRS_ZWRITEENABLE, TRUE}}},
+    {264, {{kRenderStatesDrawRS, D3DRS_ZENABLE, TRUE}, {kRenderStatesDrawRS, D3DRS_ZWRITEENABLE, TRUE}}},
+    {17, {{kRenderStatesDrawRS, D3DRS_ZWRITEENABLE, FALSE}}},
+    {256, {{kRenderStatesDrawRS, D3DRS_ZFUNC, D3DCMP_LESS}}},
+    {257, {{kRenderStatesDrawRS, D3DRS_ZFUNC, D3DCMP_GREATER}}},
+    {258, {{kRenderStatesDrawRS, D3DRS_ZFUNC, D3DCMP_ALWAYS}}},
+    {259, {{kRenderStatesDrawRS, D3DRS_ZFUNC, D3DCMP_LESSEQUAL}}},
+    {266, {{kRenderStatesDrawRS, D3DRS_ZFUNC, D3DCMP_LESSEQUAL}}},
+    {260, {{kRenderStatesDrawRS, D3DRS_ZFUNC, D3DCMP_GREATEREQUAL}}},
+    {261, {{kRenderStatesDrawRS, D3DRS_ZFUNC, D3DCMP_EQUAL}}},
+    {262, {{kRenderStatesDrawRS, D3DRS_ZFUNC, D3DCMP_NOTEQUAL}}},
 };
 
 constexpr CodeWrites kCullCodes[] = {
-    {0, {{kRS, D3DRS_CULLMODE, D3DCULL_NONE}}},
-    {4, {{kRS, D3DRS_CULLMODE, D3DCULL_CW}}},
-    {5, {{kRS, D3DRS_CULLMODE, D3DCULL_CCW}}},
+    {0, {{kRenderStatesDrawRS, D3DRS_CULLMODE, D3DCULL_NONE}}},
+    {4, {{kRenderStatesDrawRS, D3DRS_CULLMODE, D3DCULL_CW}}},
+    {5, {{kRenderStatesDrawRS, D3DRS_CULLMODE, D3DCULL_CCW}}},
 };
 
 // Texture stage 0 and coordinate wrapping; code 0 also unbinds both stages.
@@ -61,8 +61,8 @@ constexpr CodeWrites kStage0Codes[] = {
       {kTS0, D3DTSS_COLORARG2, D3DTA_DIFFUSE},
       {kTS0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE},
       {kTS0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE}}},
-    {82, {{kRS, D3DRS_WRAP0, D3DWRAP_U | D3DWRAP_V}, {kRS, D3DRS_WRAP1, D3DWRAP_U | D3DWRAP_V}}},
-    {83, {{kRS, D3DRS_WRAP0, 0}, {kRS, D3DRS_WRAP1, 0}}},
+    {82, {{kRenderStatesDrawRS, D3DRS_WRAP0, D3DWRAP_U | D3DWRAP_V}, {kRenderStatesDrawRS, D3DRS_WRAP1, D3DWRAP_U | D3DWRAP_V}}},
+    {83, {{kRenderStatesDrawRS, D3DRS_WRAP0, 0}, {kRenderStatesDrawRS, D3DRS_WRAP1, 0}}},
 };
 
 // Texture stage 1; code 0 also unbinds both stages.
@@ -74,19 +74,19 @@ constexpr CodeWrites kStage1Codes[] = {
 };
 
 constexpr CodeWrites kBlendCodes[] = {
-    {0, {{kRS, D3DRS_ALPHABLENDENABLE, FALSE}}},
+    {0, {{kRenderStatesDrawRS, D3DRS_ALPHABLENDENABLE, FALSE}}},
     {1,
-     {{kRS, D3DRS_ALPHABLENDENABLE, TRUE},
-      {kRS, D3DRS_SRCBLEND, D3DBLEND_SRCALPHA},
-      {kRS, D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA}}},
+     {{kRenderStatesDrawRS, D3DRS_ALPHABLENDENABLE, TRUE},
+      {kRenderStatesDrawRS, D3DRS_SRCBLEND, D3DBLEND_SRCALPHA},
+      {kRenderStatesDrawRS, D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA}}},
     {18,
-     {{kRS, D3DRS_ALPHABLENDENABLE, TRUE}, {kRS, D3DRS_SRCBLEND, D3DBLEND_SRCALPHA}, {kRS, D3DRS_DESTBLEND, D3DBLEND_ONE}}},
+     {{kRenderStatesDrawRS, D3DRS_ALPHABLENDENABLE, TRUE}, {kRenderStatesDrawRS, D3DRS_SRCBLEND, D3DBLEND_SRCALPHA}, {kRenderStatesDrawRS, D3DRS_DESTBLEND, D3DBLEND_ONE}}},
     {49,
-     {{kRS, D3DRS_ALPHABLENDENABLE, TRUE}, {kRS, D3DRS_SRCBLEND, D3DBLEND_DESTCOLOR}, {kRS, D3DRS_DESTBLEND, D3DBLEND_ZERO}}},
+     {{kRenderStatesDrawRS, D3DRS_ALPHABLENDENABLE, TRUE}, {kRenderStatesDrawRS, D3DRS_SRCBLEND, D3DBLEND_DESTCOLOR}, {kRenderStatesDrawRS, D3DRS_DESTBLEND, D3DBLEND_ZERO}}},
     {58,
-     {{kRS, D3DRS_ALPHABLENDENABLE, TRUE},
-      {kRS, D3DRS_SRCBLEND, D3DBLEND_INVSRCALPHA},
-      {kRS, D3DRS_DESTBLEND, D3DBLEND_SRCALPHA}}},
+     {{kRenderStatesDrawRS, D3DRS_ALPHABLENDENABLE, TRUE},
+      {kRenderStatesDrawRS, D3DRS_SRCBLEND, D3DBLEND_INVSRCALPHA},
+      {kRenderStatesDrawRS, D3DRS_DESTBLEND, D3DBLEND_SRCALPHA}}},
 };
 
 // The blend presets that record their kind in "N" (49 leaves it).
@@ -97,16 +97,16 @@ struct BlendKind {
 constexpr BlendKind kBlendKinds[] = {{0, 0}, {1, 0}, {18, 1}, {58, 2}};
 
 constexpr CodeWrites kAlphaTestCodes[] = {
-    {256, {{kRS, D3DRS_ALPHAFUNC, D3DCMP_LESS}}},
-    {257, {{kRS, D3DRS_ALPHAFUNC, D3DCMP_GREATER}}},
-    {258, {{kRS, D3DRS_ALPHAFUNC, D3DCMP_ALWAYS}}},
-    {259, {{kRS, D3DRS_ALPHAFUNC, D3DCMP_LESSEQUAL}}},
-    {260, {{kRS, D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL}}},
-    {261, {{kRS, D3DRS_ALPHAFUNC, D3DCMP_EQUAL}}},
-    {262, {{kRS, D3DRS_ALPHAFUNC, D3DCMP_NOTEQUAL}}},
-    {263, {{kRS, D3DRS_ALPHAFUNC, D3DCMP_NEVER}}},
-    {264, {{kRS, D3DRS_ALPHATESTENABLE, TRUE}}},
-    {265, {{kRS, D3DRS_ALPHATESTENABLE, FALSE}}},
+    {256, {{kRenderStatesDrawRS, D3DRS_ALPHAFUNC, D3DCMP_LESS}}},
+    {257, {{kRenderStatesDrawRS, D3DRS_ALPHAFUNC, D3DCMP_GREATER}}},
+    {258, {{kRenderStatesDrawRS, D3DRS_ALPHAFUNC, D3DCMP_ALWAYS}}},
+    {259, {{kRenderStatesDrawRS, D3DRS_ALPHAFUNC, D3DCMP_LESSEQUAL}}},
+    {260, {{kRenderStatesDrawRS, D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL}}},
+    {261, {{kRenderStatesDrawRS, D3DRS_ALPHAFUNC, D3DCMP_EQUAL}}},
+    {262, {{kRenderStatesDrawRS, D3DRS_ALPHAFUNC, D3DCMP_NOTEQUAL}}},
+    {263, {{kRenderStatesDrawRS, D3DRS_ALPHAFUNC, D3DCMP_NEVER}}},
+    {264, {{kRenderStatesDrawRS, D3DRS_ALPHATESTENABLE, TRUE}}},
+    {265, {{kRenderStatesDrawRS, D3DRS_ALPHATESTENABLE, FALSE}}},
 };
 
 constexpr CodeWrites kSamplerFilterCodes[] = {
@@ -142,15 +142,15 @@ void unbindStageTextures(Renderer& r) {
   r.device->SetTexture(1, nullptr);
 }
 
-D3DCOLORVALUE colourValue(float v) { return D3DCOLORVALUE{v, v, v, v}; }
+D3DCOLORVALUE stateColourValue(float v) { return D3DCOLORVALUE{v, v, v, v}; }
 
 void setMaterial(Renderer& r, float diffuse, float ambient, float power) {
   if (r.device == nullptr) return;
   D3DMATERIAL9 material{};
-  material.Diffuse = colourValue(diffuse);
-  material.Ambient = colourValue(ambient);
-  material.Specular = colourValue(1.0f);
-  material.Emissive = colourValue(0.0f);
+  material.Diffuse = stateColourValue(diffuse);
+  material.Ambient = stateColourValue(ambient);
+  material.Specular = stateColourValue(1.0f);
+  material.Emissive = stateColourValue(0.0f);
   material.Power = power;
   r.device->SetMaterial(&material);
 }

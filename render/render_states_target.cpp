@@ -9,34 +9,34 @@ namespace kro {
 
 namespace {
 
-constexpr StateWrite::Kind kRS = StateWrite::kRender;
+constexpr StateWrite::Kind kRenderStatesTargetRS = StateWrite::kRender;
 constexpr DWORD kAllBits = 0xFFFFFFFF;
 
 // The stencil-only pass: colour kept by ZERO/ONE blending, depth tested but
 // not written, flat shading.
 constexpr CodeWrites stencilPass(int32_t code, DWORD zfail) {
   return {code,
-          {{kRS, D3DRS_ALPHABLENDENABLE, TRUE},
-           {kRS, D3DRS_SRCBLEND, D3DBLEND_ZERO},
-           {kRS, D3DRS_DESTBLEND, D3DBLEND_ONE},
-           {kRS, D3DRS_STENCILFUNC, D3DCMP_ALWAYS},
-           {kRS, D3DRS_STENCILZFAIL, zfail},
-           {kRS, D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP},
-           {kRS, D3DRS_ZENABLE, TRUE},
-           {kRS, D3DRS_ZWRITEENABLE, FALSE},
-           {kRS, D3DRS_STENCILENABLE, TRUE},
-           {kRS, D3DRS_SHADEMODE, D3DSHADE_FLAT}}};
+          {{kRenderStatesTargetRS, D3DRS_ALPHABLENDENABLE, TRUE},
+           {kRenderStatesTargetRS, D3DRS_SRCBLEND, D3DBLEND_ZERO},
+           {kRenderStatesTargetRS, D3DRS_DESTBLEND, D3DBLEND_ONE},
+           {kRenderStatesTargetRS, D3DRS_STENCILFUNC, D3DCMP_ALWAYS},
+           {kRenderStatesTargetRS, D3DRS_STENCILZFAIL, zfail},
+           {kRenderStatesTargetRS, D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP},
+           {kRenderStatesTargetRS, D3DRS_ZENABLE, TRUE},
+           {kRenderStatesTargetRS, D3DRS_ZWRITEENABLE, FALSE},
+           {kRenderStatesTargetRS, D3DRS_STENCILENABLE, TRUE},
+           {kRenderStatesTargetRS, D3DRS_SHADEMODE, D3DSHADE_FLAT}}};
 }
 
 // Drawing with the stencil test in force.
 constexpr CodeWrites stencilTest(int32_t code, DWORD zwrite) {
   return {code,
-          {{kRS, D3DRS_ZENABLE, TRUE},
-           {kRS, D3DRS_ZWRITEENABLE, zwrite},
-           {kRS, D3DRS_STENCILENABLE, TRUE},
-           {kRS, D3DRS_STENCILZFAIL, D3DSTENCILOP_KEEP},
-           {kRS, D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP},
-           {kRS, D3DRS_SHADEMODE, D3DSHADE_GOURAUD}}};
+          {{kRenderStatesTargetRS, D3DRS_ZENABLE, TRUE},
+           {kRenderStatesTargetRS, D3DRS_ZWRITEENABLE, zwrite},
+           {kRenderStatesTargetRS, D3DRS_STENCILENABLE, TRUE},
+           {kRenderStatesTargetRS, D3DRS_STENCILZFAIL, D3DSTENCILOP_KEEP},
+           {kRenderStatesTargetRS, D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP},
+           {kRenderStatesTargetRS, D3DRS_SHADEMODE, D3DSHADE_GOURAUD}}};
 }
 
 // Pass presets of the target category that need a stencil buffer.
@@ -50,45 +50,45 @@ constexpr CodeWrites kStencilPresets[] = {
 // Pass presets that work without one.
 constexpr CodeWrites kPlainPresets[] = {
     {35,
-     {{kRS, D3DRS_ALPHABLENDENABLE, TRUE},
-      {kRS, D3DRS_SRCBLEND, D3DBLEND_ZERO},
-      {kRS, D3DRS_DESTBLEND, D3DBLEND_ONE},
-      {kRS, D3DRS_ZWRITEENABLE, TRUE}}},
+     {{kRenderStatesTargetRS, D3DRS_ALPHABLENDENABLE, TRUE},
+      {kRenderStatesTargetRS, D3DRS_SRCBLEND, D3DBLEND_ZERO},
+      {kRenderStatesTargetRS, D3DRS_DESTBLEND, D3DBLEND_ONE},
+      {kRenderStatesTargetRS, D3DRS_ZWRITEENABLE, TRUE}}},
     {20,
-     {{kRS, D3DRS_SRCBLEND, D3DBLEND_ONE},
-      {kRS, D3DRS_DESTBLEND, D3DBLEND_ZERO},
-      {kRS, D3DRS_ZENABLE, TRUE},
-      {kRS, D3DRS_ZWRITEENABLE, TRUE},
-      {kRS, D3DRS_STENCILENABLE, FALSE},
-      {kRS, D3DRS_SHADEMODE, D3DSHADE_GOURAUD}}},
+     {{kRenderStatesTargetRS, D3DRS_SRCBLEND, D3DBLEND_ONE},
+      {kRenderStatesTargetRS, D3DRS_DESTBLEND, D3DBLEND_ZERO},
+      {kRenderStatesTargetRS, D3DRS_ZENABLE, TRUE},
+      {kRenderStatesTargetRS, D3DRS_ZWRITEENABLE, TRUE},
+      {kRenderStatesTargetRS, D3DRS_STENCILENABLE, FALSE},
+      {kRenderStatesTargetRS, D3DRS_SHADEMODE, D3DSHADE_GOURAUD}}},
 };
 
 // Stencil operation codes: reference, both masks opened, the pass operation.
 constexpr CodeWrites stencilOperation(int32_t code, DWORD ref, DWORD pass) {
   return {code,
-          {{kRS, D3DRS_STENCILREF, ref},
-           {kRS, D3DRS_STENCILMASK, kAllBits},
-           {kRS, D3DRS_STENCILWRITEMASK, kAllBits},
-           {kRS, D3DRS_STENCILPASS, pass},
-           {kRS, D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP}}};
+          {{kRenderStatesTargetRS, D3DRS_STENCILREF, ref},
+           {kRenderStatesTargetRS, D3DRS_STENCILMASK, kAllBits},
+           {kRenderStatesTargetRS, D3DRS_STENCILWRITEMASK, kAllBits},
+           {kRenderStatesTargetRS, D3DRS_STENCILPASS, pass},
+           {kRenderStatesTargetRS, D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP}}};
 }
 
 // Stencil test codes: reference and compare function, the stencil kept.
 constexpr CodeWrites stencilCompare(int32_t code, DWORD ref, DWORD func) {
   return {code,
-          {{kRS, D3DRS_STENCILREF, ref},
-           {kRS, D3DRS_STENCILFUNC, func},
-           {kRS, D3DRS_STENCILPASS, D3DSTENCILOP_KEEP},
-           {kRS, D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP}}};
+          {{kRenderStatesTargetRS, D3DRS_STENCILREF, ref},
+           {kRenderStatesTargetRS, D3DRS_STENCILFUNC, func},
+           {kRenderStatesTargetRS, D3DRS_STENCILPASS, D3DSTENCILOP_KEEP},
+           {kRenderStatesTargetRS, D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP}}};
 }
 
 // Stencil codes that replace the stencil with the reference where it compares so.
 constexpr CodeWrites stencilReplaceWhere(int32_t code, DWORD ref, DWORD func) {
   return {code,
-          {{kRS, D3DRS_STENCILREF, ref},
-           {kRS, D3DRS_STENCILFUNC, func},
-           {kRS, D3DRS_STENCILPASS, D3DSTENCILOP_REPLACE},
-           {kRS, D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP}}};
+          {{kRenderStatesTargetRS, D3DRS_STENCILREF, ref},
+           {kRenderStatesTargetRS, D3DRS_STENCILFUNC, func},
+           {kRenderStatesTargetRS, D3DRS_STENCILPASS, D3DSTENCILOP_REPLACE},
+           {kRenderStatesTargetRS, D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP}}};
 }
 
 // Stencil codes below 1000. Codes 22 and 23 also change the depth-fail
@@ -108,13 +108,13 @@ constexpr CodeWrites kStencilCodes[] = {
     stencilCompare(31, 1, D3DCMP_GREATEREQUAL),
     stencilCompare(258, 1, D3DCMP_ALWAYS),
     {74,
-     {{kRS, D3DRS_STENCILREF, 0},
-      {kRS, D3DRS_STENCILFUNC, D3DCMP_NOTEQUAL},
-      {kRS, D3DRS_STENCILMASK, kAllBits},
-      {kRS, D3DRS_STENCILWRITEMASK, kAllBits},
-      {kRS, D3DRS_STENCILPASS, D3DSTENCILOP_ZERO},
-      {kRS, D3DRS_STENCILFAIL, D3DSTENCILOP_INCR},
-      {kRS, D3DRS_STENCILZFAIL, D3DSTENCILOP_INCR}}},
+     {{kRenderStatesTargetRS, D3DRS_STENCILREF, 0},
+      {kRenderStatesTargetRS, D3DRS_STENCILFUNC, D3DCMP_NOTEQUAL},
+      {kRenderStatesTargetRS, D3DRS_STENCILMASK, kAllBits},
+      {kRenderStatesTargetRS, D3DRS_STENCILWRITEMASK, kAllBits},
+      {kRenderStatesTargetRS, D3DRS_STENCILPASS, D3DSTENCILOP_ZERO},
+      {kRenderStatesTargetRS, D3DRS_STENCILFAIL, D3DSTENCILOP_INCR},
+      {kRenderStatesTargetRS, D3DRS_STENCILZFAIL, D3DSTENCILOP_INCR}}},
     stencilReplaceWhere(75, 0, D3DCMP_NOTEQUAL),
     stencilReplaceWhere(76, 0, D3DCMP_EQUAL),
 };

@@ -13,7 +13,7 @@ namespace kro {
 
 namespace {
 
-char* copyRange(const char* text, int start, int count) {
+char* copyTreeRange(const char* text, int start, int count) {
   if (count < 0) count = 0;
   char* copy = static_cast<char*>(malloc(static_cast<size_t>(count) + 1));
   if (copy == nullptr) return nullptr;
@@ -202,7 +202,7 @@ ScriptExprNode* ScriptFunction::buildTree(const char* code, int start, int lengt
   if (isScriptMathLetter(first)) {
     node = new ScriptExprNode;
     node->kind = kNodeMath;
-    node->text = copyRange(code, start, 1);
+    node->text = copyTreeRange(code, start, 1);
     node->child = buildTree(code, start + 1, length - 1);
     return node;
   }
@@ -218,7 +218,7 @@ ScriptExprNode* ScriptFunction::buildTree(const char* code, int start, int lengt
     if (position >= kScriptMaxFunctions || functionTable[position] == nullptr) return node;
     node->kind = kNodeCall;
     node->index = position;
-    node->text = copyRange(code, start + 4, length - 5);
+    node->text = copyTreeRange(code, start + 4, length - 5);
     if (node->text != nullptr) node->child = buildArgumentList(functionTable[position], node->text);
     return node;
   }
@@ -315,19 +315,19 @@ ScriptExprNode* ScriptFunction::buildArgumentList(const ScriptFunction* callee, 
       if (end - start >= 2 && (code[start] == 'G' || code[start] == 'V') &&
           static_cast<uint8_t>(code[start + 1]) >= 128) {
         node->index = static_cast<uint8_t>(code[start + 1]) - 128;
-        node->text = copyRange(code, start, end - start);
+        node->text = copyTreeRange(code, start, end - start);
       } else {
         const int open = findCodeChar(code, start, end - start, '"');
         const int close = open >= 0 ? findCodeChar(code, open + 1, end - open - 1, '"') : -1;
         node->index = -666;
         if (open < 0) {
-          node->text = copyRange(code, start, 0);
+          node->text = copyTreeRange(code, start, 0);
         } else {
-          node->text = copyRange(code, open + 1, (close >= 0 ? close : end) - open - 1);
+          node->text = copyTreeRange(code, open + 1, (close >= 0 ? close : end) - open - 1);
         }
       }
     } else if (argument.type == kScriptStruct) {
-      node->text = copyRange(code, start, end - start);
+      node->text = copyTreeRange(code, start, end - start);
     }
     if (head == nullptr) {
       head = node;

@@ -33,10 +33,10 @@ struct MusicPlayer {
   StreamThreads threads;  // the render thread produces the blocks
 };
 
-MusicPlayer player;
+MusicPlayer trackerPlayer;
 
 void applyFade() {
-  int32_t mode = player.fadeMode.load();
+  int32_t mode = trackerPlayer.fadeMode.load();
   float volume = musicVolume.load();
   bool ended = false;
   switch (mode) {
@@ -52,11 +52,11 @@ void applyFade() {
     case 4: volume = 1.0f, ended = true; break;
     default: break;
   }
-  const float limit = player.volumeLimit.load();
+  const float limit = trackerPlayer.volumeLimit.load();
   if (volume >= limit) volume = limit;
   musicVolume = volume;
   // A mode the main thread set meanwhile stays in force.
-  if (ended) player.fadeMode.compare_exchange_strong(mode, -1);
+  if (ended) trackerPlayer.fadeMode.compare_exchange_strong(mode, -1);
 }
 
 void switchToModule(int32_t index) {
@@ -65,7 +65,7 @@ void switchToModule(int32_t index) {
   currentModule = module;
   setModuleTiming(module);
   resetTrackerChannels();
-  player.currentIndex = index;
+  trackerPlayer.currentIndex = index;
   r.endOfSong = 0;
   r.orderPosition = 0;
   r.row = 0;
@@ -76,12 +76,12 @@ void switchToModule(int32_t index) {
 void switchBetweenTicks() {
   const int32_t count = moduleCount.load(std::memory_order_acquire);
   if (moduleLoaded.load() == 0 || count == 0) return;
-  const int32_t selected = player.selectedModule.exchange(-1);
+  const int32_t selected = trackerPlayer.selectedModule.exchange(-1);
   if (selected >= 0 && selected < count) {
     switchToModule(selected);
   } else if (trackerReplay.endOfSong.load() != 0 || currentModule.load() == nullptr) {
-    int32_t index = player.currentIndex;
-    if (player.stayFlag.load() != 1 && currentModule.load() != nullptr) ++index;
+    int32_t index = trackerPlayer.currentIndex;
+    if (trackerPlayer.stayFlag.load() != 1 && currentModule.load() != nullptr) ++index;
     switchToModule(index >= 0 && index < count ? index : 0);
   }
 }
@@ -99,7 +99,7 @@ static_assert(roundUp8(2 * kMusicBlockFrames) <= 2 * kChannelBufferFrames, "chan
 
 // Value i summed channel by channel, clamped through the table after each.
 int16_t saturatedSum(const int16_t* const* buffers, int32_t channels, int32_t i) {
-  const int16_t* table = player.saturationTable.data() + 65536;
+  const int16_t* table = trackerPlayer.saturationTable.data() + 65536;
   int32_t sum = 0;
   for (int32_t c = 0; c < channels; ++c) sum = table[sum + buffers[c][i]];
   return static_cast<int16_t>(sum);
@@ -123,7 +123,7 @@ void mixChannels(int32_t channels, int32_t values) {
         high[k] = std::max(high[k], sum[k]);
       }
     }
-    int16_t* out = player.outputBlock + i;
+    int16_t* out = trackerPlayer.outputBlock + i;
     for (int32_t k = 0; k < 8; ++k)
       out[k] = low[k] >= -32767 && high[k] <= 32767 ? static_cast<int16_t>(sum[k])
                                                      : saturatedSum(buffers, channels, i + k);
@@ -135,12 +135,12 @@ const uint8_t* renderBlock(int32_t frames) { return reinterpret_cast<const uint8
 }  // namespace
 
 void buildSaturationTable() {
-  player.saturationTable.resize(131072);
+  trackerPlayer.saturationTable.resize(131072);
   for (int32_t j = 0; j < 131072; ++j)
-    player.saturationTable[static_cast<size_t>(j)] = static_cast<int16_t>(std::clamp(j - 65536, -32767, 32767));
+    trackerPlayer.saturationTable[static_cast<size_t>(j)] = static_cast<int16_t>(std::clamp(j - 65536, -32767, 32767));
 }
 
-void freeSaturationTable() { std::vector<int16_t>().swap(player.saturationTable); }
+void freeSaturationTable() { std::vector<int16_t>().swap(trackerPlayer.saturationTable); }
 
 void prepareMusicRender() {
   TrackerReplay& r = trackerReplay;
@@ -159,20 +159,20 @@ void prepareMusicRender() {
   r.patternDelay = 0;
   r.patternLoopRow = 0;
   r.patternLoopCounter = 0;
-  player.currentIndex = 0;
-  player.leftoverChannels = 0;
-  player.selectedModule = -1;
-  player.prepared = true;
+  trackerPlayer.currentIndex = 0;
+  trackerPlayer.leftoverChannels = 0;
+  trackerPlayer.selectedModule = -1;
+  trackerPlayer.prepared = true;
 }
 
 const int16_t* renderMusic(int32_t frames) {
   const int32_t n = std::clamp(frames, 0, kMusicBlockFrames);
-  if (!player.prepared) {
-    std::memset(player.outputBlock, 0, sizeof player.outputBlock);
-    return player.outputBlock;
+  if (!trackerPlayer.prepared) {
+    std::memset(trackerPlayer.outputBlock, 0, sizeof trackerPlayer.outputBlock);
+    return trackerPlayer.outputBlock;
   }
   TrackerReplay& r = trackerReplay;
-  int32_t channels = player.leftoverChannels;
+  int32_t channels = trackerPlayer.leftoverChannels;
   while (r.renderPosition < n) {
     if (currentModule.load() == nullptr) switchBetweenTicks();
     TrackerModule* module = currentModule.load();
@@ -180,14 +180,14 @@ const int16_t* renderMusic(int32_t frames) {
       // Nothing loaded yet: silence, picking a module up at the next block.
       silenceChannels(r.renderPosition, n);
       r.renderPosition = n;
-      player.leftoverChannels = 0;
+      trackerPlayer.leftoverChannels = 0;
       break;
     }
     applyFade();
     if (module->type == kXmModule) xmTick(*module);
     else modTick(*module);
     channels = std::max(channels, module->channelCount);
-    player.leftoverChannels = module->channelCount;
+    trackerPlayer.leftoverChannels = module->channelCount;
     switchBetweenTicks();
   }
   const int32_t values = 2 * n;
@@ -198,23 +198,23 @@ const int16_t* renderMusic(int32_t frames) {
     std::memmove(buffer, buffer + values, static_cast<size_t>(4 * left));
   }
   r.renderPosition = left;
-  return player.outputBlock;
+  return trackerPlayer.outputBlock;
 }
 
 void startMusicPlayer() {
-  if (player.running.load() != 0) return;
-  player.threads.produce = renderBlock;
-  player.threads.blockFrames = kMusicBlockFrames;
+  if (trackerPlayer.running.load() != 0) return;
+  trackerPlayer.threads.produce = renderBlock;
+  trackerPlayer.threads.blockFrames = kMusicBlockFrames;
   // Without a ring (no sound device) nothing is started.
-  if (!openStreamRing(player.threads)) return;
+  if (!openStreamRing(trackerPlayer.threads)) return;
   prepareMusicRender();
-  player.running = 1;
+  trackerPlayer.running = 1;
   atPlatformExit(stopMusicPlayer);
-  startStreamThreads(player.threads);
+  startStreamThreads(trackerPlayer.threads);
 }
 
 void stopMusicPlayer() {
-  stopStreamThreads(player.threads);
+  stopStreamThreads(trackerPlayer.threads);
   // The freed modules leave the table, so no later start or selection reaches them.
   currentModule = nullptr;
   const int32_t count = moduleCount.exchange(0);
@@ -225,30 +225,30 @@ void stopMusicPlayer() {
   moduleLoaded = 0;
   freeSaturationTable();
   for (std::vector<int16_t>& buffer : trackerReplay.channelBuffers) std::vector<int16_t>().swap(buffer);
-  player.prepared = false;
-  player.running = 0;
+  trackerPlayer.prepared = false;
+  trackerPlayer.running = 0;
 }
 
-bool musicPlayerRunning() { return player.running.load() != 0; }
+bool musicPlayerRunning() { return trackerPlayer.running.load() != 0; }
 
-void setMusicFadeMode(int32_t mode) { player.fadeMode = mode; }
+void setMusicFadeMode(int32_t mode) { trackerPlayer.fadeMode = mode; }
 
 void setMusicVolumeLimit(float limit) {
-  player.volumeLimit = limit;
-  player.fadeMode = 5;
+  trackerPlayer.volumeLimit = limit;
+  trackerPlayer.fadeMode = 5;
 }
 
 void selectModule(int32_t index) {
-  if (index >= 0 && index < moduleCount.load()) player.selectedModule = index;
+  if (index >= 0 && index < moduleCount.load()) trackerPlayer.selectedModule = index;
 }
 
-void setStayOnModule(int32_t flag) { player.stayFlag = flag; }
+void setStayOnModule(int32_t flag) { trackerPlayer.stayFlag = flag; }
 
-int32_t musicFadeMode() { return player.fadeMode.load(); }
+int32_t musicFadeMode() { return trackerPlayer.fadeMode.load(); }
 
 void musicModuleLoaded() {
   trackerReplay.endOfSong = 0;
-  if (player.running.load() == 0) {
+  if (trackerPlayer.running.load() == 0) {
     currentModule = moduleTable[0];
     return;
   }
@@ -256,7 +256,7 @@ void musicModuleLoaded() {
   // its next block; a selection posted as well could restart the song one
   // tick after it began.
   TrackerModule* playing = currentModule.load();
-  if (playing != nullptr && playing != moduleTable[0]) player.selectedModule = 0;
+  if (playing != nullptr && playing != moduleTable[0]) trackerPlayer.selectedModule = 0;
 }
 
 }  // namespace kro

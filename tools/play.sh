@@ -7,7 +7,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash tools/install.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKRO_TESTS=OFF >/dev/null
+# The show alone: no tests, no benchmarks (the test command adds both to this tree).
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKRO_TESTS=OFF -DKRO_BENCH=OFF >/dev/null
 cmake --build build/release -j "$(nproc)"
 if [ ! -e data ]; then
   echo "play: no data/ here: writing the stand-in show data (make_show_data data)"

@@ -18,20 +18,20 @@ namespace kro {
 
 namespace {
 
-constexpr uint32_t kReflectionMapped = 4;
+constexpr uint32_t kAddedObjectBuildReflectionMapped = 4;
 // Mode -1 recentres the object on its centroid; mode 1 gives every face the
 // empty second texture. Every caller passes 0.
 constexpr int32_t kModeRecentre = -1;
 constexpr int32_t kModeNoBumpTexture = 1;
 // Local bounds start here, so a small object keeps these bounds.
-constexpr float kLocalBoundsStart = 1000.0f;
+constexpr float kAddedObjectBuildLocalBoundsStart = 1000.0f;
 // Texture slots of the bump effect's textures.
 constexpr int32_t kTexSlot = 1;
 constexpr int32_t kBumpSlot = 2;
 
 constexpr int32_t kWeightedGroup[] = {kSlotWeighted, kSlotTexOnlyWeighted, kSlotShadowsWeighted};
-constexpr int32_t kLightDirGroup[] = {kSlotLightDir, kSlotLightDirStart};
-constexpr int32_t kLightDirShadowGroup[] = {kSlotLightDirS, kSlotLightDirStartS};
+constexpr int32_t kAddedObjectBuildLightDirGroup[] = {kSlotLightDir, kSlotLightDirStart};
+constexpr int32_t kAddedObjectBuildLightDirShadowGroup[] = {kSlotLightDirS, kSlotLightDirStartS};
 constexpr int32_t kLightDirSkinnedGroup[] = {kSlotLightDirW, kSlotLightDirStartW};
 
 // The slots an added object's containers may need, in the order they are made.
@@ -39,8 +39,8 @@ void ensureAddedObjectSlots(World& w) {
   ensureBuiltinEffectSlot(w, kSlotReflection);
   ensureBuiltinEffectSlot(w, kSlotAddedBump);
   ensureEffectSlotGroup(w, kWeightedGroup, 3);
-  ensureEffectSlotGroup(w, kLightDirGroup, 2);
-  ensureEffectSlotGroup(w, kLightDirShadowGroup, 2);
+  ensureEffectSlotGroup(w, kAddedObjectBuildLightDirGroup, 2);
+  ensureEffectSlotGroup(w, kAddedObjectBuildLightDirShadowGroup, 2);
   ensureBuiltinEffectSlot(w, kSlotTexBumpLightDir, false);
   ensureBuiltinEffectSlot(w, kSlotTexBumpLightDirS, false);
   ensureBuiltinEffectSlot(w, kSlotTexBumpLightDirW, false);
@@ -62,8 +62,8 @@ void placeBounds(MeshObject& a, const Matrix4& m) {
   b[kMinX] = b[kMaxX] = a.POS.x;
   b[kMinY] = b[kMaxY] = a.POS.y;
   b[kMinZ] = b[kMaxZ] = a.POS.z;
-  a.localBoundsMin.set(kLocalBoundsStart, kLocalBoundsStart, kLocalBoundsStart);
-  a.localBoundsMax.set(-kLocalBoundsStart, -kLocalBoundsStart, -kLocalBoundsStart);
+  a.localBoundsMin.set(kAddedObjectBuildLocalBoundsStart, kAddedObjectBuildLocalBoundsStart, kAddedObjectBuildLocalBoundsStart);
+  a.localBoundsMax.set(-kAddedObjectBuildLocalBoundsStart, -kAddedObjectBuildLocalBoundsStart, -kAddedObjectBuildLocalBoundsStart);
   for (int32_t v = 0; v < a.vertexCount; ++v) {
     const Vec3& local = a.vertices[v].position;
     const Vec3 p = transformPoint(local, m);
@@ -85,7 +85,7 @@ void assignTextures(World& w, MeshObject& a, int32_t mode) {
   for (int32_t f = 0; f < a.faceCount; ++f) {
     MeshFace& face = a.faces[f];
     face.material = 0;
-    if (a.objectType == kReflectionMapped) {
+    if (a.objectType == kAddedObjectBuildReflectionMapped) {
       face.texture2 = static_cast<int16_t>(w.phongTexture);
     } else if (a.copyFlag == 0) {
       face.texture2 = static_cast<int16_t>(mode == kModeNoBumpTexture ? kNoTextureId : face.texture + kBumpTextureOffset);
@@ -143,7 +143,7 @@ void World::buildAddedObject(int32_t i, int32_t mode) {
   assignTextures(*this, a, mode);
   ensureAddedObjectSlots(*this);
 
-  if (a.objectType == kReflectionMapped) {
+  if (a.objectType == kAddedObjectBuildReflectionMapped) {
     addedMainBuffers[i] = filledContainer(*this, a, kSlotReflection);
     // The whole object casts the shadow of a reflection-mapped object.
     releaseMesh(shell);

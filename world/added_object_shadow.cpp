@@ -17,7 +17,7 @@ namespace {
 
 constexpr uint32_t kRoomKind = 0;
 constexpr uint32_t kOpenAirKind = 2;
-constexpr uint32_t kReflectionMapped = 4;
+constexpr uint32_t kAddedObjectShadowReflectionMapped = 4;
 constexpr int32_t kSolidTreeMode = 1;
 // Edge lengths of the subdivision: default, open-air objects standing in a
 // room, reflection-mapped objects.
@@ -76,7 +76,7 @@ MeshObject* innerShellShadowMesh(World& w, MeshObject& a) {
 
 VertexBufferContainer* buildAddedShadowVolume(World& w, MeshObject& a, MeshObject* shell) {
   a.spareFloat = 0.0f;
-  float edge = a.objectType == kReflectionMapped ? kShadowEdgeReflected : kShadowEdge;
+  float edge = a.objectType == kAddedObjectShadowReflectionMapped ? kShadowEdgeReflected : kShadowEdge;
   if (a.objectType == kOpenAirKind && w.objectCount > 0) {
     const int32_t j = w.objectContainingPoint(a.POS.x, a.POS.y, a.POS.z);
     if (j >= 0 && w.objects[j]->objectType == kRoomKind) {

@@ -15,7 +15,7 @@ constexpr int32_t kGroupFaces = 6;
 constexpr uint32_t kFirstRegion = 2;
 constexpr float kCapNormalLength = 0.5f;
 
-Vec3 sub(const Vec3& a, const Vec3& b) { return a.minus(b.x, b.y, b.z); }
+Vec3 shadowSub(const Vec3& a, const Vec3& b) { return a.minus(b.x, b.y, b.z); }
 Vec3 add(const Vec3& a, const Vec3& b) { return a.plus(b.x, b.y, b.z); }
 Vec3 crossOf(const Vec3& a, const Vec3& b) { return a.cross(b.x, b.y, b.z); }
 Vec3 unit(Vec3 v) {
@@ -93,13 +93,13 @@ void World::buildEdgeFaceLists(LinkedList<BspPolygon>& list, const Vec3* light) 
       Vec3 p2;
       Vec3 q2;
       if (light != nullptr) {
-        p2 = add(p, unit(sub(p, *light)));
-        q2 = add(q, unit(sub(q, *light)));
-        polygon.normal = unit(crossOf(sub(q, *light), sub(p, *light)));
+        p2 = add(p, unit(shadowSub(p, *light)));
+        q2 = add(q, unit(shadowSub(q, *light)));
+        polygon.normal = unit(crossOf(shadowSub(q, *light), shadowSub(p, *light)));
       } else {
         p2 = add(p, sunDirection);
         q2 = add(q, sunDirection);
-        polygon.normal = unit(crossOf(sub(q2, p), sub(p2, p)));
+        polygon.normal = unit(crossOf(shadowSub(q2, p), shadowSub(p2, p)));
       }
       polygon.point = p;
       appendTriangle(polygon, p, p2, q2);

@@ -14,12 +14,12 @@ namespace kro {
 
 namespace {
 
-constexpr uint32_t kRoom = 0;
+constexpr uint32_t kShadowSetsRoom = 0;
 constexpr uint32_t kOther = 1;
-constexpr uint32_t kOpenAir = 2;
+constexpr uint32_t kShadowSetsOpenAir = 2;
 // An object standing within this much of a linked object's footprint keeps
 // its shadow for the light even when the links do not reach it.
-constexpr float kStandingMargin = 0.3f;
+constexpr float kShadowSetsStandingMargin = 0.3f;
 constexpr float kLevelFactor = 0.65f;
 constexpr float kMinFacingNormal = 0.5f;
 // Scene-wide set without the plants.
@@ -30,7 +30,7 @@ constexpr int32_t kLightMergeDepth = 7;
 // A marked object other than 1: left in by the standing test.
 constexpr uint32_t kStandingMark = 0xFFFFFFFF;
 
-float dotOf(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+float shadowDotOf(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 void releaseCopy(MeshObject* copy) {
   copy->freeMeshData();
@@ -61,8 +61,8 @@ void World::mergeObjectsNearLight(int32_t room, float x, float y, float z, float
       MeshObject& other = *objects[k];
       if (k == a || other.visible != 0) continue;
       const Vec3& pos = other.POS;
-      if (b[kMinX] - kStandingMargin < pos.x && pos.x < b[kMaxX] + kStandingMargin &&
-          b[kMinZ] - kStandingMargin < pos.z && pos.z < b[kMaxZ] + kStandingMargin) {
+      if (b[kMinX] - kShadowSetsStandingMargin < pos.x && pos.x < b[kMaxX] + kShadowSetsStandingMargin &&
+          b[kMinZ] - kShadowSetsStandingMargin < pos.z && pos.z < b[kMaxZ] + kShadowSetsStandingMargin) {
         other.visible = kStandingMark;
       }
     }
@@ -72,10 +72,10 @@ void World::mergeObjectsNearLight(int32_t room, float x, float y, float z, float
   for (int32_t i = 0; i < objectCount; ++i) {
     MeshObject& o = *objects[i];
     if (o.visible == 0 || !boxNearPoint(o.worldBounds, light, radius, level)) continue;
-    if (o.objectType == kRoom) {
+    if (o.objectType == kShadowSetsRoom) {
       o.updateWorldTransform();
       appendOccluder(o, lightWeldTolerance, i);
-    } else if (o.objectType == kOther || o.objectType == kOpenAir) {
+    } else if (o.objectType == kOther || o.objectType == kShadowSetsOpenAir) {
       MeshObject inverted;
       o.invertedCopyInto(inverted);
       inverted.updateWorldTransform();
@@ -100,7 +100,7 @@ void World::buildLightShadowBsp(int32_t light, float setFactor, float radiusFact
     MeshFace& face = accumulator.faces[f];
     bool facing = false;
     if (face.normal.length() >= kMinFacingNormal) {
-      for (int c = 0; c < 3 && !facing; ++c) facing = dotOf(face.normal, p.minus(face.vp[c]->position.x,
+      for (int c = 0; c < 3 && !facing; ++c) facing = shadowDotOf(face.normal, p.minus(face.vp[c]->position.x,
                                                                                   face.vp[c]->position.y,
                                                                                   face.vp[c]->position.z)) > 0.0f;
     }
@@ -118,16 +118,16 @@ void World::buildSceneShadowBsp(int32_t mode) {
   // Open-air objects cast on what stands in them and on what they touch.
   for (int32_t i = 0; i < objectCount; ++i) {
     const MeshObject& o = *objects[i];
-    if (o.objectType != kOpenAir || skeletons[i] != nullptr || o.dynamic != 0 || o.morphKeyCount != 0) continue;
+    if (o.objectType != kShadowSetsOpenAir || skeletons[i] != nullptr || o.dynamic != 0 || o.morphKeyCount != 0) continue;
     for (int32_t k = 0; k < objectCount; ++k) {
       MeshObject& inside = *objects[k];
       const Vec3& pos = inside.POS;
-      if (inside.objectType < kOpenAir && boxHolds(o.worldBounds, pos.x, pos.y, pos.z)) inside.worldIndex = 1;
+      if (inside.objectType < kShadowSetsOpenAir && boxHolds(o.worldBounds, pos.x, pos.y, pos.z)) inside.worldIndex = 1;
     }
     const LinkRecord& record = links[i];
     for (int32_t k = 0; k < record.count; ++k) {
       const int32_t n = record.neighbours[k];
-      if (objects[n]->objectType >= kOpenAir) continue;
+      if (objects[n]->objectType >= kShadowSetsOpenAir) continue;
       objects[n]->worldIndex = 1;
       for (int32_t m = 0; m < links[n].count; ++m) objects[links[n].neighbours[m]]->worldIndex = 1;
     }
@@ -142,8 +142,8 @@ void World::buildSceneShadowBsp(int32_t mode) {
   for (int32_t i = 0; i < objectCount; ++i) {
     const MeshObject& o = *objects[i];
     if (o.worldIndex == 0 || skeletons[i] != nullptr || o.morphKeyCount != 0) continue;
-    if (o.objectType != kRoom && o.objectType != kOther) continue;
-    MeshObject* const copy = o.objectType == kRoom ? o.clone() : o.invertedCopy();
+    if (o.objectType != kShadowSetsRoom && o.objectType != kOther) continue;
+    MeshObject* const copy = o.objectType == kShadowSetsRoom ? o.clone() : o.invertedCopy();
     copy->ROT = o.ROT;
     copy->POS = o.POS;
     copy->updateWorldTransform();
@@ -171,7 +171,7 @@ void World::buildSceneShadowBsp(int32_t mode) {
   accumulator.resolveFaceVertexPointers();
   for (int32_t f = 0; f < accumulator.faceCount; ++f) {
     MeshFace& face = accumulator.faces[f];
-    face.mark = dotOf(face.normal, sunDirection) > 0.0f ? 0 : 1;
+    face.mark = shadowDotOf(face.normal, sunDirection) > 0.0f ? 0 : 1;
   }
   accumulator.buildFaceAdjacency();
   buildShadowGroups(sceneShadowBsp, nullptr);

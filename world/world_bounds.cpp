@@ -8,9 +8,9 @@ namespace kro {
 
 namespace {
 
-constexpr float kLocalBoundsStart = 10000.0f;
+constexpr float kWorldBoundsLocalBoundsStart = 10000.0f;
 constexpr float kLinkBoundsStart = 1e7f;
-constexpr uint32_t kOpenAir = 2;
+constexpr uint32_t kWorldBoundsOpenAir = 2;
 constexpr uint32_t kKindWithoutIsolatedLinks = 1;
 constexpr int kAdjacencyProbes = 16;
 
@@ -55,7 +55,7 @@ void link(LinkRecord* links, int32_t a, int32_t b) {
 
 }  // namespace
 
-void computeObjectBounds(MeshObject& mesh) { boundsFrom(mesh, kLocalBoundsStart, false); }
+void computeObjectBounds(MeshObject& mesh) { boundsFrom(mesh, kWorldBoundsLocalBoundsStart, false); }
 
 void computeWorldBounds(MeshObject& mesh, float start) { boundsFrom(mesh, start, true); }
 
@@ -75,7 +75,7 @@ bool World::objectsAdjacent(int32_t i, int32_t j) {
   const float heightA = a.worldBounds[kMaxY] - a.worldBounds[kMinY];
   const float heightB = b.worldBounds[kMaxY] - b.worldBounds[kMinY];
   const float h = heightA > heightB ? heightA : heightB;
-  if (a.objectType != kOpenAir || b.objectType != kOpenAir) return true;
+  if (a.objectType != kWorldBoundsOpenAir || b.objectType != kWorldBoundsOpenAir) return true;
   if (!verticalHit(a, pA, h)) return true;
   if (!verticalHit(b, pB, h)) return true;
   // Open air meets open air only where every probe between the two centres
@@ -100,7 +100,7 @@ void World::buildLinks() {
       const bool touching = !boxesApartOnSomeAxis(a.worldBounds, b.worldBounds) && a.boundsOverlap(b);
       if (touching) {
         if (objectsAdjacent(i, j)) link(links, i, j);
-      } else if ((a.objectType == kOpenAir) == (b.objectType == kOpenAir)) {
+      } else if ((a.objectType == kWorldBoundsOpenAir) == (b.objectType == kWorldBoundsOpenAir)) {
         const Vec3 c = boxCentre(b.worldBounds);
         if (boxHolds(a.worldBounds, c.x, c.y, c.z)) link(links, i, j);
       }

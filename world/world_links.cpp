@@ -14,11 +14,11 @@ namespace {
 
 constexpr int32_t kMaxLinkDepth = 6;
 constexpr float kSmallFootprint = 18.0f;
-constexpr float kStandingMargin = 0.3f;
+constexpr float kWorldLinksStandingMargin = 0.3f;
 constexpr float kOpenAirMargin = 1.0f;
 constexpr float kAssignBoundsStart = 10000.0f;
-constexpr uint32_t kRoom = 0;
-constexpr uint32_t kOpenAir = 2;
+constexpr uint32_t kWorldLinksRoom = 0;
+constexpr uint32_t kWorldLinksOpenAir = 2;
 constexpr int32_t kMaxLightCandidates = 15;
 constexpr int32_t kLightSlotsAssigned = 6;
 constexpr int32_t kLightMarkDepth = 4;
@@ -119,7 +119,7 @@ void World::findLightRoom(int32_t light) {
   float smallest = 1e8f;
   for (int32_t i = 0; i < objectCount; ++i) {
     const MeshObject& o = *objects[i];
-    if (o.objectType != kRoom || !boxHolds(o.worldBounds, p.x, p.y, p.z)) continue;
+    if (o.objectType != kWorldLinksRoom || !boxHolds(o.worldBounds, p.x, p.y, p.z)) continue;
     const float footprint = boxFootprint(o.worldBounds);
     if (footprint < smallest) {
       smallest = footprint;
@@ -149,18 +149,18 @@ void World::floodVisibility(int32_t from, int32_t current, int32_t depth, int32_
   for (int32_t k = 0; k < objectCount; ++k) {
     if (k == current) continue;
     const Vec3& pos = objects[k]->POS;
-    if (b[kMinX] - kStandingMargin < pos.x && pos.x < b[kMaxX] + kStandingMargin &&
-        b[kMinZ] - kStandingMargin < pos.z && pos.z < b[kMaxZ] + kStandingMargin) {
+    if (b[kMinX] - kWorldLinksStandingMargin < pos.x && pos.x < b[kMaxX] + kWorldLinksStandingMargin &&
+        b[kMinZ] - kWorldLinksStandingMargin < pos.z && pos.z < b[kMaxZ] + kWorldLinksStandingMargin) {
       floodVisibility(current, k, depth, maxDepth);
     }
   }
 }
 
 void World::markOpenAirAround(int32_t c) {
-  if (objects[c]->objectType != kOpenAir) return;
+  if (objects[c]->objectType != kWorldLinksOpenAir) return;
   for (int32_t k = 0; k < objectCount; ++k) {
     MeshObject& o = *objects[k];
-    if (k == c || o.visible != 0 || o.objectType != kOpenAir) continue;
+    if (k == c || o.visible != 0 || o.objectType != kWorldLinksOpenAir) continue;
     if (positionInBounds(o, *objects[c], kOpenAirMargin) || positionInBounds(*objects[c], o, kOpenAirMargin)) {
       o.visible = 1;
     }
@@ -206,14 +206,14 @@ void World::markObjectsNearLight(int32_t room, float x, float y, float z, float 
 int32_t World::lightRoom(const Vec3& p) const {
   for (int32_t i = 0; i < objectCount; ++i) {
     const MeshObject& o = *objects[i];
-    if (o.objectType == kRoom && boxHolds(o.worldBounds, p.x, p.y, p.z)) return i;
+    if (o.objectType == kWorldLinksRoom && boxHolds(o.worldBounds, p.x, p.y, p.z)) return i;
   }
   for (int32_t i = 0; i < objectCount; ++i) {
     const MeshObject& o = *objects[i];
-    if (o.objectType != kOpenAir || !boxHolds(o.worldBounds, p.x, p.y, p.z)) continue;
+    if (o.objectType != kWorldLinksOpenAir || !boxHolds(o.worldBounds, p.x, p.y, p.z)) continue;
     const LinkRecord& record = links[i];
     for (int32_t k = 0; k < record.count; ++k) {
-      if (objects[record.neighbours[k]]->objectType == kRoom) return i;
+      if (objects[record.neighbours[k]]->objectType == kWorldLinksRoom) return i;
     }
   }
   return nearestObjectByPosition(p);
@@ -223,7 +223,7 @@ bool World::hasOpenAirNeighbour(int32_t i) const {
   const LinkRecord& record = links[i];
   for (int32_t k = 0; k < record.count; ++k) {
     const int32_t n = record.neighbours[k];
-    if (n >= 0 && n < objectCount && objects[n]->objectType == kOpenAir) return true;
+    if (n >= 0 && n < objectCount && objects[n]->objectType == kWorldLinksOpenAir) return true;
   }
   return false;
 }
@@ -261,7 +261,7 @@ void World::computeBoundsAndLinks() {
     }
     MeshObject& o = *objects[i];
     int32_t slot = 0;
-    if (o.objectType == kOpenAir || hasOpenAirNeighbour(i)) o.lightSlots[slot++] = kSunLight;
+    if (o.objectType == kWorldLinksOpenAir || hasOpenAirNeighbour(i)) o.lightSlots[slot++] = kSunLight;
     for (int32_t k = 0; slot < kLightSlotsAssigned; ++k) o.lightSlots[slot++] = k < count ? c[k].light : -1;
     o.worldIndex = 0;
   }

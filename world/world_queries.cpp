@@ -10,7 +10,7 @@ namespace kro {
 
 namespace {
 
-constexpr uint32_t kOpenAir = 2;
+constexpr uint32_t kWorldQueriesOpenAir = 2;
 constexpr float kAboveOpenAir = 4.0f;
 constexpr float kTopFraction = 0.05f;
 constexpr float kOpenAirReach = 2.5f;
@@ -31,7 +31,7 @@ float hitDistance(MeshObject& mesh, const Vec3& p, const Vec3& e) {
 }
 
 // Row vector times matrix, w included.
-Vec4 transformHomogeneous(const Vec4& p, const Matrix4& m) {
+Vec4 queryTransformHomogeneous(const Vec4& p, const Matrix4& m) {
   Vec4 r{};
   r.x = p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + p.w * m.m[3][0];
   r.y = p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + p.w * m.m[3][1];
@@ -49,12 +49,12 @@ ProbeResult probe(MeshObject& a, MeshObject& b, const Vec3& p, const Vec3& e) {
 int32_t World::objectContainingPoint(float x, float y, float z) const {
   for (int32_t i = 0; i < objectCount; ++i) {
     const MeshObject& o = *objects[i];
-    if (o.objectType != kOpenAir && boxHolds(o.worldBounds, x, y, z)) return i;
+    if (o.objectType != kWorldQueriesOpenAir && boxHolds(o.worldBounds, x, y, z)) return i;
   }
   for (int32_t i = 0; i < objectCount; ++i) {
     const MeshObject& o = *objects[i];
     const float* const b = o.worldBounds;
-    if (o.objectType == kOpenAir && b[kMinX] < x && x < b[kMaxX] && b[kMinY] - kAboveOpenAir < y &&
+    if (o.objectType == kWorldQueriesOpenAir && b[kMinX] < x && x < b[kMaxX] && b[kMinY] - kAboveOpenAir < y &&
         y < b[kMaxY] && b[kMinZ] < z && z < b[kMaxZ]) {
       return i;
     }
@@ -63,7 +63,7 @@ int32_t World::objectContainingPoint(float x, float y, float z) const {
   for (int32_t i = 0; i < objectCount; ++i) {
     const MeshObject& o = *objects[i];
     const float* const b = o.worldBounds;
-    if (o.objectType != kOpenAir && b[kMinX] < x && x < b[kMaxX] && y > b[kMinY] && b[kMinZ] < z &&
+    if (o.objectType != kWorldQueriesOpenAir && b[kMinX] < x && x < b[kMaxX] && y > b[kMinY] && b[kMinZ] < z &&
         z < b[kMaxZ]) {
       return i;
     }
@@ -81,7 +81,7 @@ int32_t World::findObjectAtPoint(float x, float y, float z) {
     const MeshObject& o = *objects[i];
     if (skeletons[i] != nullptr) continue;
     const float* const b = o.worldBounds;
-    if (o.objectType != kOpenAir) {
+    if (o.objectType != kWorldQueriesOpenAir) {
       // The top five per cent of a room is not in it.
       const float top = b[kMinY] + kTopFraction * (b[kMaxY] - b[kMinY]);
       if (b[kMinX] < x && x < b[kMaxX] && b[kMinZ] < z && z < b[kMaxZ] && top < y && y < b[kMaxY] &&
@@ -104,7 +104,7 @@ int32_t World::findObjectAtPoint(float x, float y, float z) {
     const float r = kOpenAirFootprintReach;
     for (int32_t i = 0; i < objectCount; ++i) {
       const float* const b = objects[i]->worldBounds;
-      if (objects[i]->objectType == kOpenAir && skeletons[i] == nullptr && b[kMinX] - r < x && x < b[kMaxX] + r &&
+      if (objects[i]->objectType == kWorldQueriesOpenAir && skeletons[i] == nullptr && b[kMinX] - r < x && x < b[kMaxX] + r &&
           b[kMinZ] - r < z && z < b[kMaxZ] + r) {
         return i;
       }
@@ -178,7 +178,7 @@ bool World::objectBoxVisible(int32_t j, int32_t useFar) const {
   int behind = 0;
   int far = 0;
   for (int k = 0; k < 8; ++k) {
-    const Vec4 v = transformHomogeneous(Vec4(corners[k].x, corners[k].y, corners[k].z, 1.0f), renderer->viewMatrix);
+    const Vec4 v = queryTransformHomogeneous(Vec4(corners[k].x, corners[k].y, corners[k].z, 1.0f), renderer->viewMatrix);
     const float vx = v.x / v.w;
     const float vy = v.y / v.w;
     const float vz = v.z / v.w;
@@ -189,7 +189,7 @@ bool World::objectBoxVisible(int32_t j, int32_t useFar) const {
       sy[k] = 0.0f;
       continue;
     }
-    const Vec4 s = transformHomogeneous(Vec4(vx, vy, vz, 1.0f), renderer->projectionMatrix);
+    const Vec4 s = queryTransformHomogeneous(Vec4(vx, vy, vz, 1.0f), renderer->projectionMatrix);
     sx[k] = s.x / s.w;
     sy[k] = s.y / s.w;
   }

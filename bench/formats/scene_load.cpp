@@ -28,7 +28,7 @@ using kro::bench::residentMegabytes;
 using kro::bench::threadCpuMilliseconds;
 
 constexpr int kRepetitions = 5;
-constexpr size_t kHeaderBytes = 360;
+constexpr size_t kSceneLoadHeaderBytes = 360;
 
 // The raw size of the packed block at offset at, and the offset after it.
 uint32_t rawSizeAt(const std::vector<uint8_t>& file, size_t& at) {
@@ -61,7 +61,7 @@ SectionTimes readObjectGroups(kro::World& w, std::vector<uint8_t>& file) {
     FILE* const f = fmemopen(file.data(), file.size(), "rb");
     kro::SceneReader reader(w, f, file.size(), kro::kScenePlayerLoad);
     bool ok = kro::readSceneHeader(&w.header, f);
-    reader.left -= kHeaderBytes;
+    reader.left -= kSceneLoadHeaderBytes;
     w.subdivideLayers = w.header.subdivideLayers;
     const double start = threadCpuMilliseconds();
     ok = ok && kro::readFirstObjectGroup(reader);
@@ -97,7 +97,7 @@ Figures runSize(kro::Renderer& renderer, const kro::bench::WorldSize& size) {
     b.firstGroup(kro::GroupForm::A, 4, meshes);
     b.secondGroup(kro::GroupForm::A, 4, meshes);
     std::vector<uint8_t> file = b.file();
-    size_t at = kHeaderBytes;
+    size_t at = kSceneLoadHeaderBytes;
     const uint32_t first = rawSizeAt(file, at);
     const uint32_t second = rawSizeAt(file, at);
     const SectionTimes times = readObjectGroups(*w, file);

@@ -8,7 +8,7 @@
 namespace kro {
 
 namespace {
-constexpr float kBumpStrength = 4.0f;
+constexpr float kBumpTextureBumpStrength = 4.0f;
 }  // namespace
 
 uint8_t bumpHeight(const uint8_t* texel) {
@@ -21,7 +21,7 @@ void makeBumpTexture(const Image& picture, int32_t id) {
   const size_t texels = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
   std::vector<uint8_t> heights(texels);
   for (size_t i = 0; i < texels; ++i) heights[i] = bumpHeight(picture.pixels + i * 4);
-  renderer.createNormalMap(id, heights.data(), picture.width, picture.height, kBumpStrength);
+  renderer.createNormalMap(id, heights.data(), picture.width, picture.height, kBumpTextureBumpStrength);
 }
 
 }  // namespace kro

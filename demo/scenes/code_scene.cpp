@@ -12,9 +12,9 @@ namespace kro {
 namespace {
 
 // The slide's tiles take textures from this id on.
-constexpr int32_t kSlideFirstTexture = 450;
+constexpr int32_t kCodeSlideFirstTexture = 450;
 // 0.015 a draw: the slide ends on its 200th draw.
-constexpr float kSlideSpeed = 0.015f;
+constexpr float kCodeSlideSpeed = 0.015f;
 
 }  // namespace
 
@@ -22,8 +22,8 @@ bool runCodeScene(const char* pictureName) {
   PictureSlide drawer;
   SlideState slide;
   drawer.setRenderer(&renderer);
-  drawer.setFirstTexture(kSlideFirstTexture);
-  drawer.start(slide, kSlideNormal, kSlideSpeed, pictureName, 0);
+  drawer.setFirstTexture(kCodeSlideFirstTexture);
+  drawer.start(slide, kSlideNormal, kCodeSlideSpeed, pictureName, 0);
   for (;;) {
     // A lost device does not hold the slide: every pass draws and advances it.
     const bool pumped = pumpMessage();

@@ -13,13 +13,13 @@ namespace kro {
 
 namespace {
 // The fade closes over the scene's last three seconds.
-constexpr uint32_t kClosingSeconds = 3;
+constexpr uint32_t kTimedFrameClosingSeconds = 3;
 }  // namespace
 
 FrameStart startTimedFrame(uint32_t endSecond) {
   const uint32_t now = secondsElapsed.load(std::memory_order_relaxed);
   if (now >= endSecond) return FrameStart::kTimeUp;
-  if (now + kClosingSeconds >= endSecond) fadeState.fadeSpeed = -1.0f;
+  if (now + kTimedFrameClosingSeconds >= endSecond) fadeState.fadeSpeed = -1.0f;
   // Once the quit message is taken the pump answers false for good: no
   // later frame could draw, and under the virtual clock no second would pass.
   if (!pumpMessage()) return FrameStart::kQuit;

@@ -29,7 +29,7 @@ bool loadFile(const char* path, Parse parse) {
   return loaded;
 }
 
-char* copyString(const char* text) {
+char* copyObjectSetString(const char* text) {
   const size_t length = std::strlen(text);
   char* const copy = static_cast<char*>(std::malloc(length + 1));
   if (copy != nullptr) std::memcpy(copy, text, length + 1);
@@ -42,7 +42,7 @@ void placeSimpleMesh(KeyedList<AnimNode>& nodes, MeshObject* mesh) {
   AnimNode& node = nodes.findOrAppend(0)->payload;
   releaseObjectMesh(node.nodeMesh);
   std::free(node.nodeName);
-  node.nodeName = copyString(mesh->name);
+  node.nodeName = copyObjectSetString(mesh->name);
   node.nodeMesh = mesh;
   node.nodeKind = 1;
   node.meshInfo0 = 0;

@@ -45,7 +45,7 @@ void copyMaterialBlock(MeshObject& layer, const MeshObject& object) {
 
 // World object i's layer mesh; an object that came without one (a file
 // written without layers) gets a copy of itself.
-MeshObject& layerMesh(World& w, int32_t i) {
+MeshObject& bufferLayerMesh(World& w, int32_t i) {
   if (w.objectRenderMeshes[i] == nullptr) w.objectRenderMeshes[i] = w.objects[i]->clone();
   return *w.objectRenderMeshes[i];
 }
@@ -89,7 +89,7 @@ void createSceneVertexBuffers(World& w, uint32_t loadFlags) {
       reportLoadProgress(w, kProgressBuffers, kBuffersFraction + 0.05f * static_cast<float>(i) / static_cast<float>(n));
     }
     MeshObject& object = *w.objects[i];
-    MeshObject& layer = layerMesh(w, i);
+    MeshObject& layer = bufferLayerMesh(w, i);
     copyMaterialBlock(layer, object);
     if (w.skeletons[i] != nullptr) continue;
     if (w.sceneBspMode != 0 && w.lightModeValue != 0) buildSingleLayer(w, i, loadFlags);

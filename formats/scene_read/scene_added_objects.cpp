@@ -17,7 +17,7 @@ namespace kro {
 
 namespace {
 
-enum class Form { A, B, C };
+enum class AddedObjectForm { A, B, C };
 
 constexpr const char* kAddedStage = "KRO File Format : objects added...";
 constexpr uint8_t kPackingWideIndices = 3;  // packings above it store u32 face indices
@@ -25,7 +25,7 @@ constexpr uint8_t kPackingWideCounts = 4;   // u32 vertex and face counts
 constexpr uint32_t kTagSlots = kAddedAnchorSlots;
 
 struct AddedLayout {
-  Form form;
+  AddedObjectForm form;
   bool wideCounts;   // u32 nv, nf
   bool wideIndices;  // u32 face indices
   bool secondTexture;
@@ -35,17 +35,17 @@ struct AddedLayout {
 // The fewest bytes one object takes before its vertices: name, counts, POS
 // and ROT, kind and key count.
 uint64_t objectHeadBytes(const AddedLayout& l) {
-  if (l.form == Form::A) return 64 + (l.wideCounts ? 8 : 4) + 24 + 4;
+  if (l.form == AddedObjectForm::A) return 64 + (l.wideCounts ? 8 : 4) + 24 + 4;
   return 128 + 8 + 24 + 8;
 }
 
 uint64_t vertexBytes(const AddedLayout& l, uint64_t keys) {
   switch (l.form) {
-    case Form::A:
+    case AddedObjectForm::A:
       return keys == 0 ? 14 : 8 + 6 * keys;
-    case Form::B:
+    case AddedObjectForm::B:
       return keys == 0 ? 20 : 8 + 12 * keys;
-    case Form::C:
+    case AddedObjectForm::C:
       return keys == 0 ? 20 : 20 * keys;
   }
   return 0;
@@ -53,11 +53,11 @@ uint64_t vertexBytes(const AddedLayout& l, uint64_t keys) {
 
 uint64_t faceBytes(const AddedLayout& l, bool second) {
   switch (l.form) {
-    case Form::A:
+    case AddedObjectForm::A:
       return (l.wideIndices ? 12 : 6) + 2 + (second ? 2 : 0);
-    case Form::B:
+    case AddedObjectForm::B:
       return 16 + (second ? 4 : 0);
-    case Form::C:
+    case AddedObjectForm::C:
       return 16;
   }
   return 0;
@@ -105,7 +105,7 @@ struct CheckedRecords {
 
 template <typename Source>
 Vec3 readPosition(Source& s, const AddedLayout& l, const KeyBox& box) {
-  if (l.form != Form::A) return s.vec3();
+  if (l.form != AddedObjectForm::A) return s.vec3();
   const uint32_t qx = s.u16();
   const uint32_t qy = s.u16();
   const uint32_t qz = s.u16();
@@ -116,7 +116,7 @@ Vec3 readPosition(Source& s, const AddedLayout& l, const KeyBox& box) {
 template <typename Source>
 KeyBox readBox(Source& s, const AddedLayout& l) {
   KeyBox box{};
-  if (l.form == Form::A) {
+  if (l.form == AddedObjectForm::A) {
     box.lo = s.vec3();
     box.hi = s.vec3();
   }
@@ -124,7 +124,7 @@ KeyBox readBox(Source& s, const AddedLayout& l) {
 }
 
 bool readText(SectionSource& s, const AddedLayout& l, SceneSectionInput& in, MeshObject& m) {
-  if (l.form != Form::C) {
+  if (l.form != AddedObjectForm::C) {
     m.objectText = readStreamString(&in.stream);
     return m.objectText != nullptr;
   }
@@ -174,7 +174,7 @@ bool readVertices(Source& s, const AddedLayout& l, MeshObject& m, int32_t keys) 
   // A keyed mesh takes its positions from key 0 once it is read.
   for (int32_t v = 0; v < nv; ++v) {
     MeshVertex vertex{};
-    if (l.form != Form::C) vertex.uv0 = s.vec2();
+    if (l.form != AddedObjectForm::C) vertex.uv0 = s.vec2();
     m.vertices[v] = vertex;
   }
   for (int32_t k = 0; k < keys; ++k) {
@@ -182,7 +182,7 @@ bool readVertices(Source& s, const AddedLayout& l, MeshObject& m, int32_t keys) 
     prefaultForWriting(m.morphKeys[k], sizeof(MorphKeyVertex) * static_cast<size_t>(nv));
     m.morphKeyCount = k + 1;
     // The direct form repeats the texture coordinates with every key; the last wins.
-    if (l.form == Form::C) {
+    if (l.form == AddedObjectForm::C) {
       for (int32_t v = 0; v < nv; ++v) m.vertices[v].uv0 = s.vec2();
     }
     const KeyBox box = readBox(s, l);
@@ -198,15 +198,15 @@ bool readFaces(Source& s, const AddedLayout& l, const SceneSectionInput& in, Mes
   const uint32_t nv = static_cast<uint32_t>(m.vertexCount);
   for (int32_t f = 0; f < m.faceCount; ++f) {
     MeshFace face{};
-    for (uint32_t& corner : face.v) corner = l.form == Form::A && !l.wideIndices ? s.u16() : s.u32();
-    if (l.form == Form::A) {
+    for (uint32_t& corner : face.v) corner = l.form == AddedObjectForm::A && !l.wideIndices ? s.u16() : s.u32();
+    if (l.form == AddedObjectForm::A) {
       face.texture = static_cast<uint16_t>(s.u16());
       if (second) face.texture2 = static_cast<int16_t>(s.u16());
     } else {
       // The direct form's texture word holds the second texture id in its high half.
       const uint32_t word = s.u32();
       face.texture = static_cast<uint16_t>(word);
-      if (l.form == Form::C) face.texture2 = static_cast<int16_t>(word >> 16);
+      if (l.form == AddedObjectForm::C) face.texture2 = static_cast<int16_t>(word >> 16);
       if (second) face.texture2 = static_cast<int16_t>(s.u32());
     }
     if (s.failed() || face.v[0] >= nv || face.v[1] >= nv || face.v[2] >= nv) return false;
@@ -232,26 +232,26 @@ bool readObject(SectionSource& s, const AddedLayout& l, SceneSectionInput& in, W
   w.addedCount += 1;
 
   // Names are used as C strings: the last byte stays 0 whatever the file holds.
-  s.bytes(m->name, l.form == Form::A ? 64 : sizeof m->name);
+  s.bytes(m->name, l.form == AddedObjectForm::A ? 64 : sizeof m->name);
   m->name[sizeof m->name - 1] = '\0';
   const uint32_t nv = l.wideCounts ? s.u32() : s.u16();
   const uint32_t nf = l.wideCounts ? s.u32() : s.u16();
   m->POS = s.vec3();
   m->ROT = s.vec3();
-  m->objectType = l.form == Form::A ? s.u16() : s.u32();
-  const uint32_t keys = l.form == Form::A ? s.u16() : s.u32();
+  m->objectType = l.form == AddedObjectForm::A ? s.u16() : s.u32();
+  const uint32_t keys = l.form == AddedObjectForm::A ? s.u16() : s.u32();
   if (s.failed() || keys > static_cast<uint32_t>(kMaxMorphKeys)) return false;
 
-  if (l.secondTexture && l.form != Form::C) m->copyFlag = s.u8() != 0 ? 1 : 0;
+  if (l.secondTexture && l.form != AddedObjectForm::C) m->copyFlag = s.u8() != 0 ? 1 : 0;
   if (l.texts && (!readText(s, l, in, *m) || !readTagRecords(s, w, index))) return false;
 
-  const bool second = l.secondTexture && l.form != Form::C && m->copyFlag != 0;
-  const uint64_t boxes = l.form == Form::A ? 24 * std::max<uint64_t>(1, keys) : 0;
+  const bool second = l.secondTexture && l.form != AddedObjectForm::C && m->copyFlag != 0;
+  const uint64_t boxes = l.form == AddedObjectForm::A ? 24 * std::max<uint64_t>(1, keys) : 0;
   const uint64_t need = static_cast<uint64_t>(nv) * vertexBytes(l, keys) + boxes +
                         static_cast<uint64_t>(nf) * faceBytes(l, second);
   if (s.failed() || need > s.remaining()) return false;
   allocateReadArrays(*m, static_cast<int32_t>(nv), static_cast<int32_t>(nf));
-  if (l.form == Form::C) {
+  if (l.form == AddedObjectForm::C) {
     if (!readVertices(s, l, *m, static_cast<int32_t>(keys)) || !readFaces(s, l, in, *m, second)) return false;
   } else {
     CheckedRecords records{in.stream.data + in.stream.position};
@@ -269,33 +269,33 @@ bool readObject(SectionSource& s, const AddedLayout& l, SceneSectionInput& in, W
 bool readObjects(World& w, SceneSectionInput& in) {
   const SceneFileHeader& h = w.header;
   AddedLayout l{};
-  l.form = h.objectPacking != 0 ? Form::A : (h.packMode != 0 ? Form::B : Form::C);
-  l.wideCounts = l.form != Form::A || h.objectPacking == kPackingWideCounts;
-  l.wideIndices = l.form != Form::A || h.objectPacking > kPackingWideIndices;
+  l.form = h.objectPacking != 0 ? AddedObjectForm::A : (h.packMode != 0 ? AddedObjectForm::B : AddedObjectForm::C);
+  l.wideCounts = l.form != AddedObjectForm::A || h.objectPacking == kPackingWideCounts;
+  l.wideIndices = l.form != AddedObjectForm::A || h.objectPacking > kPackingWideIndices;
   l.secondTexture = h.addedSecondTexture != 0;
   l.texts = h.addedObjectTexts != 0;
 
   uint32_t count = 0;
-  SectionSource s = l.form == Form::C ? SectionSource::ofFile(in) : SectionSource::ofStream(in.stream);
-  if (l.form == Form::C) {
+  SectionSource s = l.form == AddedObjectForm::C ? SectionSource::ofFile(in) : SectionSource::ofStream(in.stream);
+  if (l.form == AddedObjectForm::C) {
     count = s.u32();
   } else {
     if (!readPackedBlock(&in.stream, in.file, in.bytesLeft())) return false;
-    if (l.form == Form::A && !in.appendLoad) w.addedCount = 0;
+    if (l.form == AddedObjectForm::A && !in.appendLoad) w.addedCount = 0;
     // An empty block holds no objects.
-    if (in.stream.size > 0) count = l.form == Form::A ? s.u16() : s.u32();
+    if (in.stream.size > 0) count = l.form == AddedObjectForm::A ? s.u16() : s.u32();
   }
   if (s.failed() || count > static_cast<uint32_t>(kMaxWorldObjects - w.addedCount) ||
       !s.holds(count, objectHeadBytes(l))) {
     return false;
   }
   for (uint32_t i = 0; i < count; ++i) {
-    if (l.form != Form::C && loadProgressDue(static_cast<int32_t>(i), static_cast<int32_t>(count))) {
+    if (l.form != AddedObjectForm::C && loadProgressDue(static_cast<int32_t>(i), static_cast<int32_t>(count))) {
       reportLoadProgress(w, kAddedStage, 0.4f + 0.1f * static_cast<float>(i) / static_cast<float>(count));
     }
     if (!readObject(s, l, in, w)) return false;
   }
-  if (l.form != Form::C) in.stream.release();
+  if (l.form != AddedObjectForm::C) in.stream.release();
   return true;
 }
 

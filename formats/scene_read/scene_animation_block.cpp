@@ -10,7 +10,7 @@ namespace kro {
 
 namespace {
 
-constexpr int32_t kMaxAnimationKeys = 2048;
+constexpr int32_t kSceneAnimationBlockMaxAnimationKeys = 2048;
 // Keys that cost no file bytes (a version-1 block without tracks) are still
 // allocated for every slot: 64 bytes x 2,048 slots each.
 constexpr int32_t kMaxFreeAnimationKeys = 512;
@@ -79,7 +79,7 @@ bool readTracks(SceneReader& r, SceneAnimation& a, uint8_t version, uint32_t wor
 // are allocated: beyond the table, beyond the file's bytes where keys cost
 // bytes, and beyond kMaxFreeAnimationKeys where they cost none.
 bool keysFit(const SceneReader& r, int64_t keys, uint8_t version, uint32_t worldTracks, uint32_t addedTracks) {
-  if (keys < 1 || keys > kMaxAnimationKeys) return false;
+  if (keys < 1 || keys > kSceneAnimationBlockMaxAnimationKeys) return false;
   if (worldTracks > kAnimationSlots || addedTracks > kAnimationSlots) return false;
   const uint64_t addedKeyBytes = kTrackKeyBytes + (version == 3 ? kOrientationKeyBytes : 0);
   const uint64_t perKey = (version >= 2 ? kCameraKeyBytes : 0) + worldTracks * kTrackKeyBytes +

@@ -20,7 +20,7 @@ namespace {
 constexpr int32_t kTextureOptionsState = 7;
 constexpr int32_t kSceneTextureOptions = 15;
 // JPEG 2000 bump maps smaller than this on either side are stored empty.
-constexpr uint32_t kSmallestStoredBumpMap = 32;
+constexpr uint32_t kSceneBumpMapsSmallestStoredBumpMap = 32;
 constexpr uint32_t kByteDeltaFilter = 2;
 
 void freeBuffer(uint8_t*& buffer) {
@@ -54,7 +54,7 @@ bool readHeights(World& w, SceneSectionInput& in, MaterialImage& m, uint32_t wid
   SectionSource s = SectionSource::ofFile(in);
   const bool packed = w.header.packMode != 0;
   const bool jpeg2000 = packed && w.header.picturesJpeg2000 != 0;
-  if (jpeg2000 && (width < kSmallestStoredBumpMap || height < kSmallestStoredBumpMap)) {
+  if (jpeg2000 && (width < kSceneBumpMapsSmallestStoredBumpMap || height < kSceneBumpMapsSmallestStoredBumpMap)) {
     const uint32_t size = s.u32();
     if (s.failed() || size > in.bytesLeft() || std::fseek(in.file, static_cast<long>(size), SEEK_CUR) != 0) {
       return false;

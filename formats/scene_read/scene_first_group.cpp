@@ -34,11 +34,11 @@ constexpr int32_t kSubdivisionRounds = 3;
 constexpr float kEdgeLimitA = 4.0f;
 constexpr float kEdgeLimitB = 6.0f;
 
-enum class Form { A, B, C };
+enum class FirstGroupForm { A, B, C };
 
-Form groupForm(const SceneFileHeader& h) {
-  if (h.objectPacking != 0) return Form::A;
-  return h.packMode != 0 ? Form::B : Form::C;
+FirstGroupForm groupForm(const SceneFileHeader& h) {
+  if (h.objectPacking != 0) return FirstGroupForm::A;
+  return h.packMode != 0 ? FirstGroupForm::B : FirstGroupForm::C;
 }
 
 uint64_t formAVertexBytes(uint8_t p) { return 6 + 8 + (p == kPackQuantisedUv ? 4 : 8); }
@@ -123,7 +123,7 @@ bool readFormA(ByteStreamReader& s, MeshObject& m, uint8_t p, bool rebase) {
 
 // Forms B and C: the same records; form C keeps the texture word's high half
 // as the second texture.
-bool readPlain(ByteStreamReader& s, MeshObject& m, Form form, bool rebase, bool reducedSwitches) {
+bool readPlain(ByteStreamReader& s, MeshObject& m, FirstGroupForm form, bool rebase, bool reducedSwitches) {
   const uint32_t vertexCount = s.readU32();
   const uint32_t faceCount = s.readU32();
   m.POS = s.readVec3();
@@ -143,7 +143,7 @@ bool readPlain(ByteStreamReader& s, MeshObject& m, Form form, bool rebase, bool 
     for (uint32_t& index : face.v) index = s.readU32();
     const uint32_t texture = s.readU32();
     face.texture = static_cast<uint16_t>(texture);
-    if (form == Form::C) face.texture2 = static_cast<int16_t>(texture >> 16);
+    if (form == FirstGroupForm::C) face.texture2 = static_cast<int16_t>(texture >> 16);
     face.uvMap0 = static_cast<int32_t>(s.readU32());
     face.uvMap1 = static_cast<int32_t>(s.readU32());
     face.material = s.readU8();
@@ -154,7 +154,7 @@ bool readPlain(ByteStreamReader& s, MeshObject& m, Form form, bool rebase, bool 
       face.uvMap0 = rebaseLightmapReference(face.uvMap0);
       face.uvMap1 = rebaseLightmapReference(face.uvMap1);
     }
-    if (form == Form::C && reducedSwitches && face.uvMap0 == 0) face.uvMap1 = 2;
+    if (form == FirstGroupForm::C && reducedSwitches && face.uvMap0 == 0) face.uvMap1 = 2;
     m.faces[f] = face;
   }
   return !s.failed && faceIndicesValid(m);
@@ -241,8 +241,8 @@ void subdivideLayer(World& w, int32_t i, MeshObject* m, float edgeLimit) {
   releaseSceneMesh(m);
 }
 
-bool skipGroup(SceneReader& r, Form form) {
-  if (form != Form::C) {
+bool skipGroup(SceneReader& r, FirstGroupForm form) {
+  if (form != FirstGroupForm::C) {
     const bool ok = r.block();
     r.stream.release();
     return ok;
@@ -262,15 +262,15 @@ bool skipGroup(SceneReader& r, Form form) {
 bool readFirstObjectGroup(SceneReader& r) {
   World& w = r.world;
   const SceneFileHeader& h = w.header;
-  const Form form = groupForm(h);
+  const FirstGroupForm form = groupForm(h);
   if (w.appendLoad != 0) return skipGroup(r, form);
   uint32_t count = 0;
-  if (form == Form::C) {
+  if (form == FirstGroupForm::C) {
     count = r.u32();
   } else {
     if (!r.block()) return false;
     // An empty block holds no objects.
-    if (r.stream.size > 0) count = form == Form::A ? r.stream.readU16() : r.stream.readU32();
+    if (r.stream.size > 0) count = form == FirstGroupForm::A ? r.stream.readU16() : r.stream.readU32();
   }
   if (r.failed || r.stream.failed || count > static_cast<uint32_t>(kMaxSceneRecords)) return r.refuse();
   w.objectCount = static_cast<int32_t>(count);
@@ -282,11 +282,11 @@ bool readFirstObjectGroup(SceneReader& r) {
     // Held by the World from the start, so a refusal releases it.
     w.objectRenderMeshes[i] = m;
     bool ok = false;
-    if (form == Form::C) {
+    if (form == FirstGroupForm::C) {
       ok = readFormCObject(r, object) && readPlain(object, *m, form, rebase, reducedSwitches);
     } else {
       if (loadProgressDue(i, w.objectCount)) r.progress(kProgressObjects, 0.1f * static_cast<float>(i) / static_cast<float>(count));
-      ok = form == Form::A ? readFormA(r.stream, *m, h.objectPacking, rebase && h.objectPacking != kPackStreams &&
+      ok = form == FirstGroupForm::A ? readFormA(r.stream, *m, h.objectPacking, rebase && h.objectPacking != kPackStreams &&
                                                                            h.objectPacking != kPackStreams32)
                            : readPlain(r.stream, *m, form, rebase, reducedSwitches);
     }
@@ -295,10 +295,10 @@ bool readFirstObjectGroup(SceneReader& r) {
       return r.refuse();
     }
     m->resolveFaceVertexPointers();
-    if (form == Form::C) {
+    if (form == FirstGroupForm::C) {
       m->computeNormals(kAllFaces);
     } else if (w.subdivideLayers != 0) {
-      subdivideLayer(w, i, m, form == Form::A ? kEdgeLimitA : kEdgeLimitB);
+      subdivideLayer(w, i, m, form == FirstGroupForm::A ? kEdgeLimitA : kEdgeLimitB);
     }
   }
   object.release();

@@ -18,12 +18,12 @@ namespace kro {
 namespace {
 
 constexpr uint32_t kFormatRaw = 1;
-constexpr uint32_t kFormatPacked = 2;
+constexpr uint32_t kSceneLightmapsFormatPacked = 2;
 constexpr uint32_t kFormatCellsPacked = 3;
 constexpr uint32_t kFormatCellsRgb = 5;
 // The block every atlas reset reserves, and the blocks whose mask entries are
 // always set.
-constexpr int32_t kWholeLightmapCells = 4;
+constexpr int32_t kSceneLightmapsWholeLightmapCells = 4;
 constexpr uint32_t kAlwaysUploaded = 8;
 constexpr float kLightmapProgressStart = 0.1f;
 constexpr float kLightmapProgressSpan = 0.2f;
@@ -116,7 +116,7 @@ std::vector<uint8_t> usedBlockMask(const World& w, uint32_t count) {
 uint64_t minimumRecordBytes(uint32_t format, uint32_t n) {
   switch (format) {
     case kFormatRaw: return static_cast<uint64_t>(n) * n * 4;
-    case kFormatPacked: return 4 + 1;
+    case kSceneLightmapsFormatPacked: return 4 + 1;
     case kFormatCellsPacked: return 8 + 1;
     default: return 4 + 3;
   }
@@ -136,18 +136,18 @@ struct LightmapSection {
 bool readRecord(SceneReader& r, const LightmapSection& sec, uint32_t i) {
   Renderer* const renderer = r.world.renderer;
   const bool upload = sec.touchAtlas && renderer != nullptr;
-  uint32_t cells = kWholeLightmapCells;
+  uint32_t cells = kSceneLightmapsWholeLightmapCells;
   if (sec.format == kFormatCellsPacked || sec.format == kFormatCellsRgb) {
     cells = r.u32();
     // Record 0 goes into the reserved whole-lightmap block: it must be one.
-    if (r.failed || !validCells(cells) || (i == 0 && cells != kWholeLightmapCells)) return r.refuse();
+    if (r.failed || !validCells(cells) || (i == 0 && cells != kSceneLightmapsWholeLightmapCells)) return r.refuse();
   }
   const uint32_t side = cells * sec.n / 4;
   const size_t texels = static_cast<size_t>(side) * side;
   int32_t block = 0;
   if (upload) {
     if (i == 0) {
-      if (sec.format == kFormatRaw || sec.format == kFormatPacked) {
+      if (sec.format == kFormatRaw || sec.format == kSceneLightmapsFormatPacked) {
         const Vec4& a = r.world.ambientColour;
         renderer->resetLightmapAtlas(a.x, a.y, a.z);
       }
@@ -205,10 +205,10 @@ bool readSection(SceneReader& r) {
   sec.touchAtlas = !append || (sec.format == kFormatCellsPacked && newerReferences);
   sec.rgb = h.lightmapsRgb != 0;
   sec.filter = packedFilter(h.packMode, sec.format == kFormatCellsPacked && sec.rgb);
-  if ((sec.format == kFormatPacked || sec.format == kFormatCellsPacked) && sec.filter < 0) return r.refuse();
+  if ((sec.format == kSceneLightmapsFormatPacked || sec.format == kFormatCellsPacked) && sec.filter < 0) return r.refuse();
 
   const bool keepsSize = sec.format == kFormatRaw ||
-                         (append && (sec.format == kFormatPacked ||
+                         (append && (sec.format == kSceneLightmapsFormatPacked ||
                                      (sec.format == kFormatCellsPacked && h.firstGroup == 1)));
   const bool earlyAtlas = sec.format == kFormatCellsRgb && newerReferences;
   auto prepareAtlas = [&]() {
@@ -236,7 +236,7 @@ bool readSection(SceneReader& r) {
                                                          static_cast<float>(sec.count);
     if (sec.format == kFormatCellsPacked && i % every == 0) r.progress(kProgressLightmaps, fraction);
     if (!readRecord(r, sec, i)) return false;
-    if ((sec.format == kFormatRaw || sec.format == kFormatPacked) && i % every == 0) {
+    if ((sec.format == kFormatRaw || sec.format == kSceneLightmapsFormatPacked) && i % every == 0) {
       r.progress(kProgressLightmaps, fraction);
     }
     if (sec.format == kFormatCellsRgb && ++sinceReport > every) {
@@ -259,7 +259,7 @@ int32_t highestUsedMaterial(const World& w) {
 bool readLightmapSection(SceneReader& r) {
   World& w = r.world;
   const uint32_t format = w.header.lightmapFormat;
-  const bool present = format == kFormatRaw || format == kFormatPacked || format == kFormatCellsPacked ||
+  const bool present = format == kFormatRaw || format == kSceneLightmapsFormatPacked || format == kFormatCellsPacked ||
                        format == kFormatCellsRgb;
   if (present && !readSection(r)) return false;
   r.progress(kProgressObjects, 0.3f);

@@ -9,17 +9,17 @@ namespace {
 
 constexpr uint64_t kSceneParameterBytes = 64;
 constexpr uint8_t kMarkerIgnore = 0xFF;
-constexpr uint8_t kMarkerTake = 1;
-constexpr int32_t kReservedWords = 5;
+constexpr uint8_t kSceneParametersMarkerTake = 1;
+constexpr int32_t kSceneParametersReservedWords = 5;
 // An orbit closer than this would put the camera inside its target.
 constexpr float kMinOrbitDistance = 1.0f;
 constexpr float kNearOrbitDistance = 5.0f;
 // Colours become bytes and lightmap texels through integer conversions; a
 // component past this, or not a number, cannot be a colour and would make
 // them undefined.
-constexpr float kColourLimit = 256.0f;
+constexpr float kSceneParametersColourLimit = 256.0f;
 
-bool colourUsable(float c) { return c >= -kColourLimit && c <= kColourLimit; }
+bool colourUsable(float c) { return c >= -kSceneParametersColourLimit && c <= kSceneParametersColourLimit; }
 
 }  // namespace
 
@@ -42,10 +42,10 @@ bool readSceneParameters(SceneReader& r) {
   if (marker != kMarkerIgnore) w.orbitDistance = distance;
   marker = r.u8();
   const uint32_t valueA = r.u32();
-  if (marker == kMarkerTake) w.sceneValueA = valueA;
+  if (marker == kSceneParametersMarkerTake) w.sceneValueA = valueA;
   if (w.orbitDistance < kMinOrbitDistance) w.orbitDistance = kNearOrbitDistance;
   w.sceneValueB = r.u32();
-  for (int32_t k = 0; k < kReservedWords; ++k) r.u32();
+  for (int32_t k = 0; k < kSceneParametersReservedWords; ++k) r.u32();
   return !r.failed;
 }
 

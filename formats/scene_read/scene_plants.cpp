@@ -12,7 +12,7 @@ namespace kro {
 
 namespace {
 
-constexpr int32_t kPlantWords = 28;
+constexpr int32_t kScenePlantsPlantWords = 28;
 constexpr int32_t kScaleWord = 9;
 constexpr int32_t kLevelWordCopy = 10;  // versions 1 and 2: word 0 again
 constexpr uint32_t kVersion1EntryBytes = 92;
@@ -34,7 +34,7 @@ float wordAsFloat(uint32_t word) {
 }
 
 struct PlantEntry {
-  uint32_t words[kPlantWords];
+  uint32_t words[kScenePlantsPlantWords];
   Vec3 position;
   uint32_t shadowExcluded;
 };
@@ -46,7 +46,7 @@ PlantEntry readEntry(ByteStreamReader& s, uint8_t version) {
     e.words[kLevelWordCopy] = static_cast<uint32_t>(truncateToInt(wordAsFloat(e.words[kLevelWordCopy])));
   } else {
     for (int32_t k = 0; k <= kScaleWord; ++k) e.words[k] = s.readU32();
-    for (int32_t k = kFirstValueWord; k < kPlantWords; ++k) e.words[k] = s.readU32();
+    for (int32_t k = kFirstValueWord; k < kScenePlantsPlantWords; ++k) e.words[k] = s.readU32();
     e.words[kLevelWordCopy] = e.words[0];
   }
   e.position = s.readVec3();
@@ -80,7 +80,7 @@ float scaleOf(const uint8_t* record) {
 // Plant i from its entry; e is the entry's place in this block, which bounds
 // the plants it may share with.
 void makePlant(World& w, int32_t i, int32_t e, const PlantEntry& entry, uint8_t version) {
-  uint8_t* const record = static_cast<uint8_t*>(std::calloc(kPlantWords, 4));
+  uint8_t* const record = static_cast<uint8_t*>(std::calloc(kScenePlantsPlantWords, 4));
   if (record != nullptr) std::memcpy(record, entry.words, sizeof entry.words);
   w.branchBuffers[i] = record;
   BranchParameters* const parameters = makeParameters(entry.words);

@@ -17,38 +17,38 @@ namespace kro {
 namespace {
 
 constexpr uint8_t kPack32 = 4;
-constexpr uint32_t kShortNameBytes = 64;
-constexpr uint32_t kNameBytes = 128;
+constexpr uint32_t kSceneSecondGroupShortNameBytes = 64;
+constexpr uint32_t kSceneSecondGroupNameBytes = 128;
 constexpr uint32_t kMaterialBlockWords = 24;
-constexpr uint64_t kDroppedWords = 8;
+constexpr uint64_t kSceneSecondGroupDroppedWords = 8;
 constexpr float kObjectProgressStart = 0.3f;
 constexpr float kObjectProgressSpan = 0.1f;
 constexpr float kAddedProgress = 0.4f;
 
-enum class Form { A, B, C };
+enum class SecondGroupForm { A, B, C };
 
 struct ObjectSource {
-  Form form;
+  SecondGroupForm form;
   bool wide;        // form A with 32-bit counts and indices
   bool drawFlag;    // header dword 260 above 1
   ByteStreamReader* stream;  // forms A and B
   SceneReader* file;         // form C
-  bool failed() const { return form == Form::C ? file->failed : stream->failed; }
-  uint32_t u8() { return form == Form::C ? file->u8() : stream->readU8(); }
+  bool failed() const { return form == SecondGroupForm::C ? file->failed : stream->failed; }
+  uint32_t u8() { return form == SecondGroupForm::C ? file->u8() : stream->readU8(); }
   uint32_t u16() { return stream->readU16(); }
-  uint32_t u32() { return form == Form::C ? file->u32() : stream->readU32(); }
-  float f32() { return form == Form::C ? file->f32() : stream->readFloat(); }
+  uint32_t u32() { return form == SecondGroupForm::C ? file->u32() : stream->readU32(); }
+  float f32() { return form == SecondGroupForm::C ? file->f32() : stream->readFloat(); }
   // A field that is u16 in form A and u32 in forms B and C.
-  uint32_t field() { return form == Form::A ? u16() : u32(); }
+  uint32_t field() { return form == SecondGroupForm::A ? u16() : u32(); }
   bool bytes(void* destination, uint32_t count) {
-    return form == Form::C ? file->bytes(destination, count) : stream->readBytes(destination, count);
+    return form == SecondGroupForm::C ? file->bytes(destination, count) : stream->readBytes(destination, count);
   }
   bool skip(uint64_t count) {
-    return form == Form::C ? file->skip(count) : stream->skip(static_cast<uint32_t>(count));
+    return form == SecondGroupForm::C ? file->skip(count) : stream->skip(static_cast<uint32_t>(count));
   }
   // count records of recordBytes each fit in what is left.
   bool holds(uint64_t count, uint64_t recordBytes) const {
-    return form == Form::C ? file->fileHolds(count, recordBytes) : stream->holds(count, recordBytes);
+    return form == SecondGroupForm::C ? file->fileHolds(count, recordBytes) : stream->holds(count, recordBytes);
   }
   Vec3 vec3() {
     const float x = f32();
@@ -58,9 +58,9 @@ struct ObjectSource {
   }
 };
 
-uint64_t vertexBytes(Form form) { return form == Form::A ? 14 : 20; }
-uint64_t faceBytes(Form form, bool wide) {
-  if (form == Form::A) return wide ? 18 : 12;
+uint64_t groupVertexBytes(SecondGroupForm form) { return form == SecondGroupForm::A ? 14 : 20; }
+uint64_t groupFaceBytes(SecondGroupForm form, bool wide) {
+  if (form == SecondGroupForm::A) return wide ? 18 : 12;
   return 24;
 }
 
@@ -71,33 +71,33 @@ void readMaterialBlock(ObjectSource& src, MeshObject& m) {
   std::memcpy(m.surfaceParams, words + 4, sizeof m.surfaceParams);
 }
 
-bool readObject(ObjectSource& src, MeshObject& m, const SceneReader& r) {
+bool readGroupObject(ObjectSource& src, MeshObject& m, const SceneReader& r) {
   const World& w = r.world;
-  const uint32_t vertexCount = src.form == Form::A && !src.wide ? src.u16() : src.u32();
-  const uint32_t faceCount = src.form == Form::A && !src.wide ? src.u16() : src.u32();
+  const uint32_t vertexCount = src.form == SecondGroupForm::A && !src.wide ? src.u16() : src.u32();
+  const uint32_t faceCount = src.form == SecondGroupForm::A && !src.wide ? src.u16() : src.u32();
   m.POS = src.vec3();
   m.ROT = src.vec3();
-  m.effectFlag = src.form == Form::A ? src.u8() : src.u32();
+  m.effectFlag = src.form == SecondGroupForm::A ? src.u8() : src.u32();
   readMaterialBlock(src, m);
-  if (src.form == Form::C) src.skip(kDroppedWords * 4);
+  if (src.form == SecondGroupForm::C) src.skip(kSceneSecondGroupDroppedWords * 4);
   m.mirror = static_cast<int32_t>(src.field());
   m.objectType = src.field();
   if (src.drawFlag) m.reflectFlag = src.field();
   Vec3 lo{};
   Vec3 hi{};
-  if (src.form == Form::A) {
+  if (src.form == SecondGroupForm::A) {
     lo = src.vec3();
     hi = src.vec3();
   }
   if (src.failed() || vertexCount > INT32_MAX || faceCount > INT32_MAX) return false;
-  const uint64_t bytes = vertexCount * vertexBytes(src.form) + faceCount * faceBytes(src.form, src.wide);
+  const uint64_t bytes = vertexCount * groupVertexBytes(src.form) + faceCount * groupFaceBytes(src.form, src.wide);
   if (!src.holds(bytes, 1)) return false;
   allocateReadArrays(m, static_cast<int32_t>(vertexCount), static_cast<int32_t>(faceCount));
   // Each record is made whole in a local and stored once: fields the file does
   // not give are 0, and the fresh arrays are written in one pass.
   for (uint32_t k = 0; k < vertexCount; ++k) {
     MeshVertex v{};
-    if (src.form == Form::A) {
+    if (src.form == SecondGroupForm::A) {
       const uint32_t qx = src.u16();
       const uint32_t qy = src.u16();
       const uint32_t qz = src.u16();
@@ -112,7 +112,7 @@ bool readObject(ObjectSource& src, MeshObject& m, const SceneReader& r) {
   const bool append = w.appendLoad != 0;
   for (uint32_t f = 0; f < faceCount; ++f) {
     MeshFace face{};
-    if (src.form == Form::A) {
+    if (src.form == SecondGroupForm::A) {
       for (uint32_t& index : face.v) index = src.wide ? src.u32() : src.u16();
       face.texture = static_cast<uint16_t>(src.u16());
       face.material = static_cast<uint8_t>(src.u8());
@@ -122,7 +122,7 @@ bool readObject(ObjectSource& src, MeshObject& m, const SceneReader& r) {
       for (uint32_t& index : face.v) index = src.u32();
       const uint32_t texture = src.u32();
       face.texture = static_cast<uint16_t>(texture);
-      if (src.form == Form::C) face.texture2 = static_cast<int16_t>(texture >> 16);
+      if (src.form == SecondGroupForm::C) face.texture2 = static_cast<int16_t>(texture >> 16);
       face.material = static_cast<uint8_t>(src.u8());
       face.drawn = static_cast<uint8_t>(src.u8());
       src.skip(2);
@@ -131,7 +131,7 @@ bool readObject(ObjectSource& src, MeshObject& m, const SceneReader& r) {
     if (append) {
       face.texture = w.skipTextures != 0 ? 0 : static_cast<uint16_t>(face.texture + r.mergeBase);
     }
-    if (src.form == Form::C) {
+    if (src.form == SecondGroupForm::C) {
       face.mark = 0;
       if (face.material > 1) face.material = 0;
     }
@@ -142,7 +142,7 @@ bool readObject(ObjectSource& src, MeshObject& m, const SceneReader& r) {
 
 bool readName(ObjectSource& src, MeshObject& m) {
   std::memset(m.name, 0, sizeof m.name);
-  const uint32_t bytes = src.form == Form::A ? kShortNameBytes : kNameBytes;
+  const uint32_t bytes = src.form == SecondGroupForm::A ? kSceneSecondGroupShortNameBytes : kSceneSecondGroupNameBytes;
   if (!src.bytes(m.name, bytes)) return false;
   // Names are used as C strings: one without a NUL is cut at its last byte.
   m.name[sizeof m.name - 1] = 0;
@@ -167,22 +167,22 @@ bool readSecondObjectGroup(SceneReader& r) {
   if (h.secondGroup != 0) {
     if (w.appendLoad == 0) w.objectCount = 0;
     ObjectSource src{};
-    src.form = h.objectPacking != 0 ? Form::A : h.packMode != 0 ? Form::B : Form::C;
-    src.wide = src.form == Form::A && h.objectPacking == kPack32;
+    src.form = h.objectPacking != 0 ? SecondGroupForm::A : h.packMode != 0 ? SecondGroupForm::B : SecondGroupForm::C;
+    src.wide = src.form == SecondGroupForm::A && h.objectPacking == kPack32;
     src.drawFlag = h.secondGroup > 1;
     src.stream = &r.stream;
     src.file = &r;
     uint32_t count = 0;
-    if (src.form == Form::C) {
+    if (src.form == SecondGroupForm::C) {
       count = r.u32();
     } else {
       if (!r.block()) return false;
       // An empty block holds no objects.
-      if (r.stream.size > 0) count = src.form == Form::A ? r.stream.readU16() : r.stream.readU32();
+      if (r.stream.size > 0) count = src.form == SecondGroupForm::A ? r.stream.readU16() : r.stream.readU32();
     }
     if (src.failed() || static_cast<int64_t>(w.objectCount) + count > kMaxSceneRecords) return r.refuse();
     for (uint32_t k = 0; k < count; ++k) {
-      if (src.form != Form::C && loadProgressDue(static_cast<int32_t>(k), static_cast<int32_t>(count))) {
+      if (src.form != SecondGroupForm::C && loadProgressDue(static_cast<int32_t>(k), static_cast<int32_t>(count))) {
         r.progress(kProgressObjects,
                    kObjectProgressStart + kObjectProgressSpan * static_cast<float>(k) / static_cast<float>(count));
       }
@@ -192,11 +192,11 @@ bool readSecondObjectGroup(SceneReader& r) {
       w.objects[i] = m;
       w.objectCount = i + 1;
       if (!readName(src, *m)) return r.refuse();
-      if (src.form == Form::A && h.firstGroup != 0 && containsText(m->name, "UNDERWATER") != 0) {
+      if (src.form == SecondGroupForm::A && h.firstGroup != 0 && containsText(m->name, "UNDERWATER") != 0) {
         markUnderwater(w, i);
       }
-      if (!readObject(src, *m, r)) return r.refuse();
-      if (src.form != Form::C) {
+      if (!readGroupObject(src, *m, r)) return r.refuse();
+      if (src.form != SecondGroupForm::C) {
         m->resolveFaceVertexPointers();
         m->computeNormals(kAllFaces);
         m->boundRadius = static_cast<float>(m->boundingRadius());

@@ -11,7 +11,7 @@ namespace {
 // Skeleton section versions: 1 the full layout, 2 the reduced one, 3 the
 // reduced one with indices counted after the objects held before an append.
 constexpr uint32_t kSkeletonsFull = 1;
-constexpr uint32_t kSkeletonsReduced = 2;
+constexpr uint32_t kSceneSkeletonsSkeletonsReduced = 2;
 constexpr uint32_t kSkeletonsAppended = 3;
 // A bone's position and its child count.
 constexpr uint64_t kBoneRecordBytes = 16;
@@ -65,7 +65,7 @@ bool readBoneSet(SectionSource& s, World& w, int32_t index) {
 
 bool readSkeletons(World& w, SceneSectionInput& in) {
   const uint32_t version = w.header.skeletonVersion;
-  if (version != kSkeletonsFull && version != kSkeletonsReduced && version != kSkeletonsAppended) return true;
+  if (version != kSkeletonsFull && version != kSceneSkeletonsSkeletonsReduced && version != kSkeletonsAppended) return true;
   const int32_t layout = version == kSkeletonsFull ? kSkeletonLayoutFull : kSkeletonLayoutReduced;
   const int32_t offset = version == kSkeletonsAppended ? in.objectsBefore : 0;
   SectionSource s = SectionSource::ofFile(in);

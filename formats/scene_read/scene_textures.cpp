@@ -25,7 +25,7 @@ constexpr int32_t kSecondCopy = 512;
 constexpr uint8_t kPictureAlphaMode = 6;
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
-void freeBuffer(uint8_t*& buffer) {
+void freeTextureBuffer(uint8_t*& buffer) {
   std::free(buffer);
   buffer = nullptr;
 }
@@ -35,7 +35,7 @@ void freeBuffer(uint8_t*& buffer) {
 uint8_t* readStored(SceneSectionInput& in, uint32_t size) {
   if (size > in.bytesLeft()) return nullptr;
   uint8_t* bytes = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size) + 1));
-  if (bytes != nullptr && std::fread(bytes, 1, size, in.file) != size) freeBuffer(bytes);
+  if (bytes != nullptr && std::fread(bytes, 1, size, in.file) != size) freeTextureBuffer(bytes);
   return bytes;
 }
 
@@ -43,10 +43,10 @@ uint8_t* readStored(SceneSectionInput& in, uint32_t size) {
 // later entry wins.
 void releaseEntry(World& w, int32_t t) {
   MaterialImage& m = w.materialTextures[t];
-  freeBuffer(m.storedData);
-  freeBuffer(m.storedData2);
-  freeBuffer(m.sourceData);
-  freeBuffer(m.pixels);
+  freeTextureBuffer(m.storedData);
+  freeTextureBuffer(m.storedData2);
+  freeTextureBuffer(m.sourceData);
+  freeTextureBuffer(m.pixels);
   if (w.renderer != nullptr) {
     w.renderer->freeTexture(t);
     w.renderer->freeTexture(t + kSecondCopy);
@@ -117,7 +117,7 @@ bool upload(World& w, SceneSectionInput& in, MaterialImage& m, int32_t t) {
   return true;
 }
 
-bool readEntry(World& w, SceneSectionInput& in, uint32_t first) {
+bool readTextureEntry(World& w, SceneSectionInput& in, uint32_t first) {
   SectionSource s = SectionSource::ofFile(in);
   // The writer marks a named picture with -2 before the material index.
   const bool named = first == kNamedTextureEntry;
@@ -156,7 +156,7 @@ bool readMaterialTextures(World& w, SceneSectionInput& in) {
     const uint32_t first = s.u32();
     if (s.failed()) return false;
     if (first == kListEnd) return true;
-    if (!readEntry(w, in, first)) return false;
+    if (!readTextureEntry(w, in, first)) return false;
   }
 }
 

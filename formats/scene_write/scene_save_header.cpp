@@ -17,7 +17,7 @@ namespace {
 constexpr uint32_t kLightmapsPacked = 3;
 constexpr uint32_t kLightmapsRaw = 5;
 // Skeleton section version: the reduced layout.
-constexpr uint32_t kSkeletonsReduced = 3;
+constexpr uint32_t kSceneSaveHeaderSkeletonsReduced = 3;
 // Pack mode 2: filtered packed lightmaps and bump maps.
 constexpr uint32_t kPackModeFiltered = 2;
 
@@ -95,7 +95,7 @@ void fillSaveHeader(World& w, const SceneSaveChoices& c) {
   h.word284 = 0;
   h.bumpMapsPresent = materials && m.bumpMaps ? 1 : 0;
   h.sceneParamsPresent = 1;
-  h.skeletonVersion = objects && o.skeleton ? kSkeletonsReduced : 0;
+  h.skeletonVersion = objects && o.skeleton ? kSceneSaveHeaderSkeletonsReduced : 0;
   h.firstGroup = objects && c.writeLayers != 0 ? 3 : 0;
   uint32_t lightmaps = 0;
   if (objects && c.writeLayers != 0 && (c.flags & SAVE_NO_LIGHTMAPS) == 0) {

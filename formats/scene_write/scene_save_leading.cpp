@@ -12,19 +12,19 @@ namespace kro {
 
 namespace {
 
-constexpr int32_t kMaxAnimationKeys = 2048;
-constexpr int32_t kPlantWords = 28;
+constexpr int32_t kSceneSaveLeadingMaxAnimationKeys = 2048;
+constexpr int32_t kSceneSaveLeadingPlantWords = 28;
 constexpr int32_t kPlantLevelWord = 10;  // an integer, stored as the float of equal value
 constexpr uint8_t kMarkerPresent = 0;    // the reader takes the value
-constexpr uint8_t kMarkerTake = 1;       // the reader keeps the scene value
-constexpr int32_t kReservedWords = 5;
+constexpr uint8_t kSceneSaveLeadingMarkerTake = 1;       // the reader keeps the scene value
+constexpr int32_t kSceneSaveLeadingReservedWords = 5;
 // The reader refuses colours beyond this (or not numbers): they would make
 // the byte conversions of colours undefined.
-constexpr float kColourLimit = 256.0f;
+constexpr float kSceneSaveLeadingColourLimit = 256.0f;
 
 void tag(SceneWriter& s, const char* text) { s.out.writeBytes(text, 4); }
 
-bool colourUsable(float c) { return c >= -kColourLimit && c <= kColourLimit; }
+bool savedColourUsable(float c) { return c >= -kSceneSaveLeadingColourLimit && c <= kSceneSaveLeadingColourLimit; }
 
 }  // namespace
 
@@ -51,7 +51,7 @@ bool writeAnimationBlock(SceneWriter& s) {
   const int64_t keys = static_cast<int64_t>(a.NBFRAMES) + 1;
   // The reader refuses more keys than its tables hold; tracks shorter than
   // the frame count have nothing to write.
-  if (keys < 1 || keys > kMaxAnimationKeys || keys > a.trackKeys) return s.fail();
+  if (keys < 1 || keys > kSceneSaveLeadingMaxAnimationKeys || keys > a.trackKeys) return s.fail();
   tag(s, "ANM");
   s.out.putU32(a.enabled);
   s.out.putU32(a.KEY);
@@ -110,10 +110,10 @@ bool writeSceneParameters(SceneWriter& s) {
   s.out.putU32(w.orbitAngleY);
   s.out.writeU8(kMarkerPresent);
   s.f32(w.orbitDistance);
-  s.out.writeU8(kMarkerTake);
+  s.out.writeU8(kSceneSaveLeadingMarkerTake);
   s.out.writeU32(w.sceneValueA);
   s.out.writeU32(w.sceneValueB);
-  for (int32_t k = 0; k < kReservedWords; ++k) s.out.putU32(-1);
+  for (int32_t k = 0; k < kSceneSaveLeadingReservedWords; ++k) s.out.putU32(-1);
   return s.emitRaw();
 }
 
@@ -122,7 +122,7 @@ bool writeLightBlock(SceneWriter& s) {
   const float colours[8] = {w.ambientColour.x, w.ambientColour.y, w.ambientColour.z, w.ambientColour.w,
                             w.sunColour[0],    w.sunColour[1],    w.sunColour[2],    w.sunColour[3]};
   for (const float c : colours) {
-    if (!colourUsable(c)) return s.fail();
+    if (!savedColourUsable(c)) return s.fail();
     s.f32(c);
   }
   for (const float v : w.sceneVector) s.f32(v);
@@ -138,7 +138,7 @@ bool writePlantBlock(SceneWriter& s) {
     const uint8_t* const record = w.branchBuffers[i];
     const BranchObject* const plant = w.branches[i].first;
     if (record == nullptr || plant == nullptr) return s.fail();
-    for (int32_t k = 0; k < kPlantWords; ++k) {
+    for (int32_t k = 0; k < kSceneSaveLeadingPlantWords; ++k) {
       int32_t word = 0;
       std::memcpy(&word, record + 4 * k, 4);
       if (k == kPlantLevelWord) {

@@ -13,27 +13,27 @@ namespace kro {
 
 namespace {
 
-constexpr uint32_t kFormatPacked = 3;
+constexpr uint32_t kSceneSaveLightmapsFormatPacked = 3;
 // Blocks are staged in a buffer of 128 x 128 RGB texels; the reader's atlas
 // holds no larger block either.
 constexpr int32_t kMaxBlockSide = 128;
-constexpr int32_t kWholeLightmapCells = 4;
+constexpr int32_t kSceneSaveLightmapsWholeLightmapCells = 4;
 
-bool validLightmapSize(int32_t n) {
+bool validSavedLightmapSize(int32_t n) {
   for (int32_t size = 4; size <= kMaxBlockSide; size *= 2) {
     if (n == size) return true;
   }
   return false;
 }
 
-bool validCells(int32_t cells) { return cells == 1 || cells == 2 || cells == 4; }
+bool validSavedCells(int32_t cells) { return cells == 1 || cells == 2 || cells == 4; }
 
 }  // namespace
 
 bool writeLightmapBlocks(SceneWriter& s) {
   World& w = s.world;
   const int32_t n = lightmapSize;
-  if (!validLightmapSize(n)) return s.fail();
+  if (!validSavedLightmapSize(n)) return s.fail();
   Renderer* const r = w.renderer;
   const int32_t count = r != nullptr ? r->lightmapBlocks.count : 0;
   s.out.putU32(n);
@@ -41,7 +41,7 @@ bool writeLightmapBlocks(SceneWriter& s) {
   if (!s.emitRaw()) return false;
   // Pack mode 0 takes the records unfiltered.
   PackedBlock* (*const pack)(const uint8_t*, uint32_t) = s.direct ? packRaw : packDelta3;
-  const bool packed = w.header.lightmapFormat == kFormatPacked;
+  const bool packed = w.header.lightmapFormat == kSceneSaveLightmapsFormatPacked;
   std::vector<uint8_t> staging(static_cast<size_t>(kMaxBlockSide) * kMaxBlockSide * 3);
   int32_t index = 0;
   for (LinkedListNode<LightmapBlock>* node = count > 0 ? r->lightmapBlocks.head : nullptr; node != nullptr;
@@ -49,8 +49,8 @@ bool writeLightmapBlocks(SceneWriter& s) {
     const LightmapBlock& b = node->payload;
     const int32_t side = b.widthCells * n / 4;
     // The reader puts record 0 into the whole-lightmap block.
-    if (!validCells(b.widthCells) || b.heightCells != b.widthCells || side > kMaxBlockSide ||
-        (index == 0 && b.widthCells != kWholeLightmapCells)) {
+    if (!validSavedCells(b.widthCells) || b.heightCells != b.widthCells || side > kMaxBlockSide ||
+        (index == 0 && b.widthCells != kSceneSaveLightmapsWholeLightmapCells)) {
       return s.fail();
     }
     const size_t texels = static_cast<size_t>(side) * side;

@@ -14,13 +14,13 @@ namespace kro {
 
 namespace {
 
-constexpr uint32_t kListEndWord = 0xFFFFFFFF;
+constexpr uint32_t kSceneSaveMaterialsListEndWord = 0xFFFFFFFF;
 constexpr uint32_t kNamedEntryWord = 0xFFFFFFFE;
 constexpr int kJ2kRate = 25;
 constexpr int kLowJ2kRate = 15;
 // The reader drops JPEG 2000 bump maps smaller than this on either side and
 // skips their bytes: such maps are stored as an empty picture.
-constexpr int32_t kSmallestStoredBumpMap = 32;
+constexpr int32_t kSceneSaveMaterialsSmallestStoredBumpMap = 32;
 
 int j2kRate(const SceneWriter& s) { return (s.flags & SAVE_LOW_J2K_RATE) != 0 ? kLowJ2kRate : kJ2kRate; }
 
@@ -62,7 +62,7 @@ bool writeBumpEntry(SceneWriter& s, int32_t n) {
   const MaterialImage& m = s.world.materialBumpMaps[n];
   s.out.putU32(n);
   const bool jpeg2000 = s.world.header.picturesJpeg2000 != 0 && !s.direct;
-  if (jpeg2000 && (m.pixels == nullptr || m.width < kSmallestStoredBumpMap || m.height < kSmallestStoredBumpMap)) {
+  if (jpeg2000 && (m.pixels == nullptr || m.width < kSceneSaveMaterialsSmallestStoredBumpMap || m.height < kSceneSaveMaterialsSmallestStoredBumpMap)) {
     const bool none = m.pixels == nullptr;
     s.out.putU32(none ? 1 : m.width);
     s.out.putU32(none ? 1 : m.height);
@@ -98,7 +98,7 @@ bool writeMaterialTextures(SceneWriter& s) {
   for (int32_t n = 0; n < kMaxMaterials; ++n) {
     if (w.materialTextures[n].used == 1 && !writeTextureEntry(s, n)) return false;
   }
-  s.out.writeU32(kListEndWord);
+  s.out.writeU32(kSceneSaveMaterialsListEndWord);
   return s.emitRaw();
 }
 
@@ -109,7 +109,7 @@ bool writeBumpMaps(SceneWriter& s) {
       return false;
     }
   }
-  s.out.writeU32(kListEndWord);
+  s.out.writeU32(kSceneSaveMaterialsListEndWord);
   return s.emitRaw();
 }
 

@@ -14,7 +14,7 @@ namespace kro {
 
 namespace {
 
-constexpr uint32_t kListEndWord = 0xFFFFFFFF;
+constexpr uint32_t kSceneSaveObjectDataListEndWord = 0xFFFFFFFF;
 
 // The index of child among the set's first count bones, or -1.
 int32_t boneIndex(Bone* const* set, int32_t count, const Bone* child) {
@@ -54,7 +54,7 @@ bool writeSkeletons(SceneWriter& s) {
     s.out.putU32(i);
     if (!s.emitRaw() || !skeleton->write(s.file, kSkeletonLayoutReduced)) return s.fail();
   }
-  s.out.writeU32(kListEndWord);
+  s.out.writeU32(kSceneSaveObjectDataListEndWord);
   return s.emitRaw();
 }
 
@@ -80,7 +80,7 @@ bool writeBoneSets(SceneWriter& s) {
       }
     }
   }
-  s.out.writeU32(kListEndWord);
+  s.out.writeU32(kSceneSaveObjectDataListEndWord);
   return s.emitRaw();
 }
 
@@ -99,7 +99,7 @@ bool writeWorldMorphKeys(SceneWriter& s) {
       for (int32_t v = 0; v < m->vertexCount; ++v) s.vec3(m->morphKeys[k][v].position);
     }
   }
-  s.out.writeU32(kListEndWord);
+  s.out.writeU32(kSceneSaveObjectDataListEndWord);
   return s.emitPacked();
 }
 
@@ -117,7 +117,7 @@ bool writeSkinWeights(SceneWriter& s) {
       for (const float weight : vertex.weights) s.f32(weight);
     }
   }
-  s.out.writeU32(kListEndWord);
+  s.out.writeU32(kSceneSaveObjectDataListEndWord);
   return s.emitPacked();
 }
 

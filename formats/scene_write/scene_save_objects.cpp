@@ -14,9 +14,9 @@ namespace {
 
 constexpr float kBoxMargin = 0.005f;
 constexpr double kQuantisedRange = 65535.0;
-constexpr uint32_t kShortNameBytes = 64;
-constexpr uint32_t kNameBytes = 128;
-constexpr int32_t kDroppedWords = 8;
+constexpr uint32_t kSceneSaveObjectsShortNameBytes = 64;
+constexpr uint32_t kSceneSaveObjectsNameBytes = 128;
+constexpr int32_t kSceneSaveObjectsDroppedWords = 8;
 // The first group's face attribute word: texture id in bits 0 to 10, mark in
 // 11 to 13, the two face flags in 14 to 15 and 16 to 19.
 constexpr int32_t kMaxAttributeTexture = 2047;
@@ -28,11 +28,11 @@ constexpr uint32_t kAttributeShift = 11;
 constexpr uint32_t kMaxBlockReference = 0xFFFFFF;
 constexpr uint32_t kMaxByte = 0xFF;
 
-enum class Form { A, B, C };
+enum class SavedObjectForm { A, B, C };
 
-Form formOf(const SceneWriter& s) {
-  if (s.packing != 0) return Form::A;
-  return s.direct ? Form::C : Form::B;
+SavedObjectForm formOf(const SceneWriter& s) {
+  if (s.packing != 0) return SavedObjectForm::A;
+  return s.direct ? SavedObjectForm::C : SavedObjectForm::B;
 }
 
 bool wide(const SceneWriter& s) { return s.packing == kSavePacking32; }
@@ -57,8 +57,8 @@ bool facesValid(const MeshObject& m) {
 
 // The plain forms' texture word; the direct form keeps the second texture
 // in its high half.
-uint32_t textureWord(const MeshFace& face, Form form) {
-  const uint32_t high = form == Form::C ? static_cast<uint32_t>(static_cast<uint16_t>(face.texture2)) << 16 : 0;
+uint32_t textureWord(const MeshFace& face, SavedObjectForm form) {
+  const uint32_t high = form == SavedObjectForm::C ? static_cast<uint32_t>(static_cast<uint16_t>(face.texture2)) << 16 : 0;
   return face.texture | high;
 }
 
@@ -116,7 +116,7 @@ bool writeFirstGroupA(SceneWriter& s, const MeshObject& m, bool inverted) {
   return !s.failed;
 }
 
-void writePlainFace(SceneWriter& s, const MeshFace& face, Form form, bool inverted) {
+void writePlainFace(SceneWriter& s, const MeshFace& face, SavedObjectForm form, bool inverted) {
   uint32_t corners[3];
   faceCorners(face, inverted, corners);
   for (const uint32_t index : corners) s.out.writeU32(index);
@@ -130,7 +130,7 @@ void writeFaceTail(SceneWriter& s, const MeshFace& face) {
   s.out.writeU32(face.mark);
 }
 
-void writeFirstGroupPlain(SceneWriter& s, const MeshObject& m, Form form, bool inverted) {
+void writeFirstGroupPlain(SceneWriter& s, const MeshObject& m, SavedObjectForm form, bool inverted) {
   s.out.putU32(m.vertexCount);
   s.out.putU32(m.faceCount);
   s.vec3(m.POS);
@@ -157,15 +157,15 @@ const MeshObject* layerMesh(const World& w, int32_t k) {
 }
 
 void writeName(SceneWriter& s, const MeshObject& m, uint32_t bytes) {
-  char name[kNameBytes]{};
+  char name[kSceneSaveObjectsNameBytes]{};
   std::memcpy(name, m.name, sizeof name);
   name[sizeof name - 1] = 0;
   s.out.writeBytes(name, bytes);
 }
 
-bool writeWorldObject(SceneWriter& s, const MeshObject& m, Form form) {
-  writeName(s, m, form == Form::A ? kShortNameBytes : kNameBytes);
-  if (form == Form::A) {
+bool writeWorldObject(SceneWriter& s, const MeshObject& m, SavedObjectForm form) {
+  writeName(s, m, form == SavedObjectForm::A ? kSceneSaveObjectsShortNameBytes : kSceneSaveObjectsNameBytes);
+  if (form == SavedObjectForm::A) {
     writeCount(s, m.vertexCount);
     writeCount(s, m.faceCount);
   } else {
@@ -174,7 +174,7 @@ bool writeWorldObject(SceneWriter& s, const MeshObject& m, Form form) {
   }
   s.vec3(m.POS);
   s.vec3(m.ROT);
-  if (form == Form::A) {
+  if (form == SavedObjectForm::A) {
     if (m.effectFlag > kMaxByte) return s.fail();
     s.out.writeU8(static_cast<uint8_t>(m.effectFlag));
   } else {
@@ -185,25 +185,25 @@ bool writeWorldObject(SceneWriter& s, const MeshObject& m, Form form) {
   s.f32(m.mirrorPlane.c);
   s.f32(m.mirrorPlane.d);
   for (const float v : m.surfaceParams) s.f32(v);
-  if (form == Form::C) {
-    for (int32_t k = 0; k < kDroppedWords; ++k) s.out.writeU32(0);
+  if (form == SavedObjectForm::C) {
+    for (int32_t k = 0; k < kSceneSaveObjectsDroppedWords; ++k) s.out.writeU32(0);
   }
   const uint32_t fields[3] = {static_cast<uint32_t>(m.mirror), m.objectType, m.reflectFlag};
   for (const uint32_t field : fields) {
-    if (form == Form::A) {
+    if (form == SavedObjectForm::A) {
       s.u16Checked(field);
     } else {
       s.out.writeU32(field);
     }
   }
   QuantisedBox box{};
-  if (form == Form::A) {
+  if (form == SavedObjectForm::A) {
     box = quantisedBox(m.vertices, m.vertexCount);
     writeQuantisedBox(s, box);
   }
   for (int32_t k = 0; k < m.vertexCount; ++k) {
     const MeshVertex& v = m.vertices[k];
-    if (form == Form::A) {
+    if (form == SavedObjectForm::A) {
       writeQuantisedPosition(s, box, v.position);
     } else {
       s.vec3(v.position);
@@ -212,7 +212,7 @@ bool writeWorldObject(SceneWriter& s, const MeshObject& m, Form form) {
   }
   for (int32_t f = 0; f < m.faceCount; ++f) {
     const MeshFace& face = m.faces[f];
-    if (form == Form::A) {
+    if (form == SavedObjectForm::A) {
       for (const uint32_t index : face.v) writeCount(s, static_cast<int32_t>(index));
       s.out.writeU16(face.texture);
       s.out.writeU8(face.material);
@@ -255,8 +255,8 @@ void writeQuantisedPosition(SceneWriter& s, const QuantisedBox& box, const Vec3&
 
 bool writeFirstObjectGroup(SceneWriter& s) {
   const World& w = s.world;
-  const Form form = formOf(s);
-  if (form == Form::A) {
+  const SavedObjectForm form = formOf(s);
+  if (form == SavedObjectForm::A) {
     s.u16Checked(static_cast<uint32_t>(w.objectCount));
   } else {
     s.out.putU32(w.objectCount);
@@ -265,22 +265,22 @@ bool writeFirstObjectGroup(SceneWriter& s) {
     const MeshObject* const m = layerMesh(w, k);
     if (m == nullptr || !facesValid(*m)) return s.fail();
     const bool inverted = m == w.objectRenderMeshes[k] && w.layerInvertedAfterCompile[k] != 0;
-    if (form == Form::A) {
+    if (form == SavedObjectForm::A) {
       if (!writeFirstGroupA(s, *m, inverted)) return false;
     } else {
       writeFirstGroupPlain(s, *m, form, inverted);
       // The direct form goes out object by object, as the reader takes it.
-      if (form == Form::C && !s.emitRaw()) return false;
+      if (form == SavedObjectForm::C && !s.emitRaw()) return false;
     }
   }
   if (s.failed) return false;
-  return form == Form::C ? s.emitRaw() : s.emitPacked();
+  return form == SavedObjectForm::C ? s.emitRaw() : s.emitPacked();
 }
 
 bool writeSecondObjectGroup(SceneWriter& s) {
   const World& w = s.world;
-  const Form form = formOf(s);
-  if (form == Form::A) {
+  const SavedObjectForm form = formOf(s);
+  if (form == SavedObjectForm::A) {
     s.u16Checked(static_cast<uint32_t>(w.objectCount));
   } else {
     s.out.putU32(w.objectCount);
@@ -288,10 +288,10 @@ bool writeSecondObjectGroup(SceneWriter& s) {
   for (int32_t i = 0; i < w.objectCount; ++i) {
     const MeshObject* const m = w.objects[i];
     if (m == nullptr || !facesValid(*m) || !writeWorldObject(s, *m, form)) return s.fail();
-    if (form == Form::C && !s.emitRaw()) return false;
+    if (form == SavedObjectForm::C && !s.emitRaw()) return false;
   }
   if (s.failed) return false;
-  return form == Form::C ? s.emitRaw() : s.emitPacked();
+  return form == SavedObjectForm::C ? s.emitRaw() : s.emitPacked();
 }
 
 }  // namespace kro

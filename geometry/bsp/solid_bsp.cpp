@@ -11,12 +11,12 @@ namespace kro {
 
 namespace {
 
-float planeDistance(const float plane[4], const Vec3& p) {
+float bspPlaneDistance(const float plane[4], const Vec3& p) {
   return plane[0] * p.x + plane[1] * p.y + plane[2] * p.z + plane[3];
 }
 
-bool centroidInFront(const BspTriangle& triangle, const float plane[4]) {
-  return planeDistance(plane, bspCentroid(triangle)) > pointTolerance;
+bool bspCentroidInFront(const BspTriangle& triangle, const float plane[4]) {
+  return bspPlaneDistance(plane, bspCentroid(triangle)) > pointTolerance;
 }
 
 // The build's cut: the threshold scales with the build sign, the crossings are
@@ -26,7 +26,7 @@ void cutSolidTriangle(float buildSign, const BspTriangle& triangle, const float 
   float dist[3];
   int inFront = 0;
   for (int i = 0; i < 3; ++i) {
-    dist[i] = planeDistance(plane, triangle.corners[i]);
+    dist[i] = bspPlaneDistance(plane, triangle.corners[i]);
     if (dist[i] > t) ++inFront;
   }
   out.pieces[0] = triangle;
@@ -54,7 +54,7 @@ void cutSolidTriangle(float buildSign, const BspTriangle& triangle, const float 
   const float p2 = -dist[ia] / (dist[ic] - dist[ia]);
   if (!crossingInsideEdge(p1, coplanarTolerance) && !crossingInsideEdge(p2, coplanarTolerance)) {
     out.count = 1;
-    out.inFront[0] = centroidInFront(triangle, plane);
+    out.inFront[0] = bspCentroidInFront(triangle, plane);
     return;
   }
   const Vec3& a = triangle.corners[ia];
@@ -66,7 +66,7 @@ void cutSolidTriangle(float buildSign, const BspTriangle& triangle, const float 
   out.pieces[1] = BspTriangle{{i1, b, c}};
   out.pieces[2] = BspTriangle{{i1, c, i2}};
   out.count = 3;
-  for (int i = 0; i < 3; ++i) out.inFront[i] = centroidInFront(out.pieces[i], plane);
+  for (int i = 0; i < 3; ++i) out.inFront[i] = bspCentroidInFront(out.pieces[i], plane);
 }
 
 SolidNode* newSolidNode(uint32_t kind) { return new SolidNode{nullptr, nullptr, {0.0f, 0.0f, 0.0f, 0.0f}, kind}; }
@@ -99,7 +99,7 @@ SolidNode* buildSolidTree(BspPolygonSet&& set, float buildSign) {
   return buildBspTree<SolidNode>(std::move(set), rules, scratch);
 }
 
-Vec3 midpoint(const Vec3& p, const Vec3& q) {
+Vec3 bspMidpoint(const Vec3& p, const Vec3& q) {
   return Vec3((p.x + q.x) * 0.5f, (p.y + q.y) * 0.5f, (p.z + q.z) * 0.5f);
 }
 
@@ -115,7 +115,7 @@ void splitSolidPolygon(float buildSign, const BspTriangle& triangle, float a, fl
 
 bool polygonCentroidInFront(const BspTriangle& triangle, float a, float b, float c, float d) {
   const float plane[4] = {a, b, c, d};
-  return centroidInFront(triangle, plane);
+  return bspCentroidInFront(triangle, plane);
 }
 
 SolidNode* SolidBsp::buildNode(const LinkedList<BspPolygon>& polygons, float buildSign) {
@@ -160,8 +160,8 @@ void SolidBsp::buildFromLoops(MeshObject& mesh, const LinkedList<int32_t>* const
       if (i < 0 || i >= mesh.vertexCount || j < 0 || j >= mesh.vertexCount) continue;
       const Vec3& p = mesh.vertices[i].worldPosition;
       const Vec3& q = mesh.vertices[j].worldPosition;
-      const Vec3 mp = midpoint(p, light);
-      const Vec3 mq = midpoint(q, light);
+      const Vec3 mp = bspMidpoint(p, light);
+      const Vec3 mq = bspMidpoint(q, light);
       const size_t first = set.triangles.size();
       set.triangles.push_back(BspTriangle{{mq, mp, p}});
       set.triangles.push_back(BspTriangle{{mq, p, q}});

@@ -12,7 +12,7 @@ namespace {
 
 constexpr int32_t kMaxCellsPerAxis = 4;
 // The box starts inverted at these values, so a mesh without vertices keeps them.
-constexpr float kBoxStart = 10000.0f;
+constexpr float kFaceGridBoxStart = 10000.0f;
 
 // value truncated towards zero into 0..high. NaN gives 0 and nothing out of
 // range reaches the conversion.
@@ -25,8 +25,8 @@ int32_t truncateInto(float value, int32_t high) {
 }  // namespace
 
 FaceGrid* MeshObject::buildFaceGrid(int32_t cells) {
-  float low[3] = {kBoxStart, kBoxStart, kBoxStart};
-  float high[3] = {-kBoxStart, -kBoxStart, -kBoxStart};
+  float low[3] = {kFaceGridBoxStart, kFaceGridBoxStart, kFaceGridBoxStart};
+  float high[3] = {-kFaceGridBoxStart, -kFaceGridBoxStart, -kFaceGridBoxStart};
   for (int32_t i = 0; i < vertexCount; ++i) {
     const Vec3& p = vertices[i].position;
     const float c[3] = {p.x, p.y, p.z};

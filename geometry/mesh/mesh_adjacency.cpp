@@ -13,7 +13,7 @@
 namespace kro {
 namespace {
 
-float dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+float adjacencyDot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 bool holdsEdge(const uint32_t* v, uint32_t from, uint32_t to) {
   return (v[0] == from && v[1] == to) || (v[1] == from && v[2] == to) || (v[2] == from && v[0] == to);
@@ -68,7 +68,7 @@ class FillNeighbours {
 
 // True when a face's normal faces like the seed's, or is too short to count.
 bool facesLikeSeed(const MeshFace& face, const MeshFace& seed) {
-  return dot(face.normal, seed.normal) > 1.0f - coplanarTolerance || face.normal.length() < 0.1;
+  return adjacencyDot(face.normal, seed.normal) > 1.0f - coplanarTolerance || face.normal.length() < 0.1;
 }
 
 // The fill shared by the three flood fills:
@@ -183,16 +183,16 @@ void MeshObject::floodFillCoplanarRegion(int f, int seed, uint32_t group, uint32
 
 void MeshObject::markCoplanarRegion(int f, uint32_t mark) {
   const Vec3 n = faces[f].normal;
-  const float d = dot(vertices[faces[f].v[0]].position, n);
+  const float d = adjacencyDot(vertices[faces[f].v[0]].position, n);
   for (int32_t g = 0; g < faceCount; ++g) {
     MeshFace& face = faces[g];
     if (g == f || face.mark != 0) continue;
     const Vec3& corner = vertices[face.v[0]].position;
     bool joins = false;
     if (face.normal.length() > 0.5) {
-      joins = dot(face.normal, n) > 0.999f && absFloat(d - dot(corner, face.normal)) < coplanarTolerance;
+      joins = adjacencyDot(face.normal, n) > 0.999f && absFloat(d - adjacencyDot(corner, face.normal)) < coplanarTolerance;
     } else {
-      joins = absFloat(d - dot(corner, n)) < coplanarTolerance;
+      joins = absFloat(d - adjacencyDot(corner, n)) < coplanarTolerance;
     }
     if (joins) face.mark = mark;
   }
@@ -201,12 +201,12 @@ void MeshObject::markCoplanarRegion(int f, uint32_t mark) {
 
 void MeshObject::markPlaneGroup(int f, uint32_t group) {
   const Vec3 n = faces[f].normal;
-  const float d = dot(vertices[faces[f].v[0]].position, n);
+  const float d = adjacencyDot(vertices[faces[f].v[0]].position, n);
   for (int32_t h = 0; h < faceCount; ++h) {
     MeshFace& face = faces[h];
     if (h == f || face.group != 0) continue;
-    if (dot(face.normal, n) > 1.0f - coplanarTolerance &&
-        absFloat(d - dot(vertices[face.v[0]].position, face.normal)) < pointTolerance) {
+    if (adjacencyDot(face.normal, n) > 1.0f - coplanarTolerance &&
+        absFloat(d - adjacencyDot(vertices[face.v[0]].position, face.normal)) < pointTolerance) {
       face.group = group;
     }
   }

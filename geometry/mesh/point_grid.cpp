@@ -18,11 +18,11 @@ constexpr double kNearSide = 0.3;
 // Cell coordinates are clamped before the integer conversion (a tiny cell over
 // a huge coordinate would overflow it). Clamping moves no two points apart, so
 // neighbours stay neighbours; far points merely share the edge cells.
-constexpr double kCellLimit = 1099511627776.0;  // 2^40
+constexpr double kPointGridCellLimit = 1099511627776.0;  // 2^40
 
 // The cell along one axis, and the near-side bits of that axis.
 int64_t cellCoordinate(float x, double cellSize, int axis, uint8_t& near) {
-  const double q = std::min(std::max(static_cast<double>(x) / cellSize, -kCellLimit), kCellLimit);
+  const double q = std::min(std::max(static_cast<double>(x) / cellSize, -kPointGridCellLimit), kPointGridCellLimit);
   const double cell = std::floor(q);
   if (q - cell < kNearSide) near = static_cast<uint8_t>(near | 1u << (2 * axis));
   if (q - cell > 1.0 - kNearSide) near = static_cast<uint8_t>(near | 2u << (2 * axis));

@@ -44,7 +44,7 @@ constexpr uint32_t kSharedQuads[6][4] = {{0, 1, 2, 3}, {3, 2, 6, 7}, {0, 3, 7, 4
 // Texture coordinates of the four corners of a quad.
 constexpr Vec2 kQuadUv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
 
-Vec3 corner(const Signs& s, float w, float h, float d) {
+Vec3 boxCorner(const Signs& s, float w, float h, float d) {
   return Vec3(s.x * w / 2.0f, s.y * h / 2.0f, s.z * d / 2.0f);
 }
 
@@ -67,7 +67,7 @@ void MeshObject::makeBox(float w, float h, float d) {
   for (int side = 0; side < 6; ++side) {
     for (int k = 0; k < 4; ++k) {
       MeshVertex& v = vertices[4 * side + k];
-      v.position = corner(kBoxSides[side][k], w, h, d);
+      v.position = boxCorner(kBoxSides[side][k], w, h, d);
       v.uv0 = kQuadUv[k];
     }
     const uint32_t first = static_cast<uint32_t>(4 * side);
@@ -79,7 +79,7 @@ void MeshObject::makeBox(float w, float h, float d) {
 void MeshObject::makeSharedVertexBox(float w, float h, float d) {
   if (!startPrimitive(*this, 8, 12)) return;
   for (int i = 0; i < 8; ++i) {
-    vertices[i].position = corner(kSharedCorners[i], w, h, d);
+    vertices[i].position = boxCorner(kSharedCorners[i], w, h, d);
     vertices[i].uv0 = kQuadUv[i % 4];
   }
   for (int q = 0; q < 6; ++q) {

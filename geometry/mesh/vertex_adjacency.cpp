@@ -38,7 +38,7 @@ int bitsFor(double cells) {
   return bits;
 }
 
-bool finite(const Vec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+bool adjacencyFinite(const Vec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
 bool coincident(const Vec3& a, const Vec3& b, float tolerance) {
   return a.minus(b.x, b.y, b.z).length() < tolerance;
@@ -82,7 +82,7 @@ void MeshObject::buildVertexAdjacency() {
   double high[3] = {-INFINITY, -INFINITY, -INFINITY};
   for (size_t i = 0; i < count; ++i) {
     const Vec3& p = vertices[i].position;
-    if (!finite(p)) {
+    if (!adjacencyFinite(p)) {
       vertexAdjacency[i * kAdjacencyStride] = -1;
       continue;
     }

@@ -12,7 +12,7 @@ namespace kro {
 namespace {
 
 // The box starts inside out, so the first ball sets it.
-constexpr float kBoxStart = 100000.0f;
+constexpr float kMetaballBuildBoxStart = 100000.0f;
 // Room around the balls' reach, in units and then in cells.
 constexpr float kBoxMargin = 2.0f;
 constexpr int32_t kGridMargin = 5;
@@ -52,8 +52,8 @@ void MetaballField::resetPolygoniser() {
     cornerTable[c][2] = static_cast<uint8_t>(c & 1);
   }
   for (int axis = 0; axis < 3; ++axis) {
-    box[2 * axis] = kBoxStart;
-    box[2 * axis + 1] = -kBoxStart;
+    box[2 * axis] = kMetaballBuildBoxStart;
+    box[2 * axis + 1] = -kMetaballBuildBoxStart;
   }
   const int32_t count = activeBallCount();
   for (int32_t n = 0; n < count; ++n) {

@@ -8,7 +8,7 @@ namespace {
 
 // Cell coordinates stay within +-2^30: clamping keeps neighbouring points in
 // neighbouring cells, and the conversion to int never overflows.
-constexpr double kCellLimit = 1073741824.0;
+constexpr double kAccumulatorSearchCellLimit = 1073741824.0;
 
 // A little over the tolerance absorbs the rounding of the float distance; the
 // floor keeps cells above the reach of distances whose squares underflow.
@@ -24,7 +24,7 @@ CellKey AccumulatorVertexGrid::cellOf(const Vec3& p) const {
   // An infinite cell (infinite tolerance) puts every finite point in cell 0.
   const auto axis = [this](float v) {
     const double c = std::floor(static_cast<double>(v) / cellSize);
-    return static_cast<int32_t>(std::min(kCellLimit, std::max(-kCellLimit, c)));
+    return static_cast<int32_t>(std::min(kAccumulatorSearchCellLimit, std::max(-kAccumulatorSearchCellLimit, c)));
   };
   return CellKey{axis(p.x), axis(p.y), axis(p.z)};
 }

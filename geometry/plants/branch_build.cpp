@@ -19,7 +19,7 @@ namespace kro {
 namespace {
 
 // The growth box starts inverted at +-10,000 and grows over the last level.
-constexpr float kBoxStart = 10000.0f;
+constexpr float kBranchBuildBoxStart = 10000.0f;
 // Mode 1's height range starts inverted at +-100,000.
 constexpr float kHeightStart = 100000.0f;
 // The bend weight grows with the cube root of the height above the tip.
@@ -86,8 +86,8 @@ void BranchObject::build(BranchParameters* newParameters, float scale, int32_t r
   if (renderer != nullptr) makeContainers(lastLevel);
   releaseAccumulators();
 
-  boundsMin.set(kBoxStart, kBoxStart, kBoxStart);
-  boundsMax.set(-kBoxStart, -kBoxStart, -kBoxStart);
+  boundsMin.set(kBranchBuildBoxStart, kBranchBuildBoxStart, kBranchBuildBoxStart);
+  boundsMax.set(-kBranchBuildBoxStart, -kBranchBuildBoxStart, -kBranchBuildBoxStart);
   const MeshObject& top = *meshes[lastLevel];
   for (int32_t i = 0; i < top.vertexCount; ++i) {
     const Vec3& v = top.vertices[i].position;

@@ -10,18 +10,18 @@
 namespace kro {
 namespace {
 
-using LoopNode = LinkedListNode<uint32_t>;
+using PolygonLoopNode = LinkedListNode<uint32_t>;
 
-const Vec3& at(const MeshVertex* vertices, uint32_t v) { return vertices[v].position; }
+const Vec3& loopPosition(const MeshVertex* vertices, uint32_t v) { return vertices[v].position; }
 
-const LoopNode* nextNode(const PolygonLoop& loop, const LoopNode* node) {
+const PolygonLoopNode* nextLoopNode(const PolygonLoop& loop, const PolygonLoopNode* node) {
   return node->next != nullptr ? node->next : loop.indices.head;
 }
 
 // The node at position, walked from the head without touching the cursor; a
 // position past either end stops at the last or the first node.
-const LoopNode* nodeAt(const PolygonLoop& loop, int position) {
-  const LoopNode* node = loop.indices.head;
+const PolygonLoopNode* nodeAt(const PolygonLoop& loop, int position) {
+  const PolygonLoopNode* node = loop.indices.head;
   for (int i = 0; i < position && node != nullptr && node->next != nullptr; ++i) node = node->next;
   return node;
 }
@@ -53,8 +53,8 @@ void dropLoopVertices(PolygonLoop& loop, Drop drop) {
 // the two edge lengths.
 bool straightOrSpike(const MeshVertex* vertices, uint32_t p, uint32_t c, uint32_t n,
                      bool bothWays) {
-  const Vec3 a = sub3(at(vertices, p), at(vertices, c));
-  const Vec3 b = sub3(at(vertices, n), at(vertices, c));
+  const Vec3 a = sub3(loopPosition(vertices, p), loopPosition(vertices, c));
+  const Vec3 b = sub3(loopPosition(vertices, n), loopPosition(vertices, c));
   const float lengthA = static_cast<float>(a.length());
   const float lengthB = static_cast<float>(b.length());
   if (lengthB < coplanarTolerance) return true;
@@ -65,7 +65,7 @@ bool straightOrSpike(const MeshVertex* vertices, uint32_t p, uint32_t c, uint32_
 
 // Signed distance of point to the plane with unit normal through origin, as
 // normal . point + d with d = -(normal . origin).
-float planeDistance(const Vec3& normal, const Vec3& origin, const Vec3& point) {
+float loopPlaneDistance(const Vec3& normal, const Vec3& origin, const Vec3& point) {
   return dot3(normal, point) + (0.0f - dot3(normal, origin));
 }
 
@@ -76,8 +76,8 @@ bool insideRange(float t, float lo, float hi) { return t >= lo && t <= hi; }
 float edgeLineParameter(const MeshVertex* vertices, const Vec3& n, const Vec3& edgeStart,
                         const Vec3& edgeEnd, uint32_t a, uint32_t b) {
   const Vec3 e = unit3(cross3(n, sub3(edgeEnd, edgeStart)));
-  const float eA = planeDistance(e, edgeEnd, at(vertices, a));
-  const float eB = planeDistance(e, edgeEnd, at(vertices, b));
+  const float eA = loopPlaneDistance(e, edgeEnd, loopPosition(vertices, a));
+  const float eB = loopPlaneDistance(e, edgeEnd, loopPosition(vertices, b));
   if (eA * eB >= 0.0f && loopCrossingMode == LoopCrossing::normal) return -1.0f;
   return -eA / (eB - eA);
 }
@@ -104,7 +104,7 @@ void clearLoop(PolygonLoop& loop) {
 
 void copyLoop(PolygonLoop& destination, const PolygonLoop& source) {
   clearLoop(destination);
-  for (const LoopNode* node = source.indices.head; node != nullptr; node = node->next) {
+  for (const PolygonLoopNode* node = source.indices.head; node != nullptr; node = node->next) {
     destination.indices.append(node->payload);
   }
 }
@@ -123,7 +123,7 @@ void removeCollinearLoopVertices(PolygonLoop& loop, const MeshVertex* vertices) 
 
 void removeShortLoopEdges(PolygonLoop& loop, const MeshVertex* vertices) {
   dropLoopVertices(loop, [vertices](uint32_t, uint32_t c, uint32_t n) {
-    return sub3(at(vertices, n), at(vertices, c)).length() < coplanarTolerance;
+    return sub3(loopPosition(vertices, n), loopPosition(vertices, c)).length() < coplanarTolerance;
   });
   dropLoopVertices(loop, [vertices](uint32_t p, uint32_t c, uint32_t n) {
     return straightOrSpike(vertices, p, c, n, false);
@@ -133,7 +133,7 @@ void removeShortLoopEdges(PolygonLoop& loop, const MeshVertex* vertices) {
 void insertLoopVertexAfterCursor(PolygonLoop& loop, uint32_t vertex) {
   LinkedList<uint32_t>& list = loop.indices;
   // A cursor left on a list that has since been emptied is no cursor.
-  LoopNode* const after = list.count > 0 ? list.current : nullptr;
+  PolygonLoopNode* const after = list.count > 0 ? list.current : nullptr;
   if (after == nullptr) {
     list.pushFront(vertex);
     list.current = list.head;
@@ -143,7 +143,7 @@ void insertLoopVertexAfterCursor(PolygonLoop& loop, uint32_t vertex) {
     list.current = list.append(vertex);
     return;
   }
-  LoopNode* const node = new LoopNode{vertex, after->next, after};
+  PolygonLoopNode* const node = new PolygonLoopNode{vertex, after->next, after};
   after->next->prev = node;
   after->next = node;
   ++list.count;
@@ -161,15 +161,15 @@ void removeLoopNode(PolygonLoopSet& loops, int n) {
 }
 
 void spliceHoleIntoLoop(PolygonLoop& outer, int o, const PolygonLoop& hole, int h) {
-  const LoopNode* const bridge = outer.indices.getAtRecording(o);
+  const PolygonLoopNode* const bridge = outer.indices.getAtRecording(o);
   if (bridge == nullptr) return;
   const uint32_t outerVertex = bridge->payload;
-  const LoopNode* const start = nodeAt(hole, h);
+  const PolygonLoopNode* const start = nodeAt(hole, h);
   if (start == nullptr) return;
-  for (const LoopNode* node = start; node != nullptr; node = node->next) {
+  for (const PolygonLoopNode* node = start; node != nullptr; node = node->next) {
     insertLoopVertexAfterCursor(outer, node->payload);
   }
-  for (const LoopNode* node = hole.indices.head; node != start->next; node = node->next) {
+  for (const PolygonLoopNode* node = hole.indices.head; node != start->next; node = node->next) {
     insertLoopVertexAfterCursor(outer, node->payload);
   }
   insertLoopVertexAfterCursor(outer, outerVertex);
@@ -177,10 +177,10 @@ void spliceHoleIntoLoop(PolygonLoop& outer, int o, const PolygonLoop& hole, int 
 
 bool loopHasVertexBeyondPlane(const MeshVertex* vertices, const PolygonLoop& loop, float a,
                               float b, float c, float d, uint32_t skip1, uint32_t skip2) {
-  for (const LoopNode* node = loop.indices.head; node != nullptr; node = node->next) {
+  for (const PolygonLoopNode* node = loop.indices.head; node != nullptr; node = node->next) {
     const uint32_t v = node->payload;
     if (v == skip1 || v == skip2) continue;
-    const Vec3& p = at(vertices, v);
+    const Vec3& p = loopPosition(vertices, v);
     if (a * p.x + b * p.y + c * p.z + d > kLoopEdgeTolerance) return true;
   }
   return false;
@@ -188,22 +188,22 @@ bool loopHasVertexBeyondPlane(const MeshVertex* vertices, const PolygonLoop& loo
 
 bool segmentCrossesLoop(const MeshVertex* vertices, const PolygonLoop& loop, const Vec3& n,
                         uint32_t a, uint32_t b) {
-  const Vec3& pointA = at(vertices, a);
-  const Vec3& pointB = at(vertices, b);
+  const Vec3& pointA = loopPosition(vertices, a);
+  const Vec3& pointB = loopPosition(vertices, b);
   const Vec3 s = unit3(cross3(n, sub3(pointB, pointA)));
   const Vec3 segmentDir = unit3(sub3(pointB, pointA));
   const bool strict = loopCrossingMode == LoopCrossing::strict;
   const float lo = strict ? -kLoopPointTolerance : kLoopEdgeTolerance;
   const float hi = strict ? 1.0f + kLoopPointTolerance : 1.0f - kLoopEdgeTolerance;
-  for (const LoopNode* node = loop.indices.head; node != nullptr; node = node->next) {
+  for (const PolygonLoopNode* node = loop.indices.head; node != nullptr; node = node->next) {
     const uint32_t i = node->payload;
-    const uint32_t j = nextNode(loop, node)->payload;
+    const uint32_t j = nextLoopNode(loop, node)->payload;
     if (i == a || i == b || j == a || j == b) continue;
-    const Vec3& pi = at(vertices, i);
-    const Vec3& pj = at(vertices, j);
+    const Vec3& pi = loopPosition(vertices, i);
+    const Vec3& pj = loopPosition(vertices, j);
     if (sub3(pj, pi).length() <= kLoopEdgeTolerance) continue;
-    const float dA = planeDistance(s, pointB, pi);
-    const float dB = planeDistance(s, pointB, pj);
+    const float dA = loopPlaneDistance(s, pointB, pi);
+    const float dB = loopPlaneDistance(s, pointB, pj);
     if (!strict) {
       if (dA * dB < 0.0f && insideRange(-dA / (dB - dA), lo, hi) &&
           insideRange(edgeLineParameter(vertices, n, pi, pj, a, b), lo, hi)) {
@@ -227,9 +227,9 @@ bool segmentCrossesLoop(const MeshVertex* vertices, const PolygonLoop& loop, con
 bool triangleContainsLoopVertex(const MeshVertex* vertices, const PolygonLoop& loop,
                                 const Vec3& n, uint32_t a, uint32_t b, uint32_t c) {
   if (a == b || b == c || a == c) return false;
-  const Vec3& pa = at(vertices, a);
-  const Vec3& pb = at(vertices, b);
-  const Vec3& pc = at(vertices, c);
+  const Vec3& pa = loopPosition(vertices, a);
+  const Vec3& pb = loopPosition(vertices, b);
+  const Vec3& pc = loopPosition(vertices, c);
   const Vec3 ab = sub3(pb, pa);
   const Vec3 bc = sub3(pc, pb);
   const Vec3 ca = sub3(pa, pc);
@@ -240,17 +240,17 @@ bool triangleContainsLoopVertex(const MeshVertex* vertices, const PolygonLoop& l
   const Vec3 planeAB = unit3(cross3(n, ab));
   const Vec3 planeBC = unit3(cross3(n, bc));
   const Vec3 planeCA = unit3(cross3(n, ca));
-  for (const LoopNode* node = loop.indices.head; node != nullptr; node = node->next) {
+  for (const PolygonLoopNode* node = loop.indices.head; node != nullptr; node = node->next) {
     const uint32_t v = node->payload;
     if (v == a || v == b || v == c) continue;
-    const Vec3& p = at(vertices, v);
+    const Vec3& p = loopPosition(vertices, v);
     if (sub3(p, pa).length() <= kLoopEdgeTolerance || sub3(p, pb).length() <= kLoopEdgeTolerance ||
         sub3(p, pc).length() <= kLoopEdgeTolerance) {
       continue;
     }
-    if (planeDistance(planeAB, pa, p) <= -kLoopEdgeTolerance &&
-        planeDistance(planeBC, pb, p) <= -kLoopEdgeTolerance &&
-        planeDistance(planeCA, pc, p) <= -kLoopEdgeTolerance) {
+    if (loopPlaneDistance(planeAB, pa, p) <= -kLoopEdgeTolerance &&
+        loopPlaneDistance(planeBC, pb, p) <= -kLoopEdgeTolerance &&
+        loopPlaneDistance(planeCA, pc, p) <= -kLoopEdgeTolerance) {
       return true;
     }
   }
@@ -258,10 +258,10 @@ bool triangleContainsLoopVertex(const MeshVertex* vertices, const PolygonLoop& l
 }
 
 int countNearLoopVertices(const PolygonLoop& loop, const MeshVertex* vertices, uint32_t v) {
-  const Vec3& p = at(vertices, v);
-  const auto near = [&](uint32_t w) { return sub3(at(vertices, w), p).length() < coplanarTolerance; };
+  const Vec3& p = loopPosition(vertices, v);
+  const auto near = [&](uint32_t w) { return sub3(loopPosition(vertices, w), p).length() < coplanarTolerance; };
   int count = 0;
-  for (const LoopNode* node = loop.indices.head; node != nullptr; node = node->next) {
+  for (const PolygonLoopNode* node = loop.indices.head; node != nullptr; node = node->next) {
     if (near(node->payload)) ++count;
   }
   if (loop.indices.head != nullptr && near(loop.indices.head->payload)) ++count;
@@ -271,8 +271,8 @@ int countNearLoopVertices(const PolygonLoop& loop, const MeshVertex* vertices, u
 bool isDegenerateLoopCorner(const PolygonLoop& loop, const MeshVertex* vertices, uint32_t v,
                             uint32_t p, uint32_t q) {
   if (countNearLoopVertices(loop, vertices, v) >= 2) return true;
-  const Vec3& pv = at(vertices, v);
-  return cosine(sub3(at(vertices, p), pv), sub3(at(vertices, q), pv)) > 1.0f - coplanarTolerance;
+  const Vec3& pv = loopPosition(vertices, v);
+  return cosine(sub3(loopPosition(vertices, p), pv), sub3(loopPosition(vertices, q), pv)) > 1.0f - coplanarTolerance;
 }
 
 }  // namespace kro

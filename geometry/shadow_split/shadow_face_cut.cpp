@@ -21,7 +21,7 @@ namespace {
 // Cosine above which two plane normals count as the same direction.
 constexpr float kSamePlaneCosine = 0.99995f;
 
-bool samePlane(const Plane& p, const Plane& q) {
+bool sameCutPlane(const Plane& p, const Plane& q) {
   const float cosine = p.a * q.a + p.b * q.b + p.c * q.c;
   const float offsetTolerance = 10.0f * pointTolerance;
   if (cosine > kSamePlaneCosine) return std::fabs(p.d - q.d) < offsetTolerance;
@@ -75,7 +75,7 @@ void ShadowBsp::collectTreePlanes(const ShadowNode* node) {
     plane.normalize();
     bool stored = false;
     for (const LinkedListNode<Plane>* p = planes.head; p != nullptr && !stored; p = p->next) {
-      stored = samePlane(p->payload, plane);
+      stored = sameCutPlane(p->payload, plane);
     }
     if (!stored) planes.append(plane);
     pending.push_back(at->back);

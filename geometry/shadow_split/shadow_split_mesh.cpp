@@ -11,7 +11,7 @@ namespace kro {
 
 namespace {
 
-void releaseMesh(MeshObject* mesh) {
+void releaseSplitMesh(MeshObject* mesh) {
   if (mesh == nullptr) return;
   mesh->freeMeshData();
   delete mesh;
@@ -65,16 +65,16 @@ MeshObject* ShadowBsp::splitMesh(MeshObject& mesh, int32_t lightBit, const Shado
       triangulationFailed = 0;
       next = welded->retriangulateRegions(maskCount(lightBit));
       if (triangulationFailed != 0) {
-        releaseMesh(next);
+        releaseSplitMesh(next);
         next = nullptr;
       }
-      releaseMesh(welded);
-      releaseMesh(cut);
+      releaseSplitMesh(welded);
+      releaseSplitMesh(cut);
     }
     // A failed triangulation, or a cut past the work limit, keeps the mesh
     // this tree found.
     if (next == nullptr) next = current->clone();
-    releaseMesh(current);
+    releaseSplitMesh(current);
     current = next;
   }
   return current;

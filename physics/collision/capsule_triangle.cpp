@@ -9,7 +9,7 @@ namespace kro {
 namespace {
 
 // The f32 nearest one third.
-constexpr float kOneThird = 0.33333334f;
+constexpr float kCapsuleTriangleOneThird = 0.33333334f;
 
 }  // namespace
 
@@ -65,7 +65,7 @@ uint32_t EnvPhysic::capsuleVsTriangle(uint32_t body, const MeshFace* face, uint3
   }
 
   // A second line, on the side facing the triangle's centroid.
-  const Vec3 centroid = scale(add(add(tri.v[0], tri.v[1]), tri.v[2]), kOneThird);
+  const Vec3 centroid = scale(add(add(tri.v[0], tri.v[1]), tri.v[2]), kCapsuleTriangleOneThird);
   const Vec3 w = unit(sub(centroid, p));
   const Vec3 f1 = sub(top, scale(w, r));
   const Vec3 f2 = sub(bottom, scale(w, r));

@@ -11,7 +11,7 @@ namespace kro {
 namespace {
 
 // The f32 nearest one third.
-constexpr float kOneThird = 0.33333334f;
+constexpr float kMeshMeshOneThird = 0.33333334f;
 constexpr int kGridSide = 4;
 
 // Marks the cells of the body's grid whose world centre lies within twice the
@@ -56,7 +56,7 @@ void gatherCandidates(const Prop& body, const Prop& other, std::vector<uint32_t>
     const Vec3 centroid =
         scale(add(add(face.vp[0]->worldPosition, face.vp[1]->worldPosition),
                   face.vp[2]->worldPosition),
-              kOneThird);
+              kMeshMeshOneThird);
     if (other.boundingRadius + face.radius > norm(sub(centroid, other.position))) {
       face.mark = 1;
       out.push_back(static_cast<uint32_t>(f));

@@ -107,7 +107,7 @@ std::string withoutBlanks(const std::string& s) {
 }
 
 // A decimal number made only of digits; false for anything else or too large.
-bool readNumber(const std::string& s, uint32_t& value) {
+bool readAssemblerNumber(const std::string& s, uint32_t& value) {
   if (s.empty() || s.size() > 4) return false;
   value = 0;
   for (char c : s) {
@@ -227,7 +227,7 @@ bool Assembler::declaration(const std::string& usageText, const std::vector<std:
   while (digits > 0 && std::isdigit(static_cast<unsigned char>(usageText[digits - 1]))) --digits;
   const std::string name = usageText.substr(0, digits);
   uint32_t index = 0;
-  if (digits < usageText.size() && (!readNumber(usageText.substr(digits), index) || index > 15)) {
+  if (digits < usageText.size() && (!readAssemblerNumber(usageText.substr(digits), index) || index > 15)) {
     return fail("bad usage index", usageText);
   }
   uint32_t usage = 0;
@@ -267,7 +267,7 @@ bool Assembler::registerName(const std::string& name, bool dst, Operand& out) {
   out = Operand{};
   auto numbered = [&](size_t prefix, uint32_t type, uint32_t limit) {
     uint32_t n = 0;
-    if (!readNumber(name.substr(prefix), n)) return fail("unknown register", name);
+    if (!readAssemblerNumber(name.substr(prefix), n)) return fail("unknown register", name);
     if (n >= limit) return fail("register out of range", name);
     out.type = type;
     out.number = n;
@@ -319,7 +319,7 @@ bool Assembler::registerName(const std::string& name, bool dst, Operand& out) {
       if (!inside.empty() && inside.back() == '+') inside.pop_back();
     }
     uint32_t n = 0;
-    if (!(inside.empty() && out.relative) && !readNumber(inside, n)) return fail("bad constant index", name);
+    if (!(inside.empty() && out.relative) && !readAssemblerNumber(inside, n)) return fail("bad constant index", name);
     if (n >= 96) return fail("register out of range", name);
     out.type = kRegConst;
     out.number = n;

@@ -15,8 +15,8 @@ namespace kro {
 
 namespace {
 
-constexpr DWORD kNormalFormatFvf = 0x112;  // XYZ, NORMAL, TEX1
-constexpr UINT kNormalFormatStride = 32;
+constexpr DWORD kContainerDrawNormalFormatFvf = 0x112;  // XYZ, NORMAL, TEX1
+constexpr UINT kContainerDrawNormalFormatStride = 32;
 
 // What a format sets besides its stream.
 enum StreamExtra : uint8_t {
@@ -62,8 +62,8 @@ bool has(const VertexBufferContainer& c, uint32_t flag) { return (c.flags & flag
 // A container without extra buffers leaves stream 1 empty rather than reading
 // past its buffer list.
 void bindTweenStreams(IDirect3DDevice9* device, const VertexBufferContainer& c) {
-  device->SetStreamSource(0, c.vertexBuffer, 0, kNormalFormatStride);
-  device->SetStreamSource(1, c.extraBufferCount > 0 ? c.extraBuffers[0] : nullptr, 0, kNormalFormatStride);
+  device->SetStreamSource(0, c.vertexBuffer, 0, kContainerDrawNormalFormatStride);
+  device->SetStreamSource(1, c.extraBufferCount > 0 ? c.extraBuffers[0] : nullptr, 0, kContainerDrawNormalFormatStride);
 }
 
 // Made on first use from the first `used` tween elements.
@@ -79,9 +79,9 @@ void setTweenDeclaration(IDirect3DDevice9* device, IDirect3DVertexDeclaration9**
 
 void setNormalFormatStream(Renderer& r, const VertexBufferContainer& c) {
   IDirect3DDevice9* const device = r.device;
-  device->SetFVF(kNormalFormatFvf);
+  device->SetFVF(kContainerDrawNormalFormatFvf);
   if (has(c, kContainerShadowVolume)) {
-    device->SetStreamSource(0, c.vertexBuffer, 0, kNormalFormatStride);
+    device->SetStreamSource(0, c.vertexBuffer, 0, kContainerDrawNormalFormatStride);
     return;
   }
   if (has(c, kContainerExtraBuffers)) {
@@ -92,7 +92,7 @@ void setNormalFormatStream(Renderer& r, const VertexBufferContainer& c) {
     device->SetRenderState(D3DRS_TWEENFACTOR, factorBits);
     bindTweenStreams(device, c);
   } else {
-    device->SetStreamSource(0, c.vertexBuffer, 0, kNormalFormatStride);
+    device->SetStreamSource(0, c.vertexBuffer, 0, kContainerDrawNormalFormatStride);
   }
   setTextureMaterial(r, r.currentTexture[0]);
 }
@@ -133,7 +133,7 @@ void drawWithOwnEffect(Renderer& r, VertexBufferContainer& c, bool stencilSwitch
   device->SetRenderState(D3DRS_VERTEXBLEND, D3DVBF_DISABLE);
   if (has(c, kContainerExtraBuffers)) {
     // The effect's vertex shader blends the two keys itself.
-    device->SetFVF(kNormalFormatFvf);
+    device->SetFVF(kContainerDrawNormalFormatFvf);
     setTweenEffectDeclaration(r);
     bindTweenStreams(device, c);
   }

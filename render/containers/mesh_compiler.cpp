@@ -28,7 +28,7 @@ struct FaceLists {
 
 using FaceListRecords = KeyedRecordListOf<FaceLists>;
 
-bool has(uint32_t flags, uint32_t bit) { return (flags & bit) != 0; }
+bool hasFlag(uint32_t flags, uint32_t bit) { return (flags & bit) != 0; }
 
 // One compilation's view of the mesh: which container vertex each face corner
 // uses.
@@ -118,28 +118,28 @@ void writeVertices(VertexBufferContainer& c, const Layout& layout, uint32_t flag
     const MeshVertex& v = layout.mesh->vertices[source];
     static const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     const float* const colour = layout.direct ? kWhite : v.colour;
-    if (has(flags, kContainerThirdCoords) && !has(flags, kContainerFourCoords)) {
+    if (hasFlag(flags, kContainerThirdCoords) && !hasFlag(flags, kContainerFourCoords)) {
       c.setColour(n, colour[0], colour[1], colour[2]);
       c.setPosition(n, v.position.x, v.position.y, v.position.z);
       c.setUV(n, v.uv0.x, v.uv0.y);
       continue;
     }
-    if (has(flags, kContainerColourAlpha)) {
+    if (hasFlag(flags, kContainerColourAlpha)) {
       c.setColourAlpha(n, colour[0], colour[1], colour[2], colour[3]);
-    } else if (has(flags, kContainerColour)) {
+    } else if (hasFlag(flags, kContainerColour)) {
       c.setColour(n, colour[0], colour[1], colour[2]);
     }
-    const bool world = has(flags, kContainerWorldSpace);
-    if (has(flags, kContainerNormals)) {
+    const bool world = hasFlag(flags, kContainerWorldSpace);
+    if (hasFlag(flags, kContainerNormals)) {
       const Vec3& normal = world ? v.worldNormal : v.normal;
       c.setNormal(n, normal.x, normal.y, normal.z);
     }
     const Vec3& position = world ? v.worldPosition : v.position;
     c.setPosition(n, position.x, position.y, position.z);
-    if (has(flags, kCompileVertexSource)) c.vertexSource[n] = source;
-    if (has(flags, kContainerTexCoords)) c.setUV(n, v.uv0.x, v.uv0.y);
-    if (has(flags, kContainerTwoTexCoords)) c.setUV2(n, v.uv1.x, v.uv1.y);
-    if (has(flags, kContainerSkinned)) c.setSkinning(n, v);
+    if (hasFlag(flags, kCompileVertexSource)) c.vertexSource[n] = source;
+    if (hasFlag(flags, kContainerTexCoords)) c.setUV(n, v.uv0.x, v.uv0.y);
+    if (hasFlag(flags, kContainerTwoTexCoords)) c.setUV2(n, v.uv1.x, v.uv1.y);
+    if (hasFlag(flags, kContainerSkinned)) c.setSkinning(n, v);
   }
 }
 
@@ -152,22 +152,22 @@ bool sortFaces(Renderer& r, VertexBufferContainer& c, const Layout& layout, uint
     const MeshFace& f = mesh.faces[t];
     uint32_t a = 0;
     uint32_t b = 0;
-    if (has(flags, kContainerLightmapCoords)) {
+    if (hasFlag(flags, kContainerLightmapCoords)) {
       a = static_cast<uint32_t>(
           mapIntoBlock(c, layout, f, lookUpBlock(r, table, f.uvMap0), &VertexBufferContainer::setUV2));
     }
-    if (has(flags, kContainerThirdCoords)) {
+    if (hasFlag(flags, kContainerThirdCoords)) {
       b = static_cast<uint32_t>(
           mapIntoBlock(c, layout, f, lookUpBlock(r, table, f.uvMap1), &VertexBufferContainer::setUV3));
     }
-    if (has(flags, kContainerFourCoords)) {
+    if (hasFlag(flags, kContainerFourCoords)) {
       const float s = uvHandedness(mesh, f);
       for (int32_t k = 0; k < 3; ++k) c.setUV4(layout.corner(f, k), s, 1.0f);
     }
     // Texture ids are signed words: -1 fills its whole field.
     const uint32_t second = static_cast<uint32_t>(static_cast<int32_t>(f.texture2));
     for (const uint32_t bit : kSecondTextureFlags) {
-      if (has(flags, bit)) a += second;
+      if (hasFlag(flags, bit)) a += second;
     }
     const uint32_t texture = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(f.texture)));
     const int32_t key = groupKey(texture, a, b, f.material);
@@ -214,8 +214,8 @@ void writeGroups(VertexBufferContainer& c, const Layout& layout, uint32_t flags,
       const int32_t key = node->key;
       group.textureId = keyField(key, 22);
       group.textureId2 = (flags & kAnySecondTexture) != 0 ? keyField(key, 12) : 0;
-      group.lightmapId = has(flags, kContainerLightmapCoords) ? keyField(key, 12) : 0;
-      group.lightmapId2 = has(flags, kContainerThirdCoords) ? keyField(key, 2) : 0;
+      group.lightmapId = hasFlag(flags, kContainerLightmapCoords) ? keyField(key, 12) : 0;
+      group.lightmapId2 = hasFlag(flags, kContainerThirdCoords) ? keyField(key, 2) : 0;
       group.unused = 0;
       group.kind = static_cast<int16_t>(static_cast<uint32_t>(key) & 3u);
       group.tag = static_cast<int16_t>(layout.direct ? 0 : g);
@@ -238,7 +238,7 @@ void freeFaceLists(FaceListRecords& records) {
 VertexBufferContainer* Renderer::compileMeshWith(MeshObject* mesh, uint32_t flags, LightmapBlock** table) {
   if (mesh == nullptr || mesh->faceCount <= 0) return nullptr;
 
-  Layout layout{mesh, has(flags, kCompileDirect), 1, {}, {}};
+  Layout layout{mesh, hasFlag(flags, kCompileDirect), 1, {}, {}};
   if (!layout.direct) {
     // Each key keeps one face list per mark: a mark beyond them has nowhere to go.
     uint32_t largest = 0;
@@ -257,14 +257,14 @@ VertexBufferContainer* Renderer::compileMeshWith(MeshObject* mesh, uint32_t flag
   c->bindRenderer(this);
   c->flags = flags & ~kCompileDirect;
   const int32_t vertexCount = static_cast<int32_t>(layout.sources.size());
-  if (has(flags, kCompileVertexSource)) {
+  if (hasFlag(flags, kCompileVertexSource)) {
     c->vertexSource = static_cast<int32_t*>(std::calloc(static_cast<size_t>(vertexCount) + 1, sizeof(int32_t)));
   }
   c->createBuffers(vertexCount, 3 * mesh->faceCount);
   // A container whose buffers or tables could not be made draws nothing:
   // answer as for a mesh that cannot be compiled.
   const bool made = c->vertexBuffer != nullptr && c->indexBuffer != nullptr &&
-                    (c->vertexSource != nullptr || !has(flags, kCompileVertexSource));
+                    (c->vertexSource != nullptr || !hasFlag(flags, kCompileVertexSource));
   FaceListRecords records;
   bool sorted = false;
   if (made) {

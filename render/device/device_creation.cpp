@@ -27,7 +27,7 @@ constexpr D3DFORMAT kStencilFormats16[] = {D3DFMT_D24S8, D3DFMT_D15S1};
 constexpr D3DFORMAT kDepthFormats16[] = {D3DFMT_D16, D3DFMT_D24X8, D3DFMT_D32};
 constexpr D3DFORMAT kStencilFormats32[] = {D3DFMT_D24S8};
 constexpr D3DFORMAT kDepthFormats32[] = {D3DFMT_D32, D3DFMT_D24X8, D3DFMT_D16};
-constexpr D3DFORMAT kTargetFormats[] = {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DFMT_R8G8B8};
+constexpr D3DFORMAT kDeviceCreationTargetFormats[] = {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DFMT_R8G8B8};
 constexpr D3DFORMAT kTargetDepthFormats[] = {D3DFMT_D24S8, D3DFMT_D32, D3DFMT_D24X8, D3DFMT_D16};
 
 bool halAccepts(IDirect3D9* d3d, UINT adapter, D3DFORMAT display) {
@@ -302,7 +302,7 @@ int32_t Renderer::createFullscreenDevice(int32_t width, int32_t height, int32_t 
     resetDeviceInPlace(*this);
   }
 
-  if (offscreenTargetsEnabled && chooseTargetFormats(*this, kTargetFormats, 3)) buildOffscreenTargets(*this, false);
+  if (offscreenTargetsEnabled && chooseTargetFormats(*this, kDeviceCreationTargetFormats, 3)) buildOffscreenTargets(*this, false);
   fetchBackBuffer(*this);
   device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
   currentTarget = kBackBufferTarget;

@@ -13,7 +13,7 @@ namespace {
 
 constexpr D3DFORMAT kStencilFormats[] = {D3DFMT_D24S8};
 constexpr D3DFORMAT kDepthFormats[] = {D3DFMT_D32, D3DFMT_D24X8, D3DFMT_D16};
-constexpr D3DFORMAT kTargetFormats[] = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R8G8B8};
+constexpr D3DFORMAT kDeviceCreationWindowedTargetFormats[] = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R8G8B8};
 
 }  // namespace
 
@@ -70,7 +70,7 @@ int32_t Renderer::createWindowedDevice(int32_t width, int32_t height, int32_t mo
   device->GetViewport(&viewport);
 
   deviceLog("secondary surface");
-  if (offscreenTargetsEnabled && chooseTargetFormats(*this, kTargetFormats, 3)) buildOffscreenTargets(*this, true);
+  if (offscreenTargetsEnabled && chooseTargetFormats(*this, kDeviceCreationWindowedTargetFormats, 3)) buildOffscreenTargets(*this, true);
   fetchBackBuffer(*this);
   currentTarget = kBackBufferTarget;
   deviceLog("success");

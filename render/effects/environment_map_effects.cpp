@@ -107,8 +107,8 @@ constexpr char kEnvMapEffectLit[] =
 #undef KRO_EM_LIT_COORDS
 #undef KRO_EM_LIT_COLOUR
 
-constexpr DWORD kNormalFormatFvf = 0x112;
-constexpr UINT kNormalFormatStride = 32;
+constexpr DWORD kEnvironmentMapEffectsNormalFormatFvf = 0x112;
+constexpr UINT kEnvironmentMapEffectsNormalFormatStride = 32;
 
 // Both effects are made together, without a technique: the draw chooses one
 // each time. A partial failure keeps what was made and completes it next time.
@@ -182,8 +182,8 @@ BuiltInResult drawEnvironmentMap(Renderer& r, VertexBufferContainer& c, const In
     setEffectVector(effect, "ambient", r.ambient[0], r.ambient[1], r.ambient[2], 0.0f);
     effect->SetVector("vecLight2", &light2);
   }
-  device->SetStreamSource(0, c.vertexBuffer, 0, kNormalFormatStride);
-  device->SetFVF(kNormalFormatFvf);
+  device->SetStreamSource(0, c.vertexBuffer, 0, kEnvironmentMapEffectsNormalFormatStride);
+  device->SetFVF(kEnvironmentMapEffectsNormalFormatFvf);
   device->SetIndices(c.indexBuffer);
   runEffectPasses(device, effect, stencilSwitch, range);
   releaseBorrowedTextures(r);

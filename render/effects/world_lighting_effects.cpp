@@ -36,10 +36,10 @@ const char* worldEffectCText(size_t& length) {
   return joined;
 }
 
-GroupCallback callback(const Renderer& r, int slot) { return r.groupCallbacks[slot + 1]; }
+GroupCallback groupCallbackOf(const Renderer& r, int slot) { return r.groupCallbacks[slot + 1]; }
 
 int32_t chosenId(const Renderer& r, int slot, const DrawGroup& g, int32_t ownId) {
-  const GroupCallback function = callback(r, slot);
+  const GroupCallback function = groupCallbackOf(r, slot);
   return function != nullptr ? function(g.textureId, g.textureId2, g.lightmapId, g.lightmapId2, g.tag) : ownId;
 }
 

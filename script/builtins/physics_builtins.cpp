@@ -46,11 +46,11 @@ ScriptEnvironmentSlot slots[kSceneObjectSlots] = {};
 uint8_t approximationSwitch = 0;
 uint8_t physicsRan = 0;
 
-bool inSlots(int32_t n) { return n >= 0 && n < kSceneObjectSlots; }
+bool inPhysicsSlots(int32_t n) { return n >= 0 && n < kSceneObjectSlots; }
 
 // The slot of environment wo when it exists.
 ScriptEnvironmentSlot* liveSlot(int32_t wo) {
-  return inSlots(wo) && slots[wo].env != nullptr ? &slots[wo] : nullptr;
+  return inPhysicsSlots(wo) && slots[wo].env != nullptr ? &slots[wo] : nullptr;
 }
 
 // True when some environment holds mesh as a fixed object: such a copy is
@@ -149,7 +149,7 @@ bool followPath(const ScriptEnvironmentSlot& s, MeshObject& source) {
   return true;
 }
 
-Prop* bodyAt(int32_t n) { return inSlots(n) ? &scriptBodies[n] : nullptr; }
+Prop* bodyAt(int32_t n) { return inPhysicsSlots(n) ? &scriptBodies[n] : nullptr; }
 
 void wake(Prop& body) {
   body.isStatic = 0;
@@ -158,8 +158,8 @@ void wake(Prop& body) {
 
 }  // namespace
 
-EnvPhysic* scriptEnvironment(int32_t wo) { return inSlots(wo) ? slots[wo].env : nullptr; }
-const ScriptEnvironmentSlot* scriptEnvironmentSlot(int32_t wo) { return inSlots(wo) ? &slots[wo] : nullptr; }
+EnvPhysic* scriptEnvironment(int32_t wo) { return inPhysicsSlots(wo) ? slots[wo].env : nullptr; }
+const ScriptEnvironmentSlot* scriptEnvironmentSlot(int32_t wo) { return inPhysicsSlots(wo) ? &slots[wo] : nullptr; }
 
 void clearScriptPhysics() {
   for (int32_t wo = 0; wo < kSceneObjectSlots; ++wo) deleteEnvironment(wo);
@@ -194,7 +194,7 @@ int32_t addFixedObject(ScriptVariable* arguments) {
 
 int32_t createEnvPhysic(ScriptVariable* arguments) {
   const int32_t wo = arguments[0].intValue;
-  if (!inSlots(wo)) return 0;
+  if (!inPhysicsSlots(wo)) return 0;
   deleteEnvironment(wo);
   if (MeshObject* ground = accumulatedGround()) {
     createEnvironment(wo, ground, kDefaultRestitution, kDefaultFriction, kGravity);
@@ -204,7 +204,7 @@ int32_t createEnvPhysic(ScriptVariable* arguments) {
 
 int32_t createEnvPhysicVoid(ScriptVariable* arguments) {
   const int32_t wo = arguments[0].intValue;
-  if (!inSlots(wo)) return 0;
+  if (!inPhysicsSlots(wo)) return 0;
   deleteEnvironment(wo);
   createEnvironment(wo, nullptr, kDefaultRestitution, kDefaultFriction, kGravity);
   return 0;
@@ -212,7 +212,7 @@ int32_t createEnvPhysicVoid(ScriptVariable* arguments) {
 
 int32_t createEnvPhysicParams(ScriptVariable* arguments) {
   const int32_t wo = arguments[0].intValue;
-  if (!inSlots(wo) || slots[wo].env != nullptr) return 0;
+  if (!inPhysicsSlots(wo) || slots[wo].env != nullptr) return 0;
   if (MeshObject* ground = accumulatedGround()) {
     createEnvironment(wo, ground, arguments[1].floatValue, arguments[2].floatValue,
                       kGravity * kGravityScaleA * kGravityScaleB);
@@ -222,7 +222,7 @@ int32_t createEnvPhysicParams(ScriptVariable* arguments) {
 
 int32_t createEnvPhysicWOParams(ScriptVariable* arguments) {
   const int32_t wo = arguments[0].intValue;
-  if (!inSlots(wo) || slots[wo].env != nullptr) return 0;
+  if (!inPhysicsSlots(wo) || slots[wo].env != nullptr) return 0;
   const MeshObject* const source = countedWorldObject(arguments[1].intValue);
   if (source == nullptr) return 0;
   MeshObject* const ground = source->clone();
@@ -235,7 +235,7 @@ int32_t createEnvPhysicWOParams(ScriptVariable* arguments) {
 
 int32_t deleteEnvPhysic(ScriptVariable* arguments) {
   const int32_t wo = arguments[0].intValue;
-  if (inSlots(wo)) deleteEnvironment(wo);
+  if (inPhysicsSlots(wo)) deleteEnvironment(wo);
   return 0;
 }
 

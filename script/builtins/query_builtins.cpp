@@ -24,7 +24,7 @@ void throughMatrix(float v[4], const Matrix4& m) {
   v[3] = 1.0f;
 }
 
-Vec3 argumentVec3(const ScriptVariable* arguments) {
+Vec3 queryArgumentVec3(const ScriptVariable* arguments) {
   return Vec3(arguments[0].floatValue, arguments[1].floatValue, arguments[2].floatValue);
 }
 
@@ -65,8 +65,8 @@ int32_t scaledRadius(const MeshObject* m) {
 const MeshObject* segmentHit(const ScriptVariable* arguments) {
   MeshObject* const m = countedWorldObject(arguments[0].intValue);
   if (m == nullptr) return nullptr;
-  const Vec3 start = argumentVec3(arguments + 1);
-  const Vec3 d = argumentVec3(arguments + 4);
+  const Vec3 start = queryArgumentVec3(arguments + 1);
+  const Vec3 d = queryArgumentVec3(arguments + 4);
   const int32_t keptFace = m->hitFace;
   const Vec3 keptPoint = m->hitPoint;
   if (m->findSegmentHit(start, start.plus(d.x, d.y, d.z), start)) return m;
@@ -158,7 +158,7 @@ int32_t radiusAdded(ScriptVariable* arguments) { return scaledRadius(countedAdde
 
 float distanceToAdded(ScriptVariable* arguments) {
   const MeshObject* m = countedAddedObject(arguments[0].intValue);
-  return m == nullptr ? 0.0f : distance(m->POS, argumentVec3(arguments + 1));
+  return m == nullptr ? 0.0f : distance(m->POS, queryArgumentVec3(arguments + 1));
 }
 
 float distanceAddedToAdded(ScriptVariable* arguments) {
@@ -168,7 +168,7 @@ float distanceAddedToAdded(ScriptVariable* arguments) {
 }
 
 int32_t addedCloser(ScriptVariable* arguments) {
-  const Vec3 p = argumentVec3(arguments);
+  const Vec3 p = queryArgumentVec3(arguments);
   int32_t nearest = -1;
   float best = kFarDistance;
   for (int32_t i = 0; i < world.addedCount; ++i) {
@@ -211,7 +211,7 @@ int32_t textureBetween(ScriptVariable* arguments) {
 
 float distanceTo(ScriptVariable* arguments) {
   const MeshObject* m = segmentHit(arguments);
-  return m == nullptr ? -1.0f : distance(m->hitPoint, argumentVec3(arguments + 1));
+  return m == nullptr ? -1.0f : distance(m->hitPoint, queryArgumentVec3(arguments + 1));
 }
 
 int32_t placeObjectOn(ScriptVariable* arguments) {

@@ -58,7 +58,7 @@ uint8_t* readWholeFile(const char* path, size_t* size) {
   return data;
 }
 
-inline int32_t lerp(int32_t a, int32_t b, int32_t t) {
+inline int32_t videoLerp(int32_t a, int32_t b, int32_t t) {
   return b >= a ? a + multiplyTable[t][b - a] : a - multiplyTable[t][a - b];
 }
 
@@ -127,9 +127,9 @@ void resampleVideoFrame(const Image& frame, uint8_t* out, int32_t width, int32_t
       const uint8_t* p10 = bottom + i;
       const int32_t r = right[x];
       for (int k = 0; k < 3; ++k) {
-        const int32_t left = lerp(p00[k], p10[k], fy);
-        const int32_t rightValue = lerp(p00[k + r], p10[k + r], fy);
-        o[k] = static_cast<uint8_t>(lerp(left, rightValue, fx[x]));
+        const int32_t left = videoLerp(p00[k], p10[k], fy);
+        const int32_t rightValue = videoLerp(p00[k + r], p10[k + r], fy);
+        o[k] = static_cast<uint8_t>(videoLerp(left, rightValue, fx[x]));
       }
       o[3] = 0;
     }

@@ -31,7 +31,7 @@ class HeadlessOutputs : public ::testing::Test {
 };
 
 // Small frames and a coarse clock: the scenes' frames are slow in a sanitizer build.
-const std::string kSmall = "KRO_RESOLUTION=640x480 KRO_CLOCK=virtual:250 ";
+const std::string kHeadlessOutputsSmall = "KRO_RESOLUTION=640x480 KRO_CLOCK=virtual:250 ";
 
 std::string frameName(const std::string& folder, int frame) {
   char name[32];
@@ -47,7 +47,7 @@ size_t countOf(const std::string& text, const std::string& part) {
 
 TEST_F(HeadlessOutputs, CaptureMakesItsFolderAndTakesEveryFrameByDefault) {
   // Escape at 1,500 ms on a 250 ms step: some seven frames.
-  const ProgramRun run = runHeadless("1500 keydown 27\n", kSmall + "KRO_AUDIO=null KRO_CAPTURE=shots/run");
+  const ProgramRun run = runHeadless("1500 keydown 27\n", kHeadlessOutputsSmall + "KRO_AUDIO=null KRO_CAPTURE=shots/run");
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(countOf(run.errors, "cannot write"), 0u) << run.errors;
   EXPECT_FALSE(hasSanitizerReport(run.errors)) << run.errors;
@@ -56,7 +56,7 @@ TEST_F(HeadlessOutputs, CaptureMakesItsFolderAndTakesEveryFrameByDefault) {
 
 TEST_F(HeadlessOutputs, ACaptureFolderThatCannotBeMadeIsToldOnce) {
   std::ofstream("plain_file") << "not a folder";
-  const ProgramRun run = runHeadless("500 keydown 27\n", kSmall + "KRO_AUDIO=null KRO_CAPTURE=plain_file/shots");
+  const ProgramRun run = runHeadless("500 keydown 27\n", kHeadlessOutputsSmall + "KRO_AUDIO=null KRO_CAPTURE=plain_file/shots");
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(countOf(run.errors, "KRO_CAPTURE=plain_file/shots cannot be written"), 1u) << run.errors;
   EXPECT_EQ(countOf(run.errors, "cannot write"), 0u) << run.errors;
@@ -136,7 +136,7 @@ TEST_F(HeadlessOutputs, TheWavHeaderKeepsUpWhileTheRunGoesOn) {
 TEST_F(HeadlessOutputs, TheDefaultAudioWithoutASoundCardIsToldOnceWithoutLibraryNoise) {
   std::ofstream("empty_alsa.conf") << "";
   for (const std::string environment : {"SDL_AUDIODRIVER=alsa ALSA_CONFIG_PATH=empty_alsa.conf", ""}) {
-    const ProgramRun run = runHeadless("0 keydown 27\n", kSmall + environment);
+    const ProgramRun run = runHeadless("0 keydown 27\n", kHeadlessOutputsSmall + environment);
     EXPECT_EQ(run.exitCode, 0) << environment;
     EXPECT_EQ(countOf(run.errors, "ALSA lib"), 0u) << environment << "\n" << run.errors;
     // The machine's own audio may have a device; the empty configuration has none.

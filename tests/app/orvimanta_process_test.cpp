@@ -15,7 +15,7 @@ namespace kro {
 namespace {
 
 // Small frames and a coarse clock: the scenes' frames are slow in a sanitizer build.
-const std::string kSmall = "KRO_RESOLUTION=640x480 KRO_CLOCK=virtual:250 ";
+const std::string kOrvimantaProcessSmall = "KRO_RESOLUTION=640x480 KRO_CLOCK=virtual:250 ";
 
 class ProgramTest : public ::testing::Test {
  protected:
@@ -27,14 +27,14 @@ class ProgramTest : public ::testing::Test {
 
 TEST_F(ProgramTest, EscapeEndsAHeadlessRunWithZero) {
   // The mix goes nowhere, so that a machine with a sound card tells the same.
-  const ProgramRun run = runHeadless("0 keydown 27\n", kSmall + "KRO_AUDIO=null");
+  const ProgramRun run = runHeadless("0 keydown 27\n", kOrvimantaProcessSmall + "KRO_AUDIO=null");
   EXPECT_EQ(run.exitCode, 0);
   // The whole data is there: the only line says how the program runs.
   EXPECT_EQ(run.errors, "orvimanta: no display; running headless\n");
 }
 
 TEST_F(ProgramTest, LateEscapeUnderTheVirtualClock) {
-  const ProgramRun run = runHeadless("3000 keydown 27\n", kSmall + "KRO_AUDIO=null KRO_VIDEO=headless");
+  const ProgramRun run = runHeadless("3000 keydown 27\n", kOrvimantaProcessSmall + "KRO_AUDIO=null KRO_VIDEO=headless");
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_FALSE(hasSanitizerReport(run.errors)) << run.errors;
 }

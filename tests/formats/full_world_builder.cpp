@@ -20,7 +20,7 @@ namespace kro {
 
 namespace {
 
-constexpr int32_t kWorldObjects = 3;
+constexpr int32_t kFullWorldBuilderWorldObjects = 3;
 constexpr int32_t kLightmapEdge = 16;
 constexpr uint8_t kPictureInfo = 100;
 
@@ -279,7 +279,7 @@ SceneAnimation* addAnimation(World& w) {
     a->targetTrack[k] = Vec3(3, seededFloat(seed, -9, 9), 4);
     a->targetOffsetTrack[k] = Vec3(0, 0, seededFloat(seed, -1, 1));
     a->distanceTrack[k] = seededFloat(seed, 1, 20);
-    for (int32_t i = 0; i < kWorldObjects; ++i) {
+    for (int32_t i = 0; i < kFullWorldBuilderWorldObjects; ++i) {
       a->objectPositionTracks[i][k] = Vec3(static_cast<float>(i), static_cast<float>(k), 0.5f);
       a->objectRotationTracks[i][k] = Vec3(0, static_cast<float>(10 * k), 0);
     }
@@ -290,7 +290,7 @@ SceneAnimation* addAnimation(World& w) {
       q.w = q.x = q.y = q.z = 0.5f;
     }
   }
-  for (int32_t i = 0; i < kWorldObjects; ++i) a->objectStartPositions[i] = Vec3(static_cast<float>(i), 0, 0);
+  for (int32_t i = 0; i < kFullWorldBuilderWorldObjects; ++i) a->objectStartPositions[i] = Vec3(static_cast<float>(i), 0, 0);
   a->addedStartRotations[1] = Vec3(0, 0, 90);
   w.animBlock = a;
   w.animBlockLoaded = 1;
@@ -344,8 +344,8 @@ void addLights(World& w) {
 }  // namespace
 
 SceneAnimation* buildFullWorld(World& w, const FullWorldOptions& o) {
-  for (int32_t i = 0; i < kWorldObjects; ++i) addWorldObject(w, i, o);
-  w.objectCount = kWorldObjects;
+  for (int32_t i = 0; i < kFullWorldBuilderWorldObjects; ++i) addWorldObject(w, i, o);
+  w.objectCount = kFullWorldBuilderWorldObjects;
   addAddedObjects(w);
   addSkinning(w, o.skinning);
   addPlant(w);

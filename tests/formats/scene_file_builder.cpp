@@ -13,12 +13,12 @@ namespace kro {
 
 namespace {
 
-constexpr size_t kHeaderBytes = 360;
+constexpr size_t kSceneFileBuilderHeaderBytes = 360;
 constexpr size_t kTextBytes = 4096;
 constexpr size_t kShortScript = 8192;
 constexpr size_t kLongScript = 131072;
 constexpr size_t kLayerFlagBytes = 2048;
-constexpr size_t kAnimationBytes = 2048;
+constexpr size_t kBuilderAnimationBytes = 2048;
 
 void appendTag(std::vector<uint8_t>& out, const char* tag) {
   for (int k = 0; k < 4; ++k) out.push_back(static_cast<uint8_t>(tag[k]));
@@ -105,7 +105,7 @@ void appendF32(std::vector<uint8_t>& out, float v) {
   appendU32(out, bits);
 }
 
-SceneFileBuilder::SceneFileBuilder() : header_(kHeaderBytes, 0) {
+SceneFileBuilder::SceneFileBuilder() : header_(kSceneFileBuilderHeaderBytes, 0) {
   std::memcpy(header_.data(), "KRO", 4);
   const char banner[] = "test scene";
   std::memcpy(header_.data() + 4, banner, sizeof banner);
@@ -183,7 +183,7 @@ void SceneFileBuilder::animation(uint8_t version, const BuilderAnimation& a) {
   u32(a.word);
   u32(a.lastKey);
   u32(a.speed);
-  std::vector<uint8_t> bytes(kAnimationBytes);
+  std::vector<uint8_t> bytes(kBuilderAnimationBytes);
   for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<uint8_t>(k * 3);
   raw(bytes);
   appendTag(body, "XXX");

@@ -33,12 +33,12 @@ std::vector<const NamedScene*> allScenes() {
 std::string sceneTestName(const ::testing::TestParamInfo<const NamedScene*>& info) { return info.param->name; }
 
 // The forms the program offers.
-struct Form {
+struct MakerForm {
   const char* name;
   SceneChoices choices;
 };
 
-const Form kForms[] = {
+const MakerForm kForms[] = {
     {"plain", {0, false}},
     {"pack", {SAVE_PACK, false}},
     {"pack32", {SAVE_PACK32, false}},
@@ -78,7 +78,7 @@ class MadeSceneLoad : public SceneSaveTest, public ::testing::WithParamInterface
 
 TEST_P(MadeSceneLoad, LoadsIntoTheWorldItsDescriptionMade) {
   const NamedScene& scene = *GetParam();
-  for (const Form& form : kForms) {
+  for (const MakerForm& form : kForms) {
     SCOPED_TRACE(form.name);
     ASSERT_TRUE(fillWorld(*w, scene.describe(), animation));
     const std::string path = pathOf(std::string("maker_") + scene.name + ".kro");
@@ -141,7 +141,7 @@ class MadeSceneBytes : public ::testing::TestWithParam<const NamedScene*> {};
 
 TEST_P(MadeSceneBytes, WrittenTwiceGivesTheSameBytes) {
   const NamedScene& scene = *GetParam();
-  for (const Form& form : kForms) {
+  for (const MakerForm& form : kForms) {
     SCOPED_TRACE(form.name);
     const std::string first = SceneFiles::pathOf(std::string("maker_a_") + scene.name + ".kro");
     const std::string second = SceneFiles::pathOf(std::string("maker_b_") + scene.name + ".kro");

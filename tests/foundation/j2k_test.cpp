@@ -18,7 +18,7 @@
 namespace kro {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using J2kBytes = std::vector<uint8_t>;
 
 struct Component {
   uint32_t dx = 1;
@@ -29,7 +29,7 @@ struct Component {
 uint8_t sampleAt(uint32_t c, uint32_t x, uint32_t y) { return uint8_t(x * 13 + y * 7 + c * 50 + (x ^ y)); }
 
 // Encodes a lossless picture with OpenJPEG's own API into a file and returns its bytes.
-Bytes encodeWithOpenJpeg(const std::vector<Component>& comps, OPJ_CODEC_FORMAT format,
+J2kBytes encodeWithOpenJpeg(const std::vector<Component>& comps, OPJ_CODEC_FORMAT format,
                          const std::vector<uint32_t>& black = {}) {
   std::vector<opj_image_cmptparm_t> parameters(comps.size());
   std::memset(parameters.data(), 0, parameters.size() * sizeof(opj_image_cmptparm_t));
@@ -70,7 +70,7 @@ Bytes encodeWithOpenJpeg(const std::vector<Component>& comps, OPJ_CODEC_FORMAT f
   EXPECT_TRUE(ok);
   size_t size = 0;
   uint8_t* bytes = readFileBytes(path.c_str(), &size);
-  Bytes out(bytes, bytes + size);
+  J2kBytes out(bytes, bytes + size);
   std::free(bytes);
   std::remove(path.c_str());
   return out;
@@ -78,21 +78,21 @@ Bytes encodeWithOpenJpeg(const std::vector<Component>& comps, OPJ_CODEC_FORMAT f
 
 std::vector<Component> full(size_t n, uint32_t w, uint32_t h) { return std::vector<Component>(n, Component{1, w, h}); }
 
-void writeFile(const char* path, const Bytes& bytes) {
+void writeFile(const char* path, const J2kBytes& bytes) {
   FILE* f = std::fopen(path, "wb");
   ASSERT_NE(f, nullptr);
   std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
 }
 
-Bytes pixelsOf(const Image& image) {
+J2kBytes pixelsOf(const Image& image) {
   const size_t n = size_t(image.width) * size_t(image.height) * (image.singleChannel ? 1 : 4);
-  return Bytes(image.pixels, image.pixels + n);
+  return J2kBytes(image.pixels, image.pixels + n);
 }
 
-Bytes stored(const Bytes& codeStream, const Bytes& prefix = {}) {
+J2kBytes stored(const J2kBytes& codeStream, const J2kBytes& prefix = {}) {
   const uint32_t l = uint32_t(codeStream.size() + prefix.size());
-  Bytes out = {uint8_t(l), uint8_t(l >> 8), uint8_t(l >> 16), uint8_t(l >> 24)};
+  J2kBytes out = {uint8_t(l), uint8_t(l >> 8), uint8_t(l >> 16), uint8_t(l >> 24)};
   out.insert(out.end(), prefix.begin(), prefix.end());
   out.insert(out.end(), codeStream.begin(), codeStream.end());
   return out;
@@ -124,12 +124,12 @@ TEST(J2k, Jp2AndJ2kFilesDecodeToTheSamePicture) {
 
 TEST(J2k, GreyAndFourComponentPictures) {
   Image grey{}, rgba{};
-  const Bytes g = encodeWithOpenJpeg(full(1, 5, 4), OPJ_CODEC_J2K);
+  const J2kBytes g = encodeWithOpenJpeg(full(1, 5, 4), OPJ_CODEC_J2K);
   ASSERT_TRUE(decodeJ2kMemory(g.data(), g.size(), &grey));
   EXPECT_EQ(grey.singleChannel, 1);
   EXPECT_EQ(grey.hasAlpha, 0);
   EXPECT_EQ(grey.pixels[4 * 5 + 3 - 5], sampleAt(0, 3, 3));
-  const Bytes c = encodeWithOpenJpeg(full(4, 5, 4), OPJ_CODEC_J2K);
+  const J2kBytes c = encodeWithOpenJpeg(full(4, 5, 4), OPJ_CODEC_J2K);
   ASSERT_TRUE(decodeJ2kMemory(c.data(), c.size(), &rgba));
   EXPECT_EQ(rgba.hasAlpha, 1);
   EXPECT_EQ(rgba.pixels[4 * 7 + 3], sampleAt(3, 2, 1));
@@ -210,7 +210,7 @@ TEST(J2k, EncoderSettingsAsTheCodeStreamShowsThem) {
   std::fclose(f);
   size_t size = 0;
   uint8_t* bytes = readFileBytes("settings.bin", &size);
-  const Bytes s(bytes + 4, bytes + size);
+  const J2kBytes s(bytes + 4, bytes + size);
   std::free(bytes);
   auto marker = [&](uint8_t code) {
     for (size_t i = 0; i + 1 < s.size(); ++i) {
@@ -257,8 +257,8 @@ TEST(J2k, StepSizesOfAQuantisedIrreversibleBand) {
 }
 
 TEST(J2k, StoredStreamsWithAndWithoutTheStartMarker) {
-  const Bytes code = encodeWithOpenJpeg(full(3, 6, 6), OPJ_CODEC_J2K);
-  const Bytes withJunk = stored(code, {1, 2, 3, 0xFF, 0x4F});
+  const J2kBytes code = encodeWithOpenJpeg(full(3, 6, 6), OPJ_CODEC_J2K);
+  const J2kBytes withJunk = stored(code, {1, 2, 3, 0xFF, 0x4F});
   Image image{};
   ASSERT_TRUE(decodeJ2kMemory(withJunk.data() + 4, withJunk.size() - 4, &image));
   EXPECT_EQ(image.width, 6);
@@ -266,7 +266,7 @@ TEST(J2k, StoredStreamsWithAndWithoutTheStartMarker) {
   ASSERT_EQ(decodeJ2kFrame(withJunk.data(), withJunk.size(), &image, 0), withJunk.size());
   std::free(image.pixels);
 
-  Bytes noMarker = stored(code);
+  J2kBytes noMarker = stored(code);
   noMarker[4 + 1] = 0x4E;
   uint8_t sentinel = 0;
   image = Image{&sentinel, 1, 2, 3, 4};
@@ -277,9 +277,9 @@ TEST(J2k, StoredStreamsWithAndWithoutTheStartMarker) {
 }
 
 TEST(J2k, VideoFramesAreCountedByWalkingThem) {
-  const Bytes a = stored(encodeWithOpenJpeg(full(3, 8, 4), OPJ_CODEC_J2K));
-  const Bytes b = stored(encodeWithOpenJpeg(full(3, 5, 5), OPJ_CODEC_J2K));
-  Bytes file = {'V', 'I', 'D', '0', '1', 7, 0, 0, 0};  // the count field says 7
+  const J2kBytes a = stored(encodeWithOpenJpeg(full(3, 8, 4), OPJ_CODEC_J2K));
+  const J2kBytes b = stored(encodeWithOpenJpeg(full(3, 5, 5), OPJ_CODEC_J2K));
+  J2kBytes file = {'V', 'I', 'D', '0', '1', 7, 0, 0, 0};  // the count field says 7
   EXPECT_EQ(countVideoFrames(file.data(), file.size()), 0u);
   file.insert(file.end(), a.begin(), a.end());
   file.insert(file.end(), b.begin(), b.end());
@@ -302,25 +302,25 @@ TEST(J2k, VideoFramesAreCountedByWalkingThem) {
 TEST(J2k, RefusesPicturesItCannotHoldAndBrokenStreams) {
   struct Case {
     const char* name;
-    Bytes code;
+    J2kBytes code;
   };
   std::vector<Case> cases;
   cases.push_back({"two components", encodeWithOpenJpeg(full(2, 6, 6), OPJ_CODEC_J2K)});
   cases.push_back({"five components", encodeWithOpenJpeg(full(5, 6, 6), OPJ_CODEC_J2K)});
   cases.push_back({"sub-sampled chroma",
                    encodeWithOpenJpeg({Component{1, 8, 8}, Component{2, 4, 4}, Component{2, 4, 4}}, OPJ_CODEC_J2K)});
-  const Bytes good = encodeWithOpenJpeg(full(3, 16, 16), OPJ_CODEC_J2K);
-  cases.push_back({"truncated", Bytes(good.begin(), good.begin() + long(good.size() / 2))});
+  const J2kBytes good = encodeWithOpenJpeg(full(3, 16, 16), OPJ_CODEC_J2K);
+  cases.push_back({"truncated", J2kBytes(good.begin(), good.begin() + long(good.size() / 2))});
   {
-    Bytes broken = good;
+    J2kBytes broken = good;
     for (size_t i = 60; i < broken.size(); i += 3) broken[i] ^= 0x55;
     cases.push_back({"damaged", broken});
   }
-  cases.push_back({"only the marker", Bytes{0xFF, 0x4F, 0xFF, 0x51, 0, 0}});
+  cases.push_back({"only the marker", J2kBytes{0xFF, 0x4F, 0xFF, 0x51, 0, 0}});
   uint8_t sentinel = 0;
   for (const Case& c : cases) {
     Image image{&sentinel, 1, 2, 3, 4};
-    const Bytes exact(c.code);
+    const J2kBytes exact(c.code);
     EXPECT_FALSE(decodeJ2kMemory(exact.data(), exact.size(), &image)) << c.name;
     EXPECT_EQ(image.pixels, &sentinel) << c.name;
     EXPECT_EQ(image.height, 2) << c.name;
@@ -335,12 +335,12 @@ TEST(J2k, RefusesPicturesItCannotHoldAndBrokenStreams) {
   EXPECT_FALSE(loadJ2kFile("missing.jp2", &image, 0));
 }
 
-void setBig32(Bytes& s, size_t at, uint32_t v) {
+void setBig32(J2kBytes& s, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) s[at + size_t(i)] = uint8_t(v >> (24 - 8 * i));
 }
 
 // The size fields of a code stream's SIZ segment (which follows FF 4F at 2).
-void declareSize(Bytes& code, uint32_t width, uint32_t height, uint32_t tileWidth, uint32_t tileHeight) {
+void declareSize(J2kBytes& code, uint32_t width, uint32_t height, uint32_t tileWidth, uint32_t tileHeight) {
   ASSERT_EQ(code[2], 0xFF);
   ASSERT_EQ(code[3], 0x51);
   setBig32(code, 8, width);
@@ -362,7 +362,7 @@ TEST(J2k, DeclaredWorkBeyondTheStreamIsRefusedBeforeDecoding) {
       {"one side past the largest picture", 16385, 9, 16385, 9},
   };
   for (const Case& c : cases) {
-    Bytes code = encodeWithOpenJpeg(full(3, 21, 9), OPJ_CODEC_J2K);
+    J2kBytes code = encodeWithOpenJpeg(full(3, 21, 9), OPJ_CODEC_J2K);
     declareSize(code, c.width, c.height, c.tileWidth, c.tileHeight);
     uint8_t sentinel = 0;
     Image image{&sentinel, 1, 2, 3, 4};

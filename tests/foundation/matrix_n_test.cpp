@@ -19,7 +19,7 @@ struct Deleter {
 };
 using Owned = std::unique_ptr<MatrixN, Deleter>;
 
-void fill(MatrixN& m, int32_t rows, int32_t cols, const float* values) {
+void fillMatrix(MatrixN& m, int32_t rows, int32_t cols, const float* values) {
   m.resize(rows, cols);
   for (int32_t i = 0; i < rows * cols; ++i) m.data[i] = values[i];
 }
@@ -54,7 +54,7 @@ TEST(MatrixN, ResizeZeroFillsAndKeepsABufferOfTheSameCount) {
 TEST(MatrixN, ScaleSetZeroAndRelease) {
   MatrixN m;
   const float values[] = {1, -2, 3, 0.5f, 8, -0.25f};
-  fill(m, 2, 3, values);
+  fillMatrix(m, 2, 3, values);
   m.scale(2.0f);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(m.data[i], values[i] * 2.0f);
   m.setZero();
@@ -104,7 +104,7 @@ TEST(MatrixN, SetBlockRefusesABlockThatDoesNotFit) {
 TEST(MatrixN, TransposedCases) {
   MatrixN row;
   const float values[] = {1, 2, 3};
-  fill(row, 1, 3, values);
+  fillMatrix(row, 1, 3, values);
   Owned column(row.transposed());
   ASSERT_EQ(column->rows, 3);
   ASSERT_EQ(column->cols, 1);
@@ -112,7 +112,7 @@ TEST(MatrixN, TransposedCases) {
 
   MatrixN m;
   const float wide[] = {1, 2, 3, 4, 5, 6};
-  fill(m, 2, 3, wide);
+  fillMatrix(m, 2, 3, wide);
   Owned t(m.transposed());
   ASSERT_EQ(t->rows, 3);
   ASSERT_EQ(t->cols, 2);
@@ -176,10 +176,10 @@ TEST(MatrixN, ConstraintBlock5x6PicksRowsByTheLargestNormalComponent) {
 TEST(MatrixN, SolveExchangesRowsForAZeroDiagonal) {
   MatrixN a;
   const float swap[] = {0, 1, 1, 0};
-  fill(a, 2, 2, swap);
+  fillMatrix(a, 2, 2, swap);
   MatrixN b;
   const float rhs[] = {2, 3};
-  fill(b, 2, 1, rhs);
+  fillMatrix(b, 2, 1, rhs);
   Owned x(a.solve(b));
   ASSERT_NE(x, nullptr);
   ASSERT_EQ(x->rows, 2);
@@ -192,10 +192,10 @@ TEST(MatrixN, SolveExchangesRowsForAZeroDiagonal) {
 TEST(MatrixN, SolveAGeneralSystem) {
   MatrixN a;
   const float values[] = {2, 1, -1, -3, -1, 2, -2, 1, 2};
-  fill(a, 3, 3, values);
+  fillMatrix(a, 3, 3, values);
   MatrixN b;
   const float rhs[] = {8, -11, -3};
-  fill(b, 3, 1, rhs);
+  fillMatrix(b, 3, 1, rhs);
   Owned x(a.solve(b));
   ASSERT_NE(x, nullptr);
   EXPECT_NEAR(x->data[0], 2.0f, 1e-5f);
@@ -206,7 +206,7 @@ TEST(MatrixN, SolveAGeneralSystem) {
 TEST(MatrixN, SolveReturnsNullForBadShapesAndSingularSystems) {
   MatrixN square;
   const float values[] = {1, 2, 3, 4};
-  fill(square, 2, 2, values);
+  fillMatrix(square, 2, 2, values);
   MatrixN twoColumns;
   twoColumns.resize(2, 2);
   EXPECT_EQ(square.solve(twoColumns), nullptr);
@@ -222,7 +222,7 @@ TEST(MatrixN, SolveReturnsNullForBadShapesAndSingularSystems) {
   const float kSingular[][4] = {{1, 2, 2, 4}, {0, 0, 0, 1}, {0, 0, 0, 0}};
   for (const auto& s : kSingular) {
     MatrixN a;
-    fill(a, 2, 2, s);
+    fillMatrix(a, 2, 2, s);
     EXPECT_EQ(a.solve(rhs), nullptr);
   }
 }

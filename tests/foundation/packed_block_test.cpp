@@ -13,12 +13,12 @@
 namespace kro {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using BlockBytes = std::vector<uint8_t>;
 
-Bytes unpack(const PackedBlock& block) {
+BlockBytes unpack(const PackedBlock& block) {
   uint8_t* raw = unpackBlock(&block);
   if (!raw) return {};
-  Bytes out(raw, raw + block.rawSize);
+  BlockBytes out(raw, raw + block.rawSize);
   std::free(raw);
   return out;
 }
@@ -29,8 +29,8 @@ void freeBlock(PackedBlock* block) {
 }
 
 // The filtered bytes a block holds, read back with zlib.
-Bytes filteredBytes(const PackedBlock& block) {
-  Bytes out(block.rawSize + 1);
+BlockBytes filteredBytes(const PackedBlock& block) {
+  BlockBytes out(block.rawSize + 1);
   z_stream z{};
   inflateInit2(&z, -15);
   z.next_in = block.data;
@@ -44,7 +44,7 @@ Bytes filteredBytes(const PackedBlock& block) {
 }
 
 // Compresses filtered bytes into a block of the given filter with zlib.
-PackedBlock zlibBlock(const Bytes& filtered, uint32_t filter, uint32_t rawSize, Bytes* storage) {
+PackedBlock zlibBlock(const BlockBytes& filtered, uint32_t filter, uint32_t rawSize, BlockBytes* storage) {
   storage->assign(filtered.size() * 2 + 64, 0);
   z_stream z{};
   deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
@@ -69,7 +69,7 @@ TEST(PackedBlock, EveryWriterRoundTrips) {
   for (const Writer& w : writers) {
     for (uint32_t size : {0u, 1u, 2u, 3u, 4u, 5u, 17u, 1000u, 4099u, 200000u}) {
       if (size < w.minSize) continue;
-      Bytes data(size);
+      BlockBytes data(size);
       for (uint32_t i = 0; i < size; ++i) data[i] = uint8_t(i / 5 + (rng() % 3));
       PackedBlock* block = w.pack(data.data(), size);
       ASSERT_NE(block, nullptr);
@@ -85,33 +85,33 @@ TEST(PackedBlock, EveryWriterRoundTrips) {
 }
 
 TEST(PackedBlock, DeltaWritersStoreDifferences) {
-  const Bytes three = {10, 20, 25};
+  const BlockBytes three = {10, 20, 25};
   PackedBlock* block = packDelta1(three.data(), 3);
-  EXPECT_EQ(filteredBytes(*block), (Bytes{10, 10, 5}));
+  EXPECT_EQ(filteredBytes(*block), (BlockBytes{10, 10, 5}));
   freeBlock(block);
 
-  const Bytes pixels = {1, 2, 3, 4, 11, 12, 13, 14, 10, 0, 255, 4};
+  const BlockBytes pixels = {1, 2, 3, 4, 11, 12, 13, 14, 10, 0, 255, 4};
   block = packDelta4(pixels.data(), uint32_t(pixels.size()));
-  EXPECT_EQ(filteredBytes(*block), (Bytes{1, 2, 3, 4, 10, 10, 10, 10, 255, 244, 242, 246}));
+  EXPECT_EQ(filteredBytes(*block), (BlockBytes{1, 2, 3, 4, 10, 10, 10, 10, 255, 244, 242, 246}));
   freeBlock(block);
 
   block = packDelta3(pixels.data(), 6);
-  EXPECT_EQ(filteredBytes(*block), (Bytes{1, 2, 3, 3, 9, 9}));
+  EXPECT_EQ(filteredBytes(*block), (BlockBytes{1, 2, 3, 3, 9, 9}));
   freeBlock(block);
 }
 
 TEST(PackedBlock, FilterOneReinterleavesBytePlanes) {
   // Planes a0 a1 a2 | b0 b1 b2 become a0 b0 a1 b1 a2 b2, then stride-2 sums.
-  Bytes storage;
+  BlockBytes storage;
   const PackedBlock block = zlibBlock({1, 2, 3, 10, 20, 30}, 1, 6, &storage);
-  EXPECT_EQ(unpack(block), (Bytes{1, 10, 3, 30, 6, 60}));
+  EXPECT_EQ(unpack(block), (BlockBytes{1, 10, 3, 30, 6, 60}));
 }
 
 TEST(PackedBlock, RefusesBadDescriptors) {
-  Bytes storage;
+  BlockBytes storage;
   struct Case {
     const char* name;
-    Bytes filtered;
+    BlockBytes filtered;
     uint32_t filter;
     uint32_t rawSize;
     int trimPacked;
@@ -123,7 +123,7 @@ TEST(PackedBlock, RefusesBadDescriptors) {
       {"raw size below the RGB head", {1, 2}, 4, 2, 0},
       {"raw size below the 16-bit head", {1}, 1, 1, 0},
       {"stream shorter than the raw size", {1, 2, 3, 4}, 0, 8, 0},
-      {"packed size cuts the stream", Bytes(300, 7), 0, 300, 3},
+      {"packed size cuts the stream", BlockBytes(300, 7), 0, 300, 3},
   };
   for (const Case& c : cases) {
     PackedBlock block = zlibBlock(c.filtered, c.filter, c.rawSize, &storage);

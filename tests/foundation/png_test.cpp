@@ -16,14 +16,14 @@
 namespace kro {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using PngBytes = std::vector<uint8_t>;
 
 struct Picture {
   uint32_t width = 0;
   uint32_t height = 0;
   int colourType = PNG_COLOR_TYPE_RGB;
-  Bytes samples;  // rows of width * channels bytes
-  Bytes palette;  // R, G, B entries for colour type 3
+  PngBytes samples;  // rows of width * channels bytes
+  PngBytes palette;  // R, G, B entries for colour type 3
 };
 
 int channelsOf(int colourType) {
@@ -52,13 +52,13 @@ Picture makePicture(uint32_t width, uint32_t height, int colourType) {
 }
 
 void appendBytes(png_structp png, png_bytep data, png_size_t length) {
-  Bytes* out = static_cast<Bytes*>(png_get_io_ptr(png));
+  PngBytes* out = static_cast<PngBytes*>(png_get_io_ptr(png));
   out->insert(out->end(), data, data + length);
 }
 
 // Writes the picture with libpng; chunkBuffer small gives many IDAT chunks.
-Bytes writePng(const Picture& p, int filters, size_t chunkBuffer = 8192) {
-  Bytes out;
+PngBytes writePng(const Picture& p, int filters, size_t chunkBuffer = 8192) {
+  PngBytes out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   if (setjmp(png_jmpbuf(png))) {
@@ -83,10 +83,10 @@ Bytes writePng(const Picture& p, int filters, size_t chunkBuffer = 8192) {
 }
 
 // What the reader should give for the picture in alpha mode 0.
-Bytes expectedPixels(const Picture& p) {
+PngBytes expectedPixels(const Picture& p) {
   if (p.colourType == PNG_COLOR_TYPE_GRAY) return p.samples;
   if (p.colourType == PNG_COLOR_TYPE_RGBA) return p.samples;
-  Bytes out;
+  PngBytes out;
   const size_t count = size_t(p.width) * p.height;
   for (size_t i = 0; i < count; ++i) {
     if (p.colourType == PNG_COLOR_TYPE_PALETTE) {
@@ -99,14 +99,14 @@ Bytes expectedPixels(const Picture& p) {
   return out;
 }
 
-Bytes pixelsOf(const Image& image) {
+PngBytes pngPixelsOf(const Image& image) {
   const size_t n = size_t(image.width) * size_t(image.height) * (image.singleChannel ? 1 : 4);
-  return Bytes(image.pixels, image.pixels + n);
+  return PngBytes(image.pixels, image.pixels + n);
 }
 
 // Decodes from an exact-size copy so any read past the end is caught.
-bool decode(const Bytes& file, Image* image, uint8_t mode = 0) {
-  const Bytes exact(file);
+bool decode(const PngBytes& file, Image* image, uint8_t mode = 0) {
+  const PngBytes exact(file);
   return loadPngFromMemory(exact.data(), exact.size(), image, mode);
 }
 
@@ -124,7 +124,7 @@ TEST(Png, EveryColourTypeAndRowFilterMatchesLibpng) {
         EXPECT_EQ(image.height, int32_t(p.height));
         EXPECT_EQ(image.singleChannel, type == PNG_COLOR_TYPE_GRAY ? 1 : 0);
         EXPECT_EQ(image.hasAlpha, type == PNG_COLOR_TYPE_RGBA ? 1 : 0);
-        EXPECT_EQ(pixelsOf(image), expectedPixels(p)) << "type " << type << " filter " << filter << " size " << size;
+        EXPECT_EQ(pngPixelsOf(image), expectedPixels(p)) << "type " << type << " filter " << filter << " size " << size;
         std::free(image.pixels);
       }
     }
@@ -133,20 +133,20 @@ TEST(Png, EveryColourTypeAndRowFilterMatchesLibpng) {
 
 TEST(Png, SplitImageDataDecodesLikeOneChunk) {
   const Picture p = makePicture(64, 40, PNG_COLOR_TYPE_RGB);
-  const Bytes one = writePng(p, PNG_ALL_FILTERS, 1 << 20);
-  const Bytes many = writePng(p, PNG_ALL_FILTERS, 64);
+  const PngBytes one = writePng(p, PNG_ALL_FILTERS, 1 << 20);
+  const PngBytes many = writePng(p, PNG_ALL_FILTERS, 64);
   ASSERT_GT(many.size(), one.size());
   Image a{}, b{};
   ASSERT_TRUE(decode(one, &a));
   ASSERT_TRUE(decode(many, &b));
-  EXPECT_EQ(pixelsOf(a), pixelsOf(b));
-  EXPECT_EQ(pixelsOf(a), expectedPixels(p));
+  EXPECT_EQ(pngPixelsOf(a), pngPixelsOf(b));
+  EXPECT_EQ(pngPixelsOf(a), expectedPixels(p));
   std::free(a.pixels);
   std::free(b.pixels);
 }
 
 // Offset of the first chunk of the given type, or 0.
-size_t findChunk(const Bytes& file, const char* type) {
+size_t findChunk(const PngBytes& file, const char* type) {
   for (size_t pos = 8; pos + 8 <= file.size();) {
     const uint32_t length = (uint32_t(file[pos]) << 24) | (uint32_t(file[pos + 1]) << 16) |
                             (uint32_t(file[pos + 2]) << 8) | file[pos + 3];
@@ -156,13 +156,13 @@ size_t findChunk(const Bytes& file, const char* type) {
   return 0;
 }
 
-void putBig32(Bytes& to, size_t at, uint32_t value) {
+void putBig32(PngBytes& to, size_t at, uint32_t value) {
   for (int i = 0; i < 4; ++i) to[at + i] = uint8_t(value >> (24 - 8 * i));
 }
 
 // Length, type, body and CRC written into a buffer of the chunk's full size.
-Bytes chunk(const char* type, const Bytes& body, bool goodCrc = true) {
-  Bytes c(12 + body.size());
+PngBytes chunk(const char* type, const PngBytes& body, bool goodCrc = true) {
+  PngBytes c(12 + body.size());
   putBig32(c, 0, uint32_t(body.size()));
   std::memcpy(&c[4], type, 4);
   std::copy(body.begin(), body.end(), c.begin() + 8);
@@ -174,19 +174,19 @@ Bytes chunk(const char* type, const Bytes& body, bool goodCrc = true) {
 
 TEST(Png, ImageDataChunkWithAWrongCrcIsDropped) {
   const Picture p = makePicture(30, 20, PNG_COLOR_TYPE_RGBA);
-  Bytes file = writePng(p, PNG_ALL_FILTERS, 100);
+  PngBytes file = writePng(p, PNG_ALL_FILTERS, 100);
   const size_t at = findChunk(file, "IDAT");
   ASSERT_NE(at, 0u);
-  const Bytes bogus = chunk("IDAT", Bytes(50, 0xEE), false);
+  const PngBytes bogus = chunk("IDAT", PngBytes(50, 0xEE), false);
   file.insert(file.begin() + long(at) + 12 + 100, bogus.begin(), bogus.end());
   Image image{};
   ASSERT_TRUE(decode(file, &image));
-  EXPECT_EQ(pixelsOf(image), expectedPixels(p));
+  EXPECT_EQ(pngPixelsOf(image), expectedPixels(p));
   std::free(image.pixels);
 }
 
 TEST(Png, CrcMatchesZlib) {
-  Bytes data(1000);
+  PngBytes data(1000);
   for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 7 + 3);
   for (size_t n : {size_t(0), size_t(1), size_t(7), size_t(8), size_t(999)}) {
     EXPECT_EQ(~updateCrc(0xFFFFFFFFu, data.data(), n), uint32_t(crc32(0, data.data(), uInt(n)))) << n;
@@ -219,7 +219,7 @@ TEST(Png, FilterBytesAboveFourArePaeth) {
 TEST(Png, AlphaModesOfRgbPictures) {
   Picture p = makePicture(7, 1, PNG_COLOR_TYPE_RGB);
   p.samples = {3, 3, 3, 4, 3, 3, 255, 0, 255, 253, 2, 254, 255, 3, 255, 255, 255, 255, 100, 150, 50};
-  const Bytes file = writePng(p, PNG_FILTER_NONE);
+  const PngBytes file = writePng(p, PNG_FILTER_NONE);
   pictureAlpha = 200;
   // Mode 2: L of (100, 150, 50) is 0.5098, (0.5098 - 0.2) * 510 = 158; magenta has L 0.3.
   struct Case {
@@ -237,8 +237,8 @@ TEST(Png, AlphaModesOfRgbPictures) {
     ASSERT_TRUE(decode(file, &image, c.mode));
     for (int x = 0; x < 7; ++x) EXPECT_EQ(image.pixels[4 * x + 3], c.alpha[x]) << "mode " << int(c.mode) << " x " << x;
     if (c.mode == 7) {
-      EXPECT_EQ(pixelsOf(image)[12], 0);  // (253, 2, 254) becomes (0, 0, 0, 0)
-      EXPECT_EQ(pixelsOf(image)[17], 3);  // (255, 3, 255) keeps its colour
+      EXPECT_EQ(pngPixelsOf(image)[12], 0);  // (253, 2, 254) becomes (0, 0, 0, 0)
+      EXPECT_EQ(pngPixelsOf(image)[17], 3);  // (255, 3, 255) keeps its colour
     }
     std::free(image.pixels);
   }
@@ -247,18 +247,18 @@ TEST(Png, AlphaModesOfRgbPictures) {
 
 TEST(Png, RgbaKeepsItsOwnAlphaInEveryMode) {
   const Picture p = makePicture(5, 5, PNG_COLOR_TYPE_RGBA);
-  const Bytes file = writePng(p, PNG_ALL_FILTERS);
+  const PngBytes file = writePng(p, PNG_ALL_FILTERS);
   for (uint8_t mode : {0, 1, 2, 7}) {
     Image image{};
     ASSERT_TRUE(decode(file, &image, mode));
-    EXPECT_EQ(pixelsOf(image), p.samples);
+    EXPECT_EQ(pngPixelsOf(image), p.samples);
     std::free(image.pixels);
   }
 }
 
 TEST(Png, PaletteIndexModeKeepsIndicesFromFilesOnly) {
   const Picture p = makePicture(9, 4, PNG_COLOR_TYPE_PALETTE);
-  const Bytes file = writePng(p, PNG_ALL_FILTERS);
+  const PngBytes file = writePng(p, PNG_ALL_FILTERS);
   const char* path = "palette.png";
   FILE* f = std::fopen(path, "wb");
   ASSERT_NE(f, nullptr);
@@ -268,20 +268,20 @@ TEST(Png, PaletteIndexModeKeepsIndicesFromFilesOnly) {
   Image image{};
   ASSERT_TRUE(loadPng(path, &image, kPaletteIndexMode));
   EXPECT_EQ(image.singleChannel, 0);
-  EXPECT_EQ(Bytes(image.pixels, image.pixels + p.samples.size()), p.samples);
+  EXPECT_EQ(PngBytes(image.pixels, image.pixels + p.samples.size()), p.samples);
   std::free(image.pixels);
 
   ASSERT_TRUE(decode(file, &image, kPaletteIndexMode));
-  EXPECT_EQ(pixelsOf(image), expectedPixels(p));
+  EXPECT_EQ(pngPixelsOf(image), expectedPixels(p));
   std::free(image.pixels);
 
   ASSERT_TRUE(loadPng(path, &image, 0));
-  EXPECT_EQ(pixelsOf(image), expectedPixels(p));
+  EXPECT_EQ(pngPixelsOf(image), expectedPixels(p));
   std::free(image.pixels);
 }
 
 // Rewrites the header fields and fixes the header CRC.
-Bytes withHeader(Bytes file, uint32_t width, uint32_t height, uint8_t depth, uint8_t type, uint8_t interlace) {
+PngBytes withHeader(PngBytes file, uint32_t width, uint32_t height, uint8_t depth, uint8_t type, uint8_t interlace) {
   const uint8_t fields[13] = {uint8_t(width >> 24),  uint8_t(width >> 16),  uint8_t(width >> 8),  uint8_t(width),
                               uint8_t(height >> 24), uint8_t(height >> 16), uint8_t(height >> 8), uint8_t(height),
                               depth,                 type,                  0,                    0,
@@ -297,19 +297,19 @@ Bytes withHeader(Bytes file, uint32_t width, uint32_t height, uint8_t depth, uin
 
 TEST(Png, RefusesBadFilesAndLeavesTheImageAlone) {
   const Picture rgb = makePicture(8, 6, PNG_COLOR_TYPE_RGB);
-  const Bytes good = writePng(rgb, PNG_ALL_FILTERS);
+  const PngBytes good = writePng(rgb, PNG_ALL_FILTERS);
   const Picture pal = makePicture(8, 6, PNG_COLOR_TYPE_PALETTE);
-  const Bytes palette = writePng(pal, PNG_ALL_FILTERS);
+  const PngBytes palette = writePng(pal, PNG_ALL_FILTERS);
   const size_t plte = findChunk(palette, "PLTE");
   const size_t iend = findChunk(good, "IEND");
 
   struct Case {
     const char* name;
-    Bytes file;
+    PngBytes file;
   };
   std::vector<Case> cases;
   {
-    Bytes f = good;
+    PngBytes f = good;
     f[20] ^= 1;
     cases.push_back({"header CRC mismatch", f});
   }
@@ -320,28 +320,28 @@ TEST(Png, RefusesBadFilesAndLeavesTheImageAlone) {
   cases.push_back({"interlaced", withHeader(good, 8, 6, 8, 2, 1)});
   cases.push_back({"grey with alpha", withHeader(good, 8, 6, 8, 4, 0)});
   cases.push_back({"more rows than the image data holds", withHeader(good, 8, 7, 8, 2, 0)});
-  cases.push_back({"no IEND", Bytes(good.begin(), good.begin() + long(iend))});
+  cases.push_back({"no IEND", PngBytes(good.begin(), good.begin() + long(iend))});
   {
-    Bytes f = good;
+    PngBytes f = good;
     f[iend] = 0x7f;  // chunk length far past the end of the file
     cases.push_back({"chunk length past the end", f});
   }
   {
-    Bytes f(palette.begin(), palette.begin() + long(plte));
-    const Bytes big = chunk("PLTE", Bytes(771, 1));
+    PngBytes f(palette.begin(), palette.begin() + long(plte));
+    const PngBytes big = chunk("PLTE", PngBytes(771, 1));
     f.insert(f.end(), big.begin(), big.end());
     f.insert(f.end(), palette.begin() + long(findChunk(palette, "IDAT")), palette.end());
     cases.push_back({"palette longer than 768 bytes", f});
   }
   {
-    Bytes f(palette.begin(), palette.begin() + long(plte));
-    const Bytes small = chunk("PLTE", Bytes(9, 1));  // three entries; indices go up to 6
+    PngBytes f(palette.begin(), palette.begin() + long(plte));
+    const PngBytes small = chunk("PLTE", PngBytes(9, 1));  // three entries; indices go up to 6
     f.insert(f.end(), small.begin(), small.end());
     f.insert(f.end(), palette.begin() + long(findChunk(palette, "IDAT")), palette.end());
     cases.push_back({"palette index past the palette", f});
   }
   for (size_t cut : {size_t(0), size_t(8), size_t(32), size_t(40), good.size() - 13}) {
-    cases.push_back({"truncated file", Bytes(good.begin(), good.begin() + long(cut))});
+    cases.push_back({"truncated file", PngBytes(good.begin(), good.begin() + long(cut))});
   }
 
   uint8_t sentinel = 0;

@@ -36,7 +36,7 @@ void expectEqual(const Quaternion& q, const Quaternion& expected) {
   EXPECT_EQ(q.z, expected.z);
 }
 
-void expectNear(const Quaternion& q, const Quaternion& expected, float tolerance) {
+void expectQuaternionNear(const Quaternion& q, const Quaternion& expected, float tolerance) {
   EXPECT_NEAR(q.w, expected.w, tolerance);
   EXPECT_NEAR(q.x, expected.x, tolerance);
   EXPECT_NEAR(q.y, expected.y, tolerance);
@@ -158,7 +158,7 @@ TEST(Quaternion, SlerpCases) {
     if (c.exact)
       expectEqual(r, c.expected);
     else
-      expectNear(r, c.expected, 1e-7f);
+      expectQuaternionNear(r, c.expected, 1e-7f);
   }
 }
 
@@ -167,7 +167,7 @@ TEST(Quaternion, SlerpMidpointOfAnOrdinaryPairIsOnTheArc) {
   const Quaternion q2 = fromAxisAngle(0.0f, 0.0f, 1.0f, 1.0f);
   Quaternion r{};
   r.slerp(q1, q2, 0.5f);
-  expectNear(r, fromAxisAngle(0.0f, 0.0f, 1.0f, 0.5f), 1e-7f);
+  expectQuaternionNear(r, fromAxisAngle(0.0f, 0.0f, 1.0f, 0.5f), 1e-7f);
 }
 
 TEST(Quaternion, SlerpFollowsTheLongArcWhenTheDotIsNegative) {

@@ -11,7 +11,7 @@ namespace {
 
 // A text in a heap block of exactly its size, so that the address sanitizer
 // catches any read past its terminating zero.
-std::vector<char> exactText(const std::string& text) { return std::vector<char>(text.c_str(), text.c_str() + text.size() + 1); }
+std::vector<char> exactTokenText(const std::string& text) { return std::vector<char>(text.c_str(), text.c_str() + text.size() + 1); }
 
 enum class Routine { Word, Semicolon, Line, Comma };
 
@@ -57,7 +57,7 @@ const Row kRows[] = {
 TEST(Tokenizer, RowsGiveTheirTokensThenNull) {
   for (const Row& row : kRows) {
     SCOPED_TRACE(testing::Message() << "routine " << static_cast<int>(row.routine) << " text '" << row.text << "'");
-    const std::vector<char> text = exactText(row.text);
+    const std::vector<char> text = exactTokenText(row.text);
     int pos = 0;
     for (const char* expected : row.tokens) {
       const char* const token = next(row.routine, text.data(), &pos);
@@ -89,7 +89,7 @@ TEST(Tokenizer, OverlongFieldIsCutToTheBufferAndFullyConsumed) {
   for (const Routine routine : {Routine::Word, Routine::Semicolon, Routine::Line, Routine::Comma}) {
     SCOPED_TRACE(static_cast<int>(routine));
     const char delimiter = routine == Routine::Semicolon ? ';' : routine == Routine::Comma ? ',' : '\n';
-    const std::vector<char> text = exactText(longField + delimiter + "tail");
+    const std::vector<char> text = exactTokenText(longField + delimiter + "tail");
     int pos = 0;
     const char* const token = next(routine, text.data(), &pos);
     ASSERT_NE(token, nullptr);

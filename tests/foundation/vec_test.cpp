@@ -12,16 +12,16 @@
 namespace kro {
 namespace {
 
-uint32_t bitsOf(float f) {
+uint32_t vecBitsOf(float f) {
   uint32_t u = 0;
   std::memcpy(&u, &f, sizeof u);
   return u;
 }
 
 void expectVec3Bits(const Vec3& v, float x, float y, float z) {
-  EXPECT_EQ(bitsOf(v.x), bitsOf(x));
-  EXPECT_EQ(bitsOf(v.y), bitsOf(y));
-  EXPECT_EQ(bitsOf(v.z), bitsOf(z));
+  EXPECT_EQ(vecBitsOf(v.x), vecBitsOf(x));
+  EXPECT_EQ(vecBitsOf(v.y), vecBitsOf(y));
+  EXPECT_EQ(vecBitsOf(v.z), vecBitsOf(z));
 }
 
 static_assert(std::is_trivially_default_constructible_v<Vec2>);
@@ -49,7 +49,7 @@ TEST(Vec, BraceInitialisationGivesZeros) {
 
 TEST(Vec, GlobalsStartWithTheirStaticValues) {
   expectVec3Bits(upVector, 0.0f, -1.0f, 0.0f);
-  EXPECT_EQ(bitsOf(mathEpsilon), bitsOf(1e-5f));
+  EXPECT_EQ(vecBitsOf(mathEpsilon), vecBitsOf(1e-5f));
   EXPECT_EQ(&pointTolerance, &mathEpsilon);
 }
 
@@ -80,7 +80,7 @@ TEST(Vec3Ops, DivisionMultipliesByOneReciprocal) {
   // 5 * (1/3) rounds differently from 5 / 3 in single precision.
   const float reciprocal = 1.0f / 3.0f;
   const float byReciprocal = 5.0f * reciprocal;
-  ASSERT_NE(bitsOf(byReciprocal), bitsOf(5.0f / 3.0f));
+  ASSERT_NE(vecBitsOf(byReciprocal), vecBitsOf(5.0f / 3.0f));
   expectVec3Bits(Vec3(5.0f, 3.0f, -6.0f).dividedBy(3.0f), byReciprocal, 3.0f * reciprocal,
                  -6.0f * reciprocal);
   expectVec3Bits(Vec3(5.0f, 3.0f, -6.0f).dividedByInt(3), byReciprocal, 3.0f * reciprocal,
@@ -167,7 +167,7 @@ TEST(Vec, FreeHelpers) {
   expectVec3Bits(scaleVec3ByInt(3, 1.0f, -2.0f, 0.5f), 3.0f, -6.0f, 1.5f);
   expectVec3Bits(scaleVec3(0.5f, 1.0f, -2.0f, 4.0f), 0.5f, -1.0f, 2.0f);
   EXPECT_EQ(absFloat(-2.5f), 2.5f);
-  EXPECT_EQ(bitsOf(absFloat(-0.0f)), bitsOf(-0.0f));  // -0 is not below 0
+  EXPECT_EQ(vecBitsOf(absFloat(-0.0f)), vecBitsOf(-0.0f));  // -0 is not below 0
   EXPECT_EQ(absDouble(-1e300), 1e300);
   EXPECT_EQ(absDouble(3.0), 3.0);
 }

@@ -31,7 +31,7 @@ Vec3 anchorPoint(const Prop& p, const Vec3& anchor) {
   return Vec3(p.position.x + arm.x, p.position.y + arm.y, p.position.z + arm.z);
 }
 
-bool finite(const Vec3& v) {
+bool chainFinite(const Vec3& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
@@ -111,7 +111,7 @@ TEST(LinkChain, PendulumKeepsItsLengthAndEnergy) {
   float highestFarSide = 1e9f;
   for (int s = 0; s < 1000; ++s) {
     w.step();
-    ASSERT_TRUE(finite(ball.position) && finite(ball.velocity));
+    ASSERT_TRUE(chainFinite(ball.position) && chainFinite(ball.velocity));
     const float length = distance(ball.position, Vec3(0, 0, 0));
     worstLength = std::fmax(worstLength, std::fabs(length - 1.0f));
     const Vec3 w = ball.angularVelocity;
@@ -174,7 +174,7 @@ TEST(LinkChain, AnArmOfZeroLengthHoldsTheBodyAndKeepsItsSpin) {
   ASSERT_TRUE(env->addProp(&ball));
   ASSERT_NE(env->addPointLinkChain(0, 0, 0, &ball, 0, 0, 0), nullptr);
   for (int s = 0; s < 100; ++s) w.step();
-  ASSERT_TRUE(finite(ball.position) && finite(ball.velocity) && finite(ball.angularVelocity));
+  ASSERT_TRUE(chainFinite(ball.position) && chainFinite(ball.velocity) && chainFinite(ball.angularVelocity));
   EXPECT_LE(distance(ball.position, Vec3(0, 0, 0)), 1e-3f);
   EXPECT_NEAR(ball.angularVelocity.z, 5.0f, 1e-3f);
   EXPECT_LE(static_cast<float>(ball.velocity.length()), 1e-3f);
@@ -239,7 +239,7 @@ TEST(LinkChain, RepeatedOrContradictoryPinsStayFinite) {
     float farthest = 0.0f;
     for (int s = 0; s < 300; ++s) {
       w.step();
-      ASSERT_TRUE(finite(ball.position) && finite(ball.velocity) && finite(ball.angularVelocity))
+      ASSERT_TRUE(chainFinite(ball.position) && chainFinite(ball.velocity) && chainFinite(ball.angularVelocity))
           << "step " << s;
       farthest = std::fmax(farthest, distance(ball.position, Vec3(0, 0, 0)));
     }

@@ -13,10 +13,10 @@ namespace {
 
 using namespace collision_fixture;
 
-struct MarginScope {
+struct PairMarginScope {
   float saved = contactMargin;
-  explicit MarginScope(float value) { contactMargin = value; }
-  ~MarginScope() { contactMargin = saved; }
+  explicit PairMarginScope(float value) { contactMargin = value; }
+  ~PairMarginScope() { contactMargin = saved; }
 };
 
 void expectVec(const Vec3& v, const Vec3& w, const char* what) {
@@ -28,7 +28,7 @@ void expectVec(const Vec3& v, const Vec3& w, const char* what) {
 // Body 0: a capsule along x at the origin; body 1: an OBB-tree body at the
 // origin whose tree nodes the tests pass in.
 struct CapsuleAndNode {
-  MarginScope margin{0.0f};
+  PairMarginScope margin{0.0f};
   CollisionWorld w;
   ObbNode node{};
 
@@ -154,9 +154,9 @@ struct TreeAndCapsule {
 
   explicit TreeAndCapsule(uint16_t secondChild = 1) {
     const SphereTreeNode nodes[3] = {
-        sphereNode(Vec3(0, 1.0f, 0), 0.5f, 1),
-        sphereNode(Vec3(0, -30.0f, 0), 0.5f, 1),
-        sphereNode(Vec3(0, 0, 0), 2.0f, 3, 0, secondChild),
+        collision_fixture::sphereNode(Vec3(0, 1.0f, 0), 0.5f, 1),
+        collision_fixture::sphereNode(Vec3(0, -30.0f, 0), 0.5f, 1),
+        collision_fixture::sphereNode(Vec3(0, 0, 0), 2.0f, 3, 0, secondChild),
     };
     makeSphereTreeBody(w.bodies[2], tree, Vec3(0, 0, 0), nodes, 3);
     makeCapsule(w.bodies[0], Vec3(0, 1.2f, 0), identityOrientation(), Vec3(1, 0, 0), 2.0f, 0.5f);

@@ -14,7 +14,7 @@
 namespace kro {
 namespace {
 
-constexpr float kDt = 0.01f;
+constexpr float kStepOlderDt = 0.01f;
 
 // The two-body world with body 0 falling onto its partner.
 struct GatherWorld : physics_fixture::TwoBodyContactWorld {
@@ -25,7 +25,7 @@ struct GatherWorld : physics_fixture::TwoBodyContactWorld {
     body.torque = Vec3(0, 0, 0);
     env->contactCount = 0;
     for (int c = 0; c < count; ++c) contact(normals[c], kContactBody, 1);
-    answerGatheredBodyContacts(*env, 0, kDt, alternate);
+    answerGatheredBodyContacts(*env, 0, kStepOlderDt, alternate);
     return body.force;
   }
 };
@@ -44,7 +44,7 @@ TEST(OlderContactAnswer, ThreeContactsWithOnePartner) {
   EXPECT_NEAR(gathered.x, 0.0f, 1e-3f);
   EXPECT_NEAR(gathered.y, single.y / 3.0f, 1e-3f);
   // dA = n - 0.15 unit(vA) = (0, -1.15, 0), K = 1.15 + 1, vn = -2, e = 0.
-  EXPECT_NEAR(single.y, -1.15f * (2.0f / 2.15f) / kDt, 1e-2f);
+  EXPECT_NEAR(single.y, -1.15f * (2.0f / 2.15f) / kStepOlderDt, 1e-2f);
 
   // stepAlternate: three impulses of their own, each divided by 3.
   const Vec3 each = w.answer(normals, 3, true);

@@ -14,7 +14,7 @@ namespace {
 
 constexpr int32_t kFontTexture = 5;
 
-struct Vertex {
+struct FontVertex {
   float x, y, z, rhw;
   uint32_t colour;
   float u, v;
@@ -86,7 +86,7 @@ TEST_F(FontTest, GlyphIsOneBlendedQuadCutAtTexelCentres) {
   device->GetRenderState(D3DRS_ALPHABLENDENABLE, &blending);
   EXPECT_EQ(blending, DWORD(FALSE));
 
-  Vertex v[6] = {};
+  FontVertex v[6] = {};
   std::memcpy(v, r->batchVertices, sizeof(v));
   const float left = 16.5f / 256, top = 32.5f / 256, right = 26.5f / 256, bottom = 44.5f / 256;
   EXPECT_EQ(v[0].x, 40.0f);

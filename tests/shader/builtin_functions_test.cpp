@@ -17,7 +17,7 @@ void expectLines(CodeFixture& fixture, const StatementCase& c) {
 }
 
 // Vertex code: a, b, c, d are c0..c3; trigo_mod is c4 and trigo_cst c5.
-constexpr const char* kDefines = "VECTOR a; VECTOR b; VECTOR c; VECTOR d;";
+constexpr const char* kBuiltinFunctionsDefines = "VECTOR a; VECTOR b; VECTOR c; VECTOR d;";
 
 TEST(BuiltinFunctions, VectorFunctions) {
   const StatementCase kCases[] = {
@@ -36,7 +36,7 @@ TEST(BuiltinFunctions, VectorFunctions) {
       {"r1=abs(a)", "max r1,c0,-c0\n"},
   };
   for (const StatementCase& c : kCases) {
-    CodeFixture fixture(kDefines);
+    CodeFixture fixture(kBuiltinFunctionsDefines);
     expectLines(fixture, c);
   }
 }
@@ -57,7 +57,7 @@ TEST(BuiltinFunctions, FunctionsWithAResultRegister) {
       {"r1=sge(a,c+d)", "add r1,c2,c3\nsge r1,c0,r1\n"},
   };
   for (const StatementCase& c : kCases) {
-    CodeFixture fixture(kDefines);
+    CodeFixture fixture(kBuiltinFunctionsDefines);
     expectLines(fixture, c);
   }
 }
@@ -118,16 +118,16 @@ TEST(BuiltinFunctions, UpperCaseFormsInArbMode) {
 }
 
 TEST(BuiltinFunctions, DispatchFallbacks) {
-  CodeFixture fixture(kDefines);
+  CodeFixture fixture(kBuiltinFunctionsDefines);
   // A call no function bears: the whole text is an operand (a new variable).
   EXPECT_EQ(fixture.compile("r1=foo(a)"), "mov r1,r0\n");
   // A text that only begins with "phase" writes the marker and goes on.
-  CodeFixture other(kDefines);
+  CodeFixture other(kBuiltinFunctionsDefines);
   EXPECT_EQ(other.compile("r2=phasea"), "phase\nmov r2,r0\n");
 }
 
 TEST(BuiltinFunctions, LongArgumentTextsAreRefused) {
-  CodeFixture fixture(kDefines);
+  CodeFixture fixture(kBuiltinFunctionsDefines);
   // 64 characters of arguments do not fit a scratch text: nothing is written.
   const std::string longName(62, 'x');
   const std::string statement = "r1=max(a," + longName + ")";

@@ -9,7 +9,7 @@ namespace {
 
 // a, b, c, d are the constant registers c0..c3 and M the matrix at c4, so
 // every operand resolves to a fixed text; trigo_cst lands at c9.
-constexpr const char* kDefines = "VECTOR a; VECTOR b; VECTOR c; VECTOR d; MATRIX M;";
+constexpr const char* kExpressionCompilerDefines = "VECTOR a; VECTOR b; VECTOR c; VECTOR d; MATRIX M;";
 
 struct ExpressionCase {
   const char* expression;
@@ -30,7 +30,7 @@ class ExpressionTest : public ::testing::Test {
     *result = fixture.translator.compileExpression(c.expression, c.destination, fixture.lines);
     return joinLines(fixture.lines);
   }
-  CodeFixture fixture{kDefines};
+  CodeFixture fixture{kExpressionCompilerDefines};
 };
 
 TEST_F(ExpressionTest, OperatorForms) {

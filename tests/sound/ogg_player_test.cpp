@@ -78,8 +78,6 @@ void expectStreamThenSilence(const WavRecording& wav, const std::vector<int16_t>
   EXPECT_EQ(loudAfter, 0u);
 }
 
-}  // namespace
-
 TEST_F(OggPlayerTest, PlaysExactlyWhatVorbisfileDecodesThenSilence) {
   const std::string path = makeTone("tone", 1.0);
   ASSERT_FALSE(path.empty());
@@ -149,4 +147,5 @@ TEST(OggPlayer, NoSoundDeviceStartsNoThreads) {
   EXPECT_FALSE(oggStreamOpen());
 }
 
+}  // namespace
 }  // namespace kro

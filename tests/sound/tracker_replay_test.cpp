@@ -22,7 +22,7 @@ Sample loopedSquare() {
   return sample;
 }
 
-Song modSong(int32_t patterns = 1) {
+Song replayModSong(int32_t patterns = 1) {
   Song song;
   song.orders.clear();
   for (int32_t p = 0; p < patterns; ++p) {
@@ -33,7 +33,7 @@ Song modSong(int32_t patterns = 1) {
   return song;
 }
 
-Song xmSong(int32_t speed) {
+Song replayXmSong(int32_t speed) {
   Song song;
   song.channels = 2;
   song.tempo = speed;
@@ -77,7 +77,7 @@ TEST_F(Replay, TempoAndSpeedCommands) {
                         {0x7D, 6, 50.0f, 882}, {0x96, 6, 60.0f, 735},  {0x00, 0, 50.0f, 882}};
   for (const Case& c : cases) {
     stopMusicPlayer();
-    Song song = modSong();
+    Song song = replayModSong();
     cell(song, 0, 0, 0) = {0, 0, 0, 0xF, c.parameter};
     play(modwriter::writeMod(song));
     renderMusic(trackerReplay.samplesPerTick);
@@ -90,7 +90,7 @@ TEST_F(Replay, TempoAndSpeedCommands) {
 }
 
 TEST_F(Replay, SpeedSixAt125BpmPlays5292FramesARow) {
-  play(modwriter::writeMod(modSong()));
+  play(modwriter::writeMod(replayModSong()));
   int32_t frames = 0;
   while (trackerReplay.row == 0) {
     frames += trackerReplay.samplesPerTick;
@@ -100,7 +100,7 @@ TEST_F(Replay, SpeedSixAt125BpmPlays5292FramesARow) {
 }
 
 TEST_F(Replay, PatternDelayHoldsTicksNotRows) {
-  Song song = modSong();
+  Song song = replayModSong();
   cell(song, 0, 0, 1) = {0, 0, 0, 0xE, 0xE2};
   play(modwriter::writeMod(song));
   int32_t ticks = 0;
@@ -112,7 +112,7 @@ TEST_F(Replay, PatternDelayHoldsTicksNotRows) {
 }
 
 TEST_F(Replay, PatternBreakTakesItsParameterAsAPlainRow) {
-  Song song = modSong(4);
+  Song song = replayModSong(4);
   cell(song, 0, 0, 2) = {0, 0, 0, 0xD, 0x10};
   cell(song, 1, 5, 2) = {0, 0, 0, 0xD, 0x70};  // past the pattern: row 0 of the one after
   play(modwriter::writeMod(song));
@@ -126,7 +126,7 @@ TEST_F(Replay, PatternBreakTakesItsParameterAsAPlainRow) {
 }
 
 TEST_F(Replay, OrderJumpAndPatternLoopReadTheirRowAtOnce) {
-  Song song = modSong(2);
+  Song song = replayModSong(2);
   song.orders = {0, 1};
   cell(song, 0, 0, 0) = {0, 0, 0, 0xB, 0x01};
   cell(song, 1, 0, 1) = {kC2, 1, 0, 0, 0};
@@ -136,7 +136,7 @@ TEST_F(Replay, OrderJumpAndPatternLoopReadTheirRowAtOnce) {
   EXPECT_GT(peak(first), 0);  // pattern 1's note sounds on the jump's own tick
 
   stopMusicPlayer();
-  Song loop = modSong();
+  Song loop = replayModSong();
   cell(loop, 0, 0, 0) = {0, 0, 0, 0xE, 0x60};
   cell(loop, 0, 0, 1) = {0, 0, 0, 0xF, 0x01};
   cell(loop, 0, 1, 0) = {0, 0, 0, 0xE, 0x62};
@@ -147,7 +147,7 @@ TEST_F(Replay, OrderJumpAndPatternLoopReadTheirRowAtOnce) {
 }
 
 TEST_F(Replay, VolumeStopsAt63AndC40PlaysAs63) {
-  Song song = modSong();
+  Song song = replayModSong();
   song.samples[0].volume = 60;
   cell(song, 0, 0, 0) = {kC2, 1, 0, 0xA, 0x40};
   play(modwriter::writeMod(song));
@@ -168,7 +168,7 @@ TEST_F(Replay, VolumeStopsAt63AndC40PlaysAs63) {
 TEST_F(Replay, ModLoopLengthTwoPlaysOnce) {
   for (const int32_t loopLength : {2, 4}) {
     stopMusicPlayer();
-    Song song = modSong();
+    Song song = replayModSong();
     song.samples[0].data.assign(64, 100);
     song.samples[0].loopLength = loopLength;
     cell(song, 0, 0, 0) = {kC2, 1, 0, 0, 0};
@@ -186,7 +186,7 @@ TEST_F(Replay, ModLoopLengthTwoPlaysOnce) {
 }
 
 TEST_F(Replay, ChannelsWithoutPitchOrSampleAreSilent) {
-  Song song = modSong();
+  Song song = replayModSong();
   cell(song, 0, 0, 0) = {kC2, 37, 0, 0, 0};  // a sample number past 31
   cell(song, 0, 0, 1) = {kC2, 0, 0, 0, 0};   // a note but no sample
   cell(song, 0, 0, 2) = {kC2, 9, 0, 0, 0};   // an empty sample slot
@@ -196,7 +196,7 @@ TEST_F(Replay, ChannelsWithoutPitchOrSampleAreSilent) {
 }
 
 TEST_F(Replay, XmKeyOffCutsAndFadeoutRunsEveryRow) {
-  Song song = xmSong(1);
+  Song song = replayXmSong(1);
   song.samples[0].fadeout = 1000;
   cell(song, 0, 0, 0) = {49, 1, 0, 0, 0};
   cell(song, 0, 4, 0) = {97, 0, 0, 0, 0};
@@ -212,7 +212,7 @@ TEST_F(Replay, XmKeyOffCutsAndFadeoutRunsEveryRow) {
 }
 
 TEST_F(Replay, XmNotesStayInsideTheMapAndThePeriodRange) {
-  Song song = xmSong(6);
+  Song song = replayXmSong(6);
   song.samples[0].relativeNote = 100;
   song.samples[0].map.assign(96, 5);  // sample 5 does not exist
   song.samples[0].map[95] = 0;
@@ -258,7 +258,7 @@ TEST_F(Replay, XmSlidesAndArpeggioMoveThePeriodByTheirOwnSteps) {
   };
   for (const Case& c : cases) {
     stopMusicPlayer();
-    Song song = xmSong(4);
+    Song song = replayXmSong(4);
     song.linear = c.linear;
     for (int32_t row = 0; row < 3; ++row) cell(song, 0, row, 0) = c.rows[row];
     play(modwriter::writeXm(song));
@@ -273,7 +273,7 @@ TEST_F(Replay, XmSlidesAndArpeggioMoveThePeriodByTheirOwnSteps) {
 // MOD arpeggio steps through the period table's finetune rows, a sixteenth of
 // a semitone each, and the last step stays as the channel's period.
 TEST_F(Replay, ModArpeggioStepsFinetuneRowsAndKeepsTheLast) {
-  Song song = modSong();
+  Song song = replayModSong();
   cell(song, 0, 0, 0) = {kC2, 1, 0, 0x0, 0x37};
   play(modwriter::writeMod(song));
   const int32_t note = 49;

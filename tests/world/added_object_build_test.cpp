@@ -20,7 +20,7 @@
 namespace kro {
 namespace {
 
-constexpr int32_t kBumpFormat = 5;
+constexpr int32_t kAddedObjectBuildBumpFormat = 5;
 
 class AddedObjectBuildTest : public WorldOnDeviceTest {
  protected:
@@ -162,7 +162,7 @@ TEST_F(AddedObjectBuildTest, TextureIdsAndContainersByKind) {
       EXPECT_EQ(main->hasDrawGroups, 1) << c.what;
     } else {
       EXPECT_EQ(main->flags & ~kContainerOwnsEffect, kBumpLayerFlags) << c.what;
-      EXPECT_EQ(main->formatCode, kBumpFormat) << c.what;
+      EXPECT_EQ(main->formatCode, kAddedObjectBuildBumpFormat) << c.what;
     }
     if (c.sharedSlot < 0) {
       EXPECT_EQ(main->effectShared, 0) << c.what;

@@ -17,16 +17,16 @@
 namespace kro {
 namespace {
 
-constexpr int32_t kWidth = 160;
-constexpr int32_t kHeight = 120;
-constexpr int32_t kFrames = 60;
+constexpr int32_t kGeneratedWorldFramesWidth = 160;
+constexpr int32_t kGeneratedWorldFramesHeight = 120;
+constexpr int32_t kGeneratedWorldFramesFrames = 60;
 
 class GeneratedWorldFramesTest : public RenderTest {
  protected:
   void SetUp() override {
     RenderTest::SetUp();
     prepareLikeTheShow();
-    ASSERT_EQ(r->createWindowedDevice(kWidth, kHeight, 3), 1);
+    ASSERT_EQ(r->createWindowedDevice(kGeneratedWorldFramesWidth, kGeneratedWorldFramesHeight, 3), 1);
     r->focalLength = 100.0f;
     r->resetCamera();
     r->setState(20, 128);  // normal maps at a material's id + 128
@@ -42,7 +42,7 @@ class GeneratedWorldFramesTest : public RenderTest {
 
   // The camera walks along the first row of rooms and turns as it goes.
   void placeCamera(int32_t n) {
-    const float t = static_cast<float>(n) / static_cast<float>(kFrames);
+    const float t = static_cast<float>(n) / static_cast<float>(kGeneratedWorldFramesFrames);
     w->cameraEye = Vec3(5.0f + 90.0f * t, 4.0f + 2.0f * t, 8.0f + 10.0f * t);
     Matrix4 view{};
     view.setCameraView(w->cameraEye.x, w->cameraEye.y, w->cameraEye.z, 0.8f - 1.6f * t, 0.2f, 1.0f, 0.0f);
@@ -55,7 +55,7 @@ class GeneratedWorldFramesTest : public RenderTest {
     placeCamera(n);
     ASSERT_EQ(r->device->BeginScene(), D3D_OK);
     r->beginFrame();
-    bench::drawShowKind2Frame(*w, kWidth, kHeight);
+    bench::drawShowKind2Frame(*w, kGeneratedWorldFramesWidth, kGeneratedWorldFramesHeight);
     r->endFrame();
     r->device->EndScene();
     r->present();
@@ -84,7 +84,7 @@ TEST_F(GeneratedWorldFramesTest, SixtyFramesThroughTheBuiltWorld) {
   MeshObject& tile = *w->objects[size.rooms];
   tile.mirror = 1;
   tile.mirrorPlane = Plane(0.0f, -1.0f, 0.0f, 0.0f);
-  for (int32_t n = 0; n < kFrames; ++n) frame(n);
+  for (int32_t n = 0; n < kGeneratedWorldFramesFrames; ++n) frame(n);
 }
 
 }  // namespace

@@ -21,9 +21,9 @@
 namespace kro {
 namespace {
 
-constexpr int32_t kWidth = 160;
-constexpr int32_t kHeight = 120;
-constexpr int32_t kFrames = 60;
+constexpr int32_t kSceneFramesWidth = 160;
+constexpr int32_t kSceneFramesHeight = 120;
+constexpr int32_t kSceneFramesFrames = 60;
 constexpr uint32_t kLayerFlags = kContainerColour | kContainerTexCoords;
 // A pushable, capped volume of the normal format, as the shadow draw tests use.
 constexpr uint32_t kVolumeFlags = 0x20100d;
@@ -33,7 +33,7 @@ class SceneFramesTest : public RenderTest {
   void SetUp() override {
     RenderTest::SetUp();
     prepareLikeTheShow();
-    ASSERT_EQ(r->createWindowedDevice(kWidth, kHeight, 3), 1);
+    ASSERT_EQ(r->createWindowedDevice(kSceneFramesWidth, kSceneFramesHeight, 3), 1);
     r->focalLength = 100.0f;
     r->resetCamera();
     w = std::make_unique<World>();
@@ -108,7 +108,7 @@ class SceneFramesTest : public RenderTest {
   }
 
   void frame(int32_t n) {
-    const float t = static_cast<float>(n) / static_cast<float>(kFrames);
+    const float t = static_cast<float>(n) / static_cast<float>(kSceneFramesFrames);
     w->cameraEye = Vec3(2.0f + 35.0f * t, -3.0f + t, 1.0f);
     Matrix4 view{};
     view.setCameraView(w->cameraEye.x, w->cameraEye.y, w->cameraEye.z, 0.5f - t, 0.2f, 1.0f, 0.0f);
@@ -117,7 +117,7 @@ class SceneFramesTest : public RenderTest {
     for (int32_t i = 0; i < w->objectCount; ++i) w->objects[i]->visible = 1;
     ASSERT_EQ(r->device->BeginScene(), D3D_OK);
     r->beginFrame();
-    bench::drawShowKind2Frame(*w, kWidth, kHeight);
+    bench::drawShowKind2Frame(*w, kSceneFramesWidth, kSceneFramesHeight);
     r->endFrame();
     r->device->EndScene();
     r->present();
@@ -135,7 +135,7 @@ class SceneFramesTest : public RenderTest {
 
 TEST_F(SceneFramesTest, SixtyFramesWithAMovingCamera) {
   buildWorld();
-  for (int32_t n = 0; n < kFrames; ++n) frame(n);
+  for (int32_t n = 0; n < kSceneFramesFrames; ++n) frame(n);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace {
 using ShadowSetsTest = WorldTest;
 
 // The segment from a to b meets the box lo..hi (slab test).
-bool segmentMeetsBox(const Vec3& a, const Vec3& b, const Vec3& lo, const Vec3& hi) {
+bool segmentMeetsShadowBox(const Vec3& a, const Vec3& b, const Vec3& lo, const Vec3& hi) {
   float t0 = 0.0f;
   float t1 = 1.0f;
   const float from[3] = {a.x, a.y, a.z};
@@ -51,10 +51,10 @@ void expectCubeShadow(const ShadowBsp& set, const Vec3& lo, const Vec3& hi, Far 
       for (float z = -7.75f; z < 10.0f; z += 0.5f) {
         const Vec3 p(x, y, z);
         const Vec3 q = far(p);
-        if (segmentMeetsBox(p, q, shrunkLo, shrunkHi)) {
+        if (segmentMeetsShadowBox(p, q, shrunkLo, shrunkHi)) {
           ++shadowed;
           EXPECT_FALSE(set.isPointLit(x, y, z)) << x << " " << y << " " << z;
-        } else if (!segmentMeetsBox(p, q, grownLo, grownHi)) {
+        } else if (!segmentMeetsShadowBox(p, q, grownLo, grownHi)) {
           ++lit;
           EXPECT_TRUE(set.isPointLit(x, y, z)) << x << " " << y << " " << z;
         }

@@ -12,7 +12,7 @@
 namespace kro {
 namespace {
 
-constexpr uint32_t kBackground = 0x000000;
+constexpr uint32_t kTargetPicturesBackground = 0x000000;
 
 class TargetPictureTest : public PictureTest {
  protected:
@@ -48,7 +48,7 @@ TEST_F(TargetPictureTest, Kind2PrepassMarksOnlyTheKind2Surface) {
   int32_t marked = 0;
   for (int32_t y = 0; y < kPictureHeight; ++y) {
     for (int32_t x = 0; x < kPictureWidth; ++x) {
-      const bool onSurface = area[static_cast<size_t>(y) * kPictureWidth + x] != kBackground;
+      const bool onSurface = area[static_cast<size_t>(y) * kPictureWidth + x] != kTargetPicturesBackground;
       const DWORD stencil = d3d9SurfaceStencil(r->device->autoDepthStencil, x, y);
       EXPECT_EQ(stencil, onSurface ? 1u : 0u) << x << ", " << y;
       marked += stencil == 1;

@@ -7,7 +7,7 @@ namespace kro {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kPictureMakerTwoPi = 6.283185307179586;
 
 uint8_t toByte(double v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0l, 255l)); }
 
@@ -17,9 +17,9 @@ struct Waves {
   double fx[3], fy[3], phase[3], amplitude[3];
   Waves(ShowRandom& random, int32_t width, int32_t height, double strength) {
     for (int32_t i = 0; i < 3; ++i) {
-      fx[i] = kTwoPi * random.range(0.5, 3.0) / width;
-      fy[i] = kTwoPi * random.range(0.5, 3.0) / height;
-      phase[i] = random.range(0.0, kTwoPi);
+      fx[i] = kPictureMakerTwoPi * random.range(0.5, 3.0) / width;
+      fy[i] = kPictureMakerTwoPi * random.range(0.5, 3.0) / height;
+      phase[i] = random.range(0.0, kPictureMakerTwoPi);
       amplitude[i] = strength * random.range(0.3, 1.0);
     }
   }
@@ -118,8 +118,8 @@ PictureBuffer plantishAreas(int32_t width, int32_t height, uint64_t seed) {
 
 PictureBuffer causticFrame(int32_t side, int32_t frame, int32_t frameCount) {
   PictureBuffer p(side, side, 3);
-  const double t = kTwoPi * frame / frameCount;
-  const double k = kTwoPi * 3.0 / side;  // three periods across: the picture tiles
+  const double t = kPictureMakerTwoPi * frame / frameCount;
+  const double k = kPictureMakerTwoPi * 3.0 / side;  // three periods across: the picture tiles
   for (int32_t y = 0; y < side; ++y)
     for (int32_t x = 0; x < side; ++x) {
       const double a = std::sin(k * x + std::sin(k * y + t) + t);
@@ -159,9 +159,9 @@ PictureBuffer greyRelief(int32_t width, int32_t height, uint64_t seed) {
   PictureBuffer p(width, height, 1);
   const Waves low(random, width, height, 50.0);
   // A second, finer set of bumps on top of the broad relief.
-  const double fx = kTwoPi * (4 + random.below(5)) / width;
-  const double fy = kTwoPi * (4 + random.below(5)) / height;
-  const double phase = random.range(0.0, kTwoPi);
+  const double fx = kPictureMakerTwoPi * (4 + random.below(5)) / width;
+  const double fy = kPictureMakerTwoPi * (4 + random.below(5)) / height;
+  const double phase = random.range(0.0, kPictureMakerTwoPi);
   for (int32_t y = 0; y < height; ++y)
     for (int32_t x = 0; x < width; ++x)
       p.at(x, y)[0] = toByte(128 + low.at(x, y) + 25 * std::sin(fx * x + phase) * std::cos(fy * y));

@@ -15,7 +15,7 @@ namespace kro {
 namespace {
 
 constexpr float kColumnStep = 0.05f;
-constexpr float kPi = 3.14159265f;
+constexpr float kShowObjectFishesPi = 3.14159265f;
 
 struct FishShape {
   const char* name;
@@ -28,7 +28,7 @@ struct FishShape {
 // to the tail's root at 80 % of the length, then the tail fin flaring out.
 float halfWidth(const FishShape& s, float x, float length) {
   const float root = 0.8f * length;
-  if (x <= root) return 0.02f + s.bodyWidth * std::pow(std::sin(kPi * x / root), 0.8f);
+  if (x <= root) return 0.02f + s.bodyWidth * std::pow(std::sin(kShowObjectFishesPi * x / root), 0.8f);
   return 0.04f + s.tailWidth * (x - root) / (length - root);
 }
 

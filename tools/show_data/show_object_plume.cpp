@@ -11,21 +11,21 @@ namespace kro {
 
 namespace {
 
-constexpr int kRows = 26;    // along z
+constexpr int kShowObjectPlumeRows = 26;    // along z
 constexpr int kColumns = 5;  // across x, the shaft in the middle
 constexpr float kLength = 3.0f;
 constexpr float kHalfWidth = 0.6f;
-constexpr float kPi = 3.14159265f;
+constexpr float kShowObjectPlumePi = 3.14159265f;
 
-// The feather as a mesh of (kRows - 1) x (kColumns - 1) x 2 = 200 faces.
+// The feather as a mesh of (kShowObjectPlumeRows - 1) x (kColumns - 1) x 2 = 200 faces.
 MeshObject* featherMesh() {
   MeshObject* mesh = new MeshObject();
-  mesh->allocateArrays(kRows * kColumns, (kRows - 1) * (kColumns - 1) * 2);
-  for (int r = 0; r < kRows; ++r) {
-    const float t = static_cast<float>(r) / static_cast<float>(kRows - 1);
+  mesh->allocateArrays(kShowObjectPlumeRows * kColumns, (kShowObjectPlumeRows - 1) * (kColumns - 1) * 2);
+  for (int r = 0; r < kShowObjectPlumeRows; ++r) {
+    const float t = static_cast<float>(r) / static_cast<float>(kShowObjectPlumeRows - 1);
     // Narrow at the quill, widest past the middle, blunt at the tip (no
     // vertices meet, so every face keeps its normal).
-    const float width = kHalfWidth * std::pow(std::sin(kPi * (0.08f + 0.84f * t)), 0.6f) * (0.35f + 0.65f * t);
+    const float width = kHalfWidth * std::pow(std::sin(kShowObjectPlumePi * (0.08f + 0.84f * t)), 0.6f) * (0.35f + 0.65f * t);
     for (int c = 0; c < kColumns; ++c) {
       const float s = static_cast<float>(c) / static_cast<float>(kColumns - 1) * 2.0f - 1.0f;
       MeshVertex& v = mesh->vertices[r * kColumns + c];
@@ -36,7 +36,7 @@ MeshObject* featherMesh() {
     }
   }
   int f = 0;
-  for (int r = 0; r + 1 < kRows; ++r) {
+  for (int r = 0; r + 1 < kShowObjectPlumeRows; ++r) {
     for (int c = 0; c + 1 < kColumns; ++c) {
       const uint32_t a = static_cast<uint32_t>(r * kColumns + c);
       const uint32_t b = a + 1;

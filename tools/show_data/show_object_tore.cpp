@@ -12,7 +12,7 @@ namespace kro {
 
 namespace {
 
-constexpr float kTwoPi = 6.2831853f;
+constexpr float kShowObjectToreTwoPi = 6.2831853f;
 constexpr float kRingRadius = 1.0f;
 constexpr float kTubeRadius = 0.35f;
 constexpr uint32_t kRings = 24;     // around the centre line
@@ -24,9 +24,9 @@ constexpr uint32_t kSmoothingGroup = 1;
 void makeTore(MeshObject* mesh) {
   mesh->allocateArrays(static_cast<int32_t>(kRings * kSegments), static_cast<int32_t>(2 * kRings * kSegments));
   for (uint32_t r = 0; r < kRings; ++r) {
-    const float a = kTwoPi * static_cast<float>(r) / static_cast<float>(kRings);
+    const float a = kShowObjectToreTwoPi * static_cast<float>(r) / static_cast<float>(kRings);
     for (uint32_t s = 0; s < kSegments; ++s) {
-      const float b = kTwoPi * static_cast<float>(s) / static_cast<float>(kSegments);
+      const float b = kShowObjectToreTwoPi * static_cast<float>(s) / static_cast<float>(kSegments);
       const float fromAxis = kRingRadius + kTubeRadius * std::cos(b);
       MeshVertex& v = mesh->vertices[r * kSegments + s];
       v = MeshVertex{};

@@ -9,8 +9,8 @@ namespace kro {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
-constexpr int32_t kRows = 64;
+constexpr double kXmSongTwoPi = 6.283185307179586;
+constexpr int32_t kXmSongRows = 64;
 constexpr int32_t kPatterns = 4;
 constexpr int32_t kTempo = 6;
 constexpr int32_t kBpm = 125;
@@ -53,17 +53,17 @@ Sample cycle(double (*wave)(double), int8_t relativeNote, uint8_t volume) {
 }
 
 double padWave(double t) {
-  return 0.6 * std::sin(kTwoPi * t) + 0.25 * std::sin(2 * kTwoPi * t) + 0.15 * std::sin(3 * kTwoPi * t);
+  return 0.6 * std::sin(kXmSongTwoPi * t) + 0.25 * std::sin(2 * kXmSongTwoPi * t) + 0.15 * std::sin(3 * kXmSongTwoPi * t);
 }
-double bassWave(double t) { return 0.8 * std::tanh(3.0 * std::sin(kTwoPi * t)); }
-double leadWave(double t) { return 0.7 * std::sin(kTwoPi * t) + 0.3 * std::sin(kTwoPi * t * 4.0); }
+double bassWave(double t) { return 0.8 * std::tanh(3.0 * std::sin(kXmSongTwoPi * t)); }
+double leadWave(double t) { return 0.7 * std::sin(kXmSongTwoPi * t) + 0.3 * std::sin(kXmSongTwoPi * t * 4.0); }
 
 // A noise burst with a fast decay, from the generator's own seeded noise.
 Sample drum() {
   ShowRandom random(nameSeed("drum"));
   Sample s{std::vector<int16_t>(3000), false, 0, 48};
   for (size_t i = 0; i < s.data.size(); ++i) {
-    const double body = std::sin(kTwoPi * 60.0 * i / 8363.0);
+    const double body = std::sin(kXmSongTwoPi * 60.0 * i / 8363.0);
     const double noise = random.range(-1.0, 1.0);
     s.data[i] = static_cast<int16_t>(std::lround(24000.0 * std::exp(-double(i) / 500.0) * (0.6 * body + 0.4 * noise)));
   }
@@ -132,8 +132,8 @@ std::vector<uint8_t> buildShowSong() {
   const int32_t thirds[kPatterns] = {3, 4, 4, 4};
   const int32_t melody[8] = {0, 7, 12, 7, 3, 7, 10, 7};
   for (int32_t p = 0; p < kPatterns; ++p) {
-    Cell cells[kRows][kShowSongChannels] = {};
-    for (int32_t row = 0; row < kRows; ++row) {
+    Cell cells[kXmSongRows][kShowSongChannels] = {};
+    for (int32_t row = 0; row < kXmSongRows; ++row) {
       // Pad: the chord's root and third, struck every half pattern, held between.
       if (row % 32 == 0) cells[row][0] = {note(3, roots[p] + (row ? thirds[p] : 0)), kPad, 0, 0, 0};
       if (row % 8 == 0) cells[row][1] = {note(2, roots[p] + (row % 16 ? 7 : 0)), kBass, 0, 0, 0};
@@ -155,7 +155,7 @@ std::vector<uint8_t> buildShowSong() {
       }
     put32(out, 9);
     put8(out, 0);
-    put16(out, kRows);
+    put16(out, kXmSongRows);
     put16(out, static_cast<uint32_t>(packed.size()));
     out.insert(out.end(), packed.begin(), packed.end());
   }

@@ -16,7 +16,7 @@ using namespace drawstate;
 
 constexpr int32_t kPaletteBones = 9;
 constexpr int32_t kPaletteEntries = 10;
-constexpr float kSpecular = 0.2f;
+constexpr float kAddedObjectDrawsSpecular = 0.2f;
 // The environment view looks with a quarter of the focal length.
 constexpr float kEnvironmentFocalScale = 0.25f;
 constexpr int32_t kEnvironmentFloodDepth = 1;
@@ -88,7 +88,7 @@ void setEffectCommon(World& w, VertexBufferContainer& c, const MeshObject& o, co
   c.setMatrix("WORLD", world);
   c.setMatrix("REFLEC", n);
   c.setVector("Ambient", ambient.x, ambient.y, ambient.z);
-  c.setVector("Specular", kSpecular, kSpecular, kSpecular);
+  c.setVector("Specular", kAddedObjectDrawsSpecular, kAddedObjectDrawsSpecular, kAddedObjectDrawsSpecular);
   if (o.reflectFlag == 0) return;
   if (bones != nullptr) {
     for (int32_t k = 0; k < kPaletteBones; ++k) c.setMatrixAt("PALETTE", k, multiplyMatrices(bones[k], world));

@@ -41,8 +41,8 @@ constexpr float kNearHeight = 0.7f;
 constexpr float kLayerEdgeLength = 4.0f;
 constexpr int32_t kSubdivisionRounds = 3;
 
-constexpr int32_t kLightDirGroup[] = {kSlotLightDir, kSlotLightDirStart, kSlotTextureOnly, kSlotShadowsInside};
-constexpr int32_t kLightDirShadowGroup[] = {kSlotLightDirS, kSlotLightDirStartS};
+constexpr int32_t kObjectLayersLightDirGroup[] = {kSlotLightDir, kSlotLightDirStart, kSlotTextureOnly, kSlotShadowsInside};
+constexpr int32_t kObjectLayersLightDirShadowGroup[] = {kSlotLightDirS, kSlotLightDirStartS};
 
 void whiten(MeshObject& m) {
   for (int32_t v = 0; v < m.vertexCount; ++v) m.vertices[v].setColor(1.0f, 1.0f, 1.0f, 1.0f);
@@ -215,8 +215,8 @@ void World::buildObjectLayers(int32_t i, int32_t mode) {
   }
 
   if (lightModeValue == 0) return;
-  ensureEffectSlotGroup(*this, kLightDirGroup, 4);
-  ensureEffectSlotGroup(*this, kLightDirShadowGroup, 2);
+  ensureEffectSlotGroup(*this, kObjectLayersLightDirGroup, 4);
+  ensureEffectSlotGroup(*this, kObjectLayersLightDirShadowGroup, 2);
   if (singleLayer != 0) logLine("create vb for single layer method");
   MeshObject* lit = o.objectType != 0 ? o.invertedCopy() : o.clone();
   VertexBufferContainer* const lightDir = new VertexBufferContainer();

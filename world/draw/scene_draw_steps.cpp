@@ -20,11 +20,11 @@ Vec3 bumpLightColour2{};
 namespace {
 
 // Bump maps live at texture ids 128 above their material.
-constexpr int32_t kBumpTextureOffset = 128;
+constexpr int32_t kStepsBumpTextureOffset = 128;
 constexpr int32_t kMaskFirstLight = 1;
 constexpr int32_t kMaskSecondLight = 2;
 constexpr float kTemporaryLightRange = 50.0f;
-constexpr float kSpecular = 0.2f;
+constexpr float kSceneDrawStepsSpecular = 0.2f;
 
 }  // namespace
 
@@ -115,7 +115,7 @@ void setBumpParameters(World& w, int32_t i, const Vec3& eye, float sunDistance, 
   identity.setIdentity();
   e->setMatrix("REFLEC", identity);
   e->setVector("Ambient", w.ambientColour.x, w.ambientColour.y, w.ambientColour.z);
-  e->setVector("Specular", kSpecular, kSpecular, kSpecular);
+  e->setVector("Specular", kSceneDrawStepsSpecular, kSceneDrawStepsSpecular, kSceneDrawStepsSpecular);
   e->setVector("Camera", eye.x, eye.y, eye.z);
   if (const LightRecord* const light = lightRecordAt(r, sun)) {
     e->setVector("Light", light->position.x, light->position.y, light->position.z);
@@ -152,7 +152,7 @@ void World::setObjectColourParams(VertexBufferContainer* effect, int32_t texture
                                   int32_t lightMask) {
   if (currentBumpObject < 0 || effect == nullptr) return;
   effect->bindTexture("Tex", bumpTextureOffset + textureId);
-  effect->bindTexture("Bump", textureId + kBumpTextureOffset);
+  effect->bindTexture("Bump", textureId + kStepsBumpTextureOffset);
   const Vec3 first = (lightMask & kMaskFirstLight) != 0 ? bumpLightColour : Vec3(0.0f, 0.0f, 0.0f);
   const Vec3 second = (lightMask & kMaskSecondLight) != 0 ? bumpLightColour2 : Vec3(0.0f, 0.0f, 0.0f);
   effect->setVector("Color", first.x, first.y, first.z);

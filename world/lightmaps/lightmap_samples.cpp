@@ -12,7 +12,7 @@ namespace kro {
 
 namespace {
 
-constexpr int32_t kSampleSide = 128;
+constexpr int32_t kLightmapSamplesSampleSide = 128;
 constexpr int32_t kSampleOn = 700;
 constexpr int kShuffleRounds = 8;
 // The plant-shadow box is half as large again as the plant's meshes.
@@ -23,27 +23,27 @@ constexpr float kBoundsStart = 100000.0f;
 
 void World::buildRandomSampleTable() {
   if (randomTable != nullptr) return;
-  int32_t* const t = new int32_t[kSampleSide * kSampleSide];
-  const auto at = [t](int32_t row, int32_t column) -> int32_t& { return t[row * kSampleSide + column]; };
+  int32_t* const t = new int32_t[kLightmapSamplesSampleSide * kLightmapSamplesSampleSide];
+  const auto at = [t](int32_t row, int32_t column) -> int32_t& { return t[row * kLightmapSamplesSampleSide + column]; };
   // Later users of rand depend on exactly this many draws in this order:
   // 128² for the fill, then 8 rounds of 2 x 128³ for the swaps.
-  for (int32_t y = 0; y < kSampleSide; ++y) {
-    for (int32_t x = 0; x < kSampleSide; ++x) {
+  for (int32_t y = 0; y < kLightmapSamplesSampleSide; ++y) {
+    for (int32_t x = 0; x < kLightmapSamplesSampleSide; ++x) {
       const bool on = kro::rand() % 1000 >= 381 || (x + y) % 2 == 1;
       at(y, x) = on ? kSampleOn : 0;
     }
   }
   for (int round = 0; round < kShuffleRounds; ++round) {
-    for (int32_t y = 0; y < kSampleSide; ++y) {
-      for (int32_t a = 0; a < kSampleSide; ++a) {
-        for (int32_t b = 0; b < kSampleSide; ++b) {
+    for (int32_t y = 0; y < kLightmapSamplesSampleSide; ++y) {
+      for (int32_t a = 0; a < kLightmapSamplesSampleSide; ++a) {
+        for (int32_t b = 0; b < kLightmapSamplesSampleSide; ++b) {
           if (kro::rand() % 1000 > 500) std::swap(at(y, a), at(y, b));
         }
       }
     }
-    for (int32_t x = 0; x < kSampleSide; ++x) {
-      for (int32_t a = 0; a < kSampleSide; ++a) {
-        for (int32_t b = 0; b < kSampleSide; ++b) {
+    for (int32_t x = 0; x < kLightmapSamplesSampleSide; ++x) {
+      for (int32_t a = 0; a < kLightmapSamplesSampleSide; ++a) {
+        for (int32_t b = 0; b < kLightmapSamplesSampleSide; ++b) {
           if (kro::rand() % 1000 > 500) std::swap(at(a, x), at(b, x));
         }
       }

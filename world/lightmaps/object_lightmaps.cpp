@@ -27,8 +27,8 @@ constexpr float kFadeStart = 0.7f;
 // The sun's plant-shadow samples: segment length, the random table's side and
 // the mapping of a point's x and z to its entry, and the entry that lets the
 // sample through.
-constexpr float kSunReach = 100.0f;
-constexpr int32_t kSampleSide = 128;
+constexpr float kObjectLightmapsSunReach = 100.0f;
+constexpr int32_t kObjectLightmapsSampleSide = 128;
 constexpr float kSampleScale = 0.777f;
 constexpr float kSampleOffset = 1000.0f;
 constexpr int32_t kSampleThreshold = 350;
@@ -37,7 +37,7 @@ constexpr float kPlantWindow = 20.0f;
 float dotOf(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 Vec3 sub(const Vec3& a, const Vec3& b) { return a.minus(b.x, b.y, b.z); }
 
-uint8_t colourByte(float v) { return static_cast<uint8_t>(static_cast<int32_t>(255.0f * (v > 1.0f ? 1.0f : v))); }
+uint8_t lightmapColourByte(float v) { return static_cast<uint8_t>(static_cast<int32_t>(255.0f * (v > 1.0f ? 1.0f : v))); }
 
 struct SlotLight {
   Vec3 colour;
@@ -57,7 +57,7 @@ void placeSunShadingPlants(World& w, MeshObject& box, const LightmapChart& chart
   const Vec3 dV = sub(chart.vEnd, chart.origin);
   const int32_t samples = 2 * size;
   const float step = 1.0f / static_cast<float>(samples - 1);
-  const Vec3 reach(-kSunReach * w.sunDirection.x, -kSunReach * w.sunDirection.y, -kSunReach * w.sunDirection.z);
+  const Vec3 reach(-kObjectLightmapsSunReach * w.sunDirection.x, -kObjectLightmapsSunReach * w.sunDirection.y, -kObjectLightmapsSunReach * w.sunDirection.z);
   for (int32_t n = 0; n < w.branchCount; ++n) {
     const BranchObject* const plant = w.branches[n].first;
     BranchObject* const other = w.branches[n].second;
@@ -83,9 +83,9 @@ void placeSunShadingPlants(World& w, MeshObject& box, const LightmapChart& chart
         const Vec3 p = transformPoint(Vec3(chart.origin.x + fu * dU.x + fv * dV.x, chart.origin.y + fu * dU.y + fv * dV.y,
                                            chart.origin.z + fu * dU.z + fv * dV.z),
                                       placement);
-        const int32_t row = static_cast<int32_t>(kSampleScale * p.z + kSampleOffset) % kSampleSide;
-        const int32_t column = static_cast<int32_t>(kSampleScale * p.x + kSampleOffset) % kSampleSide;
-        if (row < 0 || column < 0 || w.randomTable[row * kSampleSide + column] <= kSampleThreshold) continue;
+        const int32_t row = static_cast<int32_t>(kSampleScale * p.z + kSampleOffset) % kObjectLightmapsSampleSide;
+        const int32_t column = static_cast<int32_t>(kSampleScale * p.x + kSampleOffset) % kObjectLightmapsSampleSide;
+        if (row < 0 || column < 0 || w.randomTable[row * kObjectLightmapsSampleSide + column] <= kSampleThreshold) continue;
         shades = box.findSegmentHit(p, p.plus(reach.x, reach.y, reach.z), p);
       }
     }
@@ -205,9 +205,9 @@ void World::computeObjectLightmaps(int32_t i) {
             for (int s = 3; s < kSlots; ++s) v = v.plus(slot[s].colour.x, slot[s].colour.y, slot[s].colour.z);
           }
           uint8_t* const out = layers[m - 1].data() + t;
-          out[0] = colourByte(v.x);
-          out[1] = colourByte(v.y);
-          out[2] = colourByte(v.z);
+          out[0] = lightmapColourByte(v.x);
+          out[1] = lightmapColourByte(v.y);
+          out[2] = lightmapColourByte(v.z);
           out[3] = 255;
         }
         direction.normalize();

@@ -10,7 +10,7 @@ namespace kro {
 
 namespace {
 
-constexpr float kSunReach = 100.0f;
+constexpr float kTintShadowRaySunReach = 100.0f;
 
 // Texel index of coordinate t on a side of `side` texels, repeating.
 int32_t wrapTexel(float t, int32_t side) {
@@ -26,8 +26,8 @@ void World::tintShadowRay(MeshObject& mesh, const Vec3& point, float& red, float
   red = 0.0f;
   green = 0.0f;
   blue = 0.0f;
-  const Vec3 end(point.x - kSunReach * sunDirection.x, point.y - kSunReach * sunDirection.y,
-                 point.z - kSunReach * sunDirection.z);
+  const Vec3 end(point.x - kTintShadowRaySunReach * sunDirection.x, point.y - kTintShadowRaySunReach * sunDirection.y,
+                 point.z - kTintShadowRaySunReach * sunDirection.z);
   for (int32_t f = 0; f < mesh.faceCount; ++f) {
     const MeshFace& face = mesh.faces[f];
     if (face.material >= kMaxMaterials) continue;

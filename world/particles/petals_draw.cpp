@@ -26,7 +26,7 @@ constexpr int32_t kAlphaTestCategory = 21;
 constexpr int32_t kAlphaTestOn = 264;
 constexpr int32_t kAlphaReference128 = 128;
 constexpr int32_t kAlphaGreater = 257;
-constexpr int32_t kAlphaTestOff = 265;
+constexpr int32_t kPetalsAlphaTestOff = 265;
 
 // The per-particle quads are drawn this many pixels' worth of screen width
 // per 1024: sizes are given for a 1024-wide target.
@@ -210,7 +210,7 @@ void Petals::drawBaked(VertexBufferContainer* shader, bool depthWrites) {
   }
 
   r.effectOverride = nullptr;
-  r.setState(kAlphaTestCategory, kAlphaTestOff);
+  r.setState(kAlphaTestCategory, kPetalsAlphaTestOff);
   if (depthWrites) r.setState(kDepthCategory, kDepthWriteOff);
   r.textureIdBase = savedBase;
   r.flush2D();

@@ -23,7 +23,7 @@ constexpr float kFarthestChild = 1000000.0f;
 constexpr float kWeightBias = 1.3f;
 constexpr float kAlongBias = 2.0f;
 
-float dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+float skinDot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 Vec3 difference(const Vec3& a, const Vec3& b) { return Vec3(a.x - b.x, a.y - b.y, a.z - b.z); }
 float distance(const Vec3& d) { return static_cast<float>(d.length()); }
 
@@ -40,9 +40,9 @@ Bone* boneWithId(Bone* root, int32_t id) {
 int32_t World::projectOntoSegment(const Vec3& a, const Vec3& b, const Vec3& p) {
   Vec3 d = difference(b, a);
   d.normalize();
-  const float k = -dot(d, p);
-  const float along = dot(d, a) + k;
-  const float t = -along / ((dot(d, b) + k) - along);
+  const float k = -skinDot(d, p);
+  const float along = skinDot(d, a) + k;
+  const float t = -along / ((skinDot(d, b) + k) - along);
   const Vec3 ab = difference(b, a);
   closestSegmentPoint = Vec3(a.x + ab.x * t, a.y + ab.y * t, a.z + ab.z * t);
   return t >= 0.0f && t < 1.0f ? 1 : 0;
@@ -123,7 +123,7 @@ void World::bindSkinVertices(MeshObject* mesh, Skeleton& skeleton, Matrix4 place
                          ? difference(closestSegmentPoint, p)
                          : difference(seg.segmentStart, p);
       const float dist = distance(d);
-      const float along = dot(d, lastDirection);
+      const float along = skinDot(d, lastDirection);
       const bool taken = dist < k1 * best || (dist < k2 * best && along > 0.0f) ||
                          (w == 1.0f && w == wStar && dist < k2 * best && along < 0.0f);
       if (!taken) continue;

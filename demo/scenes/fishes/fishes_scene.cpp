@@ -40,16 +40,16 @@ namespace kro {
 namespace {
 
 constexpr const char* kModelPath = "data/fishes.3d";
-constexpr uint32_t kEndSecond = 89;
+constexpr uint32_t kFishesEndSecond = 89;
 constexpr uint32_t kClosingSecond = 86;
 // The centred picture shows while the counter is above this.
 constexpr uint32_t kPictureAfterSecond = 75;
-constexpr int32_t kBackgroundTexture = 0;
+constexpr int32_t kFishesBackgroundTexture = 0;
 constexpr int32_t kBubbleTexture = 5;
-constexpr int32_t kPictureTexture = 6;
+constexpr int32_t kFishesPictureTexture = 6;
 constexpr int32_t kBubbleCapacity = 1024;
 // The camera's fixed direction from the school.
-constexpr float kCameraPitch = -0.62831855f;
+constexpr float kFishesCameraPitch = -0.62831855f;
 constexpr float kCameraTurn = 2.5132742f;
 
 struct Picture {
@@ -60,23 +60,23 @@ struct Picture {
 };
 
 // The colour pictures of the scene with their ids, upload modes and flags.
-constexpr Picture kPictures[] = {
-    {"data/fishes_fond.png", kBackgroundTexture, 2, 0},
+constexpr Picture kFishesPictures[] = {
+    {"data/fishes_fond.png", kFishesBackgroundTexture, 2, 0},
     {"data/toki.png", 1, 2, kTextureAlpha},
     {"data/phong4.png", 3, 2, 0},
     {"data/phong5.png", 4, 2, 0},
     {"data/bulle.png", kBubbleTexture, 0, kTextureAlpha},
-    {"data/rgb.png", kPictureTexture, 0, kTextureAlpha},
+    {"data/rgb.png", kFishesPictureTexture, 0, kTextureAlpha},
 };
-constexpr const char* kBumpPath = "data/toki_bump.png";
-constexpr int32_t kBumpTexture = 2;
-constexpr float kBumpStrength = 4.0f;
+constexpr const char* kFishesBumpPath = "data/toki_bump.png";
+constexpr int32_t kFishesBumpTexture = 2;
+constexpr float kFishesBumpStrength = 4.0f;
 
 // Without a picture its id is freed, so that no picture of an earlier scene
 // shows through.
-void makeTextures() {
-  for (const Picture& p : kPictures) loadColourTexture(p.id, p.path, p.alphaMode, p.flags);
-  makeNormalMapTexture(kBumpTexture, kBumpPath, kBumpStrength);
+void makeFishesTextures() {
+  for (const Picture& p : kFishesPictures) loadColourTexture(p.id, p.path, p.alphaMode, p.flags);
+  makeNormalMapTexture(kFishesBumpTexture, kFishesBumpPath, kFishesBumpStrength);
   for (int32_t frame = 0; frame < kCausticFrames; ++frame) {
     // By base name: a .jp2 or .j2k of the same name serves as well.
     char path[40];
@@ -216,16 +216,16 @@ void addBubbles(FishesScene& s, float dt) {
   s.bubblesB.calculate(dt);
 }
 
-void drawFrame(FishesScene& s, int32_t causticId) {
+void drawFishesFrame(FishesScene& s, int32_t causticId) {
   const float t = s.clock.t;
   const float s1 = 50.0f * std::sin(t);
   const float c1 = 50.0f * std::cos(t);
   const float s2 = 20.0f * std::sin(0.33f * t);
   const float c2 = 20.0f * std::cos(0.6f * t);
   const float distance = s.clock.distance;
-  const float eyeX = distance * (std::sin(kCameraTurn) * std::cos(kCameraPitch));
-  const float eyeY = distance * std::sin(kCameraPitch);
-  const float eyeZ = distance * (std::cos(kCameraTurn) * std::cos(kCameraPitch));
+  const float eyeX = distance * (std::sin(kCameraTurn) * std::cos(kFishesCameraPitch));
+  const float eyeY = distance * std::sin(kFishesCameraPitch);
+  const float eyeZ = distance * (std::cos(kCameraTurn) * std::cos(kFishesCameraPitch));
   s.view.setIdentity();
   s.view.setCameraView(eyeX, eyeY, eyeZ, -eyeX, -eyeY, -eyeZ, 0.0f);
 
@@ -238,7 +238,7 @@ void drawFrame(FishesScene& s, int32_t causticId) {
 
   const float width = static_cast<float>(renderer.targetWidth());
   const float height = static_cast<float>(renderer.targetHeight());
-  renderer.setTexture(kBackgroundTexture);
+  renderer.setTexture(kFishesBackgroundTexture);
   renderer.drawQuad2D(0.0f, 0.0f, width, height, s1, c1, s1 + 1.0f, c1 + 1.0f, 1.0f, 1.0f, 1.0f);
   renderer.setState(kBlendState, kBlendOn);
   renderer.drawQuadColor2D(0.0f, 0.0f, width, height, s2, c2, s2 + 1.0f, c2 + 1.0f, 1.0f, 1.0f, 1.0f, 0.5f);
@@ -258,7 +258,7 @@ void drawFrame(FishesScene& s, int32_t causticId) {
   drawRadialBlur(8, 0.05f);
 
   if (secondsElapsed.load() > kPictureAfterSecond) {
-    renderer.setTexture(kPictureTexture);
+    renderer.setTexture(kFishesPictureTexture);
     renderer.setState(kBlendState, kBlendOn);
     renderer.setState(kDepthState, kDepthOff);
     renderer.drawQuad2D(static_cast<float>(renderer.displayWidth / 2 - 256),
@@ -277,7 +277,7 @@ bool runFishesScene() {
     dataNotice(kModelPath, !fileExists(kModelPath) ? "not found" : "holds no fish model");
     return true;
   }
-  makeTextures();
+  makeFishesTextures();
   s.effectHolder = makeEffectHolder(sceneEffectTexts[1]);
   buildFishBodies(s.models, renderer, s.effectHolder);
   s.modelOfFish = fishModels(s.models);
@@ -288,7 +288,7 @@ bool runFishesScene() {
 
   // No frame has been measured before the first drawn one.
   float lastDt = 0.0f;
-  while (secondsElapsed.load() < kEndSecond) {
+  while (secondsElapsed.load() < kFishesEndSecond) {
     const int32_t causticId = causticTexture(s.clock);
     if (secondsElapsed.load() >= kClosingSecond) {
       fadeState.fadeSpeed = -1.0f;
@@ -299,7 +299,7 @@ bool runFishesScene() {
     if (renderer.checkLostDevice()) {
       if (inputState.keyDown[VK_ESCAPE] != 0) return false;
       if (inputState.keyDown[VK_SPACE] != 0) return true;
-      drawFrame(s, causticId);
+      drawFishesFrame(s, causticId);
       drawLetterbox();
       lastDt = static_cast<float>(frameDelta());
       updateFishes(kFishLimit, lastDt);

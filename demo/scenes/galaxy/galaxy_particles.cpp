@@ -16,7 +16,7 @@ namespace {
 
 constexpr const char* kGalaxyPath = "data/galaxy.png";
 constexpr int kGalaxyAlphaMode = 2;
-constexpr int32_t kGreyBytes = 1;
+constexpr int32_t kGalaxyParticlesGreyBytes = 1;
 // Levels below this are the dark sky between the arms: particles of size 0.
 constexpr int32_t kDarkLevel = 64;
 constexpr int32_t kLevelsPerSize = 16;
@@ -25,8 +25,8 @@ constexpr int kSplitPercent = 30;
 constexpr int32_t kTextureSlot = 1;
 
 // The star sprites and the background, with their alpha.
-constexpr int kPictureAlphaMode = 2;
-constexpr int32_t kPictureFlags = 1;
+constexpr int kGalaxyParticlesPictureAlphaMode = 2;
+constexpr int32_t kGalaxyParticlesPictureFlags = 1;
 struct GalaxyPicture {
   int32_t id;
   const char* path;
@@ -156,7 +156,7 @@ void addToreGalaxy(const Image& grey, Petals& a, Petals& b) {
 
 void makeGalaxy(GalaxyFill fill, int32_t quadShader, Petals& a, Petals& b) {
   Image grey{};
-  if (!loadCheckedPicture(kGalaxyPath, kGalaxyAlphaMode, PictureNeed{kGreyBytes, 0, 0, 0}, grey)) return;
+  if (!loadCheckedPicture(kGalaxyPath, kGalaxyAlphaMode, PictureNeed{kGalaxyParticlesGreyBytes, 0, 0, 0}, grey)) return;
   fill(grey, a, b);
   std::free(grey.pixels);
   for (Petals* system : {&a, &b}) {
@@ -172,7 +172,7 @@ void makeGalaxy(GalaxyFill fill, int32_t quadShader, Petals& a, Petals& b) {
 }
 
 void loadGalaxyTextures() {
-  for (const GalaxyPicture& p : kGalaxyPictures) loadColourTexture(p.id, p.path, kPictureAlphaMode, kPictureFlags);
+  for (const GalaxyPicture& p : kGalaxyPictures) loadColourTexture(p.id, p.path, kGalaxyParticlesPictureAlphaMode, kGalaxyParticlesPictureFlags);
 }
 
 }  // namespace kro

@@ -10,8 +10,8 @@ namespace kro {
 
 namespace {
 
-constexpr float kDistanceStep = 0.1f;
-constexpr float kAngleStep = 0.01f;
+constexpr float kOrbitCameraDistanceStep = 0.1f;
+constexpr float kOrbitCameraAngleStep = 0.01f;
 
 bool held(int key) { return inputState.keyDown[key] != 0; }
 
@@ -24,12 +24,12 @@ Vec3 OrbitCamera::eye() const {
 }
 
 void OrbitCamera::steer() {
-  if (held(VK_PRIOR)) distance -= kDistanceStep;
-  if (held(VK_NEXT)) distance += kDistanceStep;
-  if (held(VK_LEFT)) horizontal -= kAngleStep;
-  if (held(VK_RIGHT)) horizontal += kAngleStep;
-  if (held(VK_UP)) vertical -= kAngleStep;
-  if (held(VK_DOWN)) vertical += kAngleStep;
+  if (held(VK_PRIOR)) distance -= kOrbitCameraDistanceStep;
+  if (held(VK_NEXT)) distance += kOrbitCameraDistanceStep;
+  if (held(VK_LEFT)) horizontal -= kOrbitCameraAngleStep;
+  if (held(VK_RIGHT)) horizontal += kOrbitCameraAngleStep;
+  if (held(VK_UP)) vertical -= kOrbitCameraAngleStep;
+  if (held(VK_DOWN)) vertical += kOrbitCameraAngleStep;
 }
 
 void aimView(Matrix4& view, const Vec3& eye, const Vec3& direction, float rollDegrees) {

@@ -28,38 +28,38 @@ namespace kro {
 
 namespace {
 
-constexpr uint32_t kEndSecond = 207;
+constexpr uint32_t kPlanetEndSecond = 207;
 
-constexpr int32_t kStarTextureA = kGalaxyTextureA;
-constexpr int32_t kStarTextureB = kGalaxyTextureB;
-constexpr int32_t kBackgroundTexture = kGalaxyBackgroundTexture;
+constexpr int32_t kPlanetStarTextureA = kGalaxyTextureA;
+constexpr int32_t kPlanetStarTextureB = kGalaxyTextureB;
+constexpr int32_t kPlanetBackgroundTexture = kGalaxyBackgroundTexture;
 constexpr int32_t kPlanetTexture = 3;
-constexpr int kPictureAlphaMode = 2;
-constexpr int32_t kPictureFlags = 1;
+constexpr int kPlanetPictureAlphaMode = 2;
+constexpr int32_t kPlanetPictureFlags = 1;
 
 constexpr float kPlanetRadius = 7.0f;
 constexpr int kPlanetSegments = 64;
 // Position, colour and texture coordinates.
 constexpr uint32_t kPlanetFlags = 0x87;
 // The stars' quads and impostors take different quad shaders in the two scenes.
-constexpr int32_t kQuadShader = 2;
+constexpr int32_t kPlanetQuadShader = 2;
 
 constexpr float kStartVertical = -0.7853982f;
-constexpr float kFarthest = 40.0f;
+constexpr float kPlanetFarthest = 40.0f;
 constexpr float kRollDegrees = 30.0f;
 // The quads of the stars are tilted by 45 radians about z (not degrees).
 constexpr float kStarTilt = 45.0f;
 
-constexpr int32_t kBlurPasses = 5;
-constexpr float kBlurSpread = 0.01f;
+constexpr int32_t kPlanetBlurPasses = 5;
+constexpr float kPlanetBlurSpread = 0.01f;
 
 class PlanetScene {
  public:
   void setUp() {
     loadGalaxyTextures();
-    loadColourTexture(kPlanetTexture, "data/planet.png", kPictureAlphaMode, kPictureFlags);
+    loadColourTexture(kPlanetTexture, "data/planet.png", kPlanetPictureAlphaMode, kPlanetPictureFlags);
     makePlanet();
-    makeGalaxy(addPlanetGalaxy, kQuadShader, *starsA_, *starsB_);
+    makeGalaxy(addPlanetGalaxy, kPlanetQuadShader, *starsA_, *starsB_);
     setUpVector(0.0f, -1.0f, 0.0f);
     startFrameTimer();
   }
@@ -67,11 +67,11 @@ class PlanetScene {
   // Frames until the end second; the result of the scene.
   bool run() {
     FrameStart start = FrameStart::kTimeUp;
-    while (framesGoOn(start = startTimedFrame(kEndSecond))) {
+    while (framesGoOn(start = startTimedFrame(kPlanetEndSecond))) {
       if (start == FrameStart::kDraw) drawFrame();
       // Frames that draw nothing still move on by the last drawn frame's time.
       turnA_ += 0.02f * dt_;
-      camera_.distance = std::min(camera_.distance + 0.25f * dt_, kFarthest);
+      camera_.distance = std::min(camera_.distance + 0.25f * dt_, kPlanetFarthest);
       turnB_ += 0.01f * dt_;
     }
     return sceneGoesOn(start);
@@ -81,7 +81,7 @@ class PlanetScene {
     starsA_.reset();
     starsB_.reset();
     planet_.destroy();
-    renderer.freeTexture(kStarTextureA);
+    renderer.freeTexture(kPlanetStarTextureA);
     inputState.keyDown[VK_ESCAPE] = 0;
     renderer.setState(kBlendState, kBlendOff);
     renderer.setState(kRestoreState, kRestoreBackBuffer);
@@ -112,7 +112,7 @@ class PlanetScene {
     renderer.setState(kDepthState, kDepthOff);
     renderer.setState(kCullState, kCullCounterClockwise);
     renderer.setState(kBlendState, kBlendOff);
-    renderer.setTexture(kBackgroundTexture);
+    renderer.setTexture(kPlanetBackgroundTexture);
     renderer.drawQuad2D(0.0f, 0.0f, static_cast<float>(renderer.targetWidth()),
                         static_cast<float>(renderer.targetHeight()), 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f);
     renderer.setState(kDepthState, kDepthOn);
@@ -129,7 +129,7 @@ class PlanetScene {
     drawPlanet(turnB_);
     drawStars();
 
-    drawRadialBlur(kBlurPasses, kBlurSpread);
+    drawRadialBlur(kPlanetBlurPasses, kPlanetBlurSpread);
     drawLetterbox();
     dt_ = static_cast<float>(frameDelta());
     drawFade(dt_);
@@ -149,17 +149,17 @@ class PlanetScene {
     const float height = static_cast<float>(renderer.targetHeight());
     renderer.setState(kDepthState, kDepthOn);
     renderer.setState(kDepthState, kDepthWritesOff);
-    renderer.setTexture(kStarTextureA);
+    renderer.setTexture(kPlanetStarTextureA);
     setWorldRotation(0.0f, turnA_, kStarTilt);
     starsA_->drawQuads(width, height);
-    renderer.setTexture(kStarTextureB);
+    renderer.setTexture(kPlanetStarTextureB);
     setWorldRotation(0.0f, turnB_, kStarTilt);
     starsB_->drawQuads(width, height);
     renderer.setState(kBlendState, kBlendAdditive);
-    renderer.setTexture(kStarTextureA);
+    renderer.setTexture(kPlanetStarTextureA);
     setWorldRotation(0.0f, turnA_, 0.0f);
     starsA_->drawWithImpostors(width, height);
-    renderer.setTexture(kStarTextureB);
+    renderer.setTexture(kPlanetStarTextureB);
     setWorldRotation(0.0f, turnB_, 0.0f);
     starsB_->drawWithImpostors(width, height);
     renderer.setState(kDepthState, kDepthOn);

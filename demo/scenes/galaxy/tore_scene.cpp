@@ -35,28 +35,28 @@ namespace kro {
 
 namespace {
 
-constexpr uint32_t kEndSecond = 221;
+constexpr uint32_t kToreEndSecond = 221;
 
 constexpr const char* kTorePath = "data/tore.3d";
-constexpr int32_t kStarTextureA = kGalaxyTextureA;
-constexpr int32_t kStarTextureB = kGalaxyTextureB;
+constexpr int32_t kToreStarTextureA = kGalaxyTextureA;
+constexpr int32_t kToreStarTextureB = kGalaxyTextureB;
 constexpr int32_t kSurfaceTexture = 3;
-constexpr int32_t kBumpTexture = 4;
+constexpr int32_t kToreBumpTexture = 4;
 constexpr int32_t kPhongTexture = 5;
-constexpr int kGreyBytes = 1;
-constexpr float kBumpStrength = 4.0f;
+constexpr int kToreGreyBytes = 1;
+constexpr float kToreBumpStrength = 4.0f;
 // Position, normal, colour and coordinates with the two-matrix blend.
 constexpr uint32_t kToreFlags = 0x21808D;
-constexpr int32_t kBlendEnvEffect = 0;
-constexpr int32_t kQuadShader = 1;
+constexpr int32_t kToreBlendEnvEffect = 0;
+constexpr int32_t kToreQuadShader = 1;
 
-constexpr float kStartDistance = 50.0f;
+constexpr float kToreStartDistance = 50.0f;
 constexpr float kStartAngle = 0.7853982f;
 // The eye sits this much above (y is down) its point on the sphere.
-constexpr float kEyeLift = 1.5f;
+constexpr float kToreEyeLift = 1.5f;
 
-constexpr int32_t kBlurPasses = 8;
-constexpr float kBlurSpread = 0.05f;
+constexpr int32_t kToreBlurPasses = 8;
+constexpr float kToreBlurSpread = 0.05f;
 
 // Texture stages the torus effect reads, by slot name.
 constexpr int32_t kTexSlot = 1;
@@ -83,11 +83,11 @@ void loadToreTextures() {
   loadGalaxyTextures();
   loadColourTexture(kSurfacePicture.id, kSurfacePicture.path, kSurfacePicture.alphaMode, kSurfacePicture.flags);
   Image bump{};
-  if (loadCheckedPicture("data/bump.png", 0, PictureNeed{kGreyBytes, 0, 0, 0}, bump)) {
-    renderer.createNormalMap(kBumpTexture, bump.pixels, bump.width, bump.height, kBumpStrength);
+  if (loadCheckedPicture("data/bump.png", 0, PictureNeed{kToreGreyBytes, 0, 0, 0}, bump)) {
+    renderer.createNormalMap(kToreBumpTexture, bump.pixels, bump.width, bump.height, kToreBumpStrength);
     std::free(bump.pixels);
   } else {
-    renderer.freeTexture(kBumpTexture);
+    renderer.freeTexture(kToreBumpTexture);
   }
   for (const TorePicture& p : kPicturesAfterBump) loadColourTexture(p.id, p.path, p.alphaMode, p.flags);
 }
@@ -109,7 +109,7 @@ VertexBufferContainer* compileTore() {
   mesh->clearMarks();
   for (int32_t f = 0; f < mesh->faceCount; ++f) {
     mesh->faces[f].texture = kSurfaceTexture;
-    mesh->faces[f].texture2 = kBumpTexture;
+    mesh->faces[f].texture2 = kToreBumpTexture;
   }
   // Blend weight 0 runs from the inner rim (0) to the outer one (1).
   mesh->fillVertexParameter(0, 'R');
@@ -124,7 +124,7 @@ VertexBufferContainer* compileTore() {
     dataNotice(kTorePath, "cannot be compiled");
     return nullptr;
   }
-  tore->loadEffect(sceneEffectTexts[kBlendEnvEffect]);
+  tore->loadEffect(sceneEffectTexts[kToreBlendEnvEffect]);
   return tore;
 }
 
@@ -136,14 +136,14 @@ class ToreScene {
     setUpVector(0.0f, -1.0f, 0.0f);
     tore_ = compileTore();
     if (tore_ == nullptr) return false;
-    makeGalaxy(addToreGalaxy, kQuadShader, *starsA_, *starsB_);
+    makeGalaxy(addToreGalaxy, kToreQuadShader, *starsA_, *starsB_);
     startFrameTimer();
     return true;
   }
 
   bool run() {
     FrameStart start = FrameStart::kTimeUp;
-    while (framesGoOn(start = startTimedFrame(kEndSecond))) {
+    while (framesGoOn(start = startTimedFrame(kToreEndSecond))) {
       if (start == FrameStart::kDraw) drawFrame();
       // Frames that draw nothing still move on by the last drawn frame's time.
       motion_.advance(dt_);
@@ -163,7 +163,7 @@ class ToreScene {
     cameraEye = camera_.eye();
     camera_.steer();
     cameraTarget = Vec3(0.0f, 0.0f, 0.0f);
-    cameraEye.y -= kEyeLift;
+    cameraEye.y -= kToreEyeLift;
     aimView(objectSceneView, cameraEye, cameraTarget.minus(cameraEye.x, cameraEye.y, cameraEye.z), 0.0f);
 
     renderer.setState(kTargetState, kBackBufferCode);
@@ -181,7 +181,7 @@ class ToreScene {
     drawTori();
     drawGalaxy();
 
-    drawRadialBlur(kBlurPasses, kBlurSpread);
+    drawRadialBlur(kToreBlurPasses, kToreBlurSpread);
     drawLetterbox();
     dt_ = static_cast<float>(frameDelta());
     drawFade(dt_);
@@ -220,10 +220,10 @@ class ToreScene {
       const Matrix4 n = motion_.galaxyCopy(j);
       renderer.setState(kDepthState, kDepthOff);
       renderer.setState(kBlendState, kBlendAdditive);
-      renderer.setTexture(kStarTextureA);
+      renderer.setTexture(kToreStarTextureA);
       setTurnedWorld(motion_.turnA, n);
       starsA_->drawWithImpostors(width, height);
-      renderer.setTexture(kStarTextureB);
+      renderer.setTexture(kToreStarTextureB);
       setTurnedWorld(motion_.turnB, n);
       starsB_->drawWithImpostors(width, height);
     }
@@ -241,7 +241,7 @@ class ToreScene {
   VertexBufferContainer* tore_ = nullptr;  // owned
   std::unique_ptr<Petals> starsA_ = std::make_unique<Petals>(&renderer, kGalaxyCapacity);
   std::unique_ptr<Petals> starsB_ = std::make_unique<Petals>(&renderer, kGalaxyCapacity);
-  OrbitCamera camera_{kStartDistance, kStartAngle, kStartAngle};
+  OrbitCamera camera_{kToreStartDistance, kStartAngle, kStartAngle};
   ToreMotion motion_{};
   // The last drawn frame's time; 0 until a frame was drawn.
   float dt_ = 0.0f;

@@ -14,7 +14,7 @@ namespace kro {
 namespace {
 
 constexpr uint32_t kBouquetEndSecond = 263;
-constexpr float kBackgroundGrey = 0.7f;
+constexpr float kBouquetBackgroundGrey = 0.7f;
 // The render-mode word of the second rendering.
 constexpr int32_t kSecondRenderMode = 0x200;
 // The target code set after each scene draw.
@@ -36,8 +36,8 @@ void renderBouquetFrame() {
   renderer.setState(kBlendState, kBlendOff);
   renderer.setState(kDepthState, kDepthOff);
   renderer.drawQuad2D(0.0f, 0.0f, static_cast<float>(renderer.displayWidth),
-                      static_cast<float>(renderer.displayHeight), 0.0f, 0.0f, 1.0f, 1.0f, kBackgroundGrey,
-                      kBackgroundGrey, kBackgroundGrey);
+                      static_cast<float>(renderer.displayHeight), 0.0f, 0.0f, 1.0f, 1.0f, kBouquetBackgroundGrey,
+                      kBouquetBackgroundGrey, kBouquetBackgroundGrey);
   renderer.setState(kDepthState, kDepthOn);
   world.setKind2Pass(0);
   baseMatrix.setIdentity();

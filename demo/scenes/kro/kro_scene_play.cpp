@@ -22,7 +22,7 @@ namespace kro {
 
 namespace {
 
-constexpr uint32_t kClosingSeconds = 3;
+constexpr uint32_t kKroScenePlayClosingSeconds = 3;
 void drawOverlays(const KroScenePlay& play) {
   drawLetterbox();
   renderer.setTexture(kCornerOverlayTexture);
@@ -65,7 +65,7 @@ bool playKroScene(const KroScenePlay& play) {
   for (;;) {
     const uint32_t seconds = secondsElapsed.load(std::memory_order_relaxed);
     if (seconds >= play.endSecond) break;
-    if (seconds + kClosingSeconds >= play.endSecond) fadeState.fadeSpeed = -1.0f;
+    if (seconds + kKroScenePlayClosingSeconds >= play.endSecond) fadeState.fadeSpeed = -1.0f;
     switch (runKroSceneFrame(play)) {
       case KroFrame::kEscape:
       case KroFrame::kQuit:

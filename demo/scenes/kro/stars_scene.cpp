@@ -14,8 +14,8 @@ namespace kro {
 namespace {
 
 constexpr uint32_t kStarsEndSecond = 193;
-constexpr int32_t kSlideFirstTexture = 450;
-constexpr float kSlideSpeed = 0.015f;
+constexpr int32_t kStarsSlideFirstTexture = 450;
+constexpr float kStarsSlideSpeed = 0.015f;
 // The scene loads once the intro picture is held at full brightness.
 constexpr float kLoadAtSlideTime = 1.5f;
 
@@ -54,8 +54,8 @@ struct Intro {
 // The slide up to its hold; kGoOn when the scene may load.
 IntroExit showIntroUntilHeld(Intro& intro, const char* picture) {
   intro.drawer.setRenderer(&renderer);
-  intro.drawer.setFirstTexture(kSlideFirstTexture);
-  intro.drawer.start(intro.slide, kSlideNormal, kSlideSpeed, picture, 0);
+  intro.drawer.setFirstTexture(kStarsSlideFirstTexture);
+  intro.drawer.start(intro.slide, kSlideNormal, kStarsSlideSpeed, picture, 0);
   while (intro.slide.time < kLoadAtSlideTime && !intro.ended) {
     const IntroExit exit = intro.frame(false);
     if (exit != IntroExit::kGoOn) return exit;

@@ -38,17 +38,17 @@ namespace kro {
 namespace {
 
 constexpr const char* kScenePath = "data/mosaic_low.kro";
-constexpr const char* kBumpPath = "data/mosa.png";
+constexpr const char* kMosaicBumpPath = "data/mosa.png";
 constexpr const char* kEnvironmentPath = "data/enviro.png";
 constexpr int32_t kParts = 3;
 constexpr int32_t kEnvironmentTexture = 1666;
-constexpr int32_t kBumpTexture = 1667;
-constexpr float kBumpStrength = 4.0f;
+constexpr int32_t kMosaicBumpTexture = 1667;
+constexpr float kMosaicBumpStrength = 4.0f;
 // -pi/2 in single precision, held in double: its cosine, -4.371139e-8, moves
 // the eye sideways by a hair, and that alone turns the view about the
 // vertical axis by the part's angle.
-constexpr double kCameraPitch = -1.5707963705062866;
-constexpr double kCameraDistance = 8.0;
+constexpr double kMosaicCameraPitch = -1.5707963705062866;
+constexpr double kMosaicCameraDistance = 8.0;
 
 void palettePath(char (&path)[32], int32_t picture) {
   std::snprintf(path, sizeof path, "data/mosaic%d.png", picture);
@@ -81,7 +81,7 @@ struct MosaicPart {
 
 void cleanUp(MosaicPart& m) {
   renderer.freeTexture(kEnvironmentTexture);
-  renderer.freeTexture(kBumpTexture);
+  renderer.freeTexture(kMosaicBumpTexture);
   releaseMosaicPieces(m.pieces);
   releaseContainer(m.effectHolder);
   releaseMesh(m.source);
@@ -90,7 +90,7 @@ void cleanUp(MosaicPart& m) {
 // Textures 1667 (normal map of the grey relief) and 1666 (environment);
 // either is left out when its picture cannot be used.
 void makeSurfaceTextures() {
-  makeNormalMapTexture(kBumpTexture, kBumpPath, kBumpStrength);
+  makeNormalMapTexture(kMosaicBumpTexture, kMosaicBumpPath, kMosaicBumpStrength);
   loadColourTexture(kEnvironmentTexture, kEnvironmentPath, 0, 0);
 }
 
@@ -173,10 +173,10 @@ bool setUpPart(MosaicPart& m) {
 
 // The eye 8 units above the origin, nudged sideways towards angle a.
 Matrix4 mosaicView(float a) {
-  const double side = std::cos(kCameraPitch);
-  const float x = static_cast<float>(kCameraDistance * (std::sin(static_cast<double>(a)) * side));
-  const float y = static_cast<float>(kCameraDistance * std::sin(kCameraPitch));
-  const float z = static_cast<float>(kCameraDistance * (std::cos(static_cast<double>(a)) * side));
+  const double side = std::cos(kMosaicCameraPitch);
+  const float x = static_cast<float>(kMosaicCameraDistance * (std::sin(static_cast<double>(a)) * side));
+  const float y = static_cast<float>(kMosaicCameraDistance * std::sin(kMosaicCameraPitch));
+  const float z = static_cast<float>(kMosaicCameraDistance * (std::cos(static_cast<double>(a)) * side));
   Matrix4 view{};
   view.setIdentity();
   view.setCameraView(x, y, z, -x, -y, -z, 90.0f);
@@ -198,7 +198,7 @@ void drawPieces(const MosaicPart& m, float elapsed, float share) {
     const uint32_t colour = piece.colour < static_cast<uint32_t>(kMosaicColours) ? piece.colour : m.background;
     VertexBufferContainer& c = *piece.container;
     c.bindTexture("tex", kMosaicFirstColourTexture + static_cast<int32_t>(colour));
-    c.bindTexture("bump", kBumpTexture);
+    c.bindTexture("bump", kMosaicBumpTexture);
     c.bindTexture("env", kEnvironmentTexture);
     c.setViewProjMatrix("VIEWPROJ");
     const float f = static_cast<float>(p % 8) * 0.5f + 1.0f;
@@ -222,7 +222,7 @@ void drawPieces(const MosaicPart& m, float elapsed, float share) {
   }
 }
 
-void drawFrame(const MosaicPart& m, float elapsed, float share) {
+void drawMosaicFrame(const MosaicPart& m, float elapsed, float share) {
   renderer.setState(kTargetState, kBackBufferCode);
   renderer.setState(kDepthBiasState, kDepthBiasNone);
   beginViewedFrame(m.view);
@@ -261,7 +261,7 @@ bool runMosaicScene(int32_t part) {
         cleanUp(m);
         return false;
       }
-      drawFrame(m, elapsed, share);
+      drawMosaicFrame(m, elapsed, share);
       drawRadialBlurSoft(20, 0.35f);
       drawLetterbox();
       lastDt = static_cast<float>(frameDelta());

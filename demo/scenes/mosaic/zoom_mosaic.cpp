@@ -16,7 +16,7 @@ int32_t readLittleEndian32(const uint8_t* bytes) {
 }
 
 // A search that starts from this distance takes any tile.
-constexpr int64_t kFarthest = 10000000;
+constexpr int64_t kZoomMosaicFarthest = 10000000;
 constexpr int32_t kWhiteSum = 3 * 255;
 
 // The number of the nearest usable tile other than the two left out, 0 when
@@ -24,7 +24,7 @@ constexpr int32_t kWhiteSum = 3 * 255;
 // file holds.
 int32_t nearestTile(const uint8_t* pixel, const ZoomColours& colours, const std::vector<uint8_t>& usable,
                     int32_t leftOut1, int32_t leftOut2) {
-  int64_t best = kFarthest;
+  int64_t best = kZoomMosaicFarthest;
   int32_t choice = 0;
   for (int32_t i = 1; i < colours.count; ++i) {
     if (i == leftOut1 || i == leftOut2 || static_cast<size_t>(i) >= usable.size() || usable[i] == 0) continue;

@@ -26,7 +26,7 @@ namespace {
 
 constexpr const char* kColourFile = "data/zoom/colors.dat";
 constexpr const char* kTilePathFormat = "data/zoom/image%d.jp2";
-constexpr int32_t kPictureTexture = 0;
+constexpr int32_t kZoomPictureTexture = 0;
 // The picture is resampled to this square texture.
 constexpr int32_t kPictureTextureSize = 1024;
 constexpr int32_t kPlainTextureSize = 32;
@@ -74,7 +74,7 @@ void runIntro(ZoomState& z) {
     }
     if (renderer.checkLostDevice()) {
       beginQuadFrame();
-      renderer.setTexture(kPictureTexture);
+      renderer.setTexture(kZoomPictureTexture);
       renderer.drawQuad2D(0.0f, 0.0f, static_cast<float>(renderer.displayWidth),
                           static_cast<float>(renderer.displayHeight), 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f);
       endQuadFrame(z);
@@ -127,7 +127,7 @@ void drawMosaic(const ZoomGrid& grid, const ZoomState& z, float shift, float alp
       renderer.drawQuad2D(left, top, w, h, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f);
     }
   }
-  renderer.setTexture(kPictureTexture);
+  renderer.setTexture(kZoomPictureTexture);
   renderer.setState(kBlendState, kBlendOn);
   renderer.drawQuadColor2D(-z.zoomX - shift, -z.zoomY, gridWidth, gridHeight, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f,
                            1.0f, alpha);
@@ -188,12 +188,12 @@ bool runZoomScene(const char* picturePath, float duration, int32_t pan) {
   Image picture{};
   if (!loadCheckedPicture(picturePath, 0, PictureNeed{4, 0, 0, 0}, picture)) return true;
   const size_t bytes = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) * 4;
-  renderer.createTexture(kPictureTexture, kPictureTextureSize, kPictureTextureSize, picture.pixels, picture.width,
+  renderer.createTexture(kZoomPictureTexture, kPictureTextureSize, kPictureTextureSize, picture.pixels, picture.width,
                          picture.height, 0, bytes);
   const std::unique_ptr<ZoomColours> colours = std::make_unique<ZoomColours>();
   if (!readZoomColours(kColourFile, *colours)) {
     std::free(picture.pixels);
-    renderer.freeTexture(kPictureTexture);
+    renderer.freeTexture(kZoomPictureTexture);
     return true;
   }
   startFrameTimer();

@@ -29,7 +29,7 @@ namespace kro {
 
 namespace {
 
-constexpr uint32_t kEndSecond = 128;
+constexpr uint32_t kLionneEndSecond = 128;
 
 constexpr int32_t kSide = 129;  // vertices per row and column
 constexpr int32_t kCells = kSide - 1;
@@ -39,8 +39,8 @@ constexpr float kHeightScale = 0.0033333334f;
 
 constexpr int32_t kTexTexture = 0;
 constexpr int32_t kFirstBumpTexture = 1;
-constexpr int32_t kEnvTexture = 2;
-constexpr int32_t kGlowEnvTexture = 3;
+constexpr int32_t kLionneEnvTexture = 2;
+constexpr int32_t kLionneGlowEnvTexture = 3;
 constexpr int32_t kBarkTexture = 4;
 constexpr int32_t kSecondBumpTexture = 5;
 constexpr float kFirstBumpStrength = 4.0f;
@@ -54,16 +54,16 @@ constexpr int32_t kSecondImageTexture = -5;
 
 // Position, normal, uv per vertex and one extra buffer for the second relief.
 constexpr uint32_t kReliefFlags = 0x8008D;
-constexpr int kEnvEffect = 4;
-constexpr int32_t kBlurPasses = 8;
-constexpr float kBlurSpread = 0.05f;
+constexpr int kLionneEnvEffect = 4;
+constexpr int32_t kLionneBlurPasses = 8;
+constexpr float kLionneBlurSpread = 0.05f;
 
-constexpr OrbitCamera kStartCamera{5.0f, 0.5235988f, 0.0f};
-constexpr float kEyeLift = 1.5f;
+constexpr OrbitCamera kLionneStartCamera{5.0f, 0.5235988f, 0.0f};
+constexpr float kLionneEyeLift = 1.5f;
 constexpr float kStartTargetX = -3.0f;
 constexpr float kTargetDecay = 0.995f;  // per frame, whatever the frame time
 constexpr float kDrift = 0.025f;        // distance gained per frame unit
-constexpr float kFarthest = 20.0f;
+constexpr float kLionneFarthest = 20.0f;
 constexpr float kCrossFadeRate = 0.05f;
 constexpr float kSwayRate = 0.015f;
 constexpr float kSwayDegrees = 20.0f;
@@ -94,7 +94,7 @@ VertexBufferContainer* buildReliefContainer() {
   VertexBufferContainer* container = new VertexBufferContainer();
   container->bindRenderer(&renderer);
   container->fillFromMesh(first, kReliefFlags);
-  container->loadEffect(sceneEffectTexts[kEnvEffect]);
+  container->loadEffect(sceneEffectTexts[kLionneEnvEffect]);
   releaseMesh(first);
 
   MeshObject* second = reliefOfPicture("data/lionne2.png", kSecondBumpTexture, kSecondBumpStrength);
@@ -142,19 +142,19 @@ void drawImage(VertexBufferContainer* relief, const Frame& frame, int32_t target
   beginViewedFrame(objectSceneView);
   renderer.setState(kDepthBiasState, kDepthBiasNone);
   renderer.setState(kDepthState, kDepthOn);
-  bindReliefTextures(relief, tex, bump, kEnvTexture);
+  bindReliefTextures(relief, tex, bump, kLionneEnvTexture);
   drawRelief(relief, frame);
   renderer.setState(kDepthState, kDepthOn);
   renderer.setState(kDepthState, kDepthWritesOff);
   beginSceneFrame();
   renderer.setViewMatrix(&objectSceneView.m[0][0]);
   renderer.setState(kDepthState, kDepthOn);
-  bindReliefTextures(relief, tex, bump, kGlowEnvTexture);
+  bindReliefTextures(relief, tex, bump, kLionneGlowEnvTexture);
   drawRelief(relief, frame);
-  drawRadialBlurToTarget(target, kBlurPasses, kBlurSpread);
+  drawRadialBlurToTarget(target, kLionneBlurPasses, kLionneBlurSpread);
 }
 
-void drawFrame(VertexBufferContainer* relief, const Frame& frame, const CrossFade& weights) {
+void drawLionneFrame(VertexBufferContainer* relief, const Frame& frame, const CrossFade& weights) {
   drawImage(relief, frame, kFirstImageTarget, kTexTexture, kFirstBumpTexture);
   drawImage(relief, frame, kSecondImageTarget, kBarkTexture, kSecondBumpTexture);
 
@@ -219,8 +219,8 @@ CrossFade crossFadeWeights(float u) {
 
 bool runLionneScene() {
   loadColourTexture(kTexTexture, "data/tex.png", 0, 0);
-  loadColourTexture(kEnvTexture, "data/phong4.png", 0, 0);
-  loadColourTexture(kGlowEnvTexture, "data/phong5.png", 0, 0);
+  loadColourTexture(kLionneEnvTexture, "data/phong4.png", 0, 0);
+  loadColourTexture(kLionneGlowEnvTexture, "data/phong5.png", 0, 0);
   loadColourTexture(kBarkTexture, "data/bark.png", 0, 0);
   setUpVector(0.0f, -1.0f, 0.0f);
   VertexBufferContainer* relief = buildReliefContainer();
@@ -230,27 +230,27 @@ bool runLionneScene() {
   float w = 0.0f;
   startFrameTimer();
 
-  OrbitCamera camera = kStartCamera;
+  OrbitCamera camera = kLionneStartCamera;
   // No frame measured yet: nothing moves before the first drawn frame.
   float dt = 0.0f;
   FrameStart start = FrameStart::kTimeUp;
-  while (framesGoOn(start = startTimedFrame(kEndSecond))) {
+  while (framesGoOn(start = startTimedFrame(kLionneEndSecond))) {
     if (start == FrameStart::kDraw) {
       Vec3 eye = camera.eye();
       camera.steer();
-      eye.y -= kEyeLift;
+      eye.y -= kLionneEyeLift;
       aimView(objectSceneView, eye, target.minus(eye.x, eye.y, eye.z), 0.0f);
       Frame frame{};
       frame.world.setIdentity();
       frame.world.rotateEulerDegrees(0.0f, kSwayDegrees * std::sin(w), 0.0f);
       frame.interpolant = crossFadeValue(u);
-      drawFrame(relief, frame, crossFadeWeights(u));
+      drawLionneFrame(relief, frame, crossFadeWeights(u));
       dt = static_cast<float>(frameDelta());
       drawFade(dt);
       renderer.endFrame();
       renderer.present();
     }
-    camera.distance = std::min(camera.distance + kDrift * dt, kFarthest);
+    camera.distance = std::min(camera.distance + kDrift * dt, kLionneFarthest);
     target.x *= kTargetDecay;
     u += kCrossFadeRate * dt;
     w += kSwayRate * dt;

@@ -28,22 +28,22 @@ namespace kro {
 
 namespace {
 
-constexpr uint32_t kEndSecond = 233;
+constexpr uint32_t kMetaEndSecond = 233;
 
 constexpr int32_t kDimEnvTexture = 0;
-constexpr int32_t kGlowEnvTexture = 1;
+constexpr int32_t kMetaGlowEnvTexture = 1;
 constexpr int32_t kLiquidTexture = 2;
 constexpr int32_t kDomeTexture = 3;
 constexpr int32_t kBlackTexture = 4;
 constexpr int32_t kBlackSize = 32;
-constexpr int kPictureAlphaMode = 0;
-constexpr int32_t kPictureFlags = 0;
+constexpr int kMetaPictureAlphaMode = 0;
+constexpr int32_t kMetaPictureFlags = 0;
 
 // The single-precision value just above 3.75.
 constexpr float kThreshold = 3.7500002f;
 constexpr float kThresholdPercent = 0.0001f;
 constexpr float kCellSize = 0.3f;
-constexpr float kBallStrength = 0.3f;
+constexpr float kMetaBallStrength = 0.3f;
 constexpr float kBallSpacing = 0.19634955f;  // pi / 16
 constexpr float kOrbitRadius = 1.2f;
 constexpr float kStretch = 1.45f;
@@ -54,11 +54,11 @@ constexpr int kDomeSegments = 16;
 constexpr uint32_t kDomeFlags = 0xC7;
 constexpr float kDomeTurnDegrees = -90.0f;
 
-constexpr float kCameraDistance = 5.0f;
-constexpr float kEyeLift = 1.5f;
+constexpr float kMetaCameraDistance = 5.0f;
+constexpr float kMetaEyeLift = 1.5f;
 
-constexpr int32_t kBlurPasses = 12;
-constexpr float kBlurSpread = 0.09f;
+constexpr int32_t kMetaBlurPasses = 12;
+constexpr float kMetaBlurSpread = 0.09f;
 
 constexpr const char* kEnvironmentPicture = "data/enviro2.png";
 
@@ -82,15 +82,15 @@ void cubeLevels(uint8_t* pixels, size_t pixelCount) {
 void loadMetaTextures() {
   // Both environment textures come from one picture: one that cannot be used
   // is told once and leaves both ids free.
-  if (loadSquareColourTexture(kDimEnvTexture, kEnvironmentPicture, kPictureAlphaMode, kPictureFlags, dimToAThird)) {
-    loadSquareColourTexture(kGlowEnvTexture, kEnvironmentPicture, kPictureAlphaMode, kPictureFlags, cubeLevels);
+  if (loadSquareColourTexture(kDimEnvTexture, kEnvironmentPicture, kMetaPictureAlphaMode, kMetaPictureFlags, dimToAThird)) {
+    loadSquareColourTexture(kMetaGlowEnvTexture, kEnvironmentPicture, kMetaPictureAlphaMode, kMetaPictureFlags, cubeLevels);
   } else {
-    renderer.freeTexture(kGlowEnvTexture);
+    renderer.freeTexture(kMetaGlowEnvTexture);
   }
-  loadSquareColourTexture(kLiquidTexture, "data/texture_meta.png", kPictureAlphaMode, kPictureFlags, nullptr);
-  loadSquareColourTexture(kDomeTexture, "data/texture_fond.png", kPictureAlphaMode, kPictureFlags, nullptr);
+  loadSquareColourTexture(kLiquidTexture, "data/texture_meta.png", kMetaPictureAlphaMode, kMetaPictureFlags, nullptr);
+  loadSquareColourTexture(kDomeTexture, "data/texture_fond.png", kMetaPictureAlphaMode, kMetaPictureFlags, nullptr);
   static const uint8_t kBlack[kBlackSize * kBlackSize * 4] = {};
-  renderer.createSquareTexture(kBlackTexture, kBlackSize, kBlack, kBlackSize, kPictureFlags, sizeof kBlack);
+  renderer.createSquareTexture(kBlackTexture, kBlackSize, kBlack, kBlackSize, kMetaPictureFlags, sizeof kBlack);
 }
 
 // The dome's colour fades from white at its bottom (normal y = -1) to black
@@ -124,7 +124,7 @@ class MetaScene {
   // the end apart, whose clean-up also puts the stages back.
   bool run() {
     FrameStart start = FrameStart::kTimeUp;
-    while (framesGoOn(start = startTimedFrame(kEndSecond))) {
+    while (framesGoOn(start = startTimedFrame(kMetaEndSecond))) {
       if (start == FrameStart::kDraw) {
         drawFrame();
         placeMetaballs(*field_, u_);
@@ -152,8 +152,8 @@ class MetaScene {
  private:
   void drawFrame() {
     cameraTarget = Vec3(0.0f, 0.0f, 0.0f);
-    cameraEye = OrbitCamera{kCameraDistance, 0.0f, u_}.eye();
-    cameraEye.y -= kEyeLift;
+    cameraEye = OrbitCamera{kMetaCameraDistance, 0.0f, u_}.eye();
+    cameraEye.y -= kMetaEyeLift;
     aimView(objectSceneView, cameraEye, cameraTarget.minus(cameraEye.x, cameraEye.y, cameraEye.z), 0.0f);
 
     renderer.setState(kTargetState, kBackBufferCode);
@@ -167,10 +167,10 @@ class MetaScene {
 
     beginSceneFrame();
     renderer.setViewMatrix(&objectSceneView.m[0][0]);
-    drawLiquid(kGlowEnvTexture, kBlackTexture);
+    drawLiquid(kMetaGlowEnvTexture, kBlackTexture);
     drawDome();
 
-    drawRadialBlur(kBlurPasses, kBlurSpread);
+    drawRadialBlur(kMetaBlurPasses, kMetaBlurSpread);
     drawLetterbox();
     dt_ = static_cast<float>(frameDelta());
     drawFadeQuick(dt_);
@@ -230,7 +230,7 @@ void placeMetaballs(MetaballField& field, float u) {
     ball.x = kOrbitRadius * std::sin(a + 0.0625f * p) * kStretch;
     ball.y = kOrbitRadius * std::sin(a + r) * kStretch;
     ball.z = kOrbitRadius * std::cos(a + 0.25f * p) * kStretch;
-    ball.strength = kBallStrength;
+    ball.strength = kMetaBallStrength;
   }
   field.ballCount = kMetaBallCount;
   field.setThreshold(kThreshold, kThresholdPercent);

@@ -26,20 +26,20 @@ namespace kro {
 
 namespace {
 
-constexpr uint32_t kEndSecond = 116;
+constexpr uint32_t kPaonEndSecond = 116;
 
 constexpr int32_t kFeatherTexture = 0;
-constexpr int32_t kBumpTexture = 1;
-constexpr int32_t kEnvTexture = 2;
-constexpr int32_t kBackgroundTexture = 3;
+constexpr int32_t kPaonBumpTexture = 1;
+constexpr int32_t kPaonEnvTexture = 2;
+constexpr int32_t kPaonBackgroundTexture = 3;
 constexpr int32_t kBlankTexture = 4;  // stage 1 while the feathers draw
 constexpr int32_t kBlankSize = 32;
-constexpr int32_t kTextureCount = 5;
+constexpr int32_t kPaonTextureCount = 5;
 constexpr int32_t kAlphaFlag = 1;
 
 // Position, normal, uv and two blend weights with their index bytes; static.
 constexpr uint32_t kFeatherFlags = 0x21808D;
-constexpr int kBlendEnvEffect = 0;
+constexpr int kPaonBlendEnvEffect = 0;
 // Blend index bytes of every feather vertex: WORLD and WORLD2.
 constexpr uint8_t kBlendIndices[2] = {0, 4};
 
@@ -49,12 +49,12 @@ constexpr float kFanTurn = 0.7853982f;      // pi / 4 between fans
 constexpr float kFeatherTurn = 0.19634955f;  // pi / 16 between feathers
 constexpr float kFeatherGrowth = 0.5f;
 constexpr int32_t kGlowFirstSet = 3;
-constexpr int32_t kBlurPasses = 8;
-constexpr float kBlurSpread = 0.1f;
+constexpr int32_t kPaonBlurPasses = 8;
+constexpr float kPaonBlurSpread = 0.1f;
 constexpr int32_t kLowAlphaReference = 64;
 constexpr int32_t kHighAlphaReference = 160;
 
-constexpr OrbitCamera kStartCamera{9.0f, -0.62831855f, 2.5132742f};
+constexpr OrbitCamera kPaonStartCamera{9.0f, -0.62831855f, 2.5132742f};
 constexpr float kApproach = 0.02f;  // distance lost per frame unit
 constexpr float kTurnRate = 0.1f;   // B gained per frame unit
 constexpr float kFeatherRate = 0.005f;
@@ -69,7 +69,7 @@ VertexBufferContainer* buildFeather() {
   mesh->clearMarks();
   for (int32_t f = 0; f < mesh->faceCount; ++f) {
     mesh->faces[f].texture = kFeatherTexture;
-    mesh->faces[f].texture2 = kBumpTexture;
+    mesh->faces[f].texture2 = kPaonBumpTexture;
   }
   // Weight 0 runs from the quill (0) to the tip (1): the tip follows WORLD,
   // the quill WORLD2.
@@ -81,16 +81,16 @@ VertexBufferContainer* buildFeather() {
     v.weights[1] = 1.0f - v.weights[0];
   }
   VertexBufferContainer* container = renderer.compileMesh(mesh, kFeatherFlags);
-  if (container != nullptr) container->loadEffect(sceneEffectTexts[kBlendEnvEffect]);
+  if (container != nullptr) container->loadEffect(sceneEffectTexts[kPaonBlendEnvEffect]);
   set.clear();
   return container;
 }
 
-void makeTextures() {
+void makePaonTextures() {
   loadColourTexture(kFeatherTexture, "data/paon.png", 2, kAlphaFlag);
-  makeNormalMapTexture(kBumpTexture, "data/bump.png", 4.0f);
-  loadColourTexture(kEnvTexture, "data/phong5.png", 0, 0);
-  loadColourTexture(kBackgroundTexture, "data/fond.png", 0, 0);
+  makeNormalMapTexture(kPaonBumpTexture, "data/bump.png", 4.0f);
+  loadColourTexture(kPaonEnvTexture, "data/phong5.png", 0, 0);
+  loadColourTexture(kPaonBackgroundTexture, "data/fond.png", 0, 0);
   const std::vector<uint8_t> blank(static_cast<size_t>(kBlankSize) * kBlankSize * 4, 0);
   renderer.createTexture(kBlankTexture, kBlankSize, kBlankSize, blank.data(), kBlankSize, kBlankSize, 0,
                          blank.size());
@@ -120,7 +120,7 @@ void setAlphaReference(int32_t reference) {
   renderer.setState(kAlphaTestState, kAlphaGreater);
 }
 
-void drawFrame(VertexBufferContainer* feather, const FeatherMotion& motion) {
+void drawPaonFrame(VertexBufferContainer* feather, const FeatherMotion& motion) {
   renderer.setState(kTargetState, kBackBufferCode);
   renderer.setState(kDepthBiasState, kDepthBiasNone);
   renderer.setState(kDepthState, kDepthOn);
@@ -129,13 +129,13 @@ void drawFrame(VertexBufferContainer* feather, const FeatherMotion& motion) {
   renderer.resetCamera();
   renderer.setViewMatrix(&objectSceneView.m[0][0]);
   renderer.setState(kCullState, kCullNone);
-  renderer.setTexture(kBackgroundTexture);
+  renderer.setTexture(kPaonBackgroundTexture);
   renderer.setState(kCullState, kCullCounterClockwise);
   renderer.setState(kDepthState, kDepthOff);
   renderer.drawQuad2D(0.0f, 0.0f, static_cast<float>(renderer.targetWidth()),
                       static_cast<float>(renderer.targetHeight()), 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f);
 
-  renderer.setTexture(kEnvTexture);
+  renderer.setTexture(kPaonEnvTexture);
   feather->clearTextureSlots();
   feather->setTextureSlot("tex", 1);
   feather->setTextureSlot("bump", 2);
@@ -153,7 +153,7 @@ void drawFrame(VertexBufferContainer* feather, const FeatherMotion& motion) {
   drawFanSet(feather, kGlowFirstSet, motion);
   setAlphaReference(kHighAlphaReference);
   drawFanSet(feather, 4, motion);
-  drawRadialBlur(kBlurPasses, kBlurSpread);
+  drawRadialBlur(kPaonBlurPasses, kPaonBlurSpread);
   drawLetterbox();
   renderer.setState(kRestoreState, kRestoreBackBuffer);
 }
@@ -174,10 +174,10 @@ Matrix4 featherSpread(int32_t set, int32_t j, const FeatherMotion& motion) {
 bool runPaonScene() {
   renderer.setState(kTextureOptionsState, kTextureMipChains);
   renderer.setState(kTextureOptionsState, kTextureFurtherOption);
-  makeTextures();
+  makePaonTextures();
   VertexBufferContainer* feather = buildFeather();
   if (feather == nullptr) {
-    for (int32_t id = 0; id < kTextureCount; ++id) renderer.freeTexture(id);
+    for (int32_t id = 0; id < kPaonTextureCount; ++id) renderer.freeTexture(id);
     return true;
   }
   setUpVector(0.0f, -1.0f, 0.0f);
@@ -185,18 +185,18 @@ bool runPaonScene() {
   startFrameTimer();
   objectSceneView.setIdentity();
 
-  OrbitCamera camera = kStartCamera;
+  OrbitCamera camera = kPaonStartCamera;
   FeatherMotion motion{0.08f, 0.0f, 0.0f};
   // No frame measured yet: nothing moves before the first drawn frame.
   float dt = 0.0f;
   FrameStart start = FrameStart::kTimeUp;
-  while (framesGoOn(start = startTimedFrame(kEndSecond))) {
+  while (framesGoOn(start = startTimedFrame(kPaonEndSecond))) {
     if (start == FrameStart::kDraw) {
       const Vec3 eye = camera.eye();
       camera.steer();
       // Through the centre (d at 0) the view of the frame before stays.
       aimView(objectSceneView, eye, Vec3(0.0f, 0.0f, 0.0f).minus(eye.x, eye.y, eye.z), 0.0f);
-      drawFrame(feather, motion);
+      drawPaonFrame(feather, motion);
       dt = static_cast<float>(frameDelta());
       drawFade(dt);
       camera.distance -= dt * kApproach;

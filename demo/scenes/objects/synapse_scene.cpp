@@ -29,7 +29,7 @@ namespace kro {
 
 namespace {
 
-constexpr uint32_t kEndSecond = 169;
+constexpr uint32_t kSynapseEndSecond = 169;
 
 constexpr float kChildReach = 1.666f;
 constexpr float kChildSize = 0.666f;
@@ -40,18 +40,18 @@ constexpr float kRootSize = 10.0f;
 
 // Ids 0, 2, 4, 6: the levels' pictures; 1, 3, 5, 7 their normal maps; 8 the
 // environment. Level 3 does not exist, so 6 and 7 are made and never bound.
-constexpr int32_t kTextureCount = 9;
-constexpr int32_t kEnvTexture = 8;
-constexpr float kBumpStrength = 8.0f;
+constexpr int32_t kSynapseTextureCount = 9;
+constexpr int32_t kSynapseEnvTexture = 8;
+constexpr float kSynapseBumpStrength = 8.0f;
 
 // Position, normal, uv.
 constexpr uint32_t kSynapseFlags = 0x8D;
-constexpr int kNormalMatrixEnvEffect = 6;
-constexpr int32_t kBlurPasses = 4;
-constexpr float kBlurSpread = 0.1f;
-constexpr float kBackgroundGrey = 0.75f;
+constexpr int kSynapseNormalMatrixEnvEffect = 6;
+constexpr int32_t kSynapseBlurPasses = 4;
+constexpr float kSynapseBlurSpread = 0.1f;
+constexpr float kSynapseBackgroundGrey = 0.75f;
 
-constexpr float kCameraDistance = 20.5f;
+constexpr float kSynapseCameraDistance = 20.5f;
 constexpr float kStartB = 4.1887903f;
 constexpr float kStartA = -0.19634955f;
 // Per frame unit: the tree's turn in degrees about x, y and z, and the
@@ -62,15 +62,15 @@ constexpr float kCameraRateA = 0.0017453294f;
 
 int randomDegrees() { return rand() % kDegrees; }
 
-void makeTextures() {
+void makeSynapseTextures() {
   for (int32_t level = 0; level < 4; ++level) {
     char path[64];
     std::snprintf(path, sizeof path, "data/synapse/texturex%d.png", level + 1);
     loadColourTexture(2 * level, path, 0, 0);
     std::snprintf(path, sizeof path, "data/synapse/bumpx%d.png", level + 1);
-    makeNormalMapTexture(2 * level + 1, path, kBumpStrength);
+    makeNormalMapTexture(2 * level + 1, path, kSynapseBumpStrength);
   }
-  loadColourTexture(kEnvTexture, "data/synapse/phongx.png", 0, 0);
+  loadColourTexture(kSynapseEnvTexture, "data/synapse/phongx.png", 0, 0);
 }
 
 // The mesh scaled to unit bounding radius in the container; false when the
@@ -90,7 +90,7 @@ bool fillSynapseMesh(VertexBufferContainer* container) {
   }
   mesh->computeNormalsWithAdjacency(kAllFaces);
   container->fillFromMesh(mesh, kSynapseFlags);
-  container->loadEffect(sceneEffectTexts[kNormalMatrixEnvEffect]);
+  container->loadEffect(sceneEffectTexts[kSynapseNormalMatrixEnvEffect]);
   set.clear();
   return true;
 }
@@ -106,7 +106,7 @@ void releaseTree(Tree& tree) {
   releaseContainer(tree.container);
 }
 
-void drawFrame(const Tree& tree, const Vec3& turn) {
+void drawSynapseFrame(const Tree& tree, const Vec3& turn) {
   renderer.setState(kTargetState, kBackBufferCode);
   renderer.setState(kDepthBiasState, kDepthBiasNone);
   renderer.clearStencil();
@@ -118,15 +118,15 @@ void drawFrame(const Tree& tree, const Vec3& turn) {
   renderer.setTexture(kFadeTexture);
   renderer.setState(kDepthState, kDepthOff);
   renderer.drawQuad2D(0.0f, 0.0f, static_cast<float>(renderer.targetWidth()),
-                      static_cast<float>(renderer.targetHeight()), 0.0f, 0.0f, 1.0f, 1.0f, kBackgroundGrey,
-                      kBackgroundGrey, kBackgroundGrey);
+                      static_cast<float>(renderer.targetHeight()), 0.0f, 0.0f, 1.0f, 1.0f, kSynapseBackgroundGrey,
+                      kSynapseBackgroundGrey, kSynapseBackgroundGrey);
   renderer.setState(kDepthState, kDepthOn);
-  drawSynapseNode(tree.root, t, tree.container, kEnvTexture);
+  drawSynapseNode(tree.root, t, tree.container, kSynapseEnvTexture);
 
   beginSceneFrame();
   renderer.setViewMatrix(&objectSceneView.m[0][0]);
-  drawSynapseNode(tree.root, t, tree.container, kEnvTexture);
-  drawRadialBlur(kBlurPasses, kBlurSpread);
+  drawSynapseNode(tree.root, t, tree.container, kSynapseEnvTexture);
+  drawRadialBlur(kSynapseBlurPasses, kSynapseBlurSpread);
   renderer.setState(kTargetState, kTargetResetCode);
   drawLetterbox();
 }
@@ -189,26 +189,26 @@ bool runSynapseScene(int32_t /*value*/) {
   Tree tree{nullptr, new VertexBufferContainer()};
   tree.container->bindRenderer(&renderer);
   tree.root = buildSynapseNode(0, Vec3(0.0f, 0.0f, 0.0f), kRootSize);
-  makeTextures();
+  makeSynapseTextures();
   setUpVector(0.0f, -1.0f, 0.0f);
   if (!fillSynapseMesh(tree.container)) {
     releaseTree(tree);
-    for (int32_t id = 0; id < kTextureCount; ++id) renderer.freeTexture(id);
+    for (int32_t id = 0; id < kSynapseTextureCount; ++id) renderer.freeTexture(id);
     return true;
   }
   objectSceneView.setIdentity();
   Vec3 turn(0.0f, 0.0f, 0.0f);
-  OrbitCamera camera{kCameraDistance, kStartA, kStartB};
+  OrbitCamera camera{kSynapseCameraDistance, kStartA, kStartB};
   startFrameTimer();
 
   // No frame measured yet: nothing moves before the first drawn frame.
   float dt = 0.0f;
   FrameStart start = FrameStart::kTimeUp;
-  while (framesGoOn(start = startTimedFrame(kEndSecond))) {
+  while (framesGoOn(start = startTimedFrame(kSynapseEndSecond))) {
     if (start == FrameStart::kDraw) {
       const Vec3 eye = camera.eye();
       aimView(objectSceneView, eye, Vec3(-eye.x, -eye.y, -eye.z), 0.0f);
-      drawFrame(tree, turn);
+      drawSynapseFrame(tree, turn);
       dt = static_cast<float>(frameDelta());
       drawFadeCurtains(dt);
       renderer.endFrame();

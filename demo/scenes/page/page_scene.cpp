@@ -37,7 +37,7 @@ constexpr uint32_t kFadeOutSecond = kPageEndSecond - 3;
 
 // Texture ids: the picture, the coins' texture, bump, highlight, band and rim
 // textures, and the flat normal map of the environment slot.
-constexpr int32_t kPictureTexture = 0;
+constexpr int32_t kPagePictureTexture = 0;
 constexpr int32_t kCoinTexture = 1;
 constexpr int32_t kCoinBumpTexture = 2;
 constexpr int32_t kHighlightTexture = 3;
@@ -46,13 +46,13 @@ constexpr int32_t kFlatNormalSize = 16;
 constexpr float kNormalMapStrength = 4.0f;
 // The picture's texture takes its alpha bytes.
 constexpr int32_t kPictureTextureFlags = 1;
-constexpr int kPictureAlphaMode = 1;
+constexpr int kPagePictureAlphaMode = 1;
 
 // Position, normal and one coordinate set; the face's second texture id (the
 // bump slot) joins its draw-group key.
 constexpr uint32_t kRingFlags = 0x1008D;
 constexpr int kEnvEffectText = 4;
-constexpr int32_t kDepthBiasState = 11;
+constexpr int32_t kPageDepthBiasState = 11;
 
 constexpr int kRingCount = 3;
 constexpr int kCoinCount = 3;
@@ -78,7 +78,7 @@ struct PagePicture {
   const char* path;
   int32_t bytesPerPixel;
 };
-constexpr PagePicture kPictures[] = {
+constexpr PagePicture kPagePictures[] = {
     {kCoinTexture, "data/texinca.png", 4},     {kCoinBumpTexture, "data/bumpinca.png", 1},
     {kHighlightTexture, "data/phong4.png", 4}, {4, "data/disk2.png", 4},
     {5, "data/disk3.png", 4},
@@ -89,11 +89,11 @@ constexpr PagePicture kPictures[] = {
 constexpr float kPictureHoldUnits = 344.0f;
 constexpr float kPictureFadeUnits = 128.0f;
 
-constexpr float kStartDistance = 5.0f;
+constexpr float kPageStartDistance = 5.0f;
 constexpr float kStartElevation = 0.5235988f;
 constexpr float kEyeDrop = 1.5f;
-constexpr float kDistanceStep = 0.1f;
-constexpr float kAngleStep = 0.01f;
+constexpr float kPageDistanceStep = 0.1f;
+constexpr float kPageAngleStep = 0.01f;
 constexpr float kDistanceCreep = 0.02f;
 constexpr float kAimSettle = 0.99f;
 constexpr float kSwingRate1 = 0.025f;
@@ -101,7 +101,7 @@ constexpr float kSwingRate2 = 0.015f;
 constexpr float kSwingDegrees1 = 30.0f;
 constexpr float kSwingDegrees2 = 20.0f;
 constexpr int32_t kGlowPasses = 6;
-constexpr float kGlowSpread = 0.025f;
+constexpr float kPageGlowSpread = 0.025f;
 
 using Rings = std::array<VertexBufferContainer*, kRingCount>;
 
@@ -109,20 +109,20 @@ using Rings = std::array<VertexBufferContainer*, kRingCount>;
 // be used (texture 0 freed, the coins show alone).
 bool makePictureTexture(const char* path) {
   Image picture{};
-  if (!loadCheckedPicture(path, kPictureAlphaMode, PictureNeed{4, 0, 0, 0}, picture)) {
-    renderer.freeTexture(kPictureTexture);
+  if (!loadCheckedPicture(path, kPagePictureAlphaMode, PictureNeed{4, 0, 0, 0}, picture)) {
+    renderer.freeTexture(kPagePictureTexture);
     return false;
   }
   tintPagePicture(picture, startHour);
   const size_t bytes = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) * 4;
-  renderer.createTexture(kPictureTexture, picture.width, picture.height, picture.pixels, picture.width,
+  renderer.createTexture(kPagePictureTexture, picture.width, picture.height, picture.pixels, picture.width,
                          picture.height, kPictureTextureFlags, bytes);
   std::free(picture.pixels);
   return true;
 }
 
 void makeCoinTextures() {
-  for (const PagePicture& p : kPictures) {
+  for (const PagePicture& p : kPagePictures) {
     if (p.bytesPerPixel == 4) {
       loadColourTexture(p.id, p.path, 0, 0);
       continue;
@@ -178,7 +178,7 @@ void drawCoins(const Rings& rings, float a, float b) {
 }
 
 struct PageMotion {
-  float distance = kStartDistance;
+  float distance = kPageStartDistance;
   float elevation = kStartElevation;
   float azimuth = 0.0f;
   Vec3 aim{-3.0f, 0.0f, 0.0f};
@@ -193,23 +193,23 @@ void moveCamera(PageMotion& m) {
                    std::sin(m.elevation) * m.distance - kEyeDrop,
                    std::cos(m.azimuth) * std::cos(m.elevation) * m.distance);
   const int32_t* keys = inputState.keyDown;
-  if (keys[VK_PRIOR] != 0) m.distance -= kDistanceStep;
-  if (keys[VK_NEXT] != 0) m.distance += kDistanceStep;
-  if (keys[VK_LEFT] != 0) m.azimuth -= kAngleStep;
-  if (keys[VK_RIGHT] != 0) m.azimuth += kAngleStep;
-  if (keys[VK_UP] != 0) m.elevation -= kAngleStep;
-  if (keys[VK_DOWN] != 0) m.elevation += kAngleStep;
+  if (keys[VK_PRIOR] != 0) m.distance -= kPageDistanceStep;
+  if (keys[VK_NEXT] != 0) m.distance += kPageDistanceStep;
+  if (keys[VK_LEFT] != 0) m.azimuth -= kPageAngleStep;
+  if (keys[VK_RIGHT] != 0) m.azimuth += kPageAngleStep;
+  if (keys[VK_UP] != 0) m.elevation -= kPageAngleStep;
+  if (keys[VK_DOWN] != 0) m.elevation += kPageAngleStep;
 }
 
-void drawFrame(const Rings& rings, const PageMotion& m, bool withPicture, Matrix4& view) {
+void drawPageFrame(const Rings& rings, const PageMotion& m, bool withPicture, Matrix4& view) {
   cameraTarget = m.aim;
   aimView(view, cameraEye, cameraTarget.minus(cameraEye.x, cameraEye.y, cameraEye.z), 0.0f);
   objectSceneView = view;
 
   renderer.setState(kTargetState, kBackBufferCode);
-  renderer.setState(kDepthBiasState, 0);
+  renderer.setState(kPageDepthBiasState, 0);
   beginViewedFrame(objectSceneView);
-  renderer.setState(kDepthBiasState, 0);
+  renderer.setState(kPageDepthBiasState, 0);
   renderer.setState(kCullState, kCullCounterClockwise);
   renderer.setState(kDepthState, kDepthOn);
   renderer.setTexture(kHighlightTexture);
@@ -227,7 +227,7 @@ void drawFrame(const Rings& rings, const PageMotion& m, bool withPicture, Matrix
   // The picture added over the coins, fading once its hold is over.
   if (withPicture) {
     const float f = std::min(1.0f, std::max(0.0f, (m.pictureClock - kPictureHoldUnits) * (1.0f / kPictureFadeUnits)));
-    renderer.setTexture(kPictureTexture);
+    renderer.setTexture(kPagePictureTexture);
     renderer.setState(kDepthState, kDepthOff);
     renderer.setState(kBlendState, kBlendAdditive);
     renderer.drawQuadColor2D(0.0f, 0.0f, static_cast<float>(renderer.displayWidth),
@@ -243,13 +243,13 @@ void drawFrame(const Rings& rings, const PageMotion& m, bool withPicture, Matrix
   renderer.setState(kDepthState, kDepthOn);
   renderer.setTexture(kHighlightTexture);
   drawCoins(rings, a, b);
-  drawRadialBlur(kGlowPasses, kGlowSpread);
+  drawRadialBlur(kGlowPasses, kPageGlowSpread);
   drawLetterbox();
 }
 
 void update(PageMotion& m, float dt) {
   m.pictureClock += dt;
-  m.distance = std::min(m.distance + dt * kDistanceCreep, kStartDistance);
+  m.distance = std::min(m.distance + dt * kDistanceCreep, kPageStartDistance);
   m.aim.x = m.aim.x * kAimSettle;
   m.swing2 += dt * kSwingRate2;
   m.swing1 += dt * kSwingRate1;
@@ -285,7 +285,7 @@ bool runPageScene(const char* picturePath) {
         return true;
       }
       moveCamera(motion);
-      drawFrame(rings, motion, withPicture, view);
+      drawPageFrame(rings, motion, withPicture, view);
       dt = static_cast<float>(frameDelta());
       drawFade(dt);
       renderer.endFrame();

@@ -38,9 +38,9 @@ constexpr float kBallRestitution = 1.0f;
 constexpr float kBallLift = 0.16666667f;
 constexpr Vec3 kBallLiftPoint{0.0f, 39.24f, 0.0f};
 // The fixed objects: restitution, friction and face-tree depth.
-constexpr float kFixedRestitution = 0.7f;
-constexpr float kFixedFriction = 0.3f;
-constexpr int32_t kFixedTreeCells = 9;
+constexpr float kBolFixedRestitution = 0.7f;
+constexpr float kBolFixedFriction = 0.3f;
+constexpr int32_t kBolFixedTreeCells = 9;
 constexpr uint32_t kBolSubsteps = 3;
 constexpr float kBolGravity = 9.81f;
 // The fade closes from three seconds before the end; frame time counts 0.5
@@ -48,7 +48,7 @@ constexpr float kBolGravity = 9.81f;
 constexpr PhysicsFrameRule kBolFrameRule{kBolFadeSecond, false, 0.5f};
 // The liquid's field: each ball's strength and the iso level (a hair above
 // 15, as the surface was tuned), the bisection's stop and the grid cell.
-constexpr float kBallStrength = 0.3f;
+constexpr float kBolBallStrength = 0.3f;
 constexpr float kLiquidThreshold = 15.000001f;
 constexpr float kLiquidTolerance = 0.0001f;
 constexpr float kLiquidCellSize = 0.15f;
@@ -124,7 +124,7 @@ void addFixedObjects(BolScene& s) {
   const int32_t sources[2] = {kBolTroughObject, kBolRoomObject};
   for (int32_t k = 0; k < 2; ++k) {
     s.fixedCopies[k] = world.objects[sources[k]]->invertedCopy();
-    s.physics->addFixedObject(s.fixedCopies[k], kFixedRestitution, kFixedFriction, kFixedTreeCells);
+    s.physics->addFixedObject(s.fixedCopies[k], kBolFixedRestitution, kBolFixedFriction, kBolFixedTreeCells);
   }
 }
 
@@ -155,7 +155,7 @@ void setUpBall(BolScene& s, int32_t n, ObbNode* tree) {
   ball.x = p.position.x;
   ball.y = p.position.y;
   ball.z = p.position.z;
-  ball.strength = kBallStrength;
+  ball.strength = kBolBallStrength;
   p.velocity = p.force = p.torque = Vec3(0.0f, 0.0f, 0.0f);
   p.previousVelocity = p.integratedVelocity = Vec3(0.0f, 0.0f, 0.0f);
   p.appliedForce = Vec3(0.0f, kBallLift, 0.0f);

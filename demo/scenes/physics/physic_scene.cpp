@@ -27,9 +27,9 @@ constexpr uint32_t kPhysicFadeSecond = kPhysicEndSecond - 3;
 constexpr float kPhysicGravity = 9.8f;
 constexpr uint32_t kPhysicSubsteps = 3;
 // Fixed objects: restitution, friction and face-tree depth.
-constexpr float kFixedRestitution = 0.1f;
-constexpr float kFixedFriction = 0.1f;
-constexpr int32_t kFixedTreeCells = 3;
+constexpr float kPhysicFixedRestitution = 0.1f;
+constexpr float kPhysicFixedFriction = 0.1f;
+constexpr int32_t kPhysicFixedTreeCells = 3;
 // Bodies: the face grid's cells along the longest side, mass, restitution,
 // the pull against gravity per unit of radius and where it acts.
 constexpr int32_t kBodyGridCells = 4;
@@ -66,7 +66,7 @@ const char* const kBodyPictures[5] = {"data/sida/tex0.png", "data/sida/tex1.png"
 
 // Inverted copies of the world objects become the fixed objects, which
 // face inward and so hold the bodies. The physics world takes 32.
-void addFixedObjects(PhysicScene& s) {
+void addPhysicFixedObjects(PhysicScene& s) {
   for (int32_t i = 0; i < world.objectCount; ++i) {
     if (i == kMaxFixedObjects) {
       showNotice("the physics scene takes the first 32 world objects as fixed objects; the others are left out");
@@ -77,11 +77,11 @@ void addFixedObjects(PhysicScene& s) {
     s.fixedCopies[s.fixedCopyCount++] = copy;
     copy->updateWorldTransform();
     copy->buildCollisionData();
-    s.physics->addFixedObject(copy, kFixedRestitution, kFixedFriction, kFixedTreeCells);
+    s.physics->addFixedObject(copy, kPhysicFixedRestitution, kPhysicFixedFriction, kPhysicFixedTreeCells);
   }
 }
 
-void applySettings(EnvPhysic& physics) {
+void applyPhysicSettings(EnvPhysic& physics) {
   physics.setApproximation(0);
   physics.setRestFrames(1);
   physics.disableAdaptiveSubsteps();
@@ -218,8 +218,8 @@ void setUpPhysicWorld(PhysicScene& s, const char* topPicture, const char* bottom
   s.glowPasses = glowPasses;
   s.physics = new EnvPhysic();
   s.physics->clear();
-  addFixedObjects(s);
-  applySettings(*s.physics);
+  addPhysicFixedObjects(s);
+  applyPhysicSettings(*s.physics);
   loadBodyTextures();
   makeBodyObjects();
   placeBodies(s);

@@ -34,7 +34,7 @@ constexpr float kOverlayInset = 80.0f;
 // The overlay's first column is left out: it would wrap to the last one.
 constexpr float kOverlayFirstU = 0.001f;
 // The target code the kind-2 pass leaves set after the main pass.
-constexpr int32_t kKind2DoneTarget = 20;
+constexpr int32_t kPhysicsSceneFrameKind2DoneTarget = 20;
 // The overlay pictures keep their alpha (mode 2) and upload with flags 1.
 constexpr int kOverlayAlphaMode = 2;
 constexpr int32_t kOverlayUploadFlags = 1;
@@ -60,7 +60,7 @@ void drawWorldForCamera(uint8_t collectMirrors, uint8_t shadowGroups, uint8_t dr
                   static_cast<float>(renderer.targetHeight()), 0, 0, collectMirrors, shadowGroups, drawMirrors, 0);
 }
 
-void setSceneCamera() {
+void setPhysicsSceneCamera() {
   renderer.setViewMatrix(&sceneView.m[0][0]);
   world.setCamera(cameraEye.x, cameraEye.y, cameraEye.z, cameraTarget.x, cameraTarget.y, cameraTarget.z);
 }
@@ -110,7 +110,7 @@ void drawSceneBackground() {
 void drawReflectiveMainPass() {
   renderer.beginFrame();
   renderer.resetCamera();
-  setSceneCamera();
+  setPhysicsSceneCamera();
   drawSceneBackground();
   world.drawKind2Prepass();
   world.setKind2Pass(1);
@@ -120,14 +120,14 @@ void drawReflectiveMainPass() {
   baseMatrix.setIdentity();
   renderer.setWorldBaseMatrix(&baseMatrix.m[0][0]);
   drawWorldForCamera(1, 1, 1);
-  renderer.setState(kTargetState, kKind2DoneTarget);
+  renderer.setState(kTargetState, kPhysicsSceneFrameKind2DoneTarget);
   renderer.setState(kDepthState, kDepthOn);
   renderer.setState(kBlendState, kBlendOff);
 }
 
 void beginGlowPass() {
   beginSceneFrame();
-  setSceneCamera();
+  setPhysicsSceneCamera();
   world.setSavedRenderValue(kSceneTarget);
 }
 

@@ -10,17 +10,17 @@ namespace {
 
 // The registers stage arguments read, and which one each value under
 // D3DTA_SELECTMASK names (values no argument uses read current).
-enum StageRegister { kRegDiffuse, kRegSpecular, kRegTexture, kRegCurrent, kRegTemp, kRegFactor, kStageRegisters };
+enum StageRegister { kStageDiffuse, kStageSpecular, kStageTexture, kStageCurrent, kStageTemp, kStageFactor, kStageRegisters };
 constexpr uint8_t kSourceRegister[D3DTA_SELECTMASK + 1] = {
-    kRegDiffuse, kRegCurrent, kRegTexture, kRegFactor, kRegSpecular, kRegTemp, kRegFactor, kRegCurrent,
-    kRegCurrent, kRegCurrent, kRegCurrent, kRegCurrent, kRegCurrent, kRegCurrent, kRegCurrent, kRegCurrent};
+    kStageDiffuse, kStageCurrent, kStageTexture, kStageFactor, kStageSpecular, kStageTemp, kStageFactor, kStageCurrent,
+    kStageCurrent, kStageCurrent, kStageCurrent, kStageCurrent, kStageCurrent, kStageCurrent, kStageCurrent, kStageCurrent};
 
 struct QuadInputs {
   const Lanes* source[kStageRegisters];
-  const Lanes* diffuse() const { return source[kRegDiffuse]; }
-  const Lanes* current() const { return source[kRegCurrent]; }
-  const Lanes* texture() const { return source[kRegTexture]; }
-  const Lanes* factor() const { return source[kRegFactor]; }
+  const Lanes* diffuse() const { return source[kStageDiffuse]; }
+  const Lanes* current() const { return source[kStageCurrent]; }
+  const Lanes* texture() const { return source[kStageTexture]; }
+  const Lanes* factor() const { return source[kStageFactor]; }
 };
 
 // The argument's channels: its source itself, or `scratch` holding the source
@@ -103,7 +103,7 @@ bool plainOperation(uint32_t op) {
 bool plainArgument(uint32_t arg) {
   if (arg & ~D3DTA_SELECTMASK) return false;
   const uint8_t r = kSourceRegister[arg];
-  return r == kRegDiffuse || r == kRegCurrent || r == kRegTexture || r == kRegFactor;
+  return r == kStageDiffuse || r == kStageCurrent || r == kStageTexture || r == kStageFactor;
 }
 
 }  // namespace
@@ -146,8 +146,8 @@ void prepareTextureStages(DrawContext& ctx) {
       return (first && kSourceRegister[g.alphaArg1 & D3DTA_SELECTMASK] == reg) ||
              (second && kSourceRegister[g.alphaArg2 & D3DTA_SELECTMASK] == reg);
     };
-    g.plainTextureAlphaUsed = alphaUsed && reads(kRegTexture);
-    alphaUsed = alphaUsed && reads(kRegCurrent);
+    g.plainTextureAlphaUsed = alphaUsed && reads(kStageTexture);
+    alphaUsed = alphaUsed && reads(kStageCurrent);
   }
 }
 
@@ -159,12 +159,12 @@ void runTextureStages(const DrawContext& ctx, const Lanes* attr, QuadColor& out)
     factor.c[c] = splat(ctx.textureFactor[c]);
   }
   QuadInputs in;
-  in.source[kRegDiffuse] = attr + kAttrDiffuse;
-  in.source[kRegSpecular] = attr + kAttrSpecular;
-  in.source[kRegTexture] = texel.c;
-  in.source[kRegCurrent] = current.c;
-  in.source[kRegTemp] = temp.c;
-  in.source[kRegFactor] = factor.c;
+  in.source[kStageDiffuse] = attr + kAttrDiffuse;
+  in.source[kStageSpecular] = attr + kAttrSpecular;
+  in.source[kStageTexture] = texel.c;
+  in.source[kStageCurrent] = current.c;
+  in.source[kStageTemp] = temp.c;
+  in.source[kStageFactor] = factor.c;
   // Offsets a BUMPENVMAP stage adds to the next stage's coordinates.
   Lanes bumpU = _mm_setzero_ps(), bumpV = _mm_setzero_ps();
   for (uint32_t s = 0; s < ctx.stageCount; ++s) {
@@ -228,12 +228,12 @@ void runPlainTextureStages(const DrawContext& ctx, const Lanes* attr, QuadColor&
     factor.c[c] = splat(ctx.textureFactor[c]);
   }
   QuadInputs in;
-  in.source[kRegDiffuse] = attr + kAttrDiffuse;
-  in.source[kRegSpecular] = nullptr;
-  in.source[kRegTexture] = texel.c;
-  in.source[kRegCurrent] = current.c;
-  in.source[kRegTemp] = nullptr;
-  in.source[kRegFactor] = factor.c;
+  in.source[kStageDiffuse] = attr + kAttrDiffuse;
+  in.source[kStageSpecular] = nullptr;
+  in.source[kStageTexture] = texel.c;
+  in.source[kStageCurrent] = current.c;
+  in.source[kStageTemp] = nullptr;
+  in.source[kStageFactor] = factor.c;
   // No stage offsets coordinates here; adding the zero offset keeps the
   // coordinates bit for bit those runTextureStages samples at (-0 becomes +0).
   const Lanes zero = _mm_setzero_ps();
@@ -311,10 +311,10 @@ KRO_AVX2 void runPlainTextureStagesPair(const DrawContext& ctx, const WideLanes*
   factor.c[2] = _mm256_set1_ps(ctx.textureFactor[2]);
   factor.c[3] = _mm256_set1_ps(ctx.textureFactor[3]);
   const WideLanes* source[kStageRegisters] = {};
-  source[kRegDiffuse] = attr + kAttrDiffuse;
-  source[kRegTexture] = texel.c;
-  source[kRegCurrent] = out.c;
-  source[kRegFactor] = factor.c;
+  source[kStageDiffuse] = attr + kAttrDiffuse;
+  source[kStageTexture] = texel.c;
+  source[kStageCurrent] = out.c;
+  source[kStageFactor] = factor.c;
   const WideLanes zero = _mm256_setzero_ps();  // as runPlainTextureStages: -0 becomes +0
   for (uint32_t s = 0; s < ctx.stageCount; ++s) {
     const StageSetup& g = ctx.stages[s];

@@ -198,7 +198,7 @@ void light(const DrawContext& ctx, const FixedFunction& ff, const float viewPos[
   specular[3] = ms[3];
 }
 
-inline float saturate(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
+inline float saturateScalar(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
 
 void fixedFunctionVertex(const DrawContext& ctx, const FixedFunction& ff, uint64_t vertex, float* pos, float* attr) {
   const DrawSnapshot& d = *ctx.draw;
@@ -238,8 +238,8 @@ void fixedFunctionVertex(const DrawContext& ctx, const FixedFunction& ff, uint64
     std::memcpy(specular, colors[1], 16);
   }
   for (int c = 0; c < 4; ++c) {
-    diffuse[c] = saturate(diffuse[c]);
-    specular[c] = saturate(specular[c]);
+    diffuse[c] = saturateScalar(diffuse[c]);
+    specular[c] = saturateScalar(specular[c]);
   }
   for (uint32_t s = 0; s < ctx.textureSets; ++s) {
     float* t = attr + kAttrTexture + 4 * s;
@@ -313,8 +313,8 @@ void transformVertices(DrawContext& ctx, const VertexInputLayout& layout, const 
       std::memcpy(&ctx.clipPositions[4 * i], regs.position, 16);
       float* attr = &ctx.attributes[ctx.attrCount * i];
       for (int c = 0; c < 4; ++c) {
-        attr[kAttrDiffuse + c] = saturate(regs.color[0][c]);
-        attr[kAttrSpecular + c] = saturate(regs.color[1][c]);
+        attr[kAttrDiffuse + c] = saturateScalar(regs.color[0][c]);
+        attr[kAttrSpecular + c] = saturateScalar(regs.color[1][c]);
       }
       for (uint32_t s = 0; s < ctx.textureSets; ++s) std::memcpy(attr + kAttrTexture + 4 * s, regs.texture[s], 16);
     }

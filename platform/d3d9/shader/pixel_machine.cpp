@@ -8,7 +8,7 @@
 namespace kro {
 namespace {
 
-struct Machine {
+struct PixelMachine {
   const PixelShaderEnvironment& env;
   PixelShaderQuad& q;
   QuadColor temp[kPixelShaderTempCount];
@@ -67,7 +67,7 @@ void finish(const ShaderDestOperand& d, float maxValue, Lanes r[4], QuadColor& d
 }
 
 // Texture coordinates of a texld or texcrd source, projected by _dz or _dw.
-void coordinates(const Machine& m, const ShaderSourceOperand& s, Lanes out[4]) {
+void coordinates(const PixelMachine& m, const ShaderSourceOperand& s, Lanes out[4]) {
   m.read(s, out);
   const int divisor = s.modifier == kSrcModDz ? 2 : (s.modifier == kSrcModDw ? 3 : -1);
   if (divisor < 0) return;
@@ -78,7 +78,7 @@ void coordinates(const Machine& m, const ShaderSourceOperand& s, Lanes out[4]) {
   out[1] = select(project, out[1] * inv, out[1]);
 }
 
-void arithmetic(const Machine& m, const ProgramInstruction& ins, Lanes r[4]) {
+void arithmetic(const PixelMachine& m, const ProgramInstruction& ins, Lanes r[4]) {
   Lanes a[4], b[4], c[4];
   for (int i = 0; i < 4; ++i) a[i] = b[i] = c[i] = _mm_setzero_ps();
   if (ins.sourceCount > 0) m.read(ins.src[0], a);
@@ -139,7 +139,7 @@ bool pixelShaderWritesDepth(const ShaderProgram& p) {
 }
 
 void runPixelShader(const ShaderProgram& p, const PixelShaderEnvironment& env, PixelShaderQuad& q) {
-  Machine m{env, q, {}};
+  PixelMachine m{env, q, {}};
   for (QuadColor& t : m.temp) {
     for (Lanes& c : t.c) c = _mm_setzero_ps();
   }

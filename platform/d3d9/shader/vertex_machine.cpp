@@ -58,7 +58,7 @@ Reg modify(uint32_t modifier, Reg x) {
 
 // One vertex's run of a plan. Operands are resolved: a register is a file's
 // base plus an offset, so reading one is a load.
-struct Machine {
+struct VertexMachine {
   const float* source[4];  // by VertexPlanFile
   float* dest[2];          // temporaries and VertexShaderRegisters
   int a0 = 0;
@@ -66,7 +66,7 @@ struct Machine {
 
   // Temporaries read before they are written read zero. They are cleared by
   // whole-vector stores: a block clear costs more than the short programs.
-  Machine(const float (*c)[4], VertexShaderRegisters& io) {
+  VertexMachine(const float (*c)[4], VertexShaderRegisters& io) {
     float* const registers = reinterpret_cast<float*>(&io);
     source[kPlanFileTemp] = temp[0];
     source[kPlanFileRegisters] = registers;
@@ -143,7 +143,7 @@ Reg componentWise(uint32_t opcode, Reg av, Reg bv) {
 // transposed so that each lane sums its row's x, y, z (and w) in that order,
 // as one dot product at a time would; lanes past the rows are masked off.
 template <int Rows, bool Four>
-void matrixProduct(Machine& m, const VertexPlanStep& st, Reg a) {
+void matrixProduct(VertexMachine& m, const VertexPlanStep& st, Reg a) {
   const VertexPlanSource& matrix = st.src[1];
   // Named rows, not an array filled in a loop: the products stay in registers.
   Reg p0 = _mm_setzero_ps(), p1 = _mm_setzero_ps(), p2 = _mm_setzero_ps(), p3 = _mm_setzero_ps();
@@ -380,7 +380,7 @@ void runVertexShader(const ShaderProgram& p, const float (*constants)[4], Vertex
   for (float* t : io.texture) _mm_storeu_ps(t, unitW);
   _mm_storeu_ps(io.fog, zero);
   _mm_storeu_ps(io.pointSize, zero);
-  Machine m(constants, io);
+  VertexMachine m(constants, io);
   for (const VertexPlanStep& st : p.vertexPlan.steps) {
     const Reg a = m.read(st.src[0]);
     switch (st.op) {

@@ -11,7 +11,7 @@
 namespace kro {
 namespace {
 
-constexpr uint32_t kEnd = 0xFFFFFFFF;
+constexpr uint32_t kSceneObjectDataEnd = 0xFFFFFFFF;
 
 SceneBytes lights(uint32_t count) {
   SceneBytes b;
@@ -86,7 +86,7 @@ TEST_F(ObjectData, SkeletonsOfBothLayouts) {
     in.objectsBefore = c.objectsBefore;
     SceneBytes b;
     b.u32(c.object);
-    emptySkeleton(b, 1).u32(kEnd);
+    emptySkeleton(b, 1).u32(kSceneObjectDataEnd);
     ASSERT_TRUE(read(b, readSkeletons)) << c.version;
     EXPECT_EQ(consumed, 4 + 32 + 4);
     ASSERT_NE(w->skeletons[1], nullptr);
@@ -97,7 +97,7 @@ TEST_F(ObjectData, SkeletonsOfBothLayouts) {
   }
   in.objectsBefore = 0;
   // Just the end mark: no skeleton.
-  ASSERT_TRUE(read(SceneBytes().u32(kEnd), readSkeletons));
+  ASSERT_TRUE(read(SceneBytes().u32(kSceneObjectDataEnd), readSkeletons));
   EXPECT_EQ(w->skeletons[0], nullptr);
 }
 
@@ -105,7 +105,7 @@ TEST_F(ObjectData, SecondSkeletonOfAnObjectReplacesTheFirst) {
   w->header.skeletonVersion = 2;
   SceneBytes b;
   emptySkeleton(b.u32(0), 0);
-  emptySkeleton(b.u32(0), 1).u32(kEnd);
+  emptySkeleton(b.u32(0), 1).u32(kSceneObjectDataEnd);
   ASSERT_TRUE(read(b, readSkeletons));
   ASSERT_NE(w->skeletons[0], nullptr);
   EXPECT_EQ(w->skeletons[0]->bindOnLoad, 1u);  // the later one; the sanitizer sees the first freed
@@ -114,11 +114,11 @@ TEST_F(ObjectData, SecondSkeletonOfAnObjectReplacesTheFirst) {
 TEST_F(ObjectData, DamagedSkeletonListsAreRefused) {
   w->header.skeletonVersion = 1;
   SceneBytes good;
-  emptySkeleton(good.u32(1), 0).u32(kEnd);
+  emptySkeleton(good.u32(1), 0).u32(kSceneObjectDataEnd);
   SceneBytes noObject;
-  emptySkeleton(noObject.u32(2), 0).u32(kEnd);
+  emptySkeleton(noObject.u32(2), 0).u32(kSceneObjectDataEnd);
   SceneBytes tooManyBones;
-  tooManyBones.u32(0).u32(kMaxSkeletonBones + 1).zeros(28).u32(kEnd);
+  tooManyBones.u32(0).u32(kMaxSkeletonBones + 1).zeros(28).u32(kSceneObjectDataEnd);
   SceneBytes noEnd;
   emptySkeleton(noEnd.u32(0), 0);
   expectRefusedThenRecovers(noObject, good, readSkeletons, "object 2 of 2");
@@ -140,7 +140,7 @@ TEST_F(ObjectData, BoneSetsLinkChildrenWithoutParents) {
   w->header.boneSetsPresent = 1;
   SceneBytes b;
   boneSet(b, 1, {{1}, {}});  // replaced by the next record for object 1
-  boneSet(b, 1, {{1, 2}, {}, {}}).u32(kEnd);
+  boneSet(b, 1, {{1, 2}, {}, {}}).u32(kSceneObjectDataEnd);
   ASSERT_TRUE(read(b, readBoneSets));
   EXPECT_EQ(consumed, static_cast<long>(b.size()));
   ASSERT_EQ(w->boneCounts[1], 3);
@@ -157,7 +157,7 @@ TEST_F(ObjectData, BoneSetsLinkChildrenWithoutParents) {
 TEST_F(ObjectData, DamagedBoneSetsAreRefused) {
   w->header.boneSetsPresent = 1;
   SceneBytes good;
-  boneSet(good, 0, {{1}, {}}).u32(kEnd);
+  boneSet(good, 0, {{1}, {}}).u32(kSceneObjectDataEnd);
   std::vector<std::vector<uint32_t>> bones33(33);
   std::vector<std::vector<uint32_t>> children17(2);
   children17[0].assign(17, 1);
@@ -166,10 +166,10 @@ TEST_F(ObjectData, DamagedBoneSetsAreRefused) {
     SceneBytes bytes;
   };
   SceneBytes noObject, tooMany, tooManyChildren, childOutside;
-  boneSet(noObject, 2, {{}}).u32(kEnd);
-  boneSet(tooMany, 0, bones33).u32(kEnd);
-  boneSet(tooManyChildren, 0, children17).u32(kEnd);
-  boneSet(childOutside, 0, {{2}, {}}).u32(kEnd);
+  boneSet(noObject, 2, {{}}).u32(kSceneObjectDataEnd);
+  boneSet(tooMany, 0, bones33).u32(kSceneObjectDataEnd);
+  boneSet(tooManyChildren, 0, children17).u32(kSceneObjectDataEnd);
+  boneSet(childOutside, 0, {{2}, {}}).u32(kSceneObjectDataEnd);
   const Case kCases[] = {{"object 2 of 2", noObject},
                          {"33 bones", tooMany},
                          {"17 children", tooManyChildren},
@@ -187,7 +187,7 @@ SceneBytes morphBlock(uint32_t object, uint32_t written, uint32_t keys, int32_t 
       content.vec3(Vec3(static_cast<float>(v), static_cast<float>(v * v), k * static_cast<float>(v % 2)));
     }
   }
-  content.u32(kEnd);
+  content.u32(kSceneObjectDataEnd);
   return SceneBytes().packed(content);
 }
 
@@ -237,7 +237,7 @@ SceneBytes skinBlock(uint32_t object, uint32_t written, int32_t nv, uint32_t fir
   for (int32_t v = 0; v < nv; ++v) {
     content.u32(firstBone).u32(21).u32(22).u32(0).f32(0.5f).f32(0.25f).f32(0.25f).f32(0.0f);
   }
-  content.u32(kEnd);
+  content.u32(kSceneObjectDataEnd);
   return SceneBytes().packed(content);
 }
 
@@ -262,7 +262,7 @@ TEST_F(ObjectData, AbsentSectionsReadNothing) {
   const SectionReader kReaders[] = {readSceneLights, readSkeletons, readBoneSets, readWorldMorphKeys,
                                     readSkinWeights};
   for (SectionReader reader : kReaders) {
-    ASSERT_TRUE(read(SceneBytes().u32(kEnd), reader));
+    ASSERT_TRUE(read(SceneBytes().u32(kSceneObjectDataEnd), reader));
     EXPECT_EQ(consumed, 0);
   }
 }

@@ -16,7 +16,7 @@ namespace {
 
 constexpr size_t kBody = 360;  // sections start after the header
 
-void putU32(std::vector<uint8_t>& bytes, size_t at, uint32_t v) {
+void putRefusalU32(std::vector<uint8_t>& bytes, size_t at, uint32_t v) {
   for (int k = 0; k < 4; ++k) bytes[at + k] = static_cast<uint8_t>(v >> (8 * k));
 }
 
@@ -107,9 +107,9 @@ TEST_F(SceneRefusalTest, LeadingBlockSizesPastTheFile) {
   SceneFileBuilder b;
   b.blob({1, 2, 3});
   std::vector<uint8_t> bytes = b.file();
-  putU32(bytes, kBody, 4);
+  putRefusalU32(bytes, kBody, 4);
   expectRefusedThenRecovers(bytes, "blob one byte past the file");
-  putU32(bytes, kBody, 0xFFFFFFFF);
+  putRefusalU32(bytes, kBody, 0xFFFFFFFF);
   expectRefusedThenRecovers(bytes, "blob of 4 GiB");
 }
 
@@ -138,7 +138,7 @@ TEST_F(SceneRefusalTest, AnimationCountsBeyondTheTablesOrTheFile) {
     BuilderAnimation a;
     b.animation(c.version, a);
     std::vector<uint8_t> bytes = b.file();
-    putU32(bytes, c.at, c.value);
+    putRefusalU32(bytes, c.at, c.value);
     expectRefusedThenRecovers(bytes, c.what);
     EXPECT_EQ(record->trackKeys, 0) << c.what;
   }
@@ -185,8 +185,8 @@ TEST_F(SceneRefusalTest, DamagedPackedBlocks) {
   };
   for (const Case& c : kCases) {
     std::vector<uint8_t> bytes = good;
-    putU32(bytes, kBody, c.packedSize);
-    putU32(bytes, kBody + 4, c.rawSize);
+    putRefusalU32(bytes, kBody, c.packedSize);
+    putRefusalU32(bytes, kBody + 4, c.rawSize);
     expectRefusedThenRecovers(bytes, c.what);
   }
 }
@@ -298,7 +298,7 @@ TEST_F(SceneRefusalTest, LightmapSections) {
   SceneFileBuilder many;
   many.lightmaps(1, 16, {});
   std::vector<uint8_t> bytes = many.file();
-  putU32(bytes, kBody + 4, 1000);  // a thousand raw records the file lacks
+  putRefusalU32(bytes, kBody + 4, 1000);  // a thousand raw records the file lacks
   expectRefusedThenRecovers(bytes, "records past the file");
 }
 

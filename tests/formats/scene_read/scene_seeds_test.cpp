@@ -14,9 +14,9 @@
 namespace kro {
 namespace {
 
-BuilderMesh box(float size, uint32_t texture) { return builderBox(Vec3(0, 0, 0), Vec3(size, size, size), texture); }
+BuilderMesh sizedBox(float size, uint32_t texture) { return builderBox(Vec3(0, 0, 0), Vec3(size, size, size), texture); }
 
-BuilderPlant plant(float scale, uint32_t shadow) {
+BuilderPlant seededPlant(float scale, uint32_t shadow) {
   BuilderPlant p{};
   p.words[0] = 1;
   const float values[9] = {0.0f, 0.5f, 0.05f, 0.2f, 0.0f, 6.0f, 30.0f, 0.3f, scale};
@@ -37,14 +37,14 @@ std::vector<BuilderLightmap> lightmaps(uint32_t n, const std::vector<uint32_t>& 
   return maps;
 }
 
-struct Seed {
+struct SceneSeed {
   std::string name;
   SceneFileBuilder file;
   uint8_t result;
 };
 
-std::vector<Seed> seeds() {
-  std::vector<Seed> out;
+std::vector<SceneSeed> sceneSeeds() {
+  std::vector<SceneSeed> out;
   {
     SceneFileBuilder b;
     b.sceneText("seed");
@@ -72,10 +72,10 @@ std::vector<Seed> seeds() {
   }
   {
     SceneFileBuilder b;
-    b.plants(1, {plant(1.0f, 0), plant(1.0f, 0)});
+    b.plants(1, {seededPlant(1.0f, 0), seededPlant(1.0f, 0)});
     out.push_back({"plants_v1", b, 1});
     SceneFileBuilder c;
-    c.plants(3, {plant(1.0f, 1), plant(2.0f, 0)});
+    c.plants(3, {seededPlant(1.0f, 1), seededPlant(2.0f, 0)});
     out.push_back({"plants_v3", c, 1});
   }
   struct Group {
@@ -101,23 +101,23 @@ std::vector<Seed> seeds() {
     b.dword(300, g.form == GroupForm::C ? 1 : 2);
     b.byte(326, g.packing == 2 ? 1 : 0);  // subdivided layers
     b.dword(260, g.packing == 4 ? 2 : 1);
-    BuilderMesh big = box(12.0f, 1);
+    BuilderMesh big = sizedBox(12.0f, 1);
     big.faces[0].block = 9;
     big.faces[0].block2 = 8;
     big.name = "UNDERWATER room";
-    b.firstGroup(g.form, g.packing, {box(2.0f, 0), big});
+    b.firstGroup(g.form, g.packing, {sizedBox(2.0f, 0), big});
     if (g.lightmapFormat != 0) {
       b.lightmaps(g.lightmapFormat, 8, lightmaps(8, g.cells, g.lightmapFormat == 5 || g.rgb ? 3 : 4), g.rgb);
     }
-    b.secondGroup(g.form, g.packing, {box(2.0f, 0), big});
+    b.secondGroup(g.form, g.packing, {sizedBox(2.0f, 0), big});
     out.push_back({g.name, b, 1});
   }
   {
     SceneFileBuilder b;
     b.dword(300, 2);
-    b.firstGroup(GroupForm::C, 0, {box(1.0f, 0)});
+    b.firstGroup(GroupForm::C, 0, {sizedBox(1.0f, 0)});
     b.lightmaps(3, 16, {});
-    b.secondGroup(GroupForm::C, 0, {box(1.0f, 0)});
+    b.secondGroup(GroupForm::C, 0, {sizedBox(1.0f, 0)});
     out.push_back({"no_lightmaps", b, 0});
   }
   return out;
@@ -127,7 +127,7 @@ TEST_F(SceneLoadTest, FuzzSeedsLoad) {
   // Without a Renderer, as plants' shared effects would outlast the test's device.
   w->renderer = nullptr;
   const char* dir = std::getenv("KRO_SCENE_SEED_DIR");
-  for (const Seed& s : seeds()) {
+  for (const SceneSeed& s : sceneSeeds()) {
     const std::vector<uint8_t> bytes = s.file.file();
     EXPECT_LE(bytes.size(), 65536u) << s.name;
     EXPECT_EQ(load(s.file, kScenePlayerLoad), s.result) << s.name;

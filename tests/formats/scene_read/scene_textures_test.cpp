@@ -12,7 +12,7 @@
 namespace kro {
 namespace {
 
-constexpr uint32_t kEnd = 0xFFFFFFFF;
+constexpr uint32_t kSceneTexturesEnd = 0xFFFFFFFF;
 constexpr uint32_t kNamed = 0xFFFFFFFE;
 
 uint32_t lookWord(uint32_t alphaPercent, uint32_t tone, uint32_t r = 0, uint32_t g = 0, uint32_t b = 0) {
@@ -90,7 +90,7 @@ TEST_F(Textures, AlphaPercentOfAnRgbPicture) {
   const Case kCases[] = {{100, 255, kFormatX8R8G8B8}, {50, 127, kFormatA8R8G8B8}, {0, 0, kFormatA8R8G8B8}};
   for (const Case& c : kCases) {
     SceneBytes b;
-    entry(b, 3, lookWord(c.percent, 1), pngFile(4, 4, 3, gradient)).u32(kEnd);
+    entry(b, 3, lookWord(c.percent, 1), pngFile(4, 4, 3, gradient)).u32(kSceneTexturesEnd);
     ASSERT_TRUE(read(b, readMaterialTextures)) << c.percent;
     EXPECT_EQ(consumed, static_cast<long>(b.size()));
     const MaterialImage& m = w->materialTextures[3];
@@ -114,7 +114,7 @@ TEST_F(Textures, OwnAlphaKindsAndTheMaterialAlphaOverride) {
   w->header.texturesPresent = 2;  // entries carry a material kind
   const std::vector<uint8_t> picture = pngFile(4, 4, 4, withAlpha);
   SceneBytes b;
-  b.u32(5).u32(2).u32(lookWord(100, 0)).u32(static_cast<uint32_t>(picture.size())).raw(picture).u32(kEnd);
+  b.u32(5).u32(2).u32(lookWord(100, 0)).u32(static_cast<uint32_t>(picture.size())).raw(picture).u32(kSceneTexturesEnd);
   ASSERT_TRUE(read(b, readMaterialTextures));
   const MaterialImage& m = w->materialTextures[5];
   EXPECT_EQ(m.kind, 2u);
@@ -135,7 +135,7 @@ TEST_F(Textures, DownsamplingAveragesTwoByTwoTexelsAlphaToo) {
   in.flags = kLoadDownsample;
   SceneBytes b;
   entry(b, 0, lookWord(100, 0), pngFile(512, 128, 4, wide));
-  entry(b, 1, lookWord(100, 0), pngFile(200, 100, 4, wide)).u32(kEnd);
+  entry(b, 1, lookWord(100, 0), pngFile(200, 100, 4, wide)).u32(kSceneTexturesEnd);
   ASSERT_TRUE(read(b, readMaterialTextures));
   const MaterialImage& m = w->materialTextures[0];
   ASSERT_EQ(m.width, 256);
@@ -158,7 +158,7 @@ TEST_F(Textures, JpegTwoThousandAndTheWritersNamedEntries) {
   ASSERT_FALSE(j2k.empty());
   w->header.picturesJpeg2000 = 1;
   SceneBytes b;
-  entry(b, 2, lookWord(100, 0), j2k).u32(kEnd);
+  entry(b, 2, lookWord(100, 0), j2k).u32(kSceneTexturesEnd);
   ASSERT_TRUE(read(b, readMaterialTextures));
   EXPECT_EQ(consumed, static_cast<long>(b.size()));
   EXPECT_EQ(w->materialTextures[2].storedData, nullptr);
@@ -170,7 +170,7 @@ TEST_F(Textures, JpegTwoThousandAndTheWritersNamedEntries) {
   w->header.picturesJpeg2000 = 0;
   SceneBytes named;
   entry(named.u32(kNamed), 6, lookWord(100, 0), pngFile(4, 4, 3, gradient)).text("wall.png");
-  entry(named.u32(kNamed), 7, lookWord(100, 0), j2k).text("floor.jp2").u32(kEnd);
+  entry(named.u32(kNamed), 7, lookWord(100, 0), j2k).text("floor.jp2").u32(kSceneTexturesEnd);
   ASSERT_TRUE(read(named, readMaterialTextures));
   EXPECT_EQ(consumed, static_cast<long>(named.size()));
   EXPECT_NE(w->materialTextures[6].storedData, nullptr);
@@ -181,7 +181,7 @@ TEST_F(Textures, JpegTwoThousandAndTheWritersNamedEntries) {
 TEST_F(Textures, ALaterEntryOfAMaterialWins) {
   SceneBytes b;
   entry(b, 4, lookWord(100, 0), pngFile(4, 4, 3, gradient));
-  entry(b, 4, lookWord(100, 0), pngFile(8, 2, 3, gradient)).u32(kEnd);
+  entry(b, 4, lookWord(100, 0), pngFile(8, 2, 3, gradient)).u32(kSceneTexturesEnd);
   ASSERT_TRUE(read(b, readMaterialTextures));
   EXPECT_EQ(w->materialTextures[4].width, 8);
   EXPECT_EQ(texture(4)->width, 8);
@@ -189,7 +189,7 @@ TEST_F(Textures, ALaterEntryOfAMaterialWins) {
 
 TEST_F(Textures, DamagedEntriesAreRefused) {
   SceneBytes good;
-  entry(good, 127, lookWord(100, 0), pngFile(4, 4, 3, gradient)).u32(kEnd);
+  entry(good, 127, lookWord(100, 0), pngFile(4, 4, 3, gradient)).u32(kSceneTexturesEnd);
   std::vector<uint8_t> garbage = pngFile(4, 4, 3, gradient);
   garbage.resize(20);
   struct Case {
@@ -197,9 +197,9 @@ TEST_F(Textures, DamagedEntriesAreRefused) {
     SceneBytes bytes;
   };
   SceneBytes index128, grey, undecodable, pastFile, noEnd;
-  entry(index128, 128, lookWord(100, 0), pngFile(4, 4, 3, gradient)).u32(kEnd);
-  entry(grey, 1, lookWord(100, 0), pngFile(4, 4, 1, gradient)).u32(kEnd);
-  entry(undecodable, 1, lookWord(100, 0), garbage).u32(kEnd);
+  entry(index128, 128, lookWord(100, 0), pngFile(4, 4, 3, gradient)).u32(kSceneTexturesEnd);
+  entry(grey, 1, lookWord(100, 0), pngFile(4, 4, 1, gradient)).u32(kSceneTexturesEnd);
+  entry(undecodable, 1, lookWord(100, 0), garbage).u32(kSceneTexturesEnd);
   pastFile.u32(1).u32(lookWord(100, 0)).u32(1000).zeros(10);
   entry(noEnd, 1, lookWord(100, 0), pngFile(4, 4, 3, gradient));
   const Case kCases[] = {{"index 128", index128},
@@ -252,7 +252,7 @@ TEST_F(BumpMaps, RawPackedAndJpegTwoThousandHeights) {
       const std::vector<uint8_t> stream = j2kStream(c.side, c.side, 1, heights);
       b.u32(static_cast<uint32_t>(stream.size())).raw(stream);
     }
-    b.u32(kEnd);
+    b.u32(kSceneTexturesEnd);
     ASSERT_TRUE(read(b, readBumpMaps)) << c.what;
     EXPECT_EQ(consumed, static_cast<long>(b.size())) << c.what;
     const MaterialImage& m = w->materialBumpMaps[9];
@@ -269,7 +269,7 @@ TEST_F(BumpMaps, SmallJpegTwoThousandMapsAreDropped) {
   w->header.packMode = 1;
   w->header.picturesJpeg2000 = 1;
   SceneBytes b;
-  b.u32(9).u32(16).u32(16).u32(1).u8(1).u32(kEnd);
+  b.u32(9).u32(16).u32(16).u32(1).u8(1).u32(kSceneTexturesEnd);
   ASSERT_TRUE(read(b, readBumpMaps));
   EXPECT_EQ(consumed, static_cast<long>(b.size()));
   EXPECT_EQ(w->materialBumpMaps[9].used, 0u);
@@ -285,7 +285,7 @@ TEST_F(BumpMaps, DownsampledTo256) {
   for (int32_t y = 0; y < 128; ++y) {
     for (int32_t x = 0; x < 512; ++x) h[y * 512 + x] = static_cast<uint8_t>(x % 2 ? 10 : 30);
   }
-  b.raw(h).u32(kEnd);
+  b.raw(h).u32(kSceneTexturesEnd);
   ASSERT_TRUE(read(b, readBumpMaps));
   const MaterialImage& m = w->materialBumpMaps[1];
   EXPECT_EQ(m.width, 256);
@@ -295,7 +295,7 @@ TEST_F(BumpMaps, DownsampledTo256) {
 
 TEST_F(BumpMaps, DamagedMapsAreRefused) {
   SceneBytes good;
-  good.u32(2).u32(2).u32(2).raw({1, 2, 3, 4}).u32(kEnd);
+  good.u32(2).u32(2).u32(2).raw({1, 2, 3, 4}).u32(kSceneTexturesEnd);
   const std::vector<uint8_t> colour = j2kStream(32, 32, 3, gradient);
   const std::vector<uint8_t> grey = j2kStream(32, 32, 1, heights);
   struct Case {
@@ -305,13 +305,13 @@ TEST_F(BumpMaps, DamagedMapsAreRefused) {
     SceneBytes bytes;
   };
   SceneBytes index128, zero, pastFile, colourMap, wrongSize, wrongRaw, huge;
-  index128.u32(128).u32(2).u32(2).raw({1, 2, 3, 4}).u32(kEnd);
-  zero.u32(2).u32(0).u32(2).u32(kEnd);
+  index128.u32(128).u32(2).u32(2).raw({1, 2, 3, 4}).u32(kSceneTexturesEnd);
+  zero.u32(2).u32(0).u32(2).u32(kSceneTexturesEnd);
   pastFile.u32(2).u32(100).u32(100).zeros(50);
-  colourMap.u32(2).u32(32).u32(32).u32(static_cast<uint32_t>(colour.size())).raw(colour).u32(kEnd);
-  wrongSize.u32(2).u32(64).u32(32).u32(static_cast<uint32_t>(grey.size())).raw(grey).u32(kEnd);
-  wrongRaw.u32(2).u32(3).u32(3).deltaPacked(heightBytes(2, 4)).u32(kEnd);
-  huge.u32(2).u32(65536).u32(65536).deltaPacked(heightBytes(2, 4)).u32(kEnd);
+  colourMap.u32(2).u32(32).u32(32).u32(static_cast<uint32_t>(colour.size())).raw(colour).u32(kSceneTexturesEnd);
+  wrongSize.u32(2).u32(64).u32(32).u32(static_cast<uint32_t>(grey.size())).raw(grey).u32(kSceneTexturesEnd);
+  wrongRaw.u32(2).u32(3).u32(3).deltaPacked(heightBytes(2, 4)).u32(kSceneTexturesEnd);
+  huge.u32(2).u32(65536).u32(65536).deltaPacked(heightBytes(2, 4)).u32(kSceneTexturesEnd);
   const Case kCases[] = {{"index 128", 0, 0, index128},
                          {"width 0", 0, 0, zero},
                          {"heights past the file", 0, 0, pastFile},
@@ -349,7 +349,7 @@ TEST_F(BumpMaps, SkipTexturesReadsNoMaterialSection) {
   w->header.extraBlockPresent = 1;
   in.skipTextures = true;
   SceneBytes b;
-  b.u32(kEnd).u32(kEnd);
+  b.u32(kSceneTexturesEnd).u32(kSceneTexturesEnd);
   ASSERT_TRUE(read(b, readMaterialSections));
   EXPECT_EQ(consumed, 0);
   in.skipTextures = false;

@@ -21,7 +21,7 @@
 namespace kro {
 namespace {
 
-constexpr uint32_t kEnd = 0xFFFFFFFF;
+constexpr uint32_t kSceneWholeFileEnd = 0xFFFFFFFF;
 // Header fields of the later sections, by offset.
 constexpr int kAddedObjectsPresent = 264;
 constexpr int kLightsPresent = 268;
@@ -35,7 +35,7 @@ constexpr int kSkinWeightsPresent = 312;
 constexpr int kFilterCode = 320;
 constexpr int kMorphKeysPresent = 344;
 
-constexpr int32_t kWorldObjects = 3;
+constexpr int32_t kSceneWholeFileWorldObjects = 3;
 constexpr int32_t kAddedObjects = 2;
 // The world object given a skeleton: in a file with lightmaps it gets no
 // layer container.
@@ -83,18 +83,18 @@ SceneBytes objectDataSections() {
   b.u32(kBoneSetObject).u32(2);
   b.vec3(Vec3(0, 0, 0)).u32(1).u32(1);
   b.vec3(Vec3(0, 1, 0)).u32(0);
-  b.u32(kEnd);
+  b.u32(kSceneWholeFileEnd);
   SceneBytes morph;
   morph.u32(kMorphedObject).u32(kFlatCorners).u32(kMorphKeys);
   const Vec3 corners[kFlatCorners] = {Vec3(6, 0, 0), Vec3(8, 0, 0), Vec3(8, 0, 2), Vec3(6, 0, 2)};
   for (int32_t k = 0; k < kMorphKeys; ++k) {
     for (const Vec3& c : corners) morph.vec3(Vec3(c.x, c.y + static_cast<float>(k), c.z));
   }
-  b.packed(morph.u32(kEnd));
+  b.packed(morph.u32(kSceneWholeFileEnd));
   SceneBytes skin;
   skin.u32(kSkinnedObject).u32(kBoxCorners);
   for (int32_t v = 0; v < kBoxCorners; ++v) skin.u32(kSkinBone).u32(0).u32(0).u32(0).f32(1).f32(0).f32(0).f32(0);
-  b.packed(skin.u32(kEnd));
+  b.packed(skin.u32(kSceneWholeFileEnd));
   return b;
 }
 
@@ -104,13 +104,13 @@ SceneBytes laterSections() {
   SceneBytes b;
   b.u32(2);
   for (int i = 0; i < 2; ++i) b.vec3(Vec3(1.0f + i, 1, 1)).vec3(Vec3(1, 1, 1)).f32(0.5f).f32(10.0f);
-  b.u32(kSkinnedObject).u32(0).u32(1).vec3(Vec3(1, 2, 3)).vec3(Vec3(0, 0, 0)).u32(kEnd);
+  b.u32(kSkinnedObject).u32(0).u32(1).vec3(Vec3(1, 2, 3)).vec3(Vec3(0, 0, 0)).u32(kSceneWholeFileEnd);
   b.raw(objectDataSections().bytes);
   const std::vector<uint8_t> picture = pngFile(kPictureSide, kPictureSide, 3, grey);
-  b.u32(0).u32(100 | 1u << 8).u32(static_cast<uint32_t>(picture.size())).raw(picture).u32(kEnd);
+  b.u32(0).u32(100 | 1u << 8).u32(static_cast<uint32_t>(picture.size())).raw(picture).u32(kSceneWholeFileEnd);
   std::vector<uint8_t> heights(kPictureSide * kPictureSide);
   for (size_t t = 0; t < heights.size(); ++t) heights[t] = static_cast<uint8_t>(t % 13);
-  b.u32(0).u32(kPictureSide).u32(kPictureSide).deltaPacked(heights).u32(kEnd);
+  b.u32(0).u32(kPictureSide).u32(kPictureSide).deltaPacked(heights).u32(kSceneWholeFileEnd);
   std::vector<uint8_t> extra(kExtraBytes);
   for (int32_t k = 0; k < kExtraBytes; ++k) extra[k] = extraByte(k);
   // Raw size first, then the packed size.
@@ -120,7 +120,7 @@ SceneBytes laterSections() {
 }
 
 // One plant of two levels.
-BuilderPlant plant() {
+BuilderPlant twoLevelPlant() {
   BuilderPlant p{};
   p.words[0] = 1;
   const float values[9] = {0.0f, 0.5f, 0.05f, 0.2f, 0.0f, 6.0f, 30.0f, 0.3f, 1.0f};
@@ -143,7 +143,7 @@ SceneFileBuilder wholeFile(const std::vector<BuilderMesh>& meshes) {
   b.sceneParameters(SceneFileBuilder::SceneParameters());
   const float light[15] = {0.2f, 0.2f, 0.2f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0, 0, 0, 0, 0.0f, -1.0f, 0.0f};
   b.lightBlock(light);
-  b.plants(2, {plant()});
+  b.plants(2, {twoLevelPlant()});
   b.dword(kFilterCode, 2);
   b.dword(kFirstGroup, 2);
   b.firstGroup(GroupForm::A, 3, meshes);
@@ -182,7 +182,7 @@ class SceneWholeFileTest : public AnimatedSceneLoadTest {
 // Boxes, the last one flat: two faces on four corners.
 std::vector<BuilderMesh> wholeFileMeshes() {
   std::vector<BuilderMesh> meshes;
-  for (int32_t i = 0; i < kWorldObjects; ++i) {
+  for (int32_t i = 0; i < kSceneWholeFileWorldObjects; ++i) {
     meshes.push_back(builderBox(Vec3(3.0f * i, 0, 0), Vec3(3.0f * i + 1 + i, 1, 1)));
   }
   BuilderMesh& flat = meshes.back();
@@ -201,7 +201,7 @@ TEST_F(SceneWholeFileTest, EveryObjectGetsItsBuffers) {
   const std::vector<BuilderMesh> meshes = wholeFileMeshes();
   ASSERT_EQ(load(wholeFile(meshes), kScenePlayerLoad), 1);
   EXPECT_FALSE(w->lastLoadFailed());
-  ASSERT_EQ(w->objectCount, kWorldObjects);
+  ASSERT_EQ(w->objectCount, kSceneWholeFileWorldObjects);
   ASSERT_EQ(w->addedCount, kAddedObjects);
   EXPECT_EQ(w->lightCount, 2);
   EXPECT_EQ(w->materialTextures[0].used, 1u);
@@ -224,7 +224,7 @@ TEST_F(SceneWholeFileTest, EveryObjectGetsItsBuffers) {
   ASSERT_NE(w->extraBlock, nullptr);
   for (int32_t k = 0; k < kExtraBytes; ++k) EXPECT_EQ(w->extraBlock[k], extraByte(k)) << k;
 
-  for (int32_t i = 0; i < kWorldObjects; ++i) {
+  for (int32_t i = 0; i < kSceneWholeFileWorldObjects; ++i) {
     const BuilderMesh& m = meshes[i];
     ASSERT_EQ(w->objects[i]->faceCount, static_cast<int32_t>(m.faces.size())) << i;
     const VertexBufferContainer* layer = w->objectLayerBuffers[i];
@@ -284,7 +284,7 @@ TEST_F(SceneWholeFileTest, EveryRecordFieldIsWritten) {
   ASSERT_EQ(loadBytes(file, kScenePlayerLoad), 1);
   const std::vector<std::pair<std::string, MeshRecords>> second = worldMeshes(*w);
   ASSERT_EQ(first.size(), second.size());
-  EXPECT_GT(first.size(), static_cast<size_t>(kWorldObjects + kAddedObjects));
+  EXPECT_GT(first.size(), static_cast<size_t>(kSceneWholeFileWorldObjects + kAddedObjects));
   for (size_t k = 0; k < first.size(); ++k) {
     ASSERT_EQ(first[k].first, second[k].first);
     expectSameRecords(first[k].second, second[k].second, first[k].first.c_str());

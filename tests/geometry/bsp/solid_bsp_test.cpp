@@ -14,7 +14,7 @@ namespace kro {
 namespace {
 
 // One polygon: the square z = 0 as two triangles, normal (0, 0, 2).
-void appendFloor(LinkedList<BspPolygon>& polygons) {
+void appendBspFloor(LinkedList<BspPolygon>& polygons) {
   BspPolygon& p = polygons.append()->payload;
   p.triangles.append(BspTriangle{{{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}}});
   p.triangles.append(BspTriangle{{{-1, -1, 0}, {1, 1, 0}, {-1, 1, 0}}});
@@ -33,7 +33,7 @@ TEST(SolidBspTest, NoTreeContainsNothing) {
 
 TEST(SolidBspTest, OnePolygonGivesEmptyFrontAndSolidBack) {
   LinkedList<BspPolygon> polygons;
-  appendFloor(polygons);
+  appendBspFloor(polygons);
   SolidBsp bsp;
   bsp.root = SolidBsp::buildNode(polygons, -1.0f);
   ASSERT_NE(bsp.root, nullptr);
@@ -159,7 +159,7 @@ struct CutArrays {
 
 TEST(SolidBspTest, SplitPolygonsCutsAFaceIntoThreeTaggedPieces) {
   LinkedList<BspPolygon> polygons;
-  appendFloor(polygons);
+  appendBspFloor(polygons);
   SolidBsp bsp;
   bsp.root = SolidBsp::buildNode(polygons, 1.0f);
   // Face 0 crosses z = 0 (one corner above), face 1 lies below, face 2 above.
@@ -216,7 +216,7 @@ TEST(SolidBspTest, SplitPolygonsRespectsCapacities) {
   };
   const Case kCases[] = {{0, 2, false}, {1, 2, false}, {2, 0, false}, {2, 1, false}, {2, 2, true}};
   LinkedList<BspPolygon> polygons;
-  appendFloor(polygons);
+  appendBspFloor(polygons);
   SolidBsp bsp;
   bsp.root = SolidBsp::buildNode(polygons, 1.0f);
   for (const Case& c : kCases) {

@@ -120,7 +120,7 @@ void forRandomMeshes(Check check) {
   }
 }
 
-bool sameBits(const void* a, const void* b, size_t size) { return std::memcmp(a, b, size) == 0; }
+bool sameDefinitionBits(const void* a, const void* b, size_t size) { return std::memcmp(a, b, size) == 0; }
 
 double distance(const Vec3& a, const Vec3& b) { return a.minus(b.x, b.y, b.z).length(); }
 
@@ -182,7 +182,7 @@ void expectWeld(const MeshObject& source, const MeshObject& welded, const WeldMa
     ASSERT_EQ(source.vertices[i].newIndex, map.newIndex[i]) << "vertex " << i;
     if (map.kept[i]) {
       const Vec3& p = welded.vertices[map.newIndex[i]].position;
-      ASSERT_TRUE(sameBits(&p, &source.vertices[i].position, sizeof(Vec3)));
+      ASSERT_TRUE(sameDefinitionBits(&p, &source.vertices[i].position, sizeof(Vec3)));
     }
   }
   int32_t next = 0;
@@ -255,7 +255,7 @@ TEST(PlainDefinitions, Subdivide) {
       const Vec3& a = mesh.vertices[table.records[k].vertexA].position;
       const Vec3& b = mesh.vertices[table.records[k].vertexB].position;
       const Vec3 mid((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f);
-      ASSERT_TRUE(sameBits(&mid, &split->vertices[mesh.vertexCount + k].position, sizeof(Vec3))) << k;
+      ASSERT_TRUE(sameDefinitionBits(&mid, &split->vertices[mesh.vertexCount + k].position, sizeof(Vec3))) << k;
     }
     for (int32_t f = 0; f < mesh.faceCount; ++f) {
       const uint32_t* v = mesh.faces[f].v;
@@ -457,9 +457,9 @@ TEST(PlainDefinitions, LightmapCharts) {
       ASSERT_EQ(marks, marksOf(*plainMesh.mesh));
       const uint32_t count = marks.empty() ? 0 : *std::max_element(marks.begin(), marks.end());
       EXPECT_GT(count, 1u);
-      EXPECT_TRUE(sameBits(charts, expected, (count + 2) * sizeof(LightmapChart)));
+      EXPECT_TRUE(sameDefinitionBits(charts, expected, (count + 2) * sizeof(LightmapChart)));
       for (int32_t i = 0; i < mesh.vertexCount; ++i) {
-        ASSERT_TRUE(sameBits(&mesh.vertices[i].uv1, &plainMesh->vertices[i].uv1, sizeof(Vec2))) << i;
+        ASSERT_TRUE(sameDefinitionBits(&mesh.vertices[i].uv1, &plainMesh->vertices[i].uv1, sizeof(Vec2))) << i;
         ASSERT_EQ(mesh.vertices[i].flag, plainMesh->vertices[i].flag) << i;
       }
       delete[] charts;

@@ -34,7 +34,7 @@ float signedArea(const MeshObject& mesh, int32_t f) {
   return 0.5f * ((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y));
 }
 
-float totalArea(const MeshObject& mesh) {
+float retriangulatedArea(const MeshObject& mesh) {
   float area = 0.0f;
   for (int32_t f = 0; f < mesh.faceCount; ++f) area += signedArea(mesh, f);
   return area;
@@ -86,7 +86,7 @@ TEST(Retriangulate, SliversOfAQuadBecomeTwoTrianglesWithTheirTexture) {
     source.mesh.POS.set(1, 2, 3);
     OwnedResult result(v.run(source.mesh));
     ASSERT_EQ(result->faceCount, 2);
-    EXPECT_NEAR(totalArea(*result.mesh), 1.0f, 1e-5f);
+    EXPECT_NEAR(retriangulatedArea(*result.mesh), 1.0f, 1e-5f);
     for (int32_t f = 0; f < 2; ++f) {
       EXPECT_EQ(result->faces[f].texture, 7);
       EXPECT_GT(signedArea(*result.mesh, f), 0.0f);
@@ -104,7 +104,7 @@ TEST(Retriangulate, SquareHoleStaysOpen) {
     OwnedMesh source;
     squareWithHole(source.mesh);
     OwnedResult result(v.run(source.mesh));
-    EXPECT_NEAR(totalArea(*result.mesh), 8.0f, 1e-4f);
+    EXPECT_NEAR(retriangulatedArea(*result.mesh), 8.0f, 1e-4f);
     for (int32_t f = 0; f < result->faceCount; ++f) {
       EXPECT_GT(signedArea(*result.mesh, f), 0.0f);
       EXPECT_FALSE(faceCovers(*result.mesh, f, 1.5f, 1.5f)) << "face " << f;
@@ -143,7 +143,7 @@ TEST(Retriangulate, ShortNormalsNeverSeed) {
       if (c.firstShortToo) source.mesh.faces[0].normal.set(0, 0, -0.5f);
       OwnedResult result(v.run(source.mesh));
       EXPECT_EQ(result->faceCount, c.faces);
-      EXPECT_NEAR(totalArea(*result.mesh), c.area, 1e-5f);
+      EXPECT_NEAR(retriangulatedArea(*result.mesh), c.area, 1e-5f);
     }
   }
 }

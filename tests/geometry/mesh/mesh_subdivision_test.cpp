@@ -17,7 +17,7 @@ void expectCorners(const MeshFace& face, uint32_t a, uint32_t b, uint32_t c) {
 }
 
 // One triangle with distinct per-vertex and per-corner values.
-void buildTriangle(MeshObject& mesh) {
+void buildSubdivisionTriangle(MeshObject& mesh) {
   buildMesh(mesh, {{0, 0, 0}, {4, 0, 0}, {0, 2, 0}}, {{0, 1, 2}});
   for (int i = 0; i < 3; ++i) {
     MeshVertex& v = mesh.vertices[i];
@@ -48,7 +48,7 @@ void buildTriangle(MeshObject& mesh) {
 
 TEST(Subdivide, OneTriangleBecomesFour) {
   OwnedMesh source;
-  buildTriangle(source.mesh);
+  buildSubdivisionTriangle(source.mesh);
   const OwnedResult fine(source.mesh.subdivide());
   ASSERT_EQ(fine->vertexCount, 6);
   ASSERT_EQ(fine->faceCount, 4);
@@ -129,7 +129,7 @@ TEST(SubdivideMarked, SplitsOnlyMarkedFacesWithListedFields) {
 
 TEST(SubdivideMarked, UnusedMarkSplitsNothing) {
   OwnedMesh source;
-  buildTriangle(source.mesh);
+  buildSubdivisionTriangle(source.mesh);
   const OwnedResult same(source.mesh.subdivideMarked(99));
   EXPECT_EQ(same->vertexCount, 3);
   EXPECT_EQ(same->faceCount, 1);
@@ -147,7 +147,7 @@ TEST(SubdivideLongEdges, SplitsOnlyStrictlyLongerEdgesAndTagsSource) {
   const Case kCases[] = {{5.0f, 1, 0}, {4.4722f, 1, 0}, {4.4721f, 4, 2}, {4.0f, 4, 2}, {1.0f, 4, 2}};
   for (const Case& c : kCases) {
     OwnedMesh source;
-    buildTriangle(source.mesh);
+    buildSubdivisionTriangle(source.mesh);
     const OwnedResult fine(source.mesh.subdivideLongEdges(c.maxLength));
     EXPECT_EQ(fine->faceCount, c.faces) << c.maxLength;
     EXPECT_EQ(source.mesh.faces[0].group, c.sourceGroup) << c.maxLength;
@@ -170,7 +170,7 @@ TEST(SubdivideLongEdges, EdgeOfExactlyMaxLengthStays) {
 
 TEST(SubdivideLongEdges, MidpointsTakeTheFlagOfTheEdgesFirstVertex) {
   OwnedMesh source;
-  buildTriangle(source.mesh);
+  buildSubdivisionTriangle(source.mesh);
   const OwnedResult fine(source.mesh.subdivideLongEdges(0.5f));
   EXPECT_EQ(fine->vertices[2].flag, 12);
   EXPECT_EQ(fine->vertices[3].flag, 10);  // edge 0-1

@@ -148,7 +148,7 @@ bool overlapReference(const MeshObject& a, const MeshObject& b) {
 
 // A mesh of loose vertices at the given world positions, with bounds that
 // overlap everything so that only the vertex test decides.
-void buildPoints(MeshObject& mesh, const std::vector<Vec3>& points) {
+void buildHitPoints(MeshObject& mesh, const std::vector<Vec3>& points) {
   mesh.allocateArrays(static_cast<int32_t>(points.size()), 0);
   for (size_t i = 0; i < points.size(); ++i) {
     mesh.vertices[i] = MeshVertex{};
@@ -211,8 +211,8 @@ TEST(BoundsOverlap, BoxesApartOnAnyAxisSkipTheVertices) {
     SCOPED_TRACE(c.what);
     OwnedMesh a;
     OwnedMesh b;
-    buildPoints(a.mesh, {{0, 0, 0}});
-    buildPoints(b.mesh, {{0, 0, 0}});
+    buildHitPoints(a.mesh, {{0, 0, 0}});
+    buildHitPoints(b.mesh, {{0, 0, 0}});
     const float unit[6] = {0, 1, 0, 1, 0, 1};
     for (int k = 0; k < 6; ++k) {
       a.mesh.worldBounds[k] = unit[k];
@@ -251,8 +251,8 @@ TEST(BoundsOverlap, EqualsThePairwiseDefinition) {
     if (round % 13 == 0) mine.push_back(Vec3(1e30f, -1e30f, 0));
     OwnedMesh a;
     OwnedMesh b;
-    buildPoints(a.mesh, mine);
-    buildPoints(b.mesh, theirs);
+    buildHitPoints(a.mesh, mine);
+    buildHitPoints(b.mesh, theirs);
     const bool expected = overlapReference(a.mesh, b.mesh);
     touching += expected ? 1 : 0;
     EXPECT_EQ(a.mesh.boundsOverlap(b.mesh), expected);
@@ -266,8 +266,8 @@ TEST(BoundsOverlap, EqualsThePairwiseDefinition) {
 TEST(BoundsOverlap, NonFinitePointsNeverTouch) {
   OwnedMesh a;
   OwnedMesh b;
-  buildPoints(a.mesh, {{NAN, NAN, NAN}, {INFINITY, 0, 0}});
-  buildPoints(b.mesh, {{NAN, NAN, NAN}, {INFINITY, 0, 0}});
+  buildHitPoints(a.mesh, {{NAN, NAN, NAN}, {INFINITY, 0, 0}});
+  buildHitPoints(b.mesh, {{NAN, NAN, NAN}, {INFINITY, 0, 0}});
   EXPECT_FALSE(a.mesh.boundsOverlap(b.mesh));
 }
 

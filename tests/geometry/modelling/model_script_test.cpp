@@ -29,7 +29,7 @@ std::unique_ptr<OwnedAccumulator> run(const std::string& program, const Inputs& 
 }
 
 // One triangle in the y = 0 plane.
-void buildTriangle(MeshObject& mesh) {
+void buildScriptTriangle(MeshObject& mesh) {
   buildMesh(mesh, {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, 1, 2}});
   mesh.computeNormals(kAllFaces);
 }
@@ -57,7 +57,7 @@ Vec3 extent(const MeshAccumulator& acc) {
 class ModelScript : public ::testing::Test {
  protected:
   void SetUp() override {
-    buildTriangle(triangle.mesh);
+    buildScriptTriangle(triangle.mesh);
     buildMarkedSquare(square.mesh);
     inputs.mesh[0] = &triangle.mesh;
     inputs.mesh[1] = &square.mesh;
@@ -120,7 +120,7 @@ TEST_F(ModelScript, EveryObjectCommandMakesItsMesh) {
 TEST_F(ModelScript, PosAndRotPlaceTheResult) {
   const auto out = run("OBJ DUPLICATE OBJ1\nOBJ POS 1 2 3\nOBJ ROT 0 90 0\nEND\n", inputs);
   OwnedMesh reference;
-  buildTriangle(reference.mesh);
+  buildScriptTriangle(reference.mesh);
   reference.mesh.POS.set(1, 2, 3);
   reference.mesh.ROT.set(0, 90, 0);
   reference.mesh.updateWorldTransform();

@@ -16,7 +16,7 @@
 namespace kro {
 namespace {
 
-const Vec3 kLight(0, -10, 0);
+const Vec3 kShadowSplitFacesLight(0, -10, 0);
 
 // A tree of one polygon in the plane x = at, normal +x: x > at is shadowed.
 ShadowNode* halfSpaceTree(float at) {
@@ -28,12 +28,12 @@ ShadowNode* halfSpaceTree(float at) {
   return ShadowBsp::buildTree(polygons);
 }
 
-struct OwnedTree {
+struct OwnedSplitTree {
   ShadowNode* root;
-  ~OwnedTree() { ShadowBsp::deleteNode(root); }
+  ~OwnedSplitTree() { ShadowBsp::deleteNode(root); }
 };
 
-// The square -1..1 in x and z at y = 0 as two faces turned up to kLight, the
+// The square -1..1 in x and z at y = 0 as two faces turned up to kShadowSplitFacesLight, the
 // diagonal from (-1, -1) to (1, 1).
 void makeQuad(MeshObject& mesh, uint32_t mark) {
   buildMesh(mesh, {{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}}, {{0, 2, 1}, {0, 3, 2}});
@@ -41,7 +41,7 @@ void makeQuad(MeshObject& mesh, uint32_t mark) {
   mesh.computeNormals(kAllFaces);
 }
 
-float faceArea(const MeshObject& mesh, int32_t f) {
+float splitFaceArea(const MeshObject& mesh, int32_t f) {
   const Vec3& a = mesh.vertices[mesh.faces[f].v[0]].position;
   const Vec3& b = mesh.vertices[mesh.faces[f].v[1]].position;
   const Vec3& c = mesh.vertices[mesh.faces[f].v[2]].position;
@@ -65,13 +65,13 @@ void expectWorkListsEmpty(const ShadowBsp& set) {
 }
 
 TEST(ShadowSplitFacesTest, CutAlongTheShadowSharesCrossingsAndSortsThePieces) {
-  OwnedTree tree{halfSpaceTree(0.3f)};
+  OwnedSplitTree tree{halfSpaceTree(0.3f)};
   OwnedMesh quad;
   makeQuad(quad.mesh, 1);
   quad.mesh.faces[0].texture = 0x8005;  // carried through the signed work field
   quad.mesh.faces[0].material = 7;
   ShadowBsp set;
-  OwnedResult result(set.splitFacesForPointLight(tree.root, quad.mesh, 1, kLight.x, kLight.y, kLight.z));
+  OwnedResult result(set.splitFacesForPointLight(tree.root, quad.mesh, 1, kShadowSplitFacesLight.x, kShadowSplitFacesLight.y, kShadowSplitFacesLight.z));
   // Three crossings: the two outer edges and the diagonal, which both faces share.
   ASSERT_EQ(result->vertexCount, 7);
   ASSERT_EQ(result->faceCount, 6);
@@ -85,7 +85,7 @@ TEST(ShadowSplitFacesTest, CutAlongTheShadowSharesCrossingsAndSortsThePieces) {
     EXPECT_EQ(lit, centreX(*result.mesh, f) < 0.3f) << f;
     if (lit) seenLit = true;
     EXPECT_TRUE(lit || !seenLit) << "shadowed after lit at " << f;
-    area += faceArea(*result.mesh, f);
+    area += splitFaceArea(*result.mesh, f);
     EXPECT_LT(result->faces[f].normal.y, -0.99f);  // recomputed, still turned up
   }
   EXPECT_NEAR(area, 4.0f, 1e-4f);
@@ -116,13 +116,13 @@ TEST(ShadowSplitFacesTest, WhollyLitOrWhollyShadowedGivesAClone) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    OwnedTree tree{halfSpaceTree(c.planeAt)};
+    OwnedSplitTree tree{halfSpaceTree(c.planeAt)};
     OwnedMesh quad;
     makeQuad(quad.mesh, c.mark);
     quad.mesh.copyFlag = 1;
     quad.mesh.worldIndex = 9;
     ShadowBsp set;
-    OwnedResult result(set.splitFacesForPointLight(tree.root, quad.mesh, c.bit, kLight.x, kLight.y, kLight.z));
+    OwnedResult result(set.splitFacesForPointLight(tree.root, quad.mesh, c.bit, kShadowSplitFacesLight.x, kShadowSplitFacesLight.y, kShadowSplitFacesLight.z));
     ASSERT_EQ(result->vertexCount, 4);
     ASSERT_EQ(result->faceCount, 2);
     for (int32_t f = 0; f < 2; ++f) {
@@ -136,7 +136,7 @@ TEST(ShadowSplitFacesTest, WhollyLitOrWhollyShadowedGivesAClone) {
 }
 
 TEST(ShadowSplitFacesTest, MarksComeBackSignExtendedAndTurnedAwayFacesLoseTheBit) {
-  OwnedTree tree{halfSpaceTree(0.3f)};
+  OwnedSplitTree tree{halfSpaceTree(0.3f)};
   OwnedMesh quad;
   makeQuad(quad.mesh, 0x8001);
   ShadowBsp set;
@@ -147,7 +147,7 @@ TEST(ShadowSplitFacesTest, MarksComeBackSignExtendedAndTurnedAwayFacesLoseTheBit
     ASSERT_EQ(below->faceCount, 2);
     for (int32_t f = 0; f < 2; ++f) EXPECT_EQ(below->faces[f].mark, 0x8000u);
   }
-  OwnedResult result(set.splitFacesForPointLight(tree.root, quad.mesh, 1, kLight.x, kLight.y, kLight.z));
+  OwnedResult result(set.splitFacesForPointLight(tree.root, quad.mesh, 1, kShadowSplitFacesLight.x, kShadowSplitFacesLight.y, kShadowSplitFacesLight.z));
   ASSERT_EQ(result->faceCount, 6);
   for (int32_t f = 0; f < result->faceCount; ++f) {
     const uint32_t expected = centreX(*result.mesh, f) < 0.3f ? 0xFFFF8001u : 0xFFFF8000u;
@@ -156,7 +156,7 @@ TEST(ShadowSplitFacesTest, MarksComeBackSignExtendedAndTurnedAwayFacesLoseTheBit
 }
 
 TEST(ShadowSplitFacesTest, ThinFaceIsCutWhateverItsMark) {
-  OwnedTree tree{halfSpaceTree(0.3f)};
+  OwnedSplitTree tree{halfSpaceTree(0.3f)};
   OwnedMesh mesh;
   // The quad, and a face with collinear corners across the plane, mark 0.
   buildMesh(mesh.mesh, {{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}, {-1, 0, 0.5f}, {1, 0, 0.5f}, {0, 0, 0.5f}},
@@ -165,12 +165,12 @@ TEST(ShadowSplitFacesTest, ThinFaceIsCutWhateverItsMark) {
   mesh.mesh.faces[0].mark = 1;
   mesh.mesh.faces[1].mark = 1;
   ShadowBsp set;
-  OwnedResult result(set.splitFacesForPointLight(tree.root, mesh.mesh, 1, kLight.x, kLight.y, kLight.z));
+  OwnedResult result(set.splitFacesForPointLight(tree.root, mesh.mesh, 1, kShadowSplitFacesLight.x, kShadowSplitFacesLight.y, kShadowSplitFacesLight.z));
   EXPECT_EQ(result->faceCount, 9);  // the thin face cut too
 }
 
 TEST(ShadowSplitFacesTest, DirectionalLightFacesAgainstItsDirection) {
-  OwnedTree tree{halfSpaceTree(0.3f)};
+  OwnedSplitTree tree{halfSpaceTree(0.3f)};
   OwnedMesh quad;
   makeQuad(quad.mesh, 1);
   ShadowBsp set;
@@ -194,14 +194,14 @@ TEST(ShadowSplitFacesTest, NullRootAndFullWorkArrayKeepTheMesh) {
   OwnedMesh quad;
   makeQuad(quad.mesh, 1);
   ShadowBsp set;
-  EXPECT_EQ(set.splitFacesForPointLight(nullptr, quad.mesh, 1, kLight.x, kLight.y, kLight.z), nullptr);
-  EXPECT_FALSE(set.meshInPointLightShadow(quad.mesh, nullptr, kLight.x, kLight.y, kLight.z));
-  OwnedTree tree{halfSpaceTree(0.3f)};
+  EXPECT_EQ(set.splitFacesForPointLight(nullptr, quad.mesh, 1, kShadowSplitFacesLight.x, kShadowSplitFacesLight.y, kShadowSplitFacesLight.z), nullptr);
+  EXPECT_FALSE(set.meshInPointLightShadow(quad.mesh, nullptr, kShadowSplitFacesLight.x, kShadowSplitFacesLight.y, kShadowSplitFacesLight.z));
+  OwnedSplitTree tree{halfSpaceTree(0.3f)};
   set.splitFaceLimit = 3;  // the two faces fit, their pieces do not
-  EXPECT_EQ(set.splitFacesForPointLight(tree.root, quad.mesh, 1, kLight.x, kLight.y, kLight.z), nullptr);
+  EXPECT_EQ(set.splitFacesForPointLight(tree.root, quad.mesh, 1, kShadowSplitFacesLight.x, kShadowSplitFacesLight.y, kShadowSplitFacesLight.z), nullptr);
   expectWorkListsEmpty(set);
   set.splitFaceLimit = 6;
-  OwnedResult result(set.splitFacesForPointLight(tree.root, quad.mesh, 1, kLight.x, kLight.y, kLight.z));
+  OwnedResult result(set.splitFacesForPointLight(tree.root, quad.mesh, 1, kShadowSplitFacesLight.x, kShadowSplitFacesLight.y, kShadowSplitFacesLight.z));
   EXPECT_EQ(result->faceCount, 6);
 }
 
@@ -275,7 +275,7 @@ TEST(ShadowSplitFacesTest, FacePushedThroughATreeCutsOrGoesWhole) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    OwnedTree tree{halfSpaceTree(c.at)};
+    OwnedSplitTree tree{halfSpaceTree(c.at)};
     ShadowBsp set;
     const Vec3 corners[3] = {{1, 0, 0}, {-1, 0, 0}, {-1, 0, 1}};
     TriangulatedFace face{};
@@ -305,7 +305,7 @@ TEST(ShadowSplitFacesTest, PlanesAreCollectedOnceEachInPreOrder) {
       split(1, 0, 0, 0,
             split(-1, 0, 0, 0.00005f, split(2, 0, 0, 1, leaf(0), leaf(1)), leaf(1)),
             split(0, 1, 0, 0, leaf(0), leaf(1)));
-  OwnedTree tree{root};
+  OwnedSplitTree tree{root};
   ShadowBsp set;
   set.collectTreePlanes(root);
   ASSERT_EQ(set.planes.count, 3);
@@ -322,8 +322,8 @@ TEST(ShadowSplitFacesTest, MeshTestFindsShadowOnFacesTurnedToTheLight) {
   ShadowBsp set;
   LinkedList<BspPolygon> over;
   LinkedList<BspPolygon> aside;
-  appendSquareOccluder(over, Vec3(0, -5, 0), 1.0f, kLight);
-  appendSquareOccluder(aside, Vec3(40, -5, 0), 1.0f, kLight);
+  appendSquareOccluder(over, Vec3(0, -5, 0), 1.0f, kShadowSplitFacesLight);
+  appendSquareOccluder(aside, Vec3(40, -5, 0), 1.0f, kShadowSplitFacesLight);
   set.addTree(over);
   set.addTree(aside);
   const ShadowNode* const overRoot = set.trees.head->payload;
@@ -338,10 +338,10 @@ TEST(ShadowSplitFacesTest, MeshTestFindsShadowOnFacesTurnedToTheLight) {
     bool shadowed;
   };
   const Case kCases[] = {
-      {"occluder over the floor", overRoot, kLight, true},
-      {"occluder beside the floor", asideRoot, kLight, false},
+      {"occluder over the floor", overRoot, kShadowSplitFacesLight, true},
+      {"occluder beside the floor", asideRoot, kShadowSplitFacesLight, false},
       {"light below: every face turned away", overRoot, Vec3(0, 10, 0), false},
-      {"no tree", nullptr, kLight, false},
+      {"no tree", nullptr, kShadowSplitFacesLight, false},
   };
   for (const Case& c : kCases) {
     EXPECT_EQ(set.meshInPointLightShadow(floor.mesh, c.root, c.light.x, c.light.y, c.light.z), c.shadowed) << c.name;
@@ -356,7 +356,7 @@ TEST(ShadowSplitFacesTest, MeshTestFindsShadowOnFacesTurnedToTheLight) {
 // with a corner on one, against random trees.
 TEST(ShadowSplitFacesTest, WholeTriangleSamplingAnswersAsPointByPoint) {
   ShadowBsp set;
-  addOccluderTrees(set, 3, 2, 5.0f, 1.0f, -4.0f, kLight);
+  addOccluderTrees(set, 3, 2, 5.0f, 1.0f, -4.0f, kShadowSplitFacesLight);
   OwnedMesh floor;
   makeShadowFloor(floor.mesh, 16, 16, 24.0f);
   floor.mesh.updateWorldTransform();
@@ -394,7 +394,7 @@ TEST(ShadowSplitFacesTest, WholeTriangleSamplingAnswersAsPointByPoint) {
       polygon.normal = ac.cross(ab.x, ab.y, ab.z);
       polygon.point = a;
     }
-    OwnedTree tree{ShadowBsp::buildTree(polygons)};
+    OwnedSplitTree tree{ShadowBsp::buildTree(polygons)};
     const ShadowNode* const firstPlane = tree.root;
     for (int k = 0; k < 60; ++k) {
       MeshVertex corners[3]{};

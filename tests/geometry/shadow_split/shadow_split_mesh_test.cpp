@@ -11,9 +11,9 @@
 namespace kro {
 namespace {
 
-const Vec3 kLight(0, -10, 0);
+const Vec3 kShadowSplitMeshLight(0, -10, 0);
 
-float faceArea(const MeshObject& mesh, int32_t f) {
+float splitMeshFaceArea(const MeshObject& mesh, int32_t f) {
   const Vec3& a = mesh.vertices[mesh.faces[f].v[0]].position;
   const Vec3& b = mesh.vertices[mesh.faces[f].v[1]].position;
   const Vec3& c = mesh.vertices[mesh.faces[f].v[2]].position;
@@ -35,7 +35,7 @@ Vec3 faceCentre(const MeshObject& mesh, int32_t f) {
 float markedArea(const MeshObject& mesh, uint32_t mark) {
   float area = 0.0f;
   for (int32_t f = 0; f < mesh.faceCount; ++f) {
-    if (mesh.faces[f].mark == mark) area += faceArea(mesh, f);
+    if (mesh.faces[f].mark == mark) area += splitMeshFaceArea(mesh, f);
   }
   return area;
 }
@@ -47,11 +47,11 @@ TEST(ShadowSplitMeshTest, ShadowedPartOfAFloorLosesTheBitAndIsRetriangulated) {
   LinkedList<BspPolygon> empty;
   set.addTree(empty);  // a null root shadows nothing
   LinkedList<BspPolygon> occluder;
-  appendSquareOccluder(occluder, Vec3(0, -5, 0), 0.75f, kLight);
+  appendSquareOccluder(occluder, Vec3(0, -5, 0), 0.75f, kShadowSplitMeshLight);
   set.addTree(occluder);
   OwnedMesh floor;
   makeShadowFloor(floor.mesh, 8, 8, 16.0f);
-  OwnedResult result(set.splitMeshForPointLight(floor.mesh, 1, kLight.x, kLight.y, kLight.z));
+  OwnedResult result(set.splitMeshForPointLight(floor.mesh, 1, kShadowSplitMeshLight.x, kShadowSplitMeshLight.y, kShadowSplitMeshLight.z));
   EXPECT_NEAR(markedArea(*result.mesh, 0), 9.0f, 1e-3f);
   EXPECT_NEAR(markedArea(*result.mesh, 1), 256.0f - 9.0f, 1e-2f);
   for (int32_t f = 0; f < result->faceCount; ++f) {
@@ -61,8 +61,8 @@ TEST(ShadowSplitMeshTest, ShadowedPartOfAFloorLosesTheBitAndIsRetriangulated) {
   }
   // The raw cut by the tree, for comparison: re-triangulation leaves fewer faces.
   ShadowBsp other;
-  OwnedResult raw(other.splitFacesForPointLight(set.trees.tail->payload, floor.mesh, 1, kLight.x, kLight.y,
-                                                kLight.z));
+  OwnedResult raw(other.splitFacesForPointLight(set.trees.tail->payload, floor.mesh, 1, kShadowSplitMeshLight.x, kShadowSplitMeshLight.y,
+                                                kShadowSplitMeshLight.z));
   EXPECT_LT(result->faceCount, raw->faceCount);
   expectPointersInto(*result.mesh);
   EXPECT_EQ(set.workVertices.count, 0);
@@ -92,7 +92,7 @@ TEST(ShadowSplitMeshTest, TurnedAwayFacesLoseTheBitOnlyUnderAShadow) {
     SCOPED_TRACE(c.name);
     ShadowBsp set;
     LinkedList<BspPolygon> occluder;
-    appendSquareOccluder(occluder, c.occluder, 0.75f, kLight);
+    appendSquareOccluder(occluder, c.occluder, 0.75f, kShadowSplitMeshLight);
     set.addTree(occluder);
     // A large face turned up to the light over the origin, and a face turned
     // down, away from it, off to the side.
@@ -103,7 +103,7 @@ TEST(ShadowSplitMeshTest, TurnedAwayFacesLoseTheBitOnlyUnderAShadow) {
     ASSERT_LT(mesh.mesh.faces[0].normal.y, -0.99f);
     ASSERT_GT(mesh.mesh.faces[1].normal.y, 0.99f);
     for (int32_t f = 0; f < 2; ++f) mesh.mesh.faces[f].mark = c.mark;
-    OwnedResult result(set.splitMeshForPointLight(mesh.mesh, c.bit, kLight.x, kLight.y, kLight.z));
+    OwnedResult result(set.splitMeshForPointLight(mesh.mesh, c.bit, kShadowSplitMeshLight.x, kShadowSplitMeshLight.y, kShadowSplitMeshLight.z));
     if (c.clone) {
       EXPECT_EQ(result->faceCount, 2);
     }
@@ -127,7 +127,7 @@ TEST(ShadowSplitMeshTest, WorldBoundsStartAtThePosition) {
   buildMesh(mesh.mesh, {{1, 1, 1}, {2, 1, 1}, {2, 2, 3}}, {{0, 1, 2}});
   mesh.mesh.POS = Vec3(0.5f, 0, 5);
   mesh.mesh.computeNormals(kAllFaces);
-  OwnedResult result(set.splitMeshForPointLight(mesh.mesh, 1, kLight.x, kLight.y, kLight.z));
+  OwnedResult result(set.splitMeshForPointLight(mesh.mesh, 1, kShadowSplitMeshLight.x, kShadowSplitMeshLight.y, kShadowSplitMeshLight.z));
   const float expected[6] = {0.5f, 2.5f, 0, 2, 5, 8};
   for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(mesh.mesh.worldBounds[i], expected[i]) << i;
   EXPECT_FLOAT_EQ(mesh.mesh.vertices[2].worldPosition.z, 8.0f);  // the input's world transform is rewritten
@@ -139,20 +139,20 @@ TEST(ShadowSplitMeshTest, CutPastTheWorkLimitKeepsTheMesh) {
   ShadowBsp set;
   LinkedList<BspPolygon> first;
   LinkedList<BspPolygon> second;
-  appendSquareOccluder(first, Vec3(0, -5, 0), 0.75f, kLight);
-  appendSquareOccluder(second, Vec3(2.5f, -5, 2.5f), 0.75f, kLight);
+  appendSquareOccluder(first, Vec3(0, -5, 0), 0.75f, kShadowSplitMeshLight);
+  appendSquareOccluder(second, Vec3(2.5f, -5, 2.5f), 0.75f, kShadowSplitMeshLight);
   set.addTree(first);
   set.addTree(second);
   OwnedMesh floor;
   makeShadowFloor(floor.mesh, 8, 8, 16.0f);
   set.splitFaceLimit = 0;
   {
-    OwnedResult kept(set.splitMeshForPointLight(floor.mesh, 1, kLight.x, kLight.y, kLight.z));
+    OwnedResult kept(set.splitMeshForPointLight(floor.mesh, 1, kShadowSplitMeshLight.x, kShadowSplitMeshLight.y, kShadowSplitMeshLight.z));
     EXPECT_EQ(kept->faceCount, floor.mesh.faceCount);
     EXPECT_NEAR(markedArea(*kept.mesh, 1), 256.0f, 1e-2f);
   }
   set.splitFaceLimit = kMaxShadowSplitFaces;
-  OwnedResult both(set.splitMeshForPointLight(floor.mesh, 1, kLight.x, kLight.y, kLight.z));
+  OwnedResult both(set.splitMeshForPointLight(floor.mesh, 1, kShadowSplitMeshLight.x, kShadowSplitMeshLight.y, kShadowSplitMeshLight.z));
   EXPECT_NEAR(markedArea(*both.mesh, 0), 18.0f, 1e-3f);
 }
 
@@ -162,7 +162,7 @@ TEST(ShadowSplitMeshTest, SecondLightSplitsPerMask) {
   ShadowBsp secondSet;
   LinkedList<BspPolygon> first;
   LinkedList<BspPolygon> second;
-  appendSquareOccluder(first, Vec3(0, -5, 0), 0.75f, kLight);
+  appendSquareOccluder(first, Vec3(0, -5, 0), 0.75f, kShadowSplitMeshLight);
   // The second light stands beside the first; its shadow overlaps the first's.
   const Vec3 light2(1, -10, 0);
   appendSquareOccluder(second, Vec3(1, -5, 0), 0.75f, light2);
@@ -170,7 +170,7 @@ TEST(ShadowSplitMeshTest, SecondLightSplitsPerMask) {
   secondSet.addTree(second);
   OwnedMesh floor;
   makeShadowFloor(floor.mesh, 8, 8, 16.0f);
-  OwnedResult once(firstSet.splitMeshForPointLight(floor.mesh, 1, kLight.x, kLight.y, kLight.z));
+  OwnedResult once(firstSet.splitMeshForPointLight(floor.mesh, 1, kShadowSplitMeshLight.x, kShadowSplitMeshLight.y, kShadowSplitMeshLight.z));
   OwnedResult twice(secondSet.splitMeshForPointLight(*once.mesh, 2, light2.x, light2.y, light2.z));
   // Shadows: x in [-1.5, 1.5] and x in [-0.5, 2.5], both z in [-1.5, 1.5].
   EXPECT_NEAR(markedArea(*twice.mesh, 0), 2.0f * 3.0f, 1e-3f);

@@ -9,7 +9,7 @@ namespace {
 
 using namespace collision_fixture;
 
-bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool capsuleFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 struct Expected {
   Vec3 normal;
@@ -153,8 +153,8 @@ TEST(CollideCapsuleCapsule, DegenerateShapesStayFinite) {
     makeCapsule(w.bodies[1], c.positionB, identityOrientation(), c.axisB, c.lengthB, 0.5f);
     w.env->collideCapsuleCapsule(0, 1, 1);
     for (int i = 0; i < w.env->contactCount; ++i) {
-      EXPECT_TRUE(finite(w.env->contactNormal[i])) << c.name << " " << i;
-      EXPECT_TRUE(finite(w.env->contactPoint[i])) << c.name << " " << i;
+      EXPECT_TRUE(capsuleFinite(w.env->contactNormal[i])) << c.name << " " << i;
+      EXPECT_TRUE(capsuleFinite(w.env->contactPoint[i])) << c.name << " " << i;
     }
   }
   CollisionWorld w;

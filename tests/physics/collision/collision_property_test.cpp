@@ -21,10 +21,10 @@ using namespace collision_fixture;
 
 constexpr int kIterations = 3000;
 constexpr int32_t kStartCount = 5;  // contacts already in the list before each call
-constexpr uint32_t kPlane = 3;
+constexpr uint32_t kCollisionPropertyPlane = 3;
 // Room for the most one box test appends (2 passes x 6 faces x 15 segments) after the start.
 constexpr int kSnapshotEntries = kStartCount + 180;
-constexpr uint32_t kTag = 7u << 14;
+constexpr uint32_t kCollisionPropertyTag = 7u << 14;
 
 // Bodies: 0 and 1 spheres, 2 and 3 capsules, 4 and 6 boxes, 5 an OBB-tree body,
 // 7 a sphere-tree body (root node 2), 8 and 9 mesh bodies of kMeshFaces faces.
@@ -91,10 +91,10 @@ struct Scene {
     radiusA = rnd.uniform(0.1f, 1.5f);
     sphereB = rnd.point(1.5f);
     radiusB = rnd.uniform(0.1f, 1.5f);
-    face = mesh.set(0, rnd.point(2.0f), rnd.point(2.0f), rnd.point(2.0f), kTag);
+    face = mesh.set(0, rnd.point(2.0f), rnd.point(2.0f), rnd.point(2.0f), kCollisionPropertyTag);
     edges.set(0, rnd.point(1.5f), rnd.point(1.5f), rnd.point(1.5f), 0);
     const Vec3 n = rnd.direction();
-    w.setPlane(kPlane, n.x, n.y, n.z, rnd.uniform(-1.0f, 1.0f));
+    w.setPlane(kCollisionPropertyPlane, n.x, n.y, n.z, rnd.uniform(-1.0f, 1.0f));
   }
 };
 
@@ -185,51 +185,51 @@ const Operation kOperations[] = {
      kContactBody, 7, Agreement::kMode1ImpliesMode0},
     {"sphereTreeVsTriangle",
      [](Scene& s, uint32_t m) { return env(s).sphereTreeVsTriangle(7, 2, s.face, m); },
-     kContactTriangle, kTag, Agreement::kEqual},
+     kContactTriangle, kCollisionPropertyTag, Agreement::kEqual},
     {"sphereTreeVsPlane",
-     [](Scene& s, uint32_t m) { return env(s).sphereTreeVsPlane(7, 2, kPlane, m); }, kContactPlane,
-     kPlane, Agreement::kEqual},
+     [](Scene& s, uint32_t m) { return env(s).sphereTreeVsPlane(7, 2, kCollisionPropertyPlane, m); }, kContactPlane,
+     kCollisionPropertyPlane, Agreement::kEqual},
     {"collideMeshMesh", [](Scene& s, uint32_t m) { return env(s).collideMeshMesh(8, 9, m); },
      kContactBody, 9, Agreement::kEqual},
     {"sphereVsTriangle",
      [](Scene& s, uint32_t m) {
        return env(s).sphereVsTriangle(s.sphereA.x, s.sphereA.y, s.sphereA.z, s.radiusA, s.face, m);
      },
-     kContactTriangle, kTag, Agreement::kEqual},
+     kContactTriangle, kCollisionPropertyTag, Agreement::kEqual},
     {"capsuleVsTriangle", [](Scene& s, uint32_t m) { return env(s).capsuleVsTriangle(2, s.face, m); },
-     kContactTriangle, kTag, Agreement::kEqual},
+     kContactTriangle, kCollisionPropertyTag, Agreement::kEqual},
     {"obbTreeTouchesTriangle",
      [](Scene& s, uint32_t) { return env(s).obbTreeTouchesTriangle(5, &s.node, s.face); },
-     kContactTriangle, kTag, Agreement::kEqual},
+     kContactTriangle, kCollisionPropertyTag, Agreement::kEqual},
     {"obbNodeVsTriangle",
      [](Scene& s, uint32_t m) { return env(s).obbNodeVsTriangle(5, &s.node, s.face, m); },
-     kContactTriangle, kTag, Agreement::kEqual},
+     kContactTriangle, kCollisionPropertyTag, Agreement::kEqual},
     {"obbTreeVsTriangle",
      [](Scene& s, uint32_t m) {
        return env(s).obbTreeVsTriangle(5, s.w.bodies[5].obbTree, s.face, m);
      },
-     kContactTriangle, kTag, Agreement::kEqual},
+     kContactTriangle, kCollisionPropertyTag, Agreement::kEqual},
     {"meshEdgeVsTriangle",
      [](Scene& s, uint32_t m) {
-       return env(s).meshEdgeVsTriangle(&s.edges.mesh, 0, 1, s.face, kContactTriangle, kTag, m);
+       return env(s).meshEdgeVsTriangle(&s.edges.mesh, 0, 1, s.face, kContactTriangle, kCollisionPropertyTag, m);
      },
-     kContactTriangle, kTag, Agreement::kEqual},
+     kContactTriangle, kCollisionPropertyTag, Agreement::kEqual},
     {"obbNodeVsPlane",
-     [](Scene& s, uint32_t m) { return env(s).obbNodeVsPlane(5, &s.node, kPlane, m); },
-     kContactPlane, kPlane, Agreement::kMode0ImpliesMode1},
+     [](Scene& s, uint32_t m) { return env(s).obbNodeVsPlane(5, &s.node, kCollisionPropertyPlane, m); },
+     kContactPlane, kCollisionPropertyPlane, Agreement::kMode0ImpliesMode1},
     {"obbTreeVsPlane",
-     [](Scene& s, uint32_t m) { return env(s).obbTreeVsPlane(5, s.w.bodies[5].obbTree, kPlane, m); },
-     kContactPlane, kPlane, Agreement::kMode0ImpliesMode1},
+     [](Scene& s, uint32_t m) { return env(s).obbTreeVsPlane(5, s.w.bodies[5].obbTree, kCollisionPropertyPlane, m); },
+     kContactPlane, kCollisionPropertyPlane, Agreement::kMode0ImpliesMode1},
     {"sphereVsPlane",
      [](Scene& s, uint32_t m) {
-       return env(s).sphereVsPlane(s.sphereA.x, s.sphereA.y, s.sphereA.z, s.radiusA, kPlane, m);
+       return env(s).sphereVsPlane(s.sphereA.x, s.sphereA.y, s.sphereA.z, s.radiusA, kCollisionPropertyPlane, m);
      },
-     kContactPlane, kPlane, Agreement::kEqual},
-    {"capsuleVsPlane", [](Scene& s, uint32_t m) { return env(s).capsuleVsPlane(3, kPlane, m); },
-     kContactPlane, kPlane, Agreement::kEqual},
+     kContactPlane, kCollisionPropertyPlane, Agreement::kEqual},
+    {"capsuleVsPlane", [](Scene& s, uint32_t m) { return env(s).capsuleVsPlane(3, kCollisionPropertyPlane, m); },
+     kContactPlane, kCollisionPropertyPlane, Agreement::kEqual},
 };
 
-bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool propertyFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // The list before each call: kStartCount entries in use, every entry a sentinel,
 // the record a sentinel.
@@ -319,10 +319,10 @@ TEST(CollisionProperties, RandomPlacements) {
       ASSERT_TRUE(e.contactCount == kStartCount || r1 == 1) << op.name << " " << it;
       touches[k] += static_cast<int>(r1);
       ASSERT_TRUE(std::isfinite(e.leastDepth)) << op.name;
-      ASSERT_TRUE(finite(e.leastAxis)) << op.name;
+      ASSERT_TRUE(propertyFinite(e.leastAxis)) << op.name;
       for (int i = kStartCount; i < e.contactCount; ++i) {
-        ASSERT_TRUE(finite(e.contactPoint[i])) << op.name << " " << it;
-        ASSERT_TRUE(finite(e.contactNormal[i])) << op.name << " " << it;
+        ASSERT_TRUE(propertyFinite(e.contactPoint[i])) << op.name << " " << it;
+        ASSERT_TRUE(propertyFinite(e.contactNormal[i])) << op.name << " " << it;
         const float len2 = e.contactNormal[i].lengthSquared();
         ASSERT_TRUE(len2 == 0.0f || std::fabs(std::sqrt(len2) - 1.0f) <= 1e-5f)
             << op.name << " " << it << " " << len2;
@@ -331,7 +331,7 @@ TEST(CollisionProperties, RandomPlacements) {
         ASSERT_TRUE(op.kind == kContactBody || std::isfinite(e.contactDepth[i])) << op.name;
       }
     }
-    ASSERT_TRUE(std::isfinite(e.submergedFraction(5, kPlane)));
+    ASSERT_TRUE(std::isfinite(e.submergedFraction(5, kCollisionPropertyPlane)));
 
     // Swapped tests: the same points, the normals negated, each naming its own
     // caller's B.

@@ -9,7 +9,7 @@ namespace {
 
 using namespace collision_fixture;
 
-bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool obbSphereFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // Body 0 holds the unit box node at the origin; body 1 is a sphere body.
 struct NodeAndSphere {
@@ -161,10 +161,10 @@ TEST(ObbNodeVsSphere, DegenerateNodesStayFinite) {
     t.prop(1);
     t.explicitSphere(1);
     EXPECT_TRUE(std::isfinite(t.w.env->leastDepth));
-    EXPECT_TRUE(finite(t.w.env->leastAxis));
+    EXPECT_TRUE(obbSphereFinite(t.w.env->leastAxis));
     for (int i = 0; i < t.w.env->contactCount; ++i) {
-      EXPECT_TRUE(finite(t.w.env->contactNormal[i]));
-      EXPECT_TRUE(finite(t.w.env->contactPoint[i]));
+      EXPECT_TRUE(obbSphereFinite(t.w.env->contactNormal[i]));
+      EXPECT_TRUE(obbSphereFinite(t.w.env->contactPoint[i]));
     }
   }
 }

@@ -9,7 +9,7 @@ namespace {
 
 using namespace collision_fixture;
 
-constexpr uint32_t kTag = 5u << 14;
+constexpr uint32_t kObbTriangleTag = 5u << 14;
 
 // The inflated half extent of the unit-half box nodes below.
 float inflated() { return 0.5f + contactMargin; }
@@ -17,20 +17,20 @@ float inflated() { return 0.5f + contactMargin; }
 // Face 0: a large triangle in z = 0 (normal +z) whose edge 2 runs along
 // y = inflated(); face 1: a small triangle around the origin. Body 0 carries the
 // box nodes; edges of a body mesh come from `edges`.
-struct Scene {
+struct ObbTriangleScene {
   CollisionWorld w;
   TriangleMesh fixed{2};
   TriangleMesh edges{1};
   const float e = inflated();
-  MeshFace* large = fixed.set(0, Vec3(-3, e, 0), Vec3(0, e + 7, 0), Vec3(3, e, 0), kTag);
-  MeshFace* small = fixed.set(1, Vec3(-0.1f, -0.1f, 0), Vec3(0, 0.1f, 0), Vec3(0.1f, -0.1f, 0), kTag);
+  MeshFace* large = fixed.set(0, Vec3(-3, e, 0), Vec3(0, e + 7, 0), Vec3(3, e, 0), kObbTriangleTag);
+  MeshFace* small = fixed.set(1, Vec3(-0.1f, -0.1f, 0), Vec3(0, 0.1f, 0), Vec3(0.1f, -0.1f, 0), kObbTriangleTag);
   ObbNode node = boxNode(2, Vec3(0, 0, 0), Vec3(0.5f, 0.5f, 0.5f));
 
-  explicit Scene(const Vec3& bodyAt) { place(w.bodies[0], bodyAt, identityOrientation()); }
+  explicit ObbTriangleScene(const Vec3& bodyAt) { place(w.bodies[0], bodyAt, identityOrientation()); }
   EnvPhysic& env() { return *w.env; }
   uint32_t edge(const Vec3& p, const Vec3& q, uint32_t mode) {
     edges.set(0, p, q, Vec3(9, 9, 9), 0);
-    return env().meshEdgeVsTriangle(&edges.mesh, 0, 1, large, kContactTriangle, kTag, mode);
+    return env().meshEdgeVsTriangle(&edges.mesh, 0, 1, large, kContactTriangle, kObbTriangleTag, mode);
   }
 };
 
@@ -50,7 +50,7 @@ TEST(MeshEdgeVsTriangle, Cases) {
       {"crossing outside", {0, e - 0.01f, 0.3f}, {0, e - 0.01f, -0.1f}, 0, 0},
   };
   for (const Case& c : cases) {
-    Scene s(Vec3(0, 0, 0));
+    ObbTriangleScene s(Vec3(0, 0, 0));
     EXPECT_EQ(s.edge(c.p, c.q, 0), c.result) << c.name;
     EXPECT_EQ(s.env().contactCount, 0) << c.name;
     EXPECT_EQ(s.edge(c.p, c.q, 1), c.result) << c.name;
@@ -60,7 +60,7 @@ TEST(MeshEdgeVsTriangle, Cases) {
     EXPECT_NEAR(s.env().contactPoint[0].z, 0.0f, 1e-7f) << c.name;
     EXPECT_EQ(s.env().contactNormal[0].z, 1.0f);
     EXPECT_EQ(s.env().contactKind[0], static_cast<uint32_t>(kContactTriangle));
-    EXPECT_EQ(s.env().contactOther[0], kTag);
+    EXPECT_EQ(s.env().contactOther[0], kObbTriangleTag);
   }
 }
 
@@ -83,7 +83,7 @@ TEST(ObbNodeVsTriangle, Cases) {
       {"far above", {0, 2, 3}, false, 0, 0, 0},
   };
   for (const Case& c : cases) {
-    Scene s(c.bodyAt);
+    ObbTriangleScene s(c.bodyAt);
     const MeshFace* face = c.small ? s.small : s.large;
     EXPECT_EQ(s.env().obbNodeVsTriangle(0, &s.node, face, 0), c.result) << c.name;
     EXPECT_EQ(s.env().contactCount, 0) << c.name;
@@ -92,7 +92,7 @@ TEST(ObbNodeVsTriangle, Cases) {
     for (int i = 0; i < c.contacts; ++i) {
       EXPECT_NEAR(s.env().contactDepth[i], c.depth, 1e-6f) << c.name;
       EXPECT_LE(s.env().contactDepth[i], c.depth + 1e-6f) << c.name;
-      EXPECT_EQ(s.env().contactOther[i], kTag);
+      EXPECT_EQ(s.env().contactOther[i], kObbTriangleTag);
     }
   }
 }
@@ -112,14 +112,14 @@ TEST(ObbTreeTouchesTriangle, CentreMustBeInFront) {
       {"beside the triangle", {5, 0, 0.3f}, 0},
   };
   for (const Case& c : cases) {
-    Scene s(c.bodyAt);
+    ObbTriangleScene s(c.bodyAt);
     EXPECT_EQ(s.env().obbTreeTouchesTriangle(0, &s.node, s.large), c.result) << c.name;
     EXPECT_EQ(s.env().contactCount, 0) << c.name;
   }
 }
 
 TEST(ObbTreeVsTriangle, WalksKindsAndSkipsMissingLinks) {
-  Scene s(Vec3(0, 2, 0.4f));
+  ObbTriangleScene s(Vec3(0, 2, 0.4f));
   ObbNode crossing = boxNode(2, Vec3(0, 0, 0), Vec3(0.5f, 0.5f, 0.5f));
   ObbNode clear = boxNode(2, Vec3(0, 0, 2), Vec3(0.5f, 0.5f, 0.5f));
   ObbNode linked = boxNode(3, Vec3(0, 0, 2), Vec3(0.5f, 0.5f, 0.5f));

@@ -11,19 +11,19 @@ namespace {
 
 using namespace collision_fixture;
 
-constexpr uint32_t kPlane = 2;
+constexpr uint32_t kPlaneTestsPlane = 2;
 
 // Plane 2 is y = 0 with its normal up; body 0 carries the box or capsule.
 struct PlaneWorld {
   CollisionWorld w;
   ObbNode node = boxNode(2, Vec3(0, 0, 0), Vec3(1, 1, 1));
 
-  PlaneWorld() { w.setPlane(kPlane, 0, 1, 0, 0); }
+  PlaneWorld() { w.setPlane(kPlaneTestsPlane, 0, 1, 0, 0); }
   EnvPhysic& env() { return *w.env; }
 };
 
 void expectPlaneContact(const EnvPhysic& env, int i, const Vec3& point, float depth) {
-  expectContactAt(env, i, point, depth, static_cast<uint32_t>(kContactPlane), kPlane);
+  expectContactAt(env, i, point, depth, static_cast<uint32_t>(kContactPlane), kPlaneTestsPlane);
   EXPECT_EQ(env.contactNormal[i].y, 1.0f) << i;
 }
 
@@ -31,8 +31,8 @@ TEST(ObbNodeVsPlane, MarginOnlyInModeOne) {
   // The lower face 0.005 above the plane: within the margin height of mode 1.
   PlaneWorld t;
   place(t.w.bodies[0], Vec3(0, 1.005f, 0), identityOrientation());
-  EXPECT_EQ(t.env().obbNodeVsPlane(0, &t.node, kPlane, 0), 0u);
-  EXPECT_EQ(t.env().obbNodeVsPlane(0, &t.node, kPlane, 1), 1u);
+  EXPECT_EQ(t.env().obbNodeVsPlane(0, &t.node, kPlaneTestsPlane, 0), 0u);
+  EXPECT_EQ(t.env().obbNodeVsPlane(0, &t.node, kPlaneTestsPlane, 1), 1u);
   ASSERT_EQ(t.env().contactCount, 4);
   const Vec3 expected[] = {{1, 0, 1}, {-1, 0, 1}, {1, 0, -1}, {-1, 0, -1}};  // corners 2, 3, 6, 7
   for (int i = 0; i < 4; ++i) expectPlaneContact(t.env(), i, expected[i], -0.005f);
@@ -43,9 +43,9 @@ TEST(ObbNodeVsPlane, TwoCornersBelow) {
   PlaneWorld t;
   const float half = std::sqrt(2.0f);
   place(t.w.bodies[0], Vec3(0, half - 0.1f, 0), turn(0, 0, 1, 0.78539819f));
-  EXPECT_EQ(t.env().obbNodeVsPlane(0, &t.node, kPlane, 0), 1u);
+  EXPECT_EQ(t.env().obbNodeVsPlane(0, &t.node, kPlaneTestsPlane, 0), 1u);
   EXPECT_EQ(t.env().contactCount, 0);
-  EXPECT_EQ(t.env().obbNodeVsPlane(0, &t.node, kPlane, 1), 1u);
+  EXPECT_EQ(t.env().obbNodeVsPlane(0, &t.node, kPlaneTestsPlane, 1), 1u);
   ASSERT_EQ(t.env().contactCount, 2);
   for (int i = 0; i < 2; ++i) {
     EXPECT_NEAR(t.env().contactPoint[i].x, 0.0f, 1e-5f);
@@ -59,7 +59,7 @@ TEST(ObbNodeVsPlane, ReadsTheOrientationNow) {
   PlaneWorld t;
   place(t.w.bodies[0], Vec3(0, 0.5f, 0), identityOrientation());
   t.w.bodies[0].position = Vec3(0, 5, 0);  // the cached matrices are stale
-  EXPECT_EQ(t.env().obbNodeVsPlane(0, &t.node, kPlane, 0), 0u);
+  EXPECT_EQ(t.env().obbNodeVsPlane(0, &t.node, kPlaneTestsPlane, 0), 0u);
 }
 
 TEST(ObbTreeVsPlane, WalksKindsAndSkipsMissingLinks) {
@@ -93,20 +93,20 @@ TEST(ObbTreeVsPlane, WalksKindsAndSkipsMissingLinks) {
   };
   for (const Case& c : cases) {
     t.env().contactCount = 0;
-    EXPECT_EQ(t.env().obbTreeVsPlane(0, c.node, kPlane, 0), c.result) << c.name;
+    EXPECT_EQ(t.env().obbTreeVsPlane(0, c.node, kPlaneTestsPlane, 0), c.result) << c.name;
     EXPECT_EQ(t.env().contactCount, 0) << c.name;
-    EXPECT_EQ(t.env().obbTreeVsPlane(0, c.node, kPlane, 1), c.result) << c.name;
+    EXPECT_EQ(t.env().obbTreeVsPlane(0, c.node, kPlaneTestsPlane, 1), c.result) << c.name;
     EXPECT_EQ(t.env().contactCount, c.contacts) << c.name;
   }
 }
 
 TEST(SphereVsPlane, StrictAndDepth) {
   PlaneWorld t;
-  EXPECT_EQ(t.env().sphereVsPlane(1, 0.5f, 2, 0.5f, kPlane, 1), 0u);
+  EXPECT_EQ(t.env().sphereVsPlane(1, 0.5f, 2, 0.5f, kPlaneTestsPlane, 1), 0u);
   const float y = std::nextafter(0.5f, 0.0f);
-  EXPECT_EQ(t.env().sphereVsPlane(1, y, 2, 0.5f, kPlane, 0), 1u);
+  EXPECT_EQ(t.env().sphereVsPlane(1, y, 2, 0.5f, kPlaneTestsPlane, 0), 1u);
   EXPECT_EQ(t.env().contactCount, 0);
-  EXPECT_EQ(t.env().sphereVsPlane(1, y, 2, 0.5f, kPlane, 1), 1u);
+  EXPECT_EQ(t.env().sphereVsPlane(1, y, 2, 0.5f, kPlaneTestsPlane, 1), 1u);
   ASSERT_EQ(t.env().contactCount, 1);
   expectPlaneContact(t.env(), 0, Vec3(1, y - 0.5f, 2), 0.5f - y);
 }
@@ -133,9 +133,9 @@ TEST(CapsuleVsPlane, Cases) {
   for (const Case& c : cases) {
     PlaneWorld t;
     makeCapsule(t.w.bodies[0], c.position, identityOrientation(), c.axis, 2.0f, 0.5f);
-    EXPECT_EQ(t.env().capsuleVsPlane(0, kPlane, 0), c.result) << c.name;
+    EXPECT_EQ(t.env().capsuleVsPlane(0, kPlaneTestsPlane, 0), c.result) << c.name;
     EXPECT_EQ(t.env().contactCount, 0) << c.name;
-    EXPECT_EQ(t.env().capsuleVsPlane(0, kPlane, 1), c.result) << c.name;
+    EXPECT_EQ(t.env().capsuleVsPlane(0, kPlaneTestsPlane, 1), c.result) << c.name;
     ASSERT_EQ(t.env().contactCount, c.count) << c.name;
     for (int i = 0; i < c.count; ++i) expectPlaneContact(t.env(), i, c.points[i], c.depth);
   }
@@ -144,7 +144,7 @@ TEST(CapsuleVsPlane, Cases) {
 TEST(CapsuleVsPlane, CrossingAtTheClampedPoint) {
   PlaneWorld t;
   makeCapsule(t.w.bodies[0], Vec3(0, 0.5f, 0), identityOrientation(), Vec3(1, 1, 0), 2.0f, 0.5f);
-  EXPECT_EQ(t.env().capsuleVsPlane(0, kPlane, 1), 1u);
+  EXPECT_EQ(t.env().capsuleVsPlane(0, kPlaneTestsPlane, 1), 1u);
   ASSERT_EQ(t.env().contactCount, 1);
   // Side line from (h + r h, 0.5 + h - r h) to (-h + r h, 0.5 - h - r h), h = 1/sqrt 2.
   const float h = std::sqrt(0.5f);
@@ -161,10 +161,10 @@ TEST(CapsuleVsPlane, ReadsTheToleranceAtCallTime) {
   PlaneWorld t;
   makeCapsule(t.w.bodies[0], Vec3(0, 0.9f, 0), identityOrientation(), Vec3(0.1f, 1, 0), 2.0f,
               0.5f);
-  t.env().capsuleVsPlane(0, kPlane, 1);
+  t.env().capsuleVsPlane(0, kPlaneTestsPlane, 1);
   const float saved = mathEpsilon;
   mathEpsilon = 0.05f;
-  t.env().capsuleVsPlane(0, kPlane, 1);
+  t.env().capsuleVsPlane(0, kPlaneTestsPlane, 1);
   mathEpsilon = saved;
   ASSERT_EQ(t.env().contactCount, 2);
   EXPECT_NE(t.env().contactPoint[0].x, t.env().contactPoint[1].x);
@@ -192,17 +192,17 @@ TEST(SubmergedFraction, Cases) {
     PlaneWorld t;
     // The node's centre is ignored: the box is centred on the body's position.
     makeObbBody(t.w.bodies[0], c.position, c.orientation, Vec3(0, 7, 0), Vec3(0.5f, 0.5f, 0.5f));
-    EXPECT_NEAR(t.env().submergedFraction(0, kPlane), c.expected, 1e-6f) << c.name;
+    EXPECT_NEAR(t.env().submergedFraction(0, kPlaneTestsPlane), c.expected, 1e-6f) << c.name;
   }
   PlaneWorld t;
   makeSphere(t.w.bodies[1], Vec3(0, -2, 0), 1.0f);
-  EXPECT_EQ(t.env().submergedFraction(1, kPlane), 0.0f);  // no root box
+  EXPECT_EQ(t.env().submergedFraction(1, kPlaneTestsPlane), 0.0f);  // no root box
 }
 
 TEST(SubmergedFraction, BoxOfNoSize) {
   PlaneWorld t;
   makeObbBody(t.w.bodies[0], Vec3(0, -1, 0), identityOrientation(), Vec3(0, 0, 0), Vec3(0, 0, 0));
-  EXPECT_EQ(t.env().submergedFraction(0, kPlane), 0.0f);
+  EXPECT_EQ(t.env().submergedFraction(0, kPlaneTestsPlane), 0.0f);
 }
 
 }  // namespace

@@ -11,22 +11,22 @@ namespace {
 
 using namespace collision_fixture;
 
-bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool triangleFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-constexpr uint32_t kTag = 3u << 14;
+constexpr uint32_t kTriangleSphereCapsuleTag = 3u << 14;
 
 // Face 0: a large triangle in the plane z = 0, normal +z; face 1: a small one
 // around the origin; face 2: two coincident corners.
 struct Triangles {
   CollisionWorld w;
   TriangleMesh mesh{3};
-  MeshFace* large = mesh.set(0, Vec3(-3, -3, 0), Vec3(0, 4, 0), Vec3(3, -3, 0), kTag);
-  MeshFace* small = mesh.set(1, Vec3(-0.1f, -0.1f, 0), Vec3(0, 0.1f, 0), Vec3(0.1f, -0.1f, 0), kTag);
-  MeshFace* degenerate = mesh.set(2, Vec3(0, 0, 0), Vec3(0, 0, 0), Vec3(1, 0, 0), kTag);
+  MeshFace* large = mesh.set(0, Vec3(-3, -3, 0), Vec3(0, 4, 0), Vec3(3, -3, 0), kTriangleSphereCapsuleTag);
+  MeshFace* small = mesh.set(1, Vec3(-0.1f, -0.1f, 0), Vec3(0, 0.1f, 0), Vec3(0.1f, -0.1f, 0), kTriangleSphereCapsuleTag);
+  MeshFace* degenerate = mesh.set(2, Vec3(0, 0, 0), Vec3(0, 0, 0), Vec3(1, 0, 0), kTriangleSphereCapsuleTag);
 };
 
 void expectTriangleContact(const EnvPhysic& env, int i, const Vec3& point, float depth) {
-  expectContactAt(env, i, point, depth, static_cast<uint32_t>(kContactTriangle), kTag);
+  expectContactAt(env, i, point, depth, static_cast<uint32_t>(kContactTriangle), kTriangleSphereCapsuleTag);
   EXPECT_EQ(env.contactNormal[i].z, 1.0f) << i;
 }
 
@@ -78,7 +78,7 @@ TEST(SphereVsTriangle, CoincidentCornersStayFinite) {
   }
   EXPECT_GT(t.w.env->contactCount, 0);
   for (int i = 0; i < t.w.env->contactCount; ++i) {
-    EXPECT_TRUE(finite(t.w.env->contactPoint[i]));
+    EXPECT_TRUE(triangleFinite(t.w.env->contactPoint[i]));
     EXPECT_TRUE(std::isfinite(t.w.env->contactDepth[i]));
   }
 }
@@ -130,7 +130,7 @@ TEST(CapsuleVsTriangle, CapCrossingTheTriangleEdges) {
   makeCapsule(t.w.bodies[2], Vec3(0, 0, 0.95f), identityOrientation(), Vec3(0, 0, 1), 2.0f, 0.5f);
   TriangleMesh tilted(1);
   const MeshFace* face =
-      tilted.set(0, Vec3(-0.1f, -0.1f, -0.1f), Vec3(0, 0.1f, 0.1f), Vec3(0.1f, -0.1f, -0.1f), kTag);
+      tilted.set(0, Vec3(-0.1f, -0.1f, -0.1f), Vec3(0, 0.1f, 0.1f), Vec3(0.1f, -0.1f, -0.1f), kTriangleSphereCapsuleTag);
   EXPECT_EQ(t.w.env->capsuleVsTriangle(2, face, 1), 1u);
   ASSERT_EQ(t.w.env->contactCount, 2);
   for (int i = 0; i < 2; ++i) {
@@ -151,8 +151,8 @@ TEST(CapsuleVsTriangle, DegenerateShapesStayFinite) {
     makeCapsule(t.w.bodies[2], Vec3(0.3f, 0, 0.3f), identityOrientation(), c.axis, c.length, 0.5f);
     t.w.env->capsuleVsTriangle(2, c.degenerateFace ? t.degenerate : t.large, 1);
     for (int i = 0; i < t.w.env->contactCount; ++i) {
-      EXPECT_TRUE(finite(t.w.env->contactPoint[i]));
-      EXPECT_TRUE(finite(t.w.env->contactNormal[i]));
+      EXPECT_TRUE(triangleFinite(t.w.env->contactPoint[i]));
+      EXPECT_TRUE(triangleFinite(t.w.env->contactNormal[i]));
       EXPECT_TRUE(std::isfinite(t.w.env->contactDepth[i]));
     }
   }

@@ -30,7 +30,7 @@ uint32_t runPixelShaderBody(const std::vector<uint32_t>& body, const float (*con
   return s.color.pixel(1, 1);
 }
 
-uint32_t pack(const double c[4]) {
+uint32_t packShaderColour(const double c[4]) {
   uint32_t out = 0;
   const int shifts[4] = {16, 8, 0, 24};
   for (int i = 0; i < 4; ++i) {
@@ -97,7 +97,7 @@ TEST(RasterPixelShader, EachInstructionAndModifier) {
       e[1] = 0x40 / 255.0 * 0.5;
       e[2] = 0x20 / 255.0 * 0.75;
     }
-    EXPECT_TRUE(nearColor(got, pack(e), 1)) << k.what << std::hex << ": " << got << " vs " << pack(e);
+    EXPECT_TRUE(nearColor(got, packShaderColour(e), 1)) << k.what << std::hex << ": " << got << " vs " << packShaderColour(e);
   }
 }
 

@@ -9,24 +9,24 @@
 namespace kro {
 namespace {
 
-const DialogItemTemplate kItems[] = {
+const DialogItemTemplate kDialogPaintItems[] = {
     {1000, BS_AUTORADIOBUTTON, "640 x 480", 16, 13, 50, 8},
     {1001, BS_AUTORADIOBUTTON, "800 x 600", 16, 23, 49, 9},
     {IDOK, BS_DEFPUSHBUTTON, "Run", 81, 7, 39, 50},
     {7, 0, "far too long a text for me", 4, 48, 20, 10},
 };
-const DialogTemplate kDialog = {5, 0x0409, WS_POPUP, "Test", "MS Sans Serif", 8, 127, 64, kItems, 4};
+const DialogTemplate kDialogPaintDialog = {5, 0x0409, WS_POPUP, "Test", "MS Sans Serif", 8, 127, 64, kDialogPaintItems, 4};
 
 DialogPicture paint(WPARAM check0, WPARAM check1, int pressedItem) {
   const WPARAM checks[] = {check0, check1, BST_UNCHECKED, BST_UNCHECKED};
   DialogPicture picture;
-  paintDialog(kDialog, checks, pressedItem, &picture);
+  paintDialog(kDialogPaintDialog, checks, pressedItem, &picture);
   return picture;
 }
 
 // The pixel next to the centre of a radio button's circle.
 uint32_t radioCentre(const DialogPicture& picture, int item) {
-  const RECT r = dialogItemRect(kItems[item]);
+  const RECT r = dialogItemRect(kDialogPaintItems[item]);
   const int top = r.top + (r.bottom - r.top - kDialogRadioSize) / 2;
   return picture.at(r.left + kDialogRadioSize / 2 - 1, top + kDialogRadioSize / 2 - 1);
 }
@@ -52,17 +52,17 @@ TEST(DialogPaintTest, TheCheckedRadioAloneHasItsDot) {
 
 TEST(DialogPaintTest, TextsAreDrawnAndStayInsideTheirControls) {
   const DialogPicture picture = paint(BST_UNCHECKED, BST_UNCHECKED, -1);
-  RECT text = dialogItemRect(kItems[0]);
+  RECT text = dialogItemRect(kDialogPaintItems[0]);
   text.left += kDialogRadioSize + kDialogRadioTextGap;
   EXPECT_GT(darkPixels(picture, text), 40);  // "640 x 480"
   // Nothing dark outside the controls: the long text is cut at its control's edge.
   int outside = darkPixels(picture, RECT{0, 0, picture.width, picture.height});
-  for (const DialogItemTemplate& item : kItems) outside -= darkPixels(picture, dialogItemRect(item));
+  for (const DialogItemTemplate& item : kDialogPaintItems) outside -= darkPixels(picture, dialogItemRect(item));
   EXPECT_EQ(outside, 0);
 }
 
 TEST(DialogPaintTest, TheDefaultButtonIsFramedAndAHeldOneSunk) {
-  const RECT run = dialogItemRect(kItems[2]);
+  const RECT run = dialogItemRect(kDialogPaintItems[2]);
   const DialogPicture raised = paint(BST_UNCHECKED, BST_UNCHECKED, -1);
   const DialogPicture held = paint(BST_UNCHECKED, BST_UNCHECKED, 2);
   EXPECT_EQ(raised.at(run.left, run.top), kDialogDarkColour);

@@ -9,13 +9,13 @@
 namespace kro {
 namespace {
 
-const DialogItemTemplate kItems[] = {
+const DialogItemTemplate kDialogItems[] = {
     {10, WS_CHILD | BS_AUTORADIOBUTTON, "320 x 200", 4, 4, 44, 8},
     {11, WS_CHILD | BS_AUTORADIOBUTTON, "640 x 480", 4, 14, 44, 8},
     {IDOK, WS_CHILD | BS_DEFPUSHBUTTON, "Go", 52, 4, 24, 18},
 };
-const DialogTemplate kDialog = {7, 0x0409, WS_POPUP, "Test", "MS Sans Serif", 8, 80, 26, kItems, 3};
-const DialogTemplate* const kDialogs[] = {&kDialog};
+const DialogTemplate kDialogDialog = {7, 0x0409, WS_POPUP, "Test", "MS Sans Serif", 8, 80, 26, kDialogItems, 3};
+const DialogTemplate* const kDialogs[] = {&kDialogDialog};
 ModuleInstance module = {kDialogs, 1};
 
 std::vector<UINT> messages;
@@ -113,7 +113,7 @@ DialogEvent key(int virtualKey) {
 
 // A press and release in the middle of an item, or the release elsewhere.
 std::vector<DialogEvent> click(int item, int releaseX = -1, int releaseY = -1) {
-  const RECT r = dialogItemRect(kItems[item]);
+  const RECT r = dialogItemRect(kDialogItems[item]);
   const int x = (r.left + r.right) / 2;
   const int y = (r.top + r.bottom) / 2;
   return {pointer(DialogEventKind::PointerDown, x, y),
@@ -128,7 +128,7 @@ std::vector<DialogEvent> join(std::vector<DialogEvent> a, const std::vector<Dial
 // Whether the painted radio button of an item shows its dot.
 bool dotShown(int item) {
   const DialogPicture& picture = testDialogPicture();
-  const RECT r = dialogItemRect(kItems[item]);
+  const RECT r = dialogItemRect(kDialogItems[item]);
   const int top = r.top + (r.bottom - r.top - kDialogRadioSize) / 2;
   return picture.at(r.left + kDialogRadioSize / 2 - 1, top + kDialogRadioSize / 2 - 1) == kDialogDarkColour;
 }
@@ -178,7 +178,7 @@ TEST_F(DialogTest, AClickedAutoRadioIsSetAndTheOthersCleared) {
 }
 
 TEST_F(DialogTest, AButtonHeldDrawsSunkUntilThePointerLeavesIt) {
-  const RECT go = dialogItemRect(kItems[2]);
+  const RECT go = dialogItemRect(kDialogItems[2]);
   const int x = (go.left + go.right) / 2;
   const int y = (go.top + go.bottom) / 2;
   const uint32_t kRaisedEdge = kDialogHighlightColour;

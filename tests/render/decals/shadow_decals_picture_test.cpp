@@ -18,12 +18,12 @@
 namespace kro {
 namespace {
 
-constexpr uint32_t kDecalFlags = 0x200287;  // code 6: lightmap on stage 0, surface texture on stage 1
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
-const Vec3 kLight(0.7f, -6.0f, 0.4f);
-const Vec3 kBoxCentre(0.2f, -1.5f, 0.1f);
-constexpr float kBoxHalf = 0.5f;
+constexpr uint32_t kShadowDecalsPictureDecalFlags = 0x200287;  // code 6: lightmap on stage 0, surface texture on stage 1
+constexpr int kShadowDecalsPictureWidth = 640;
+constexpr int kShadowDecalsPictureHeight = 480;
+const Vec3 kShadowDecalsPictureLight(0.7f, -6.0f, 0.4f);
+const Vec3 kShadowDecalsPictureBoxCentre(0.2f, -1.5f, 0.1f);
+constexpr float kShadowDecalsPictureBoxHalf = 0.5f;
 constexpr int32_t kFirstBlock = 0;
 // Blocks b + 3 (mask 0b011) and b + 2 (mask 0b010) on the pages of addDecalBlocks.
 constexpr int32_t kBothLightsPage = 100 + kFirstBlock + 3;
@@ -33,13 +33,13 @@ class ShadowDecalPictureTest : public RenderTest {
  protected:
   void SetUp() override {
     RenderTest::SetUp();
-    ASSERT_TRUE(createDevice(kWidth, kHeight));
+    ASSERT_TRUE(createDevice(kShadowDecalsPictureWidth, kShadowDecalsPictureHeight));
     device = r->device;
     addDecalBlocks(*r, 8);
     for (int32_t page = 100; page < 108; ++page) r->fillLightmapSolid(page, 0.0f, 1.0f, 0.0f);
     r->fillLightmapSolid(kBothLightsPage, 1.0f, 0.0f, 0.0f);
     r->fillLightmapSolid(kOtherLightPage, 0.0f, 0.0f, 1.0f);
-    r->setPointLight(0, kLight, 1.0f, 1.0f, 1.0f, 1.0f, 100.0f);
+    r->setPointLight(0, kShadowDecalsPictureLight, 1.0f, 1.0f, 1.0f, 1.0f, 100.0f);
     r->textureIdBase = -1;  // the surface stage shows white: the pixel is the lightmap page
 
     DecalFloorLayout layout;
@@ -47,13 +47,13 @@ class ShadowDecalPictureTest : public RenderTest {
     layout.uvMap0 = kFirstBlock + 3;
     layout.texturePerCell = false;
     floor.build(layout);
-    receiver = r->compileMesh(&floor.mesh, kDecalFlags);
+    receiver = r->compileMesh(&floor.mesh, kShadowDecalsPictureDecalFlags);
     ASSERT_NE(receiver, nullptr);
 
-    box.makeSharedVertexBox(2 * kBoxHalf, 2 * kBoxHalf, 2 * kBoxHalf);
-    box.POS = kBoxCentre;
+    box.makeSharedVertexBox(2 * kShadowDecalsPictureBoxHalf, 2 * kShadowDecalsPictureBoxHalf, 2 * kShadowDecalsPictureBoxHalf);
+    box.POS = kShadowDecalsPictureBoxCentre;
     box.boundRadius = -1.0f;
-    decal.flags = kDecalFlags;
+    decal.flags = kShadowDecalsPictureDecalFlags;
     decal.bindRenderer(r.get());
     decal.create(4000, 12000, 0);
     ASSERT_EQ(device->BeginScene(), D3D_OK);
@@ -72,7 +72,7 @@ class ShadowDecalPictureTest : public RenderTest {
 
   void drawScene() {
     D3DXMATRIX projection{};
-    D3DXMatrixPerspectiveFovLH(&projection, 1.0f, static_cast<float>(kWidth) / kHeight, r->nearPlane, 100.0f);
+    D3DXMatrixPerspectiveFovLH(&projection, 1.0f, static_cast<float>(kShadowDecalsPictureWidth) / kShadowDecalsPictureHeight, r->nearPlane, 100.0f);
     device->SetTransform(D3DTS_PROJECTION, &projection);
     Matrix4 view{};
     view.setIdentity();
@@ -100,10 +100,10 @@ class ShadowDecalPictureTest : public RenderTest {
   // 1 shadowed, 0 lit, -1 no floor under the pixel.
   int shadowAt(double x, double y) {
     double g[3];
-    if (!groundPoint(pixelRay(device, x, y, kWidth, kHeight), g)) return -1;
+    if (!groundPoint(pixelRay(device, x, y, kShadowDecalsPictureWidth, kShadowDecalsPictureHeight), g)) return -1;
     if (std::fabs(g[0]) > 2.0 || std::fabs(g[2]) > 2.0) return -1;
-    const double light[3] = {kLight.x, kLight.y, kLight.z};
-    return segmentCrossesBox(g, light, kBoxCentre, kBoxHalf) ? 1 : 0;
+    const double light[3] = {kShadowDecalsPictureLight.x, kShadowDecalsPictureLight.y, kShadowDecalsPictureLight.z};
+    return segmentCrossesBox(g, light, kShadowDecalsPictureBoxCentre, kShadowDecalsPictureBoxHalf) ? 1 : 0;
   }
 
   IDirect3DDevice9* device = nullptr;
@@ -119,8 +119,8 @@ TEST_F(ShadowDecalPictureTest, BlueExactlyInTheBoxShadowRedElsewhere) {
   int shadowed = 0;
   int lit = 0;
   int wrong = 0;
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
+  for (int y = 0; y < kShadowDecalsPictureHeight; ++y) {
+    for (int x = 0; x < kShadowDecalsPictureWidth; ++x) {
       const int centre = shadowAt(x, y);
       bool clear = centre >= 0;
       for (const double dx : {-0.01, 0.01}) {

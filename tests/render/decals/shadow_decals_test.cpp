@@ -19,9 +19,9 @@
 namespace kro {
 namespace {
 
-constexpr uint32_t kDecalFlags = 0x200287;       // position, uv0, uv1 (code 6), as the show's decal containers
+constexpr uint32_t kShadowDecalsDecalFlags = 0x200287;       // position, uv0, uv1 (code 6), as the show's decal containers
 constexpr uint32_t kThirdSetFlags = 0x200687;    // with a third set (code 7)
-const Vec3 kLight(0.7f, -6.0f, 0.4f);
+const Vec3 kShadowDecalsLight(0.7f, -6.0f, 0.4f);
 const Vec3 kBoxAt(0.2f, -1.5f, 0.1f);
 constexpr int32_t kBlockCount = 16;
 
@@ -33,8 +33,8 @@ std::vector<Point> shadowHull(const MeshObject& box) {
   std::vector<Point> points;
   for (int32_t i = 0; i < box.vertexCount; ++i) {
     const Vec3& p = box.vertices[i].worldPosition;
-    const double s = -static_cast<double>(kLight.y) / (static_cast<double>(p.y) - kLight.y);
-    points.push_back({kLight.x + (p.x - kLight.x) * s, kLight.z + (p.z - kLight.z) * s});
+    const double s = -static_cast<double>(kShadowDecalsLight.y) / (static_cast<double>(p.y) - kShadowDecalsLight.y);
+    points.push_back({kShadowDecalsLight.x + (p.x - kShadowDecalsLight.x) * s, kShadowDecalsLight.z + (p.z - kShadowDecalsLight.z) * s});
   }
   std::sort(points.begin(), points.end());
   const auto turn = [](const Point& o, const Point& a, const Point& b) {
@@ -89,7 +89,7 @@ double polygonArea(const std::vector<Point>& polygon) {
   return std::fabs(twice) / 2.0;
 }
 
-std::vector<DrawGroup> groupsOf(const VertexBufferContainer& c) {
+std::vector<DrawGroup> decalGroupsOf(const VertexBufferContainer& c) {
   std::vector<DrawGroup> out;
   for (const LinkedListNode<DrawGroup>* at = c.drawGroups.head; at != nullptr; at = at->next) out.push_back(at->payload);
   return out;
@@ -100,7 +100,7 @@ class ShadowDecalTest : public RenderTest {
   void SetUp() override {
     RenderTest::SetUp();
     ASSERT_TRUE(createDevice(64, 48));
-    r->setPointLight(0, kLight, 1.0f, 1.0f, 1.0f, 1.0f, 100.0f);
+    r->setPointLight(0, kShadowDecalsLight, 1.0f, 1.0f, 1.0f, 1.0f, 100.0f);
     addDecalBlocks(*r, kBlockCount);
     r->meshContainer = &decal;
   }
@@ -115,7 +115,7 @@ class ShadowDecalTest : public RenderTest {
     floor = std::make_unique<DecalFloor>();
     floor->build(layout, extraVertices);
   }
-  void makeContainer(uint32_t flags = kDecalFlags, int32_t vertices = 4000, int32_t indices = 12000) {
+  void makeContainer(uint32_t flags = kShadowDecalsDecalFlags, int32_t vertices = 4000, int32_t indices = 12000) {
     decal.flags = flags;
     decal.bindRenderer(r.get());
     decal.create(vertices, indices, 0);
@@ -171,7 +171,7 @@ TEST_F(ShadowDecalTest, EachCellHoldsTheBoxShadowWithinItsOutline) {
   const std::vector<Point> hull = shadowHull(caster);
   const DecalOutput out = readDecal(decal);
   std::vector<double> decalByCell(static_cast<size_t>(floor->cellCount), 0.0);
-  for (const DrawGroup& g : groupsOf(decal)) {
+  for (const DrawGroup& g : decalGroupsOf(decal)) {
     ASSERT_LT(g.textureId, floor->cellCount);
     decalByCell[static_cast<size_t>(g.textureId)] += decalArea(out, g.firstIndex, g.endIndex);
   }
@@ -276,7 +276,7 @@ TEST_F(ShadowDecalTest, LightMaskChoosesTheLayerOfTheOtherLights) {
     caster.freeMeshData();
     makeBox(kBoxAt);
     cast();
-    const std::vector<DrawGroup> groups = groupsOf(decal);
+    const std::vector<DrawGroup> groups = decalGroupsOf(decal);
     if (c.blockB < 0) {
       EXPECT_TRUE(groups.empty());
       continue;
@@ -328,13 +328,13 @@ TEST_F(ShadowDecalTest, TrianglesListTheCornersFirstThirdSecond) {
   cast();
   const DecalOutput out = readDecal(decal);
   ASSERT_EQ(out.indices.size(), 3u);
-  const double s = -static_cast<double>(kLight.y) / (-1.5 - kLight.y);
+  const double s = -static_cast<double>(kShadowDecalsLight.y) / (-1.5 - kShadowDecalsLight.y);
   const int order[3] = {0, 2, 1};
   for (int k = 0; k < 3; ++k) {
     const Vec3& c = corners[order[k]];
     const Vec3& p = out.positions[out.indices[k]];
-    EXPECT_NEAR(p.x, kLight.x + (c.x - kLight.x) * s, 1e-5);
-    EXPECT_NEAR(p.z, kLight.z + (c.z - kLight.z) * s, 1e-5);
+    EXPECT_NEAR(p.x, kShadowDecalsLight.x + (c.x - kShadowDecalsLight.x) * s, 1e-5);
+    EXPECT_NEAR(p.z, kShadowDecalsLight.z + (c.z - kShadowDecalsLight.z) * s, 1e-5);
   }
   EXPECT_EQ(caster.faces[0].drawn, 1);  // whole inside: not offered to later cells
 }
@@ -345,7 +345,7 @@ TEST_F(ShadowDecalTest, AppendModeKeepsEarlierGeometry) {
   makeBox(kBoxAt);
   cast();
   const DecalOutput first = readDecal(decal);
-  const std::vector<DrawGroup> firstGroups = groupsOf(decal);
+  const std::vector<DrawGroup> firstGroups = decalGroupsOf(decal);
   const int32_t vertices = decal.drawVertexCount;
   const int32_t indices = decal.drawIndexCount;
   ASSERT_GT(indices, 0);
@@ -361,7 +361,7 @@ TEST_F(ShadowDecalTest, AppendModeKeepsEarlierGeometry) {
     EXPECT_EQ(both.indices[i], first.indices[i]);
     EXPECT_EQ(both.indices[i + indices], first.indices[i] + vertices);
   }
-  const std::vector<DrawGroup> groups = groupsOf(decal);
+  const std::vector<DrawGroup> groups = decalGroupsOf(decal);
   ASSERT_EQ(groups.size(), 2 * firstGroups.size());
   for (size_t g = 0; g < firstGroups.size(); ++g) {
     const DrawGroup& later = groups[g + firstGroups.size()];
@@ -532,7 +532,7 @@ TEST_F(ShadowDecalTest, LimitsHoldForLargeCastersContainersAndCells) {
       }
     }
     decal.destroy();
-    makeContainer(kDecalFlags, c.vertexCount, c.indexCount);
+    makeContainer(kShadowDecalsDecalFlags, c.vertexCount, c.indexCount);
     caster.freeMeshData();
     if (c.rings > 0) {
       makeSphere(c.rings, kBoxAt);

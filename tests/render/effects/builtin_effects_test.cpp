@@ -16,7 +16,7 @@ namespace kro {
 namespace {
 
 constexpr uint32_t kShadowVolumeFlags = 0x20100d;
-constexpr uint32_t kTwoTextureFlags = 0x44;       // format 4: two coordinate sets
+constexpr uint32_t kBuiltinEffectsTwoTextureFlags = 0x44;       // format 4: two coordinate sets
 constexpr uint32_t kEnvironmentMapFlags = 0x887;
 constexpr uint32_t kWorldFormat7Flags = 0x200687;
 constexpr uint32_t kWorldFormat9Flags = 0x24068f;
@@ -42,7 +42,7 @@ class BuiltInEffectsTest : public ContainerDrawTest {
     VertexBufferContainer& volume = makeContainer(kShadowVolumeFlags);
     volume.lightIndex = 0;
     draw(volume);
-    draw(makeContainer(kTwoTextureFlags));
+    draw(makeContainer(kBuiltinEffectsTwoTextureFlags));
     *r->settingRef("K") = 0;
     draw(makeContainer(kEnvironmentMapFlags));
     draw(groupedContainer(kWorldFormat7Flags));

@@ -16,7 +16,7 @@ namespace kro {
 namespace {
 
 constexpr uint32_t kEnvironmentFlags = 0x80d;  // format 5 with the environment-map bit
-constexpr uint32_t kTwoTextureFlags = 0x44;     // format 4
+constexpr uint32_t kEnvironmentAndTwoTextureEffectsTwoTextureFlags = 0x44;     // format 4
 constexpr uint32_t kLightmapFormatFlags = 0x205;  // format 6
 constexpr int32_t kFirstId = 20;
 constexpr int32_t kSecondId = 21;
@@ -160,7 +160,7 @@ TEST_P(EffectPictureTest, TwoTexturesCombinedByTheStageOperations) {
   for (const Case& k : kCases) {
     r->stage0ColorOp = k.op0;
     r->stage1ColorOp = k.op1;
-    VertexBufferContainer& c = triangle(kTwoTextureFlags, 0.5f, 0.5f);
+    VertexBufferContainer& c = triangle(kEnvironmentAndTwoTextureEffectsTwoTextureFlags, 0.5f, 0.5f);
     bindStages();
     Rgb expected{};
     for (int ch = 0; ch < 3; ++ch) {

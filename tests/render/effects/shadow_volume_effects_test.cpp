@@ -21,12 +21,12 @@ namespace {
 
 constexpr uint32_t kVolumeFlags = 0x20100d;
 constexpr uint32_t kGroundFlags = 0x2;  // position and colour
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
-const Vec3 kLight(0.7f, -6.0f, 0.4f);
+constexpr int kShadowVolumeEffectsWidth = 640;
+constexpr int kShadowVolumeEffectsHeight = 480;
+const Vec3 kShadowVolumeEffectsLight(0.7f, -6.0f, 0.4f);
 // The box: centre and half extent; the ground is the plane y = 0, "up" is -y.
-const Vec3 kBoxCentre(0.0f, -1.5f, 0.0f);
-constexpr float kBoxHalf = 0.5f;
+const Vec3 kShadowVolumeEffectsBoxCentre(0.0f, -1.5f, 0.0f);
+constexpr float kShadowVolumeEffectsBoxHalf = 0.5f;
 constexpr float kLength = 20.0f;  // reaches well below the ground
 
 class ShadowVolumeDrawTest : public RenderTest {
@@ -34,9 +34,9 @@ class ShadowVolumeDrawTest : public RenderTest {
   void makeScene(bool twoSidedStencil) {
     d3d9RestoreDefaults();
     if (!twoSidedStencil) adapterProfile().caps.StencilCaps &= ~static_cast<DWORD>(D3DSTENCILCAPS_TWOSIDED);
-    ASSERT_TRUE(createDevice(kWidth, kHeight));
+    ASSERT_TRUE(createDevice(kShadowVolumeEffectsWidth, kShadowVolumeEffectsHeight));
     device = r->device;
-    box.makeSharedVertexBox(2 * kBoxHalf, 2 * kBoxHalf, 2 * kBoxHalf);
+    box.makeSharedVertexBox(2 * kShadowVolumeEffectsBoxHalf, 2 * kShadowVolumeEffectsBoxHalf, 2 * kShadowVolumeEffectsBoxHalf);
     volume.bindRenderer(r.get());
     volume.fillShadowVolume(&box, kVolumeFlags);
     volume.lightIndex = 0;
@@ -47,13 +47,13 @@ class ShadowVolumeDrawTest : public RenderTest {
   // The view, projection and light, a cleared frame and the ground in depth.
   void beginFrame() {
     D3DXMATRIX projection{};
-    D3DXMatrixPerspectiveFovLH(&projection, 1.0f, static_cast<float>(kWidth) / kHeight, r->nearPlane, 100.0f);
+    D3DXMatrixPerspectiveFovLH(&projection, 1.0f, static_cast<float>(kShadowVolumeEffectsWidth) / kShadowVolumeEffectsHeight, r->nearPlane, 100.0f);
     device->SetTransform(D3DTS_PROJECTION, &projection);
     Matrix4 view{};
     view.setIdentity();
     view.setCameraView(0.0f, -6.0f, -10.0f, 0.0f, 6.0f, 10.0f, 0.0f);
     r->setViewMatrix(&view.m[0][0]);
-    r->setPointLight(0, kLight, 1.0f, 1.0f, 1.0f, 1.0f, 100.0f);
+    r->setPointLight(0, kShadowVolumeEffectsLight, 1.0f, 1.0f, 1.0f, 1.0f, 100.0f);
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0);
     drawGround();
   }
@@ -109,7 +109,7 @@ class ShadowVolumeDrawTest : public RenderTest {
   void drawVolume(int32_t method, VertexBufferContainer& which) {
     *r->settingRef("F") = method;
     *r->settingRef("H") = 0;
-    setWorld(kBoxCentre);
+    setWorld(kShadowVolumeEffectsBoxCentre);
     device->SetRenderState(D3DRS_STENCILENABLE, TRUE);
     r->currentContainer = &which;
     r->renderWithMaterial();
@@ -118,9 +118,9 @@ class ShadowVolumeDrawTest : public RenderTest {
   // 1 shadowed, 0 lit, -1 no ground under the pixel.
   int shadowAt(double x, double y) {
     double g[3];
-    if (!groundPoint(pixelRay(device, x, y, kWidth, kHeight), g)) return -1;
-    const double light[3] = {kLight.x, kLight.y, kLight.z};
-    return segmentCrossesBox(g, light, kBoxCentre, kBoxHalf) ? 1 : 0;
+    if (!groundPoint(pixelRay(device, x, y, kShadowVolumeEffectsWidth, kShadowVolumeEffectsHeight), g)) return -1;
+    const double light[3] = {kShadowVolumeEffectsLight.x, kShadowVolumeEffectsLight.y, kShadowVolumeEffectsLight.z};
+    return segmentCrossesBox(g, light, kShadowVolumeEffectsBoxCentre, kShadowVolumeEffectsBoxHalf) ? 1 : 0;
   }
 
   // Compares every pixel not within 0.01 pixel of the shadow's outline;
@@ -128,8 +128,8 @@ class ShadowVolumeDrawTest : public RenderTest {
   int expectStencil(DWORD shadowed) {
     int seen = 0;
     int wrong = 0;
-    for (int y = 0; y < kHeight; ++y) {
-      for (int x = 0; x < kWidth; ++x) {
+    for (int y = 0; y < kShadowVolumeEffectsHeight; ++y) {
+      for (int x = 0; x < kShadowVolumeEffectsWidth; ++x) {
         const int centre = shadowAt(x, y);
         bool clear = centre >= 0;
         for (const double dx : {-0.01, 0.01}) {
@@ -200,8 +200,8 @@ TEST_F(ShadowVolumeDrawTest, ZeroMarksMoveNothing) {
   }
   volume.vertexBuffer->Unlock();
   drawVolume(0);
-  for (int y = 0; y < kHeight; y += 3) {
-    for (int x = 0; x < kWidth; x += 3) ASSERT_EQ(d3d9SurfaceStencil(device->autoDepthStencil, x, y), 0u);
+  for (int y = 0; y < kShadowVolumeEffectsHeight; y += 3) {
+    for (int x = 0; x < kShadowVolumeEffectsWidth; x += 3) ASSERT_EQ(d3d9SurfaceStencil(device->autoDepthStencil, x, y), 0u);
   }
 }
 
@@ -262,7 +262,7 @@ TEST_F(ShadowVolumeDrawTest, NearPlaneEndAndReversal) {
   r->setPointLight(0, Vec3(0.0f, -1.5f, 2.0f), 1.0f, 1.0f, 1.0f, 1.0f, 100.0f);
   *r->settingRef("H") = 1;
   *r->settingRef("F") = 0;
-  setWorld(kBoxCentre);
+  setWorld(kShadowVolumeEffectsBoxCentre);
   device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
   device->drawLog.clear();
   r->currentContainer = &volume;

@@ -18,7 +18,7 @@ namespace {
 using Face = std::array<uint32_t, 3>;
 
 // Vertex i at (i, 10 + i, 20 + i); face f with a normal no other face has.
-void makeMesh(MeshObject& mesh, int32_t vertexCount, std::initializer_list<Face> faces) {
+void makeVolumeMesh(MeshObject& mesh, int32_t vertexCount, std::initializer_list<Face> faces) {
   mesh.allocateArrays(vertexCount, static_cast<int32_t>(faces.size()));
   std::memset(static_cast<void*>(mesh.vertices), 0, static_cast<size_t>(vertexCount) * sizeof(MeshVertex));
   std::memset(static_cast<void*>(mesh.faces), 0, faces.size() * sizeof(MeshFace));
@@ -138,7 +138,7 @@ class ShadowVolumeTest : public ContainerTest {
 };
 
 TEST_F(ShadowVolumeTest, SingleTriangleHasThreeBorderEdgesAndACap) {
-  makeMesh(mesh, 3, {{0, 1, 2}});
+  makeVolumeMesh(mesh, 3, {{0, 1, 2}});
   std::vector<Expected> expected;
   addEdges(expected, mesh, {{0, 1, 0, -1}, {1, 2, 0, -1}, {2, 0, 0, -1}});
   addCaps(expected, mesh);
@@ -153,7 +153,7 @@ TEST_F(ShadowVolumeTest, SingleTriangleHasThreeBorderEdgesAndACap) {
 }
 
 TEST_F(ShadowVolumeTest, ClosedTetrahedronPairsEveryEdgeWithBothFaces) {
-  makeMesh(mesh, 4, {{0, 1, 2}, {0, 3, 1}, {1, 3, 2}, {2, 3, 0}});
+  makeVolumeMesh(mesh, 4, {{0, 1, 2}, {0, 3, 1}, {1, 3, 2}, {2, 3, 0}});
   std::vector<Expected> expected;
   // Edges in the order they are first met, each in its first face's direction.
   addEdges(expected, mesh, {{0, 1, 0, 1}, {1, 2, 0, 2}, {2, 0, 0, 3}, {0, 3, 1, 3}, {3, 1, 1, 2}, {3, 2, 2, 3}});
@@ -164,7 +164,7 @@ TEST_F(ShadowVolumeTest, ClosedTetrahedronPairsEveryEdgeWithBothFaces) {
 }
 
 TEST_F(ShadowVolumeTest, WithoutCapsOnlyTheEdgeQuads) {
-  makeMesh(mesh, 4, {{0, 1, 2}, {0, 2, 3}});
+  makeVolumeMesh(mesh, 4, {{0, 1, 2}, {0, 2, 3}});
   std::vector<Expected> expected;
   addEdges(expected, mesh, {{0, 1, 0, -1}, {1, 2, 0, -1}, {2, 0, 0, 1}, {2, 3, 1, -1}, {3, 0, 1, -1}});
   fillAndCheck(0x30000d, expected, volumeIndices(5, 0));
@@ -172,7 +172,7 @@ TEST_F(ShadowVolumeTest, WithoutCapsOnlyTheEdgeQuads) {
 }
 
 TEST_F(ShadowVolumeTest, DegenerateFaceHasNoEdgesButACap) {
-  makeMesh(mesh, 3, {{0, 1, 2}, {0, 0, 1}});
+  makeVolumeMesh(mesh, 3, {{0, 1, 2}, {0, 0, 1}});
   std::vector<Expected> expected;
   addEdges(expected, mesh, {{0, 1, 0, -1}, {1, 2, 0, -1}, {2, 0, 0, -1}});
   addCaps(expected, mesh);
@@ -182,7 +182,7 @@ TEST_F(ShadowVolumeTest, DegenerateFaceHasNoEdgesButACap) {
 
 TEST_F(ShadowVolumeTest, NonManifoldEdgeKeepsTheFirstFacePerDirection) {
   // Faces 0 and 1 both run 0 -> 1; faces 2 and 3 both run 1 -> 0.
-  makeMesh(mesh, 6, {{0, 1, 2}, {0, 1, 3}, {1, 0, 4}, {1, 0, 5}});
+  makeVolumeMesh(mesh, 6, {{0, 1, 2}, {0, 1, 3}, {1, 0, 4}, {1, 0, 5}});
   std::vector<Expected> expected;
   addEdges(expected, mesh,
            {{0, 1, 0, 2}, {1, 2, 0, -1}, {2, 0, 0, -1}, {1, 3, 1, -1}, {3, 0, 1, -1}, {0, 4, 2, -1},
@@ -193,7 +193,7 @@ TEST_F(ShadowVolumeTest, NonManifoldEdgeKeepsTheFirstFacePerDirection) {
 }
 
 TEST_F(ShadowVolumeTest, SkinnedVolumeCopiesWeightsAndBonesAndMakesTheExtraBuffer) {
-  makeMesh(mesh, 3, {{2, 1, 0}});
+  makeVolumeMesh(mesh, 3, {{2, 1, 0}});
   std::vector<Expected> expected;
   addEdges(expected, mesh, {{2, 1, 0, -1}, {1, 0, 0, -1}, {0, 2, 0, -1}});
   addCaps(expected, mesh);
@@ -206,7 +206,7 @@ TEST_F(ShadowVolumeTest, SkinnedVolumeCopiesWeightsAndBonesAndMakesTheExtraBuffe
 TEST_F(ShadowVolumeTest, ManyVerticesNeedNoTableOfEveryVertexPair) {
   // 70,000 vertices would take a 19.6 GB vertex x vertex table.
   constexpr int32_t kVertices = 70000;
-  makeMesh(mesh, kVertices, {{kVertices - 3, kVertices - 2, kVertices - 1}});
+  makeVolumeMesh(mesh, kVertices, {{kVertices - 3, kVertices - 2, kVertices - 1}});
   std::vector<Expected> expected;
   constexpr uint32_t kLast = kVertices - 1;
   addEdges(expected, mesh, {{kLast - 2, kLast - 1, 0, -1}, {kLast - 1, kLast, 0, -1}, {kLast, kLast - 2, 0, -1}});

@@ -27,7 +27,7 @@ constexpr uint8_t kFlat[3] = {128, 128, 255};
 // Normal (0.6, 0, 0.8) biased: its dot with the flat vector is about 0.8.
 constexpr uint8_t kTilted[3] = {204, 128, 230};
 
-struct Rgb {
+struct LightingRgb {
   int c[3];
 };
 
@@ -75,7 +75,7 @@ class WorldLightingTest : public ContainerDrawTest {
   }
 
   // Draws with the effect and technique given; the centre pixel's colour.
-  Rgb drawWith(VertexBufferContainer& c, ID3DXEffect** effect, const char* technique, uint32_t background = 0) {
+  LightingRgb drawWith(VertexBufferContainer& c, ID3DXEffect** effect, const char* technique, uint32_t background = 0) {
     if (*effect == nullptr) draw(c);  // makes the effects
     EXPECT_NE(*effect, nullptr);
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, background, 1.0f, 0);
@@ -87,11 +87,11 @@ class WorldLightingTest : public ContainerDrawTest {
     }
     draw(c);
     const uint32_t p = pixel(512, 384);
-    return Rgb{{static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)}};
+    return LightingRgb{{static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)}};
   }
 };
 
-void expectNear(const Rgb& got, const double expected[3], int steps, const char* label) {
+void expectNear(const LightingRgb& got, const double expected[3], int steps, const char* label) {
   for (int k = 0; k < 3; ++k) {
     EXPECT_LE(std::abs(got.c[k] - static_cast<int>(std::lround(std::min(255.0, expected[k])))), steps)
         << label << " channel " << k << ": " << got.c[k] << " against " << expected[k];
@@ -144,9 +144,9 @@ TEST_F(WorldLightingTest, EffectBModulatesByTheVertexColour) {
   const uint32_t vertexColour = 0xFF8040C0u;  // (128, 64, 192)
   const double c[3] = {128, 64, 192};
   VertexBufferContainer& plain = quad(kFormat7Flags, 0xFFFFFFFFu);
-  const Rgb a = drawWith(plain, &r->worldEffectA, "T0");
+  const LightingRgb a = drawWith(plain, &r->worldEffectA, "T0");
   VertexBufferContainer& coloured = quad(kFormat7Flags, vertexColour);
-  const Rgb b = drawWith(coloured, &r->worldEffectB, "T0");
+  const LightingRgb b = drawWith(coloured, &r->worldEffectB, "T0");
   double expected[3];
   for (int k = 0; k < 3; ++k) expected[k] = a.c[k] * c[k] / 255.0;
   expectNear(b, expected, 2, "B T0");
@@ -154,7 +154,7 @@ TEST_F(WorldLightingTest, EffectBModulatesByTheVertexColour) {
 
 TEST_F(WorldLightingTest, EffectCAgreesWithAAndItsHorizonPassCanLeaveThePictureAlone) {
   VertexBufferContainer& seven = quad(kFormat7Flags, 0xFFFFFFFFu);
-  const Rgb a = drawWith(seven, &r->worldEffectA, "T0");
+  const LightingRgb a = drawWith(seven, &r->worldEffectA, "T0");
   VertexBufferContainer& nine = quad(kFormat9Flags, 0xFFFFFFFFu);
   const double fromA[3] = {a.c[0] * 1.0, a.c[1] * 1.0, a.c[2] * 1.0};
   expectNear(drawWith(nine, &r->worldEffectC, "T3"), fromA, 1, "C T3");
@@ -162,12 +162,12 @@ TEST_F(WorldLightingTest, EffectCAgreesWithAAndItsHorizonPassCanLeaveThePictureA
   // A horizon lying below every light direction: the second pass darkens nothing.
   const uint8_t below[3] = {128, 128, 0};
   solid(r->textures, kHorizonId, below, 255);
-  const Rgb single = drawWith(nine, &r->worldEffectC, "T2");
+  const LightingRgb single = drawWith(nine, &r->worldEffectC, "T2");
   const double expected[3] = {single.c[0] * 1.0, single.c[1] * 1.0, single.c[2] * 1.0};
   expectNear(drawWith(nine, &r->worldEffectC, "T0"), expected, 0, "C T0");
   // A horizon above the light shades the surface.
   solid(r->textures, kHorizonId, kFlat, 255);
-  const Rgb shaded = drawWith(nine, &r->worldEffectC, "T0");
+  const LightingRgb shaded = drawWith(nine, &r->worldEffectC, "T0");
   EXPECT_LT(shaded.c[0], single.c[0] - 20);
 }
 

@@ -13,7 +13,7 @@ namespace kro {
 namespace {
 
 // Lines 0..5 of the fixture text.
-constexpr const char* kText = "A B : GO JUMP\n[start]\nX : RUN\nINIT : SETUP\n: GO JUMP\nlast";
+constexpr const char* kLineScriptText = "A B : GO JUMP\n[start]\nX : RUN\nINIT : SETUP\n: GO JUMP\nlast";
 constexpr int32_t kLines = 6;
 
 class LineScriptTest : public BuiltinsTest {
@@ -21,7 +21,7 @@ class LineScriptTest : public BuiltinsTest {
   void SetUp() override {
     BuiltinsTest::SetUp();
     resetLineScripts();
-    addAddedBox(0, 1.0f, Vec3(0, 0, 0)).objectText = strdup(kText);
+    addAddedBox(0, 1.0f, Vec3(0, 0, 0)).objectText = strdup(kLineScriptText);
     addAddedBox(1, 1.0f, Vec3(0, 0, 0)).objectText = strdup("x");
   }
   void TearDown() override {

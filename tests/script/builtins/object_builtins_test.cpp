@@ -16,7 +16,7 @@ namespace {
 using ObjectBuiltinsTest = BuiltinsTest;
 
 // Runs LOOP once over "int r;" and the given body; returns r.
-int32_t runBody(const std::string& body) {
+int32_t runObjectBody(const std::string& body) {
   EXPECT_TRUE(compileScript("int r;\nvoid LOOP()\n{\n" + body + "\n}\n"));
   runLoop();
   const ScriptVariable* r = globalNamed("r");
@@ -33,11 +33,11 @@ TEST_F(ObjectBuiltinsTest, ModAndRandKeepTheDividendsSignAndSurviveZero) {
       {"mod(5, 0)", 0},             {"mod(-2147483647 - 1, -1)", 0},
       {"rand(1)", 0},               {"rand(0)", 0},      {"rand(-1)", 0},
   };
-  for (const Case& c : kCases) EXPECT_EQ(runBody(std::string("r = ") + c.call + ";"), c.expected) << c.call;
+  for (const Case& c : kCases) EXPECT_EQ(runObjectBody(std::string("r = ") + c.call + ";"), c.expected) << c.call;
 }
 
 TEST_F(ObjectBuiltinsTest, SetParamStoresSwitchesOneToEightOnly) {
-  runBody("setParam(9, 5); setParam(0, 5); setParam(-1, 5); setParam(6, 0); setShadows(0);");
+  runObjectBody("setParam(9, 5); setParam(0, 5); setParam(-1, 5); setParam(6, 0); setShadows(0);");
   for (int32_t n = kSwitchDrawEnv; n <= kSwitchObjInfos; ++n) {
     EXPECT_EQ(sceneSwitch(static_cast<SceneSwitch>(n)), n == kSwitchSingle ? 0 : 1) << n;
   }
@@ -48,12 +48,12 @@ TEST_F(ObjectBuiltinsTest, SetParamStoresSwitchesOneToEightOnly) {
 TEST_F(ObjectBuiltinsTest, SetAddedXYZKeepsTheMatrixWhereSetObjectAddedPositionRebuildsIt) {
   MeshObject& a = addAddedBox(0, 1.0f, Vec3(0, 0, 0));
   a.worldMatrix.setIdentity();
-  runBody("setAddedXYZ(0, 5.0, 6.0, 7.0);");
+  runObjectBody("setAddedXYZ(0, 5.0, 6.0, 7.0);");
   EXPECT_EQ(a.POS.x, 5.0f);
   EXPECT_EQ(a.worldMatrix.m[3][0], 0.0f);
   EXPECT_EQ(a.matrixMode, 0u);
 
-  runBody("setObjectAddedRotation(0, 0.0, 90.0, 0.0); setObjectAddedPosition(0, 1.0, 2.0, 3.0);");
+  runObjectBody("setObjectAddedRotation(0, 0.0, 90.0, 0.0); setObjectAddedPosition(0, 1.0, 2.0, 3.0);");
   Matrix4 expected{};
   expected.setIdentity();
   expected.rotateEulerDegrees(0.0f, 90.0f, 0.0f);
@@ -67,7 +67,7 @@ TEST_F(ObjectBuiltinsTest, SetAddedXYZKeepsTheMatrixWhereSetObjectAddedPositionR
 TEST_F(ObjectBuiltinsTest, StartPosesComeFromTheSceneAnimationAndNeedOne) {
   const int32_t wo = addWorldBox(1.0f, Vec3(9, 9, 9));
   MeshObject& a = addAddedBox(1, 1.0f, Vec3(9, 9, 9));
-  runBody("setObjectStartPosition(0); setObjectAddedStartPosition(1);");
+  runObjectBody("setObjectStartPosition(0); setObjectAddedStartPosition(1);");
   EXPECT_EQ(world.objects[wo]->POS.x, 9.0f);  // no animation record: nothing
   EXPECT_EQ(a.matrixMode, 0u);
 
@@ -75,7 +75,7 @@ TEST_F(ObjectBuiltinsTest, StartPosesComeFromTheSceneAnimationAndNeedOne) {
   sceneAnimation.objectStartRotations[wo] = Vec3(0, 45, 0);
   sceneAnimation.addedStartPositions[1] = Vec3(4, 5, 6);
   world.animBlock = &sceneAnimation;
-  runBody("setObjectStartPosition(0); setObjectAddedStartPosition(1);");
+  runObjectBody("setObjectStartPosition(0); setObjectAddedStartPosition(1);");
   EXPECT_EQ(world.objects[wo]->POS.z, 3.0f);
   EXPECT_EQ(world.objects[wo]->ROT.y, 45.0f);
   EXPECT_EQ(a.POS.y, 5.0f);
@@ -126,12 +126,12 @@ TEST_F(ObjectBuiltinsTest, IsAddedVisibleInFrontBehindAndBeside) {
   };
   const Case kCases[] = {{0, 1}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {-1, 0}, {2048, 0}};
   for (const Case& c : kCases) {
-    EXPECT_EQ(runBody("r = isAddedVisible(" + std::to_string(c.n) + ");"), c.expected) << c.n;
+    EXPECT_EQ(runObjectBody("r = isAddedVisible(" + std::to_string(c.n) + ");"), c.expected) << c.n;
   }
 }
 
 TEST_F(ObjectBuiltinsTest, CameraBuiltinsStoreWhatTheyAreGiven) {
-  runBody("Camera(100, -200, 3000); CameraAdded(7); TargetAdded(5000); Focus(3);");
+  runObjectBody("Camera(100, -200, 3000); CameraAdded(7); TargetAdded(5000); Focus(3);");
   EXPECT_EQ(world.orbitAngleX, 100);
   EXPECT_EQ(world.orbitAngleY, -200);
   EXPECT_EQ(world.orbitDistance, 3000.0f);
@@ -139,7 +139,7 @@ TEST_F(ObjectBuiltinsTest, CameraBuiltinsStoreWhatTheyAreGiven) {
   EXPECT_EQ(targetObject, 5000);
   EXPECT_EQ(focusMode, 0u);
   EXPECT_EQ(world.focusIndex, 3);
-  runBody("FocusAdded(4);");
+  runObjectBody("FocusAdded(4);");
   EXPECT_EQ(eyeObject, -1);
   EXPECT_EQ(targetObject, -1);
   EXPECT_EQ(focusMode, 1u);
@@ -149,7 +149,7 @@ TEST_F(ObjectBuiltinsTest, CameraBuiltinsStoreWhatTheyAreGiven) {
 }
 
 TEST_F(ObjectBuiltinsTest, TextsAreOwnedCopiesAndExecuteKroOnlyRecords) {
-  runBody("setObjectText(3, \"one\"); setObjectText(3, \"two\"); executeKRO(\"scene.kro\");");
+  runObjectBody("setObjectText(3, \"one\"); setObjectText(3, \"two\"); executeKRO(\"scene.kro\");");
   // The longest text an argument holds, straight to the handler.
   std::string longText(127, 'x');
   ScriptVariable arguments[2]{};
@@ -212,7 +212,7 @@ TEST_F(ObjectBuiltinsTest, HostileIndicesChangeNothing) {
     for (const char* value : kValues) {
       std::string text(call);
       text.replace(text.find('%'), 1, value);
-      runBody(text + ";");
+      runObjectBody(text + ";");
       ASSERT_EQ(objectState(), before) << text;
     }
   }
@@ -220,7 +220,7 @@ TEST_F(ObjectBuiltinsTest, HostileIndicesChangeNothing) {
   for (const char* call : {"setXYZ(2, 1.0, 2.0, 3.0)", "setRXYZ(2, 1.0, 2.0, 3.0)",
                            "setAddedXYZ(2, 1.0, 2.0, 3.0)", "setAddedRXYZ(2, 1.0, 2.0, 3.0)",
                            "setAddedShadow(2, 0)"}) {
-    runBody(std::string(call) + ";");
+    runObjectBody(std::string(call) + ";");
     ASSERT_EQ(objectState(), before) << call;
   }
 }

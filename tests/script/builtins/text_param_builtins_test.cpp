@@ -14,7 +14,7 @@ namespace {
 using TextParamTest = ScreenBuiltinsTest;
 
 // Runs LOOP once over "int r;" and the given body; returns r.
-int32_t runBody(const std::string& body) {
+int32_t runTextParamBody(const std::string& body) {
   EXPECT_TRUE(compileScript("int r;\nvoid LOOP()\n{\n" + body + "\n}\n"));
   runLoop();
   const ScriptVariable* r = globalNamed("r");
@@ -49,7 +49,7 @@ TEST_F(TextParamTest, FormatsTakeTheSlotsFromZeroInOrder) {
   for (const Case& c : kCases) {
     textParams[0] = {};
     textParams[1] = {};
-    runBody(std::string("resetTextParam();") + c.setters);
+    runTextParamBody(std::string("resetTextParam();") + c.setters);
     EXPECT_EQ(format(c.format), c.expected) << c.setters << " / " << c.format;
     EXPECT_EQ(format(c.format), c.expected) << "every format starts at slot 0";
   }
@@ -107,7 +107,7 @@ TEST_F(TextParamTest, DrawsPlaceTheTextAndSwitchDepthOffAroundIt) {
   for (const Case& c : kCases) {
     clearScreen();
     device->drawLog.clear();
-    runBody(std::string(c.call) + ";");
+    runTextParamBody(std::string(c.call) + ";");
     int32_t x = 0, y = 0;
     litCorner(&x, &y);
     EXPECT_EQ(x, c.x) << c.call;

@@ -57,7 +57,7 @@ std::vector<uint8_t> videoFile(const std::vector<std::vector<uint8_t>>& frames) 
   return file;
 }
 
-void writeFile(const char* name, const std::vector<uint8_t>& bytes) {
+void writeVideoFile(const char* name, const std::vector<uint8_t>& bytes) {
   FILE* f = std::fopen(name, "wb");
   ASSERT_NE(f, nullptr);
   std::fwrite(bytes.data(), 1, bytes.size(), f);
@@ -111,7 +111,7 @@ class VideoBuiltinsTest : public ScreenBuiltinsTest {
 };
 
 TEST_F(VideoBuiltinsTest, EqualSizesCopyTheDecodedFramePixelForPixelWithAlphaZero) {
-  writeFile("one.vid", videoFile({frame, frame}));
+  writeVideoFile("one.vid", videoFile({frame, frame}));
   EXPECT_EQ(run("r = loadVideo(3, \"one.vid\");"), 2);
   makeTexture(kVideoTexture, 8, 8);
   run("frameVideo(3, 40, 1);");
@@ -124,17 +124,17 @@ TEST_F(VideoBuiltinsTest, EqualSizesCopyTheDecodedFramePixelForPixelWithAlphaZer
 }
 
 TEST_F(VideoBuiltinsTest, MissingFramesAndFilesGiveOpaqueWhite) {
-  writeFile("nine.vid", videoFile({}));
+  writeVideoFile("nine.vid", videoFile({}));
   std::vector<uint8_t> overlong = frame;
   overlong[0] = 0xFF;  // the second frame's length runs past the file
-  writeFile("short.vid", videoFile({frame, overlong}));
+  writeVideoFile("short.vid", videoFile({frame, overlong}));
   std::vector<uint8_t> garbage(40, 0x5A);
   garbage[0] = 36;
   garbage[1] = garbage[2] = garbage[3] = 0;
-  writeFile("garbage.vid", videoFile({garbage}));
+  writeVideoFile("garbage.vid", videoFile({garbage}));
   const std::vector<uint8_t> grey(64, 90);
   const Image greyImage{const_cast<uint8_t*>(grey.data()), 8, 8, 0, 1};
-  writeFile("grey.vid", videoFile({storedFrame(greyImage)}));
+  writeVideoFile("grey.vid", videoFile({storedFrame(greyImage)}));
   struct Case {
     const char* file;
     int32_t count;
@@ -160,7 +160,7 @@ TEST_F(VideoBuiltinsTest, MissingFramesAndFilesGiveOpaqueWhite) {
 }
 
 TEST_F(VideoBuiltinsTest, ResampleFollowsBilinearWeightsAndReadsTheEdgeForOuterCorners) {
-  writeFile("one.vid", videoFile({frame}));
+  writeVideoFile("one.vid", videoFile({frame}));
   run("loadVideo(31, \"one.vid\");");
   struct Case {
     int32_t w, h;
@@ -192,7 +192,7 @@ TEST_F(VideoBuiltinsTest, ResampleFollowsBilinearWeightsAndReadsTheEdgeForOuterC
 }
 
 TEST_F(VideoBuiltinsTest, HostileSlotsFramesAndTexturesTouchNothingElse) {
-  writeFile("one.vid", videoFile({frame}));
+  writeVideoFile("one.vid", videoFile({frame}));
   run("loadVideo(5, \"one.vid\"); loadVideo(5, \"one.vid\");");  // the first file is freed, not leaked
   const uint8_t* const file = videoSlots[5].file;
   makeTexture(kVideoTexture, 4, 4);
@@ -229,7 +229,7 @@ TEST_F(VideoBuiltinsTest, EnvironmentTexturesAreReplacedOnlyByAPictureThatLoads)
   const std::vector<uint8_t> strip = picture(64, 16, [&](int32_t x, int32_t) { return squares[x / 16]; });
   const Image stripImage{const_cast<uint8_t*>(strip.data()), 64, 16, 0, 0};
   const std::vector<uint8_t> stored = storedFrame(stripImage);
-  writeFile("strip.j2k", stored);
+  writeVideoFile("strip.j2k", stored);
   run("loadEnvironment(\"strip\");");
   EXPECT_EQ(renderer.textureWidth(kEnvironmentTextureA), renderer.textureWidth(kEnvironmentTextureB));
   EXPECT_GT(renderer.textureWidth(kEnvironmentTextureA), 4);

@@ -13,7 +13,7 @@
 namespace kro {
 namespace {
 
-constexpr uint32_t kBackground = 0x000000;
+constexpr uint32_t kMirrorImageBackground = 0x000000;
 
 class MirrorImageTest : public PictureTest {
  protected:
@@ -65,7 +65,7 @@ TEST_F(MirrorImageTest, ReflectionIsTheMirroredBoxInsideTheMirrorOnly) {
   int32_t reflectionPixels = 0;
   int32_t imageOutside = 0;
   for (size_t k = 0; k < mirrored.size(); ++k) {
-    const bool onFloor = floorOnly[k] != kBackground;
+    const bool onFloor = floorOnly[k] != kMirrorImageBackground;
     floorPixels += onFloor;
     reflectionPixels += mirrored[k] != plain[k];
     if (onFloor) {

@@ -23,7 +23,7 @@ constexpr int32_t kChartBlock = 8;
 constexpr int32_t kNoLight = -1;
 constexpr int32_t kLayerFormat = 7;
 constexpr int32_t kSubdividedFormat = 9;
-constexpr int32_t kBumpFormat = 5;
+constexpr int32_t kObjectLayersBumpFormat = 5;
 
 class ObjectLayersTest : public WorldOnDeviceTest {
  protected:
@@ -273,7 +273,7 @@ TEST_F(ObjectLayersTest, MirrorSideCopyHoldsTheFacesAboveThePlane) {
     w->objectBumpMapped[i] = c.bump;
     w->buildObjectLayers(i, 1);
     ASSERT_NE(w->objectLayerBuffers[i], nullptr) << c.what;
-    EXPECT_EQ(w->objectLayerBuffers[i]->formatCode, c.bump != 0 ? kBumpFormat : kLayerFormat) << c.what;
+    EXPECT_EQ(w->objectLayerBuffers[i]->formatCode, c.bump != 0 ? kObjectLayersBumpFormat : kLayerFormat) << c.what;
     EXPECT_EQ(w->objectRenderMeshes[i]->effectFlag, c.copiedFaces > 0 ? 1u : 0u) << c.what;
     if (c.copiedFaces == 0) {
       EXPECT_EQ(w->objectLayerDraws[i], w->objectLayerBuffers[i]) << c.what;
@@ -283,7 +283,7 @@ TEST_F(ObjectLayersTest, MirrorSideCopyHoldsTheFacesAboveThePlane) {
     ASSERT_NE(copy, nullptr) << c.what;
     ASSERT_NE(copy, w->objectLayerBuffers[i]) << c.what;
     EXPECT_EQ(copy->indexCount, 3 * c.copiedFaces) << c.what;
-    EXPECT_EQ(copy->formatCode, c.bump != 0 ? kBumpFormat : kLayerFormat) << c.what;
+    EXPECT_EQ(copy->formatCode, c.bump != 0 ? kObjectLayersBumpFormat : kLayerFormat) << c.what;
   }
 }
 

@@ -90,7 +90,7 @@ const std::map<std::string, Rgb> kTextures = {
     {"Diff", {{230 / 255.0, 200 / 255.0, 120 / 255.0}}}, {"Vects", {{100 / 255.0, 170 / 255.0, 200 / 255.0}}},
     {"Phong", {{60 / 255.0, 90 / 255.0, 120 / 255.0}}},
 };
-constexpr uint32_t kBackground = 0xFF302010u;
+constexpr uint32_t kSurfaceEffectDrawBackground = 0xFF302010u;
 
 // "Shaders" reads the direction map at coordinates mirrored about its centre,
 // where a map of directions from its centre holds the opposite vector: the
@@ -248,7 +248,7 @@ class SurfaceEffectDraws : public EffectTextTest {
 };
 
 constexpr float kNormal[3] = {0, 0, -1};
-constexpr float kWeights[4] = {1, 0, 0, 0};
+constexpr float kSurfaceEffectDrawWeights[4] = {1, 0, 0, 0};
 
 TEST_F(SurfaceEffectDraws, EveryTechniqueDrawsItsFormula) {
   for (int slot = 0; slot < kEffectSlotCount; ++slot) {
@@ -276,15 +276,15 @@ TEST_F(SurfaceEffectDraws, EveryTechniqueDrawsItsFormula) {
         cornerOutputs(p, corners);
         std::copy(std::begin(corners), std::end(corners), perPass[p].begin());
       }
-      drawQuad(kBackground, kNormal, kWeights, 0);
+      drawQuad(kSurfaceEffectDrawBackground, kNormal, kSurfaceEffectDrawWeights, 0);
 
       int worst = 0;
       for (int y = 0; y < kTargetSize; ++y) {
         for (int x = 0; x < kTargetSize; ++x) {
           const double cx = (x + 0.5) / 16 - 1;
           const double cy = 1 - (y + 0.5) / 16;
-          double target[3] = {((kBackground >> 16) & 0xFF) / 255.0, ((kBackground >> 8) & 0xFF) / 255.0,
-                              (kBackground & 0xFF) / 255.0};
+          double target[3] = {((kSurfaceEffectDrawBackground >> 16) & 0xFF) / 255.0, ((kSurfaceEffectDrawBackground >> 8) & 0xFF) / 255.0,
+                              (kSurfaceEffectDrawBackground & 0xFF) / 255.0};
           for (UINT p = 0; p < passes; ++p) {
             Corner corners[4];
             std::copy(perPass[p].begin(), perPass[p].end(), corners);

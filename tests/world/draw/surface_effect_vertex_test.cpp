@@ -96,7 +96,7 @@ D3DXMATRIX fromRows(const float (&rows)[16]) {
   return m;
 }
 
-constexpr double kWeights[4] = {0.4, 0.3, 0.2, 0.1};
+constexpr double kSurfaceEffectVertexWeights[4] = {0.4, 0.3, 0.2, 0.1};
 constexpr int kBones[4] = {1, 3, 5, 8};
 constexpr double kColour[3] = {0.9, 0.6, 0.3};
 constexpr double kColour2[3] = {0.2, 0.5, 0.8};
@@ -185,7 +185,7 @@ class SurfaceEffectVertices : public EffectTextTest {
     const float p[4] = {float(s.position.x), float(s.position.y), float(s.position.z), 1};
     std::memcpy(in[0], p, sizeof(p));
     for (int i = 0; i < 4; ++i) {
-      in[1][i] = float(kWeights[i]);
+      in[1][i] = float(kSurfaceEffectVertexWeights[i]);
       in[2][i] = float(4 * kBones[i]);
     }
     in[3][0] = float(s.normal.x);
@@ -204,8 +204,8 @@ class SurfaceEffectVertices : public EffectTextTest {
     }
     p = n = V3{0, 0, 0};
     for (int i = 0; i < 4; ++i) {
-      p = p + kWeights[i] * transformPoint(s.position, toM4(m.palette[kBones[i]]));
-      n = n + kWeights[i] * transformVector(s.normal, toM4(m.palette[kBones[i]]));
+      p = p + kSurfaceEffectVertexWeights[i] * transformPoint(s.position, toM4(m.palette[kBones[i]]));
+      n = n + kSurfaceEffectVertexWeights[i] * transformVector(s.normal, toM4(m.palette[kBones[i]]));
     }
   }
 

@@ -17,10 +17,10 @@
 namespace kro {
 namespace {
 
-constexpr int32_t kWidth = 640;
-constexpr int32_t kHeight = 480;
+constexpr int32_t kPetalsDeviceWidth = 640;
+constexpr int32_t kPetalsDeviceHeight = 480;
 // Texture ids of the tests' pictures.
-constexpr int32_t kWhite = 3;
+constexpr int32_t kPetalsDeviceWhite = 3;
 constexpr int32_t kRed = 4;
 constexpr int32_t kGreen = 5;
 
@@ -31,7 +31,7 @@ class PetalsDeviceTest : public RenderTest {
  protected:
   void SetUp() override {
     RenderTest::SetUp();
-    ASSERT_TRUE(createDevice(kWidth, kHeight));
+    ASSERT_TRUE(createDevice(kPetalsDeviceWidth, kPetalsDeviceHeight));
     device = r->device;
     r->focalLength = 120.0f;
     r->resetViewport();
@@ -41,7 +41,7 @@ class PetalsDeviceTest : public RenderTest {
     view.setIdentity();
     r->setViewMatrix(&view.m[0][0]);
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    makeTexture(kWhite, 0xFFFFFFFFu);
+    makeTexture(kPetalsDeviceWhite, 0xFFFFFFFFu);
     makeTexture(kRed, 0xFF0000FFu);
     makeTexture(kGreen, 0xFF00FF00u);
     r->setState(27, 1);  // the 2D batch
@@ -72,18 +72,18 @@ class PetalsDeviceTest : public RenderTest {
 
   std::vector<uint32_t> picture() const {
     std::vector<uint32_t> out;
-    for (int32_t y = 0; y < kHeight; ++y) {
-      for (int32_t x = 0; x < kWidth; ++x) out.push_back(d3d9SurfacePixel(device->backBuffer, x, y) & 0xFFFFFF);
+    for (int32_t y = 0; y < kPetalsDeviceHeight; ++y) {
+      for (int32_t x = 0; x < kPetalsDeviceWidth; ++x) out.push_back(d3d9SurfacePixel(device->backBuffer, x, y) & 0xFFFFFF);
     }
     return out;
   }
 
   // The box of the pixels that are not black: x0, y0, x1, y1 inclusive.
   static std::vector<int32_t> litBox(const std::vector<uint32_t>& pixels) {
-    std::vector<int32_t> box = {kWidth, kHeight, -1, -1};
-    for (int32_t y = 0; y < kHeight; ++y) {
-      for (int32_t x = 0; x < kWidth; ++x) {
-        if (pixels[static_cast<size_t>(y * kWidth + x)] == 0) continue;
+    std::vector<int32_t> box = {kPetalsDeviceWidth, kPetalsDeviceHeight, -1, -1};
+    for (int32_t y = 0; y < kPetalsDeviceHeight; ++y) {
+      for (int32_t x = 0; x < kPetalsDeviceWidth; ++x) {
+        if (pixels[static_cast<size_t>(y * kPetalsDeviceWidth + x)] == 0) continue;
         box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x), std::max(box[3], y)};
       }
     }
@@ -229,7 +229,7 @@ TEST_F(PetalsDeviceTest, LargeBakeCutIntoGroupsOf16384) {
   Petals whole(r.get(), kCount);
   for (int32_t i = 0; i < kCount; ++i) {
     whole.addParticle(across(random), down(random), deep(random), unit(random), unit(random), unit(random), 0.15f,
-                      kWhite);
+                      kPetalsDeviceWhite);
   }
   const int32_t kSizes[] = {16384, 16384, 7232};
   std::vector<Petals*> parts;
@@ -246,13 +246,13 @@ TEST_F(PetalsDeviceTest, LargeBakeCutIntoGroupsOf16384) {
   ASSERT_NE(whole.staticGeometry, nullptr);
   r->textureIdBase = 5;
   clear();
-  whole.drawQuads(kWidth, kHeight);
+  whole.drawQuads(kPetalsDeviceWidth, kPetalsDeviceHeight);
   EXPECT_EQ(r->textureIdBase, 5);
   const std::vector<uint32_t> one = picture();
   clear();
   for (Petals* part : parts) {
     bake(*part);
-    part->drawQuads(kWidth, kHeight);
+    part->drawQuads(kPetalsDeviceWidth, kPetalsDeviceHeight);
   }
   const std::vector<uint32_t> three = picture();
   size_t lit = 0;
@@ -285,7 +285,7 @@ TEST_F(PetalsDeviceTest, ShowSizedBake) {
   for (int32_t i = 0; i < kCount; ++i) {
     const float t = static_cast<float>(i) / kCount;
     p.addParticle(-6.0f + 12.0f * t, -4.0f + 8.0f * static_cast<float>((i * 7919) % 1000) / 1000.0f, 15.0f, 1, t,
-                  0.5f, 0.05f, kWhite);
+                  0.5f, 0.05f, kPetalsDeviceWhite);
   }
   createPetalsShaders();
   bake(p);
@@ -308,7 +308,7 @@ TEST_F(PetalsDeviceTest, ShowSizedBake) {
   EXPECT_EQ(indices[last->endIndex - 1], 4 * 3392 - 1);
   c.indexBuffer->Unlock();
   clear();
-  p.drawQuads(kWidth, kHeight);
+  p.drawQuads(kPetalsDeviceWidth, kPetalsDeviceHeight);
   EXPECT_GT(litBox(picture())[2], 300);
 }
 
@@ -328,14 +328,14 @@ TEST_F(PetalsDeviceTest, BakedQuadsFaceTheCamera) {
     SCOPED_TRACE(c.name);
     Petals p(r.get(), 1);
     if (c.impostor) {
-      p.addImpostor(0, 0, 10, 1, 1, 1, kWhite);
+      p.addImpostor(0, 0, 10, 1, 1, 1, kPetalsDeviceWhite);
       p.particles[0].size = 2.0f;
     } else {
-      p.addParticle(0, 0, 10, 1, 1, 1, 2.0f, kWhite);
+      p.addParticle(0, 0, 10, 1, 1, 1, 2.0f, kPetalsDeviceWhite);
     }
     bake(p);
     clear();
-    p.drawWithImpostors(kWidth, kHeight);
+    p.drawWithImpostors(kPetalsDeviceWidth, kPetalsDeviceHeight);
     const std::vector<int32_t> box = litBox(picture());
     for (int k = 0; k < 4; ++k) EXPECT_NEAR(box[static_cast<size_t>(k)], c.box[static_cast<size_t>(k)], 1) << k;
   }
@@ -358,13 +358,13 @@ TEST_F(PetalsDeviceTest, BakedQuadsAddWhenTheSceneChoseAdditiveBlending) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     Petals p(r.get(), 1);
-    p.addParticle(0, 0, 10, 0.5f, 0.5f, 0.5f, 2.0f, kWhite);
+    p.addParticle(0, 0, 10, 0.5f, 0.5f, 0.5f, 2.0f, kPetalsDeviceWhite);
     bake(p);
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u | kBehind, 1.0f, 0);
     r->setState(6, c.blend);
-    p.drawWithImpostors(kWidth, kHeight);
+    p.drawWithImpostors(kPetalsDeviceWidth, kPetalsDeviceHeight);
     const std::vector<uint32_t> pixels = picture();
-    const uint32_t centre = pixels[240 * kWidth + 320];
+    const uint32_t centre = pixels[240 * kPetalsDeviceWidth + 320];
     for (int shift = 0; shift < 24; shift += 8) {
       EXPECT_NEAR(static_cast<int32_t>((centre >> shift) & 0xFF), c.centre, 1) << shift;
     }
@@ -395,9 +395,9 @@ TEST_F(PetalsDeviceTest, PerParticleDraws) {
     SCOPED_TRACE(c.quads ? "drawQuads" : "drawWithImpostors");
     clear();
     if (c.quads) {
-      p.drawQuads(kWidth, kHeight);
+      p.drawQuads(kPetalsDeviceWidth, kPetalsDeviceHeight);
     } else {
-      p.drawWithImpostors(kWidth, kHeight);
+      p.drawWithImpostors(kPetalsDeviceWidth, kPetalsDeviceHeight);
     }
     const std::vector<uint32_t> pixels = picture();
     const auto near = [](uint32_t a, uint32_t b) {
@@ -407,8 +407,8 @@ TEST_F(PetalsDeviceTest, PerParticleDraws) {
       }
       return true;
     };
-    EXPECT_PRED2(near, pixels[240 * kWidth + 296], c.left);
-    EXPECT_PRED2(near, pixels[240 * kWidth + 344], c.right);
+    EXPECT_PRED2(near, pixels[240 * kPetalsDeviceWidth + 296], c.left);
+    EXPECT_PRED2(near, pixels[240 * kPetalsDeviceWidth + 344], c.right);
   }
   EXPECT_EQ(p.boundsMin.x, -2.0f);
   EXPECT_EQ(p.boundsMax.x, 2.0f);
@@ -416,20 +416,20 @@ TEST_F(PetalsDeviceTest, PerParticleDraws) {
   // An impostor first: alpha blending, and impostors stand opaque on their
   // point, h wide and 2h tall (h = 0.625 / 10 x 1.7 x 120 = 12.75 pixels).
   Petals cards(r.get(), 1);
-  cards.addImpostor(0, 0, 10, 1, 1, 1, kWhite);
+  cards.addImpostor(0, 0, 10, 1, 1, 1, kPetalsDeviceWhite);
   clear();
-  cards.drawWithImpostors(kWidth, kHeight);
+  cards.drawWithImpostors(kPetalsDeviceWidth, kPetalsDeviceHeight);
   const std::vector<uint32_t> standing = picture();
-  EXPECT_EQ(standing[239 * kWidth + 320], 0xFFFFFFu);
+  EXPECT_EQ(standing[239 * kPetalsDeviceWidth + 320], 0xFFFFFFu);
   const std::vector<int32_t> box = litBox(standing);
   const int32_t kStanding[] = {314, 215, 326, 239};
   for (int k = 0; k < 4; ++k) EXPECT_NEAR(box[static_cast<size_t>(k)], kStanding[k], 1) << k;
 
   // Behind the near plane: nothing drawn.
   Petals behind(r.get(), 1);
-  behind.addParticle(0, 0, -5, 1, 1, 1, 1.0f, kWhite);
+  behind.addParticle(0, 0, -5, 1, 1, 1, 1.0f, kPetalsDeviceWhite);
   clear();
-  behind.drawQuads(kWidth, kHeight);
+  behind.drawQuads(kPetalsDeviceWidth, kPetalsDeviceHeight);
   EXPECT_EQ(litBox(picture())[2], -1);
 }
 
@@ -445,9 +445,9 @@ TEST_F(PetalsDeviceTest, PerParticleQuadsTakeTheDepthOfTheirDistanceLessAQuarter
   for (const float d : {2.0f, 10.0f, 100.0f}) {
     SCOPED_TRACE(d);
     Petals p(r.get(), 1);
-    p.addParticle(0, 0, d, 1, 1, 1, 1.0f, kWhite);
+    p.addParticle(0, 0, d, 1, 1, 1, 1.0f, kPetalsDeviceWhite);
     clear();
-    p.drawQuads(kWidth, kHeight);
+    p.drawQuads(kPetalsDeviceWidth, kPetalsDeviceHeight);
     for (int corner = 0; corner < 6; ++corner) {
       float z = 0.0f;
       std::memcpy(&z, r->batchVertices + corner * kScreenVertexStride + 2 * sizeof(float), sizeof z);

@@ -18,9 +18,9 @@
 namespace kro {
 namespace {
 
-constexpr int32_t kWidth = 640;
-constexpr int32_t kHeight = 480;
-constexpr int32_t kWhite = 3;
+constexpr int32_t kSkinPaletteDeviceWidth = 640;
+constexpr int32_t kSkinPaletteDeviceHeight = 480;
+constexpr int32_t kSkinPaletteDeviceWhite = 3;
 // Position, normal, blend block and one coordinate pair: skinned format 37.
 constexpr uint32_t kSkinnedFlags = 0x808d;
 
@@ -28,7 +28,7 @@ class SkinPaletteDeviceTest : public RenderTest {
  protected:
   void SetUp() override {
     RenderTest::SetUp();
-    ASSERT_TRUE(createDevice(kWidth, kHeight));
+    ASSERT_TRUE(createDevice(kSkinPaletteDeviceWidth, kSkinPaletteDeviceHeight));
     device = r->device;
     r->focalLength = 480.0f;
     r->resetViewport();
@@ -39,7 +39,7 @@ class SkinPaletteDeviceTest : public RenderTest {
     view.translate(-3.0f, -3.0f, 30.0f);
     r->setViewMatrix(&view.m[0][0]);
     std::vector<uint8_t> white(16 * 16 * 4, 0xFF);
-    r->createTexture(kWhite, 16, 16, white.data(), 16, 16, 0);
+    r->createTexture(kSkinPaletteDeviceWhite, 16, 16, white.data(), 16, 16, 0);
     w = std::make_unique<World>();
     w->renderer = r.get();
     ASSERT_EQ(device->BeginScene(), D3D_OK);
@@ -98,12 +98,12 @@ class SkinPaletteDeviceTest : public RenderTest {
   std::vector<uint32_t> draw() {
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     VertexBufferContainer* const c = w->objectLayerBuffers[0];
-    c->bindTexture("tex", kWhite);
+    c->bindTexture("tex", kSkinPaletteDeviceWhite);
     r->currentContainer = c;
     r->renderWithMaterial();
     std::vector<uint32_t> out;
-    for (int32_t y = 0; y < kHeight; ++y) {
-      for (int32_t x = 0; x < kWidth; ++x) out.push_back(d3d9SurfacePixel(device->backBuffer, x, y) & 0xFFFFFF);
+    for (int32_t y = 0; y < kSkinPaletteDeviceHeight; ++y) {
+      for (int32_t x = 0; x < kSkinPaletteDeviceWidth; ++x) out.push_back(d3d9SurfacePixel(device->backBuffer, x, y) & 0xFFFFFF);
     }
     return out;
   }

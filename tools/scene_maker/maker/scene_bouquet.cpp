@@ -11,7 +11,7 @@ namespace kro {
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+constexpr float kSceneBouquetPi = 3.14159265f;
 constexpr int32_t kFlowers = 8;
 constexpr uint16_t kVaseMaterial = 6;
 
@@ -24,7 +24,7 @@ SceneDescription describeBouquetScene() {
   SceneDescription d;
   d.objects.push_back(describeBox("vase", Vec3(1.6f, 2.0f, 1.6f), Vec3(0.0f, -1.0f, 0.0f), 0, {kVaseMaterial}));
   for (int32_t i = 0; i < kFlowers; ++i) {
-    const float a = static_cast<float>(i) * 2.0f * kPi / static_cast<float>(kFlowers);
+    const float a = static_cast<float>(i) * 2.0f * kSceneBouquetPi / static_cast<float>(kFlowers);
     const float r = 0.9f + 0.15f * static_cast<float>(i % 2);
     const uint16_t m = flowerMaterial(i);
     d.objects.push_back(describeBox("flower " + std::to_string(i), Vec3(0.6f, 0.5f, 0.6f),
@@ -38,7 +38,7 @@ SceneDescription describeBouquetScene() {
     const int32_t bump = n == kVaseMaterial ? 0 : 64;
     d.materials.push_back(MaterialDescription{0, 64, 64, 41 + n, bump, bump, bump != 0 ? 141 + n : 0});
   }
-  d.cameraPath = circlingCamera(Vec3(0.0f, -2.0f, 0.0f), 7.0f, -3.0f, 8, 0.0f, kPi * 0.5f);
+  d.cameraPath = circlingCamera(Vec3(0.0f, -2.0f, 0.0f), 7.0f, -3.0f, 8, 0.0f, kSceneBouquetPi * 0.5f);
   d.cameraSpeed = 4;
   d.sceneText = "bouquet";
   return d;

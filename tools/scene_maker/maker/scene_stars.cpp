@@ -11,7 +11,7 @@ namespace kro {
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+constexpr float kSceneStarsPi = 3.14159265f;
 constexpr uint32_t kKind2Floor = 2;
 constexpr int32_t kStars = 6;
 
@@ -22,7 +22,7 @@ SceneDescription describeStarsScene() {
   d.objects.push_back(describeBox("room", Vec3(24.0f, 10.0f, 24.0f), Vec3(0.0f, -5.0f, 0.0f), 0, {0}));
   d.objects.push_back(describeBox("floor", Vec3(20.0f, 0.2f, 20.0f), Vec3(0.0f, -0.1f, 0.0f), kKind2Floor, {1}));
   for (int32_t i = 0; i < kStars; ++i) {
-    const float a = static_cast<float>(i) * 2.0f * kPi / static_cast<float>(kStars);
+    const float a = static_cast<float>(i) * 2.0f * kSceneStarsPi / static_cast<float>(kStars);
     const float y = -2.0f - 0.6f * static_cast<float>(i % 3);
     d.added.push_back(AddedObjectDescription{
         describeBox("star " + std::to_string(i), Vec3(0.5f, 0.5f, 0.5f),
@@ -38,7 +38,7 @@ SceneDescription describeStarsScene() {
   star.sourceName = "star.jp2";
   star.jpeg2000 = true;
   d.materials.push_back(star);
-  d.cameraPath = circlingCamera(Vec3(0.0f, -2.5f, 0.0f), 9.0f, -4.0f, 17, 0.0f, 2.0f * kPi);
+  d.cameraPath = circlingCamera(Vec3(0.0f, -2.5f, 0.0f), 9.0f, -4.0f, 17, 0.0f, 2.0f * kSceneStarsPi);
   d.cameraSpeed = 17;
   d.sceneText = "stars";
   d.scriptText =

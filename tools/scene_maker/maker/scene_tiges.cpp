@@ -10,7 +10,7 @@ namespace kro {
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+constexpr float kSceneTigesPi = 3.14159265f;
 constexpr int32_t kKeys = 9;
 constexpr float kStemHeight = 3.5f;
 constexpr float kHeadY = -3.65f;  // up is -y: the floor is at 0
@@ -21,7 +21,7 @@ constexpr float kOuterRadius = 4.5f;
 
 // A "TAG" marker is built without textures: its faces carry the no-texture
 // id, so the file holds what the load makes of it.
-constexpr uint16_t kNoTexture = 1023;
+constexpr uint16_t kTigesNoTexture = 1023;
 
 Vec3 onCircle(float radius, float angle, float y) { return Vec3(radius * std::cos(angle), y, radius * std::sin(angle)); }
 
@@ -35,21 +35,21 @@ SceneDescription describeTigesScene() {
   d.objects.push_back(describeBox("stem 0", stem, Vec3(0.0f, stemY, 0.0f), 1, {2}));
   for (int32_t i = 0; i < 6; ++i) {
     d.objects.push_back(describeBox("stem " + std::to_string(i + 1), stem,
-                                    onCircle(kInnerRadius, static_cast<float>(i) * kPi / 3.0f, stemY), 1, {2}));
+                                    onCircle(kInnerRadius, static_cast<float>(i) * kSceneTigesPi / 3.0f, stemY), 1, {2}));
   }
   for (int32_t i = 0; i < 5; ++i) {
     d.objects.push_back(describeBox("stem " + std::to_string(i + 7), stem,
-                                    onCircle(kOuterRadius, (static_cast<float>(i) + 0.5f) * 2.0f * kPi / 5.0f, stemY),
+                                    onCircle(kOuterRadius, (static_cast<float>(i) + 0.5f) * 2.0f * kSceneTigesPi / 5.0f, stemY),
                                     1, {2}));
   }
   d.added.push_back(AddedObjectDescription{
       describeBox("head", Vec3(0.7f, 0.3f, 0.7f), Vec3(0.0f, kHeadY, 0.0f), 3, {1}), "NAME head\n", {}});
   d.added.push_back(AddedObjectDescription{
-      describeBox("TAG", Vec3(0.2f, 0.2f, 0.2f), Vec3(0.0f, -0.1f, 6.0f), 3, {kNoTexture}), "NAME TAG\n", {}});
+      describeBox("TAG", Vec3(0.2f, 0.2f, 0.2f), Vec3(0.0f, -0.1f, 6.0f), 3, {kTigesNoTexture}), "NAME TAG\n", {}});
   AddedObjectDescription lamp{describeBox("lamp", Vec3(0.3f, 0.3f, 0.3f), Vec3(3.0f, -5.0f, 0.0f), 7, {1}),
                               "NAME lamp\nINIT: LIGHT TOP 1.0 0.85 0.6\n", {}};
   for (int32_t k = 0; k < kKeys; ++k) {
-    lamp.object.POS = onCircle(3.0f, static_cast<float>(k) * kPi / 4.0f, -5.0f);
+    lamp.object.POS = onCircle(3.0f, static_cast<float>(k) * kSceneTigesPi / 4.0f, -5.0f);
     lamp.positionKeys.push_back(lamp.object.POS);
   }
   lamp.object.POS = lamp.positionKeys[0];
@@ -59,7 +59,7 @@ SceneDescription describeTigesScene() {
   d.materials.push_back(MaterialDescription{0, 64, 64, 21});
   d.materials.push_back(MaterialDescription{0, 64, 64, 22});
   d.materials.push_back(MaterialDescription{0, 32, 64, 23});
-  d.cameraPath = circlingCamera(Vec3(0.0f, -2.0f, 0.0f), 7.5f, -2.8f, kKeys, 0.0f, kPi);
+  d.cameraPath = circlingCamera(Vec3(0.0f, -2.0f, 0.0f), 7.5f, -2.8f, kKeys, 0.0f, kSceneTigesPi);
   d.cameraSpeed = 5;
   d.sceneText = "tiges";
   d.scriptText =

@@ -14,13 +14,13 @@
 namespace kro {
 namespace {
 
-constexpr uint32_t kEndSecond = 128;
+constexpr uint32_t kLionneEndSecond = 128;
 
 using LionneSceneTest = GlowSceneTest;
 
 TEST_F(LionneSceneTest, SetUpMakesItsSixTextures) {
   int drawn = -1;
-  EXPECT_TRUE(runUntilKey(runLionneScene, kEndSecond, VK_SPACE, 0, 17, &drawn));
+  EXPECT_TRUE(runUntilKey(runLionneScene, kLionneEndSecond, VK_SPACE, 0, 17, &drawn));
   EXPECT_EQ(drawn, 0) << "entered at its end second: no frame";
   for (int32_t id = 0; id <= 5; ++id) {
     ASSERT_TRUE(renderer.textureExists(id)) << id;
@@ -83,7 +83,7 @@ TEST_F(LionneSceneTest, ExitsAndTheEscapeWord) {
 TEST_F(LionneSceneTest, EndsAtSecond128AndRunsTwiceWithoutLeaks) {
   for (int run = 0; run < 2; ++run) {
     int drawn = 0;
-    EXPECT_TRUE(runUntilTime(runLionneScene, kEndSecond - 1, 500, &drawn));
+    EXPECT_TRUE(runUntilTime(runLionneScene, kLionneEndSecond - 1, 500, &drawn));
     EXPECT_EQ(drawn, 2) << run;
   }
 }

@@ -14,14 +14,14 @@
 namespace kro {
 namespace {
 
-constexpr uint32_t kEndSecond = 116;
+constexpr uint32_t kPaonEndSecond = 116;
 
 using PaonSceneTest = GlowSceneTest;
 
 TEST_F(PaonSceneTest, SetUpMakesItsFiveTextures) {
-  secondsElapsed.store(kEndSecond);
+  secondsElapsed.store(kPaonEndSecond);
   int drawn = -1;
-  EXPECT_TRUE(runUntilKey(runPaonScene, kEndSecond, VK_SPACE, 0, 17, &drawn));
+  EXPECT_TRUE(runUntilKey(runPaonScene, kPaonEndSecond, VK_SPACE, 0, 17, &drawn));
   EXPECT_EQ(drawn, 0) << "entered at its end second: no frame";
   const struct {
     int32_t id, width, height;
@@ -83,7 +83,7 @@ TEST_F(PaonSceneTest, ExitsAndTheEscapeWord) {
 TEST_F(PaonSceneTest, EndsAtSecond116AndRunsTwiceWithoutLeaks) {
   for (int run = 0; run < 2; ++run) {
     int drawn = 0;
-    EXPECT_TRUE(runUntilTime(runPaonScene, kEndSecond - 1, 250, &drawn));
+    EXPECT_TRUE(runUntilTime(runPaonScene, kPaonEndSecond - 1, 250, &drawn));
     EXPECT_EQ(drawn, 4) << run;
   }
   // The last second is in the closing fade: the overlay is white.

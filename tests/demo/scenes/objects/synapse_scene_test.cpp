@@ -16,7 +16,7 @@
 namespace kro {
 namespace {
 
-constexpr uint32_t kEndSecond = 169;
+constexpr uint32_t kSynapseEndSecond = 169;
 
 using SynapseSceneTest = GlowSceneTest;
 
@@ -71,7 +71,7 @@ TEST(SynapseTree, ThreeLevelsOf343NodesDrawnInTheRuntimesOrder) {
 
 TEST_F(SynapseSceneTest, SetUpMakesItsNineTextures) {
   int drawn = -1;
-  EXPECT_TRUE(runUntilKey(runSynapse, kEndSecond, VK_SPACE, 0, 17, &drawn));
+  EXPECT_TRUE(runUntilKey(runSynapse, kSynapseEndSecond, VK_SPACE, 0, 17, &drawn));
   EXPECT_EQ(drawn, 0) << "entered at its end second: no frame";
   for (int32_t id = 0; id <= 8; ++id) {
     ASSERT_TRUE(renderer.textureExists(id)) << id;
@@ -150,7 +150,7 @@ TEST_F(SynapseSceneTest, EveryExitFreesTheTree) {
 TEST_F(SynapseSceneTest, EndsAtSecond169AndRunsTwiceWithoutLeaks) {
   for (int run = 0; run < 2; ++run) {
     int drawn = 0;
-    EXPECT_TRUE(runUntilTime(runSynapse, kEndSecond - 1, 500, &drawn));
+    EXPECT_TRUE(runUntilTime(runSynapse, kSynapseEndSecond - 1, 500, &drawn));
     EXPECT_EQ(drawn, 2) << run;
   }
 }

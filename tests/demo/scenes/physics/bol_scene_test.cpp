@@ -21,7 +21,7 @@ namespace kro {
 namespace {
 
 constexpr const char* kBolFile = "data/bol.kro";
-constexpr int32_t kShowGlowPasses = 6;
+constexpr int32_t kBolShowGlowPasses = 6;
 
 class BolSceneTest : public PhysicsSceneTest {
  protected:
@@ -36,7 +36,7 @@ class BolSceneTest : public PhysicsSceneTest {
   }
   void setUpScene() {
     bool escaped = true;
-    ASSERT_TRUE(setUpBolScene(*scene, kBolFile, nullptr, nullptr, kShowGlowPasses, nullptr, escaped));
+    ASSERT_TRUE(setUpBolScene(*scene, kBolFile, nullptr, nullptr, kBolShowGlowPasses, nullptr, escaped));
     EXPECT_FALSE(escaped);
   }
   static Vec3 ballAt(const BolScene& s, int32_t n) {
@@ -214,7 +214,7 @@ TEST_F(BolSceneTest, ExitsBySpaceEscapeAndTime) {
     // No window takes key messages here: the key word is down from the start.
     if (c.key != 0) inputState.keyDown[c.key] = 1;
     if (c.start != 0) startCounterAt(c.start);
-    EXPECT_EQ(runBolScene(kBolFile, nullptr, nullptr, 600, kShowGlowPasses, nullptr, 500), c.result) << c.name;
+    EXPECT_EQ(runBolScene(kBolFile, nullptr, nullptr, 600, kBolShowGlowPasses, nullptr, 500), c.result) << c.name;
     stopCounter();
     EXPECT_EQ(world.objectCount, 0) << c.name;
     EXPECT_EQ(inputState.keyDown[VK_ESCAPE], c.key == VK_ESCAPE ? 1 : 0) << c.name;
@@ -235,7 +235,7 @@ TEST_F(BolSceneTest, TheLoadingPictureComesBeforeTheSceneAndEscapeEndsItUnloaded
     inputState = InputState{};
     inputState.keyDown[c.key] = 1;
     const int presentsBefore = renderer.device->presentCount;
-    EXPECT_EQ(runBolScene(kBolFile, nullptr, nullptr, 600, kShowGlowPasses, "data/code", 500), c.result) << c.name;
+    EXPECT_EQ(runBolScene(kBolFile, nullptr, nullptr, 600, kBolShowGlowPasses, "data/code", 500), c.result) << c.name;
     EXPECT_EQ(world.objectCount, 0) << c.name;
     // The slide's 200 draws at 0.015 each when it ran to its end.
     EXPECT_EQ(renderer.device->presentCount - presentsBefore, c.result ? 200 : 0) << c.name;
@@ -245,7 +245,7 @@ TEST_F(BolSceneTest, TheLoadingPictureComesBeforeTheSceneAndEscapeEndsItUnloaded
 
 TEST_F(BolSceneTest, AFileWithoutTheTroughIsSkippedWithOneNotice) {
   ::testing::internal::CaptureStderr();
-  EXPECT_TRUE(runBolScene("data/physic.kro", nullptr, nullptr, 600, kShowGlowPasses, nullptr, 500));
+  EXPECT_TRUE(runBolScene("data/physic.kro", nullptr, nullptr, 600, kBolShowGlowPasses, nullptr, 500));
   const std::string told = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(told.find("data/physic.kro: has no room"), std::string::npos) << told;
   EXPECT_EQ(world.objectCount, 0);
@@ -255,7 +255,7 @@ TEST_F(BolSceneTest, TwoRunsLeaveOnlyTheirTextures) {
   for (int run = 0; run < 2; ++run) {
     inputState = InputState{};
     inputState.keyDown[VK_SPACE] = 1;
-    EXPECT_TRUE(runBolScene(kBolFile, nullptr, nullptr, 600, kShowGlowPasses, nullptr, 500));
+    EXPECT_TRUE(runBolScene(kBolFile, nullptr, nullptr, 600, kBolShowGlowPasses, nullptr, 500));
     EXPECT_EQ(world.objectCount, 0);
     EXPECT_TRUE(renderer.textureExists(kBolLiquidTexture));
     finishScene();

@@ -22,7 +22,7 @@ namespace kro {
 namespace {
 
 constexpr const char* kPhysicFile = "data/physic.kro";
-constexpr int32_t kShowGlowPasses = 6;
+constexpr int32_t kPhysicShowGlowPasses = 6;
 
 class PhysicSceneTest : public PhysicsSceneTest {
  protected:
@@ -30,7 +30,7 @@ class PhysicSceneTest : public PhysicsSceneTest {
     if (scene.physics != nullptr) releasePhysicScene(scene);
     PhysicsSceneTest::TearDown();
   }
-  void setUpScene() { ASSERT_TRUE(setUpPhysicScene(scene, kPhysicFile, nullptr, nullptr, kShowGlowPasses)); }
+  void setUpScene() { ASSERT_TRUE(setUpPhysicScene(scene, kPhysicFile, nullptr, nullptr, kPhysicShowGlowPasses)); }
 
   PhysicScene scene{};
 };
@@ -248,7 +248,7 @@ TEST_F(PhysicSceneTest, ExitsBySpaceEscapeTimeAndQuit) {
     if (c.key != 0) inputState.keyDown[c.key] = 1;
     if (c.quit) PostQuitMessage(0);
     if (c.start != 0) startCounterAt(c.start);
-    EXPECT_EQ(runPhysicScene(kPhysicFile, nullptr, nullptr, 800, kShowGlowPasses, nullptr, 500), c.result) << c.name;
+    EXPECT_EQ(runPhysicScene(kPhysicFile, nullptr, nullptr, 800, kPhysicShowGlowPasses, nullptr, 500), c.result) << c.name;
     stopCounter();
     // The scene leaves nothing in the World and the Escape word as it was.
     EXPECT_EQ(world.objectCount, 0) << c.name;
@@ -263,12 +263,12 @@ TEST_F(PhysicSceneTest, ExitsBySpaceEscapeTimeAndQuit) {
 
 TEST_F(PhysicSceneTest, AFileWithoutAddedObjectIsSkippedWithOneNotice) {
   ::testing::internal::CaptureStderr();
-  EXPECT_TRUE(runPhysicScene("data/bol.kro", nullptr, nullptr, 800, kShowGlowPasses, nullptr, 500));
+  EXPECT_TRUE(runPhysicScene("data/bol.kro", nullptr, nullptr, 800, kPhysicShowGlowPasses, nullptr, 500));
   const std::string told = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(told.find("data/bol.kro: has no added object"), std::string::npos) << told;
   EXPECT_EQ(world.objectCount, 0);
   ::testing::internal::CaptureStderr();
-  EXPECT_TRUE(runPhysicScene("data/missing.kro", nullptr, nullptr, 800, kShowGlowPasses, nullptr, 500));
+  EXPECT_TRUE(runPhysicScene("data/missing.kro", nullptr, nullptr, 800, kPhysicShowGlowPasses, nullptr, 500));
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("data/missing.kro: not found"), std::string::npos);
 }
 
@@ -280,7 +280,7 @@ TEST_F(PhysicSceneTest, BeyondThirtyTwoWorldObjectsOnlyTheFirstThirtyTwoAreFixed
   const MeshObject& room = *world.objects[0];
   while (world.objectCount < 40) world.objects[world.objectCount++] = room.clone();
   ::testing::internal::CaptureStderr();
-  setUpPhysicWorld(scene, nullptr, nullptr, kShowGlowPasses);
+  setUpPhysicWorld(scene, nullptr, nullptr, kPhysicShowGlowPasses);
   const std::string told = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(scene.physics->fixedObjectCount, 32);
   EXPECT_EQ(scene.fixedCopyCount, 32);
@@ -296,7 +296,7 @@ TEST_F(PhysicSceneTest, TheFileOwnAddedObjectsAreReleasedForTheClones) {
     world.addedObjects[i] = world.addedObjects[0]->clone();
     world.addedCount = i + 1;
   }
-  setUpPhysicWorld(scene, nullptr, nullptr, kShowGlowPasses);
+  setUpPhysicWorld(scene, nullptr, nullptr, kPhysicShowGlowPasses);
   EXPECT_EQ(world.addedCount, kPhysicBodies);
   EXPECT_EQ(world.addedObjects[2]->faces[0].texture, kPhysicBodyTextures[2]);
 }
@@ -305,7 +305,7 @@ TEST_F(PhysicSceneTest, TwoRunsLeaveTheSameTexturesAndNothingElse) {
   for (int run = 0; run < 2; ++run) {
     inputState = InputState{};
     inputState.keyDown[VK_SPACE] = 1;
-    EXPECT_TRUE(runPhysicScene(kPhysicFile, nullptr, nullptr, 800, kShowGlowPasses, nullptr, 500));
+    EXPECT_TRUE(runPhysicScene(kPhysicFile, nullptr, nullptr, 800, kPhysicShowGlowPasses, nullptr, 500));
     EXPECT_EQ(world.objectCount, 0);
     EXPECT_TRUE(renderer.textureExists(2000));
     finishScene();

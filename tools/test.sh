@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, runs every test with ctest, compiles the Release
-# tree with tests and benchmarks, then runs each fuzz target for a few seconds.
+# Installs what is missing, builds the Release tree with tests and benchmarks
+# and runs its long tests (those that run the program or play scenes for
+# seconds, ctest label long), builds everything with AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs every other test there, then runs the
+# threaded tests under ThreadSanitizer and each fuzz target for a few seconds.
 # Exits non-zero on any failure.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,33 +13,22 @@ jobs=$(nproc)
 bash tools/install.sh
 bash tools/check_packages.sh
 
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRO_SANITIZE=ON >/dev/null
-cmake --build build/test -j "$jobs"
-
-# The Release tree with tests and benchmarks is compiled, not run: optimised
-# builds meet warnings that the sanitizer build does not. It is the tree the
-# play command builds, so the objects are shared. It is compiled while the tests
-# run, at the lowest priority and starting no job while the load is at the core
-# count, so it takes what the tests leave idle and the rest after them; its
-# output follows the tests'. It runs in a session of its own, stopped whole
-# when the command ends early (a failed test, an interrupt). Where the kernel
-# groups processes by session for scheduling (autogroup), a new session shares
-# the processors equally with the tests' whatever its processes' nice value:
-# the session's own nice value is raised too, from inside it.
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKRO_TESTS=ON -DKRO_BENCH=ON >/dev/null
-setsid bash -c '{ echo 19 >/proc/self/autogroup; } 2>/dev/null || true
-  exec nice -n 19 cmake --build build/release -j "$0" -- -l "$0"' "$jobs" >build/release/build.log 2>&1 &
-release_build=$!
-trap 'kill -TERM -- "-$release_build" 2>/dev/null || true' EXIT
-
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1
-ctest --test-dir build/test -j "$jobs" --output-on-failure
-release_status=0
-wait "$release_build" || release_status=$?
-trap - EXIT
-cat build/release/build.log
-[ "$release_status" -eq 0 ]
+
+# The phases run one after the other, each on every core: on a machine of two
+# cores none has an idle one to give. The Release tree comes first: it is the
+# tree the play command builds, its optimised build meets warnings that the
+# sanitizer build does not, and it plays the long tests in a fraction of their
+# time under the sanitizers. The sanitizer tree then runs every library's unit
+# tests, the fuzz corpora's replays and the one whole run of the show.
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKRO_TESTS=ON -DKRO_BENCH=ON >/dev/null
+cmake --build build/release -j "$jobs"
+ctest --test-dir build/release -L '^long$' -j "$jobs" --output-on-failure
+
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRO_SANITIZE=ON >/dev/null
+cmake --build build/test -j "$jobs"
+ctest --test-dir build/test -LE '^long$' -j "$jobs" --output-on-failure
 
 # The threads again under ThreadSanitizer: the sound tests, the DirectSound
 # tests and the rasteriser's thread pool and thread-count tests, in a scratch

@@ -7,6 +7,7 @@
 #include "physics/collision/collision_math.h"
 #include "physics/env_physic.h"
 #include "physics/prop.h"
+#include "physics/solid_overlap.h"
 #include "physics/step_stages.h"
 
 namespace kro {
@@ -178,6 +179,7 @@ void respondToContacts(EnvPhysic& world, int32_t b, float dt) {
   world.contactCount = 0;
   const bool active = world.restFrames == 0 || body.isStatic == 0;
   bool bodyHit = false;
+  bool restsOnBody = false;
   if (active) {
     for (int32_t j = 0; j < world.propCount; ++j) {
       const int32_t pair = b + 64 * j;
@@ -185,6 +187,7 @@ void respondToContacts(EnvPhysic& world, int32_t b, float dt) {
       if (body.linked != 0 && world.props[j]->linked != 0) continue;
       if (testPair(world, b, j, 1) != 0) {
         bodyHit = true;
+        if (world.props[j]->isStatic != 0) restsOnBody = true;
       } else {
         world.setPairSeparated(pair);
       }
@@ -193,6 +196,7 @@ void respondToContacts(EnvPhysic& world, int32_t b, float dt) {
   if (bodyHit) {
     body.heldByLink += 1;
     body.contactFlags += kTouchedBody;
+    if (restsOnBody) body.contactFlags += kTouchedRestingBody;
   }
   const int32_t bodyContacts = world.contactCount;
   bool staticHit = false;
@@ -291,6 +295,26 @@ void correctFromFixedObjects(EnvPhysic& world, int32_t i) {
   }
 }
 
+// Pushes a body out of the bodies it touched by an eighth of the overlap per
+// sub-step, as planes push; a partner that moves pushes itself out by the
+// other half. The contact answer leaves two bodies in resting contact a
+// steady approach speed, and smoothing lets part of it through in every
+// sub-step: without this push a body sank through the one it rests on.
+void correctFromBodies(EnvPhysic& world, int32_t i) {
+  Prop& body = *world.props[i];
+  if (body.linked != 0 || (body.contactFlags & kTouchedBody) == 0) return;
+  for (int32_t j = 0; j < world.propCount; ++j) {
+    const int32_t pair = i + 64 * j;
+    if (j == i || world.pairCandidates[pair] == 0 || world.pairSeparated[pair] != 0) continue;
+    const Prop& partner = *world.props[j];
+    float depth = 0.0f;
+    Vec3 direction{};
+    if (!solidOverlap(body, partner, depth, direction)) continue;
+    const bool sharesThePush = partner.isStatic == 0 && partner.linked == 0;
+    moveBy(body, scale(direction, depth * (sharesThePush ? 0.0625f : 0.125f)));
+  }
+}
+
 }  // namespace
 
 void smoothAndCorrectPositions(EnvPhysic& world, float dt) {
@@ -300,9 +324,12 @@ void smoothAndCorrectPositions(EnvPhysic& world, float dt) {
     if (body.contactFlags != 0 && body.isStatic == 0) smoothBody(body, dt);
   }
   for (int32_t i = 0; i < world.propCount; ++i) {
-    if (world.pairCandidates[i * 65] == 0 || world.props[i]->collidesWithWorld == 0) continue;
-    correctFromPlanes(world, i);
-    correctFromFixedObjects(world, i);
+    if (world.pairCandidates[i * 65] == 0) continue;
+    if (world.props[i]->collidesWithWorld != 0) {
+      correctFromPlanes(world, i);
+      correctFromFixedObjects(world, i);
+    }
+    correctFromBodies(world, i);
   }
 }
 

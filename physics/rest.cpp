@@ -33,11 +33,19 @@ bool liesBelow(const Prop& l, const Prop& b) {
   return l.position.y + l.boundingRadius > b.position.y + b.boundingRadius;
 }
 
+// Whether the body's last contacts hold it up. A sleeper is not collided, so
+// its flags say nothing; it keeps its sleep until the wake-up pass ends it.
+bool heldUp(const EnvPhysic& world, const Prop& body) {
+  if (world.restFrames != 0 && body.isStatic != 0) return true;
+  return (body.contactFlags & (kTouchedStatic | kTouchedRestingBody)) != 0;
+}
+
 }  // namespace
 
 bool decideRest(const EnvPhysic& world, Prop& body) {
-  return decideRestFor(world, body,
-                       largestCornerSpeed(body, nullptr) > kRestSpeed || underAppliedForce(body));
+  const bool moving = largestCornerSpeed(body, nullptr) > kRestSpeed ||
+                      underAppliedForce(body) || !heldUp(world, body);
+  return decideRestFor(world, body, moving);
 }
 
 bool decideRestFor(const EnvPhysic& world, Prop& body, bool moving) {

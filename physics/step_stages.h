@@ -64,7 +64,9 @@ void sortOrderTable(StepOrderEntry* order, int32_t count, bool descending);
 float largestCornerSpeed(const Prop& body, float* speeds);
 
 // The rest decision of a free body before its integration: true when the body
-// is held in this sub-step. Writes isStatic and restCounter.
+// is held in this sub-step. Writes isStatic and restCounter. An awake body the
+// last contact response found holding on nothing counts as moving: it is not
+// put to rest in mid-air.
 bool decideRest(const EnvPhysic& world, Prop& body);
 
 // The rest table for a body found moving or not.
@@ -80,9 +82,11 @@ void solveChain(PropLink& head, float dt, bool basic);
 // The wake-up pass over all bodies (only when restFrames is not 0).
 void wakeUpPass(EnvPhysic& world);
 
-// contactFlags bits.
+// contactFlags bits. A body can come to rest only on something that holds it
+// up: a plane, a fixed object or a body that is itself at rest.
 constexpr uint32_t kTouchedStatic = 1;
 constexpr uint32_t kTouchedBody = 2;
+constexpr uint32_t kTouchedRestingBody = 4;
 
 // Appends an event when the world records them; subKind from the speed.
 void recordImpact(EnvPhysic& world, uint8_t kind, const Vec3& point, int32_t body, int32_t other,

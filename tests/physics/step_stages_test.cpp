@@ -151,6 +151,7 @@ TEST(RestDecision, CornerSpeedsAndAnAppliedForceMakeABodyMove) {
   world->restFrames = 0;
   Prop body;
   body.obbTree = leaf(Vec3(1, 1, 1));
+  body.contactFlags = kTouchedStatic;  // on the ground
   struct Case {
     Vec3 velocity;
     Vec3 spin;
@@ -169,6 +170,38 @@ TEST(RestDecision, CornerSpeedsAndAnAppliedForceMakeABodyMove) {
     body.angularVelocity = c.spin;
     body.appliedForce = c.force;
     EXPECT_EQ(decideRest(*world, body), c.held);
+  }
+}
+
+// A slow body is put to rest only on a plane or fixed object or on a body at
+// rest; in mid-air, or on a body that still moves, it stays awake.
+TEST(RestDecision, ABodyRestsOnlyOnWhatHoldsItUp) {
+  struct Case {
+    uint32_t restFrames;
+    uint8_t isStatic;
+    uint32_t contactFlags;
+    bool held;
+  };
+  const Case kCases[] = {
+      {3, 0, 0, false},  // touches nothing
+      {3, 0, kTouchedStatic, true},
+      {3, 0, kTouchedBody, false},  // on a body that moves
+      {3, 0, kTouchedBody | kTouchedRestingBody, true},
+      {3, 1, 0, true},  // a sleeper is not collided: only the wake-up pass wakes it
+      {0, 0, 0, false},
+      {0, 1, 0, false},  // restFrames 0: a held body is collided and lets go in mid-air
+      {0, 1, kTouchedStatic, true},
+  };
+  auto world = std::make_unique<EnvPhysic>();
+  Prop body;
+  body.obbTree = leaf(Vec3(1, 1, 1));
+  for (const Case& c : kCases) {
+    world->restFrames = c.restFrames;
+    body.isStatic = c.isStatic;
+    body.restCounter = 0;
+    body.contactFlags = c.contactFlags;
+    EXPECT_EQ(decideRest(*world, body), c.held) << c.restFrames << " " << c.contactFlags;
+    EXPECT_EQ(body.isStatic, c.held ? 1 : 0);
   }
 }
 

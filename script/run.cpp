@@ -180,7 +180,9 @@ void assignStructValue(ScriptFunction* f, const ScriptStatement& s) {
 // Statements evaluated through their expression trees.
 struct TreeRules {
   // The condition of a TYPE_CONDITION or TYPE_WHILE statement.
-  static bool condition(ScriptFunction* f, const ScriptStatement& s) { return f->testTree(s.tree1); }
+  static bool condition(ScriptFunction* f, const ScriptStatement& s) {
+    return f->testTree(s.tree1);
+  }
   static bool loopCondition(ScriptFunction* f, const ScriptStatement& loop) {
     return f->testTree(loop.tree3);
   }
@@ -191,7 +193,9 @@ struct TreeRules {
     f->addTreeFloat(loop.textB, static_cast<float>(loop.step), loop.tree1);
   }
   // The value of a TYPE_SWITCH or TYPE_CASE statement.
-  static int32_t value(ScriptFunction* f, const ScriptStatement& s) { return f->evalTreeInt(s.tree1); }
+  static int32_t value(ScriptFunction* f, const ScriptStatement& s) {
+    return f->evalTreeInt(s.tree1);
+  }
 
   static void operation(ScriptFunction* f, const ScriptStatement& s) {
     const char* op = s.textB;
@@ -253,7 +257,9 @@ struct CodeRules {
   static void stepLoop(ScriptFunction* f, const ScriptStatement& loop) {
     f->storeInt(loop.textB, wrapAdd(evalIntCode(f, loop.textB), loop.step));
   }
-  static int32_t value(ScriptFunction* f, const ScriptStatement& s) { return evalIntCode(f, s.textB); }
+  static int32_t value(ScriptFunction* f, const ScriptStatement& s) {
+    return evalIntCode(f, s.textB);
+  }
 
   static void operation(ScriptFunction* f, const ScriptStatement& s) {
     const char* op = s.textB;

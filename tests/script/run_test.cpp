@@ -30,6 +30,13 @@ struct IntCase {
   int32_t expected;
 };
 
+// A result that each walk computes by its own rules.
+struct WalkCase {
+  const char* text;
+  int32_t tree;
+  int32_t codeWalk;
+};
+
 class ScriptEvaluation : public ScriptWalkTest {};
 class ScriptStatements : public ScriptWalkTest {};
 class ScriptArguments : public ScriptWalkTest {};
@@ -42,20 +49,16 @@ INSTANTIATE_TEST_SUITE_P(Walks, ScriptArguments, ::testing::Bool(), walkName);
 TEST_P(ScriptEvaluation, IntegerRulesOfTreesAndCodeStrings) {
   // Without trees the argument is bound from its code string: 7/0 gives
   // 99999999, which the float result of the call rounds to 100000000.
-  const struct {
-    const char* expression;
-    int32_t tree;
-    int32_t codeWalk;
-  } kTree[] = {
+  const WalkCase kTree[] = {
       {"7/2", 3, 3},       {"-7/2", -3, -3},       {"-7%2", -1, -1},    {"8/2*2", 2, 2},
       {"3*5/2", 6, 6},     {"10-3-2", 5, 5},       {"10-3+2", 9, 9},    {"7/0", 999999, 100000000},
       {"7%0", 0, 0},       {"2*(3+4)", 14, 14},    {"1.25", 1, 1},      {"sin(1.5)", 0, 0},
       {"abs(-2.5)", 2, 2}, {"10-3+2-4", 5, 5},     {"-5", -5, -5},
   };
-  for (const auto& c : kTree) {
+  for (const WalkCase& c : kTree) {
     const std::string script = std::string("int r;\nint id(int n)\n{\n  return n;\n}\n") +
-                               "void LOOP()\n{\n  r = id(" + c.expression + ");\n}\n";
-    EXPECT_EQ(runAndRead(script, "r").intValue, GetParam() ? c.tree : c.codeWalk) << c.expression;
+                               "void LOOP()\n{\n  r = id(" + c.text + ");\n}\n";
+    EXPECT_EQ(runAndRead(script, "r").intValue, GetParam() ? c.tree : c.codeWalk) << c.text;
   }
   const IntCase kCode[] = {
       {"7/2", 3},    {"-7/2", -3},  {"-7%2", -1}, {"8/2*2", 2},         {"3*5/2", 6},
@@ -220,11 +223,7 @@ TEST_P(ScriptStatements, CompoundAssignments) {
 // "<=", ">=", "==" and "!=" between int values, step loop variables and take
 // "++" and "--" through int values; the trees compare and add in float.
 TEST_P(ScriptEvaluation, WalksDifferWhereTheirRulesDo) {
-  const struct {
-    const char* body;
-    int32_t tree;
-    int32_t codeWalk;
-  } kCases[] = {
+  const WalkCase kCases[] = {
       {"  if (0.5 <= 0) r = 1;\n", 0, 1},
       {"  if (2 >= 2.5) r = 1;\n", 0, 1},
       {"  if (0.5 + 0.5 == 1) r = 1;\n", 1, 0},
@@ -232,9 +231,9 @@ TEST_P(ScriptEvaluation, WalksDifferWhereTheirRulesDo) {
       {"  x = 2.5;\n  x--;\n  r = x * 2;\n", 3, 2},
       {"  for (x = 0; x < 2; x++)\n  {\n    x += 0.5;\n  }\n  r = x * 2;\n", 6, 4},
   };
-  for (const auto& c : kCases) {
-    const std::string script = std::string("int r;\nfloat x;\nvoid LOOP()\n{\n") + c.body + "}\n";
-    EXPECT_EQ(runAndRead(script, "r").intValue, GetParam() ? c.tree : c.codeWalk) << c.body;
+  for (const WalkCase& c : kCases) {
+    const std::string script = std::string("int r;\nfloat x;\nvoid LOOP()\n{\n") + c.text + "}\n";
+    EXPECT_EQ(runAndRead(script, "r").intValue, GetParam() ? c.tree : c.codeWalk) << c.text;
   }
 }
 

@@ -1,11 +1,13 @@
 // Running a script function: natives call their handler; script functions
 // walk their statements with a program counter, evaluating through the
-// expression trees. Locals and arguments live in the function record, so a
-// recursive call shares them with the run it interrupts.
+// expression trees, or the code strings in a translation without trees.
+// Locals and arguments live in the function record, so a recursive call
+// shares them with the run it interrupts.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "script/code_operand.h"
 #include "script/code_slices.h"
 #include "script/expression_tree.h"
 #include "script/interpreter.h"
@@ -142,55 +144,168 @@ void runStructMethod(ScriptFunction* f, const char* code) {
   }
 }
 
+int32_t evalIntCode(ScriptFunction* f, const char* code) {
+  return code != nullptr ? f->evalInt(code, 0, static_cast<int>(strlen(code))) : 0;
+}
+
+float evalFloatCode(ScriptFunction* f, const char* code) {
+  return code != nullptr ? f->evalFloatText(code) : 0.0f;
+}
+
+bool testCodeText(ScriptFunction* f, const char* code) {
+  return code != nullptr && f->testCode(code, 0, static_cast<int>(strlen(code)));
+}
+
+// "=" into a character-string variable: the right side is the translator's
+// "malloc(size)" code, and the variable takes a new buffer of that size.
+void allocateString(ScriptFunction* f, const ScriptStatement& s) {
+  if (s.textC == nullptr) return;
+  int32_t size = 0;
+  char* block = f->evalMalloc(s.textC, 0, static_cast<int>(strlen(s.textC)), &size);
+  f->storePointer(s.textA, block, size);
+}
+
+// "=" of a whole struct value (vector and matrix expressions).
+void assignStructValue(ScriptFunction* f, const ScriptStatement& s) {
+  if (s.textC == nullptr) return;
+  f->storeValue(s.textA, f->evalValue(s.textC, 0, static_cast<int>(strlen(s.textC))));
+}
+
+// What the tree walk and the code-string walk do differently: how values are
+// computed, conditions tested, loop variables and assignment targets written
+// and call arguments bound. The walk itself (jumps, loop and while stacks,
+// switch and break) is one template over these rules, so the tree walk
+// compiles to the same code it would have on its own.
+
+// Statements evaluated through their expression trees.
+struct TreeRules {
+  // The condition of a TYPE_CONDITION or TYPE_WHILE statement.
+  static bool condition(ScriptFunction* f, const ScriptStatement& s) {
+    return f->testTree(s.tree1);
+  }
+  static bool loopCondition(ScriptFunction* f, const ScriptStatement& loop) {
+    return f->testTree(loop.tree3);
+  }
+  static void startLoop(ScriptFunction* f, ScriptStatement& loop) {
+    f->storeTreeInt(loop.textB, f->evalTreeInt(loop.tree2), loop.tree1);
+  }
+  static void stepLoop(ScriptFunction* f, const ScriptStatement& loop) {
+    f->addTreeFloat(loop.textB, static_cast<float>(loop.step), loop.tree1);
+  }
+  // The value of a TYPE_SWITCH or TYPE_CASE statement.
+  static int32_t value(ScriptFunction* f, const ScriptStatement& s) {
+    return f->evalTreeInt(s.tree1);
+  }
+
+  static void operation(ScriptFunction* f, const ScriptStatement& s) {
+    const char* op = s.textB;
+    if (op == nullptr) return;
+    if (op[0] == '=') {
+      if (s.tree1 != nullptr) {
+        f->storeTreeFloat(s.textA, f->evalTreeFloat(s.tree1), s.tree3);
+      } else if (s.structCopy == 0) {
+        allocateString(f, s);
+      } else {
+        assignStructValue(f, s);
+      }
+      return;
+    }
+    if (op[0] == '+' && op[1] == '=') {
+      f->addTreeFloat(s.textA, f->evalTreeFloat(s.tree1), s.tree3);
+    } else if (op[0] == '+' && op[1] == '+') {
+      f->addTreeFloat(s.textA, 1.0f, s.tree3);
+    } else if (op[0] == '-' && op[1] == '=') {
+      f->addTreeFloat(s.textA, -f->evalTreeFloat(s.tree1), s.tree3);
+    } else if (op[0] == '-' && op[1] == '-') {
+      f->addTreeFloat(s.textA, -1.0f, s.tree3);
+    }
+  }
+
+  // The callee of an "F" action with its arguments bound; null when the code
+  // names no function.
+  static ScriptFunction* call(ScriptFunction* f, const ScriptStatement& s) {
+    const char* code = s.textB;
+    if (static_cast<uint8_t>(code[1]) < 128 || static_cast<uint8_t>(code[2]) < 128) return nullptr;
+    const int position = (static_cast<uint8_t>(code[1]) - 128) * 127 +
+                         (static_cast<uint8_t>(code[2]) - 128);
+    if (position >= kScriptMaxFunctions || f->functionTable[position] == nullptr) return nullptr;
+    ScriptFunction* callee = f->functionTable[position];
+    if (s.tree1 != nullptr && s.tree1->child != nullptr) {
+      bindTreeArguments(f, callee, s.tree1->child);
+    } else {
+      clearArguments(callee);
+    }
+    return callee;
+  }
+};
+
+// Statements evaluated from their code strings, for a translation without
+// trees. Loop variables and "++" / "--" go through int values, plain and
+// compound assignments through float values.
+struct CodeRules {
+  static bool condition(ScriptFunction* f, const ScriptStatement& s) {
+    return testCodeText(f, s.textB);
+  }
+  static bool loopCondition(ScriptFunction* f, const ScriptStatement& loop) {
+    return testCodeText(f, loop.textD);
+  }
+  // The step is taken from the step text every time the loop starts.
+  static void startLoop(ScriptFunction* f, ScriptStatement& loop) {
+    loop.step = forStepOf(loop.textA);
+    f->storeInt(loop.textB, evalIntCode(f, loop.textC));
+  }
+  static void stepLoop(ScriptFunction* f, const ScriptStatement& loop) {
+    f->storeInt(loop.textB, wrapAdd(evalIntCode(f, loop.textB), loop.step));
+  }
+  static int32_t value(ScriptFunction* f, const ScriptStatement& s) {
+    return evalIntCode(f, s.textB);
+  }
+
+  static void operation(ScriptFunction* f, const ScriptStatement& s) {
+    const char* op = s.textB;
+    if (op == nullptr || s.textA == nullptr) return;
+    if (op[0] == '=') {
+      if (s.structCopy != 0) {
+        assignStructValue(f, s);
+      } else if (f->isStringVariable(s.textA) && strchr(s.textA, ':') == nullptr) {
+        // Only the whole variable takes a new buffer; "s[i] = v" (its code
+        // carries an index) stores a byte like any other element.
+        allocateString(f, s);
+      } else {
+        f->storeFloat(s.textA, evalFloatCode(f, s.textC));
+      }
+      return;
+    }
+    if (op[0] == '+' && op[1] == '=') {
+      f->storeFloat(s.textA, evalFloatCode(f, s.textA) + evalFloatCode(f, s.textC));
+    } else if (op[0] == '+' && op[1] == '+') {
+      f->storeInt(s.textA, wrapAdd(evalIntCode(f, s.textA), 1));
+    } else if (op[0] == '-' && op[1] == '=') {
+      f->storeFloat(s.textA, evalFloatCode(f, s.textA) - evalFloatCode(f, s.textC));
+    } else if (op[0] == '-' && op[1] == '-') {
+      f->storeInt(s.textA, wrapSubtract(evalIntCode(f, s.textA), 1));
+    }
+  }
+
+  static ScriptFunction* call(ScriptFunction* f, const ScriptStatement& s) {
+    return prepareCodeCall(f, s.textB, 0, static_cast<int>(strlen(s.textB)));
+  }
+};
+
+template <typename Rules>
 void runAction(ScriptFunction* f, const ScriptStatement& s) {
   const char* code = s.textB;
   if (code == nullptr) return;
   switch (code[0]) {
     case 'F': {
-      if (static_cast<uint8_t>(code[1]) < 128 || static_cast<uint8_t>(code[2]) < 128) return;
-      const int position = (static_cast<uint8_t>(code[1]) - 128) * 127 +
-                           (static_cast<uint8_t>(code[2]) - 128);
-      if (position >= kScriptMaxFunctions || f->functionTable[position] == nullptr) return;
-      ScriptFunction* callee = f->functionTable[position];
-      if (s.tree1 != nullptr && s.tree1->child != nullptr) {
-        bindTreeArguments(f, callee, s.tree1->child);
-      } else {
-        clearArguments(callee);
-      }
-      callee->run(f->externalPass, nullptr);
+      ScriptFunction* callee = Rules::call(f, s);
+      if (callee != nullptr) callee->run(f->externalPass, nullptr);
       return;
     }
     case 'X': f->runMemoryIntrinsic(code[1] - '0', code + 2); return;
     case 'M':
     case 'N': runStructMethod(f, code); return;
     default: return;
-  }
-}
-
-void runOperation(ScriptFunction* f, const ScriptStatement& s) {
-  const char* op = s.textB;
-  if (op == nullptr) return;
-  if (op[0] == '=') {
-    if (s.tree1 != nullptr) {
-      f->storeTreeFloat(s.textA, f->evalTreeFloat(s.tree1), s.tree3);
-    } else if (s.structCopy == 0) {
-      if (s.textC == nullptr) return;
-      int32_t size = 0;
-      char* block = f->evalMalloc(s.textC, 0, static_cast<int>(strlen(s.textC)), &size);
-      f->storePointer(s.textA, block, size);
-    } else if (s.textC != nullptr) {
-      f->storeValue(s.textA, f->evalValue(s.textC, 0, static_cast<int>(strlen(s.textC))));
-    }
-    return;
-  }
-  if (op[0] == '+' && op[1] == '=') {
-    f->addTreeFloat(s.textA, f->evalTreeFloat(s.tree1), s.tree3);
-  } else if (op[0] == '+' && op[1] == '+') {
-    f->addTreeFloat(s.textA, 1.0f, s.tree3);
-  } else if (op[0] == '-' && op[1] == '=') {
-    f->addTreeFloat(s.textA, -f->evalTreeFloat(s.tree1), s.tree3);
-  } else if (op[0] == '-' && op[1] == '-') {
-    f->addTreeFloat(s.textA, -1.0f, s.tree3);
   }
 }
 
@@ -201,6 +316,7 @@ int findForward(const ScriptFunction* f, int from, uint8_t kind) {
   return -1;
 }
 
+template <typename Rules>
 int32_t walk(ScriptFunction* f) {
   int pc = 0;
   int32_t result = 0;
@@ -212,28 +328,28 @@ int32_t walk(ScriptFunction* f) {
   int switchMark = 0;
   const int count = f->statementCount;
   while (pc < count && !done) {
-    const ScriptStatement& s = f->statements[pc];
+    ScriptStatement& s = f->statements[pc];
     switch (s.kind) {
-      case TYPE_OPERATION: runOperation(f, s); break;
+      case TYPE_OPERATION: Rules::operation(f, s); break;
       case TYPE_CONDITION:
-        if (!f->testTree(s.tree1)) {
+        if (!Rules::condition(f, s)) {
           pc = s.jumpTarget;
           continue;
         }
         break;
       case TYPE_RETOUR:
-        result = s.textC != nullptr ? f->evalInt(s.textC, 0, static_cast<int>(strlen(s.textC))) : 0;
+        result = evalIntCode(f, s.textC);
         done = true;
         break;
-      case TYPE_ACTION: runAction(f, s); break;
+      case TYPE_ACTION: runAction<Rules>(f, s); break;
       case TYPE_FOR:
         if (forDepth == kForStackSize) {
           pc = s.jumpTarget;
           continue;
         }
         forStack[forDepth++] = static_cast<uint16_t>(pc);
-        f->storeTreeInt(s.textB, f->evalTreeInt(s.tree2), s.tree1);
-        if (!f->testTree(s.tree3)) {
+        Rules::startLoop(f, s);
+        if (!Rules::loopCondition(f, s)) {
           --forDepth;
           pc = s.jumpTarget;
           continue;
@@ -243,8 +359,8 @@ int32_t walk(ScriptFunction* f) {
         if (forDepth == 0) break;
         const int head = forStack[--forDepth];
         const ScriptStatement& loop = f->statements[head];
-        f->addTreeFloat(loop.textB, static_cast<float>(loop.step), loop.tree1);
-        if (f->testTree(loop.tree3)) {
+        Rules::stepLoop(f, loop);
+        if (Rules::loopCondition(f, loop)) {
           if (scriptBudgetExhausted()) return 0;
           forStack[forDepth++] = static_cast<uint16_t>(head);
           pc = head + 1;
@@ -258,7 +374,7 @@ int32_t walk(ScriptFunction* f) {
           continue;
         }
         whileStack[whileDepth++] = static_cast<uint16_t>(pc);
-        if (!f->testTree(s.tree1)) {
+        if (!Rules::condition(f, s)) {
           --whileDepth;
           pc = s.jumpTarget;
           continue;
@@ -267,7 +383,7 @@ int32_t walk(ScriptFunction* f) {
       case TYPE_ENDWHILE: {
         if (whileDepth == 0) break;
         const int head = whileStack[--whileDepth];
-        if (f->testTree(f->statements[head].tree1)) {
+        if (Rules::condition(f, f->statements[head])) {
           if (scriptBudgetExhausted()) return 0;
           whileStack[whileDepth++] = static_cast<uint16_t>(head);
           pc = head + 1;
@@ -290,7 +406,7 @@ int32_t walk(ScriptFunction* f) {
         }
         break;
       case TYPE_SWITCH: {
-        const int32_t value = f->evalTreeInt(s.tree1);
+        const int32_t value = Rules::value(f, s);
         int target = count;
         for (int j = pc + 1; j < count; ++j) {
           const ScriptStatement& c = f->statements[j];
@@ -298,7 +414,7 @@ int32_t walk(ScriptFunction* f) {
             target = j + 1;
             break;
           }
-          if (c.kind == TYPE_CASE && f->evalTreeInt(c.tree1) == value) {
+          if (c.kind == TYPE_CASE && Rules::value(f, c) == value) {
             target = j + 1;
             switchMark = forDepth + 1;
             break;
@@ -342,7 +458,7 @@ int32_t ScriptFunction::run(void* external, void*) {
   ++runDepth;
   ScriptFunction* const outer = walkingFunction;
   walkingFunction = this;
-  const int32_t result = walk(this);
+  const int32_t result = useExpressionTrees ? walk<TreeRules>(this) : walk<CodeRules>(this);
   walkingFunction = outer;
   --runDepth;
   endRun(this);

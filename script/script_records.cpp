@@ -11,6 +11,7 @@
 namespace kro {
 
 ScriptFunction* currentScriptFunction = nullptr;
+bool useExpressionTrees = true;
 
 void compileStageHook(int) {}
 

@@ -101,6 +101,12 @@ struct ScriptStatement {
   uint8_t structCopy;
 };
 
+// The step of a FOR statement from its step text ("++", "+=", "--", ...):
+// +1 when the text begins with '+', else -1.
+inline int16_t forStepOf(const char* stepText) {
+  return stepText != nullptr && stepText[0] == '+' ? 1 : -1;
+}
+
 struct ScriptStructDef {
   char* name;
   uint8_t fieldTypes[kScriptMaxFields];
@@ -261,6 +267,12 @@ extern ScriptEngine scriptEngine;
 
 // The calling script function while an int built-in runs; null otherwise.
 extern ScriptFunction* currentScriptFunction;
+
+// On: the translator builds expression trees and the statement walk runs
+// them. Off: no trees are built and the walk runs the code strings. The
+// program keeps it on; the tests turn it off to check one walk against the
+// other.
+extern bool useExpressionTrees;
 
 // Called after parsing (0) and after linking (1); does nothing.
 void compileStageHook(int stage);

@@ -53,9 +53,12 @@ void ScriptFunction::translate() {
     }
     resetScratchStrings();
     scratchOverflow = false;
-    auto tree = [&](const char* code) { return buildTree(code, 0, static_cast<int>(strlen(code))); };
+    auto tree = [&](const char* code) {
+      return useExpressionTrees ? buildTree(code, 0, static_cast<int>(strlen(code))) : nullptr;
+    };
     auto conditionTree = [&](const char* code) {
-      return buildConditionTree(code, 0, static_cast<int>(strlen(code)));
+      return useExpressionTrees ? buildConditionTree(code, 0, static_cast<int>(strlen(code)))
+                                : nullptr;
     };
     switch (s.kind) {
       case TYPE_OPERATION: {
@@ -110,15 +113,17 @@ void ScriptFunction::translate() {
                    static_cast<char>(function % 127 + 128), argumentCode);
           if (strlen(code) >= kScratchStringSize) scratchOverflow = true;
           setText(&s.textB, code);
-          ScriptExprNode* call = new ScriptExprNode;
-          call->kind = 11;
-          call->index = function;
-          call->text = static_cast<char*>(malloc(strlen(argumentCode) + 1));
-          if (call->text != nullptr) memcpy(call->text, argumentCode, strlen(argumentCode) + 1);
-          if (argumentCode[0] != '\0') {
-            call->child = buildArgumentList(functionTable[function], argumentCode);
+          if (useExpressionTrees) {
+            ScriptExprNode* call = new ScriptExprNode;
+            call->kind = 11;
+            call->index = function;
+            call->text = static_cast<char*>(malloc(strlen(argumentCode) + 1));
+            if (call->text != nullptr) memcpy(call->text, argumentCode, strlen(argumentCode) + 1);
+            if (argumentCode[0] != '\0') {
+              call->child = buildArgumentList(functionTable[function], argumentCode);
+            }
+            s.tree1 = call;
           }
-          s.tree1 = call;
         } else if (intrinsic >= 0) {
           char code[kScriptTextSize];
           snprintf(code, sizeof(code), "X%d(%s)", intrinsic, translateArguments(arguments));
@@ -141,7 +146,7 @@ void ScriptFunction::translate() {
         s.tree1 = tree(s.textB);
         s.tree2 = tree(s.textC);
         s.tree3 = conditionTree(s.textD);
-        s.step = s.textA != nullptr && s.textA[0] == '+' ? 1 : -1;
+        s.step = forStepOf(s.textA);
         s.jumpTarget = static_cast<uint16_t>(afterMatch(this, i, TYPE_FOR, TYPE_NEXT, nullptr));
         break;
       case TYPE_NEXT: setText(&s.textB, translateExpression(s.textB)); break;

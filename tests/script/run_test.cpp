@@ -1,5 +1,7 @@
 // Running compiled scripts: statement kinds, evaluation rules and their exact
-// results, in both the tree walk and the code strings.
+// results, in both the tree walk and the code strings. Every test runs through
+// both statement walks; where the two differ, the rule that makes them differ
+// is named at the expectation.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -28,18 +30,35 @@ struct IntCase {
   int32_t expected;
 };
 
+// A result that each walk computes by its own rules.
+struct WalkCase {
+  const char* text;
+  int32_t tree;
+  int32_t codeWalk;
+};
+
+class ScriptEvaluation : public ScriptWalkTest {};
+class ScriptStatements : public ScriptWalkTest {};
+class ScriptArguments : public ScriptWalkTest {};
+INSTANTIATE_TEST_SUITE_P(Walks, ScriptEvaluation, ::testing::Bool(), walkName);
+INSTANTIATE_TEST_SUITE_P(Walks, ScriptStatements, ::testing::Bool(), walkName);
+INSTANTIATE_TEST_SUITE_P(Walks, ScriptArguments, ::testing::Bool(), walkName);
+
 // Integer results through an int argument (tree, int evaluation) and through a
 // return value (code string, int evaluation).
-TEST(ScriptEvaluation, IntegerRulesOfTreesAndCodeStrings) {
-  const IntCase kTree[] = {
-      {"7/2", 3},    {"-7/2", -3},   {"-7%2", -1},   {"8/2*2", 2},    {"3*5/2", 6},
-      {"10-3-2", 5}, {"10-3+2", 9},  {"7/0", 999999}, {"7%0", 0},     {"2*(3+4)", 14},
-      {"1.25", 1},   {"sin(1.5)", 0}, {"abs(-2.5)", 2}, {"10-3+2-4", 5}, {"-5", -5},
+TEST_P(ScriptEvaluation, IntegerRulesOfTreesAndCodeStrings) {
+  // Without trees the argument is bound from its code string: 7/0 gives
+  // 99999999, which the float result of the call rounds to 100000000.
+  const WalkCase kTree[] = {
+      {"7/2", 3, 3},       {"-7/2", -3, -3},       {"-7%2", -1, -1},    {"8/2*2", 2, 2},
+      {"3*5/2", 6, 6},     {"10-3-2", 5, 5},       {"10-3+2", 9, 9},    {"7/0", 999999, 100000000},
+      {"7%0", 0, 0},       {"2*(3+4)", 14, 14},    {"1.25", 1, 1},      {"sin(1.5)", 0, 0},
+      {"abs(-2.5)", 2, 2}, {"10-3+2-4", 5, 5},     {"-5", -5, -5},
   };
-  for (const IntCase& c : kTree) {
+  for (const WalkCase& c : kTree) {
     const std::string script = std::string("int r;\nint id(int n)\n{\n  return n;\n}\n") +
-                               "void LOOP()\n{\n  r = id(" + c.expression + ");\n}\n";
-    EXPECT_EQ(runAndRead(script, "r").intValue, c.expected) << c.expression;
+                               "void LOOP()\n{\n  r = id(" + c.text + ");\n}\n";
+    EXPECT_EQ(runAndRead(script, "r").intValue, GetParam() ? c.tree : c.codeWalk) << c.text;
   }
   const IntCase kCode[] = {
       {"7/2", 3},    {"-7/2", -3},  {"-7%2", -1}, {"8/2*2", 2},         {"3*5/2", 6},
@@ -55,7 +74,7 @@ TEST(ScriptEvaluation, IntegerRulesOfTreesAndCodeStrings) {
   }
 }
 
-TEST(ScriptEvaluation, AssignmentsComputeInFloat) {
+TEST_P(ScriptEvaluation, AssignmentsComputeInFloat) {
   EXPECT_FLOAT_EQ(runAndRead("float f;\nvoid LOOP()\n{\n  f = 7/2;\n}\n", "f").floatValue, 3.5f);
   EXPECT_EQ(runAndRead("int i;\nvoid LOOP()\n{\n  i = 7/2;\n}\n", "i").intValue, 3);
   EXPECT_EQ(runAndRead("int i;\nvoid LOOP()\n{\n  i = 3*5/2;\n}\n", "i").intValue, 7);
@@ -70,7 +89,7 @@ TEST(ScriptEvaluation, AssignmentsComputeInFloat) {
             16777216);
 }
 
-TEST(ScriptEvaluation, Comparisons) {
+TEST_P(ScriptEvaluation, Comparisons) {
   const char* kTrue[] = {"0.5 == 0", "0.5 < 1", "1 >= 1.0", "2.9 == 2", "3 = 4", "3 != 4",
                          "sqrt(-1) == 0"};
   for (const char* condition : kTrue) {
@@ -86,7 +105,7 @@ TEST(ScriptEvaluation, Comparisons) {
   }
 }
 
-TEST(ScriptStatements, IfElseChains) {
+TEST_P(ScriptStatements, IfElseChains) {
   const char* script =
       "int r;\nint s;\nvoid LOOP()\n{\n"
       "  if (r == 0)\n  {\n    s = 1;\n  }\n  else\n  {\n    s = 2;\n  }\n"
@@ -95,7 +114,7 @@ TEST(ScriptStatements, IfElseChains) {
   EXPECT_EQ(runAndRead(script, "s").intValue, 11);
 }
 
-TEST(ScriptStatements, SwitchFallsThroughUntilBreak) {
+TEST_P(ScriptStatements, SwitchFallsThroughUntilBreak) {
   const char* script =
       "int r;\nint v=3;\nvoid LOOP()\n{\n  switch (v)\n  {\n    case 1:\n      r = 1;\n"
       "    case 3:\n      r = 3;\n    case 4:\n      r = 4;\n      break;\n    case 5:\n"
@@ -103,7 +122,7 @@ TEST(ScriptStatements, SwitchFallsThroughUntilBreak) {
   EXPECT_EQ(runAndRead(script, "r").intValue, 4);
 }
 
-TEST(ScriptStatements, LoopsNest) {
+TEST_P(ScriptStatements, LoopsNest) {
   // A FOR whose condition is false at its head, inside a WHILE.
   const char* forInWhile =
       "int n;\nint k;\nvoid LOOP()\n{\n  int i;\n  while (n < 3)\n  {\n    n++;\n"
@@ -125,7 +144,7 @@ TEST(ScriptStatements, LoopsNest) {
   EXPECT_EQ(runAndRead(whileBreak, "k").intValue, 5);
 }
 
-TEST(ScriptStatements, ReturnValuesAreWholeNumbers) {
+TEST_P(ScriptStatements, ReturnValuesAreWholeNumbers) {
   const char* script =
       "float f;\nint i;\nfloat g;\nint half()\n{\n  float x = 2.75;\n  return x;\n}\n"
       "void LOOP()\n{\n  f = half() + 0.5;\n  i = half();\n}\n";
@@ -133,7 +152,7 @@ TEST(ScriptStatements, ReturnValuesAreWholeNumbers) {
   EXPECT_EQ(globalNamed("i")->intValue, 2);
 }
 
-TEST(ScriptStatements, RecursionSharesLocals) {
+TEST_P(ScriptStatements, RecursionSharesLocals) {
   // The inner calls reset the local the outer run set: every level returns 2.
   const char* shared =
       "int r;\nint c;\nint rec()\n{\n  int keep;\n  keep = c;\n  c = c + 1;\n  if (c < 3)\n"
@@ -147,14 +166,14 @@ TEST(ScriptStatements, RecursionSharesLocals) {
   EXPECT_EQ(runAndRead(cleared, "r").intValue, -1);
 }
 
-TEST(ScriptStatements, RunawayRecursionStops) {
+TEST_P(ScriptStatements, RunawayRecursionStops) {
   const char* script = "int r;\nint down(int n)\n{\n  r = r + 1;\n  down(n + 1);\n  return 0;\n}\n"
                        "void LOOP()\n{\n  down(0);\n}\n";
   // LOOP is the first of the 256 nested runs.
   EXPECT_EQ(runAndRead(script, "r").intValue, 255);
 }
 
-TEST(ScriptStatements, ArraysAndStrings) {
+TEST_P(ScriptStatements, ArraysAndStrings) {
   const char* script =
       "int a[4];\nfloat f[3] = {1.5, 2.5, 3.5};\nint r;\nint s;\nvoid LOOP()\n{\n"
       "  a[1] = 5;\n  a[2] = a[1] * 2;\n  a[9] = 77;\n  r = a[2] + a[9] + f[1];\n"
@@ -162,7 +181,7 @@ TEST(ScriptStatements, ArraysAndStrings) {
   EXPECT_EQ(runAndRead(script, "r").intValue, 12);
 }
 
-TEST(ScriptArguments, StringsAreCutAndListsDropped) {
+TEST_P(ScriptArguments, StringsAreCutAndListsDropped) {
   // A break does not close a braceless if, so the if keeps its braces here.
   const std::string longText(200, 'x');
   const std::string script =
@@ -177,7 +196,7 @@ TEST(ScriptArguments, StringsAreCutAndListsDropped) {
   EXPECT_EQ(globalNamed("twelve")->intValue, 12);
 }
 
-TEST(ScriptArguments, StringsWithoutTheirEndAreCutAtTheirBuffer) {
+TEST_P(ScriptArguments, StringsWithoutTheirEndAreCutAtTheirBuffer) {
   // memset fills the whole 3-byte buffer, leaving no terminating NUL: the
   // argument takes the three bytes and no more, through a tree and through a
   // code string alike.
@@ -190,7 +209,7 @@ TEST(ScriptArguments, StringsWithoutTheirEndAreCutAtTheirBuffer) {
   EXPECT_EQ(globalNamed("viaCode")->intValue, 3);
 }
 
-TEST(ScriptStatements, CompoundAssignments) {
+TEST_P(ScriptStatements, CompoundAssignments) {
   const IntCase kCases[] = {{"i -= 3", 7}, {"i += 2.5", 12}, {"i++", 11}, {"i--", 9},
                             {"i = i - -2", 9}};  // "--" on the right: a decrement
   for (const IntCase& c : kCases) {
@@ -200,13 +219,33 @@ TEST(ScriptStatements, CompoundAssignments) {
   }
 }
 
-TEST(ScriptEvaluation, IndexDivisionByZeroIsSixNines) {
-  const char* script =
-      "char* s;\nint r;\nvoid LOOP()\n{\n  s = 1000000;\n  s[7/0] = 5;\n  r = s[999999];\n}\n";
-  EXPECT_EQ(runAndRead(script, "r").intValue, 5);
+// Where the two walks compute differently: the code strings compare with
+// "<=", ">=", "==" and "!=" between int values, step loop variables and take
+// "++" and "--" through int values; the trees compare and add in float.
+TEST_P(ScriptEvaluation, WalksDifferWhereTheirRulesDo) {
+  const WalkCase kCases[] = {
+      {"  if (0.5 <= 0) r = 1;\n", 0, 1},
+      {"  if (2 >= 2.5) r = 1;\n", 0, 1},
+      {"  if (0.5 + 0.5 == 1) r = 1;\n", 1, 0},
+      {"  x = 1.5;\n  x++;\n  r = x * 2;\n", 5, 4},
+      {"  x = 2.5;\n  x--;\n  r = x * 2;\n", 3, 2},
+      {"  for (x = 0; x < 2; x++)\n  {\n    x += 0.5;\n  }\n  r = x * 2;\n", 6, 4},
+  };
+  for (const WalkCase& c : kCases) {
+    const std::string script = std::string("int r;\nfloat x;\nvoid LOOP()\n{\n") + c.text + "}\n";
+    EXPECT_EQ(runAndRead(script, "r").intValue, GetParam() ? c.tree : c.codeWalk) << c.text;
+  }
 }
 
-TEST(ScriptArguments, StringParametersLastTheWholeRun) {
+TEST_P(ScriptEvaluation, IndexDivisionByZeroIsSixNines) {
+  const char* script =
+      "char* s;\nint r;\nvoid LOOP()\n{\n  s = 1000000;\n  s[7/0] = 5;\n  r = s[999999];\n}\n";
+  // The code strings divide by zero to 99999999, past the buffer: nothing is
+  // stored there and nothing read.
+  EXPECT_EQ(runAndRead(script, "r").intValue, GetParam() ? 5 : 0);
+}
+
+TEST_P(ScriptArguments, StringParametersLastTheWholeRun) {
   // More string arguments than the scratch pool holds are bound while the
   // outer function runs; its own parameter keeps its text.
   const char* script =

@@ -1,6 +1,9 @@
 // Compiles script texts for the script tests the way the scene player does:
-// wrapped in braces, parsed, linked against the show's binding table.
+// wrapped in braces, parsed, linked against the show's binding table; and the
+// fixture that runs a test once through each statement walk.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
@@ -27,5 +30,18 @@ inline ScriptVariable* globalNamed(const char* name) {
 }
 
 inline int32_t runLoop() { return scriptEngine.loopFunction->invoke(nullptr, nullptr); }
+
+// The parameter chooses the walk a test compiles and runs its scripts with:
+// true the expression trees, false a translation without trees, run on the
+// code strings.
+class ScriptWalkTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { useExpressionTrees = GetParam(); }
+  void TearDown() override { useExpressionTrees = true; }
+};
+
+inline std::string walkName(const ::testing::TestParamInfo<bool>& info) {
+  return info.param ? "Trees" : "CodeStrings";
+}
 
 }  // namespace kro

@@ -74,6 +74,34 @@ TEST(CodeStrings, StructValuesAndStringsMakeNoTrees) {
   EXPECT_NE(loopStatement(2).tree1, nullptr);
 }
 
+TEST(CodeStrings, WithoutTreesTheCodeStringsStayTheSame) {
+  const char* script =
+      "int g;\nvector v;\nint f(int a)\n{\n  return a;\n}\nvoid LOOP()\n{\n  int i;\n  f(g + 1);\n"
+      "  g = f(2) * 3;\n  if (g > 1)\n    g -= 1;\n  for (i = 0; i < 2; i++)\n    g++;\n"
+      "  while (g < 9)\n    g += 2;\n  switch (g)\n  {\n    case 1:\n      v.Init(1, 2, 3);\n  }\n"
+      "  return g;\n}\n";
+  auto texts = []() {
+    std::string all;
+    for (int i = 0; i < scriptEngine.loopFunction->statementCount; ++i) {
+      const ScriptStatement& s = loopStatement(i);
+      for (const char* text : {s.textA, s.textB, s.textC, s.textD}) all += shown(text) + "|";
+      all += std::to_string(s.jumpTarget) + " " + std::to_string(s.step) + "\n";
+    }
+    return all;
+  };
+  ASSERT_TRUE(compileScript(script));
+  const std::string withTrees = texts();
+  useExpressionTrees = false;
+  const bool linked = compileScript(script);
+  useExpressionTrees = true;
+  ASSERT_TRUE(linked);
+  EXPECT_EQ(texts(), withTrees);
+  for (int i = 0; i < scriptEngine.loopFunction->statementCount; ++i) {
+    const ScriptStatement& s = loopStatement(i);
+    EXPECT_TRUE(s.tree1 == nullptr && s.tree2 == nullptr && s.tree3 == nullptr) << i;
+  }
+}
+
 TEST(CodeStrings, UnknownNamesAreReported) {
   compileScript("void LOOP()\n{\n  nosuch(1);\n  q = w + 2;\n}\n");
   bool unknownFunction = false, unknownOperand = false;

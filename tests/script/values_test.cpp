@@ -13,12 +13,22 @@ namespace {
 
 const float* floatsOf(const char* name) { return globalNamed(name)->floats; }
 
+// Each script runs through both statement walks, with the same results.
+class VectorValues : public ScriptWalkTest {};
+class Stores : public ScriptWalkTest {};
+class StringBuffers : public ScriptWalkTest {};
+class Loops : public ScriptWalkTest {};
+INSTANTIATE_TEST_SUITE_P(Walks, VectorValues, ::testing::Bool(), walkName);
+INSTANTIATE_TEST_SUITE_P(Walks, Stores, ::testing::Bool(), walkName);
+INSTANTIATE_TEST_SUITE_P(Walks, StringBuffers, ::testing::Bool(), walkName);
+INSTANTIATE_TEST_SUITE_P(Walks, Loops, ::testing::Bool(), walkName);
+
 void runScript(const std::string& text) {
   ASSERT_TRUE(compileScript(text)) << text;
   runLoop();
 }
 
-TEST(VectorValues, Products) {
+TEST_P(VectorValues, Products) {
   runScript(
       "vector a = {1, 0, 0};\nvector b = {0, 1, 0};\nvector c;\nvector p = {1, 2, 3};\n"
       "vector q = {4, 5, 6};\nfloat d;\nint di;\nvector s;\nvector t;\nvector u;\n"
@@ -33,7 +43,7 @@ TEST(VectorValues, Products) {
   EXPECT_FLOAT_EQ(floatsOf("u")[1], 3.0f);
 }
 
-TEST(VectorValues, MatricesAndMethods) {
+TEST_P(VectorValues, MatricesAndMethods) {
   runScript(
       "matrix m;\nmatrix r;\nmatrix copy;\nvector v = {1, 2, 3};\nvector vm;\nvector mv;\n"
       "vector i;\nfloat f = 5;\nvoid LOOP()\n{\n  m.Translation(10, 20, 30);\n  vm = v * m;\n"
@@ -57,7 +67,7 @@ TEST(VectorValues, MatricesAndMethods) {
   EXPECT_FLOAT_EQ(globalNamed("f")->floatValue, 5.0f);  // a vector does not fit a float
 }
 
-TEST(VectorValues, StructParametersAreReferences) {
+TEST_P(VectorValues, StructParametersAreReferences) {
   runScript(
       "vector v = {1, 2, 3};\nfloat got;\nint gi;\nint touch(vector p)\n{\n  p.x = 9;\n"
       "  got = p.y;\n  gi = p.z;\n  return 0;\n}\nvoid LOOP()\n{\n  touch(v);\n}\n");
@@ -66,7 +76,7 @@ TEST(VectorValues, StructParametersAreReferences) {
   EXPECT_EQ(globalNamed("gi")->intValue, 3);
 }
 
-TEST(Stores, TruncationsAndLimits) {
+TEST_P(Stores, TruncationsAndLimits) {
   // Numbers are digits and one '.': 3000000000.0 is a float beyond the int range.
   runScript(
       "int nan;\nint big;\nint small;\nint t[2];\nint after;\nfloat g[2];\nchar* s;\nint b;\n"
@@ -84,7 +94,7 @@ TEST(Stores, TruncationsAndLimits) {
   EXPECT_EQ(globalNamed("s")->textSize, 8);
 }
 
-TEST(Stores, IntegerWrapAndExtremeDivision) {
+TEST_P(Stores, IntegerWrapAndExtremeDivision) {
   // Each expression is evaluated as an int argument (tree) and as a return
   // value (code string); the results are exact in float on their way back.
   struct Case {
@@ -109,7 +119,7 @@ TEST(Stores, IntegerWrapAndExtremeDivision) {
   }
 }
 
-TEST(StringBuffers, AllocationAndIntrinsics) {
+TEST_P(StringBuffers, AllocationAndIntrinsics) {
   runScript(
       "char* s;\nchar* t;\nchar* u;\nint first;\nint copied;\nvoid LOOP()\n{\n  s = 64;\n  s = 32;\n"
       "  memset(s, 321, 4);\n  first = s[3];\n  memcpy(t, s, 4);\n  u = 8;\n  memcpy(u, s, 4);\n"
@@ -121,7 +131,7 @@ TEST(StringBuffers, AllocationAndIntrinsics) {
   EXPECT_EQ(globalNamed("s")->text, nullptr);
 }
 
-TEST(Loops, FullStacksSkipTheLoop) {
+TEST_P(Loops, FullStacksSkipTheLoop) {
   std::string body;
   for (int i = 0; i < 17; ++i) body += "  for (i" + std::to_string(i) + " = 0; i" + std::to_string(i) + " < 1; i" + std::to_string(i) + "++)\n  {\n";
   body += "  deepest = deepest + 1;\n";
@@ -132,7 +142,7 @@ TEST(Loops, FullStacksSkipTheLoop) {
   EXPECT_EQ(globalNamed("deepest")->intValue, 0);
 }
 
-TEST(Stores, BadOperandsReadZeroAndTakeNothing) {
+TEST(OperandCodes, BadOperandsReadZeroAndTakeNothing) {
   // Operand bytes below 128, and numbers beyond the tables, in both
   // evaluators and the stores of a function with no variables.
   ScriptFunction f;
@@ -152,7 +162,7 @@ TEST(Stores, BadOperandsReadZeroAndTakeNothing) {
   }
 }
 
-TEST(VectorValues, ValuesOnlyGoWhereTheyFit) {
+TEST_P(VectorValues, ValuesOnlyGoWhereTheyFit) {
   runScript(
       "struct small\n{\nfloat k;\n}\nstruct trio\n{\nfloat p;\nfloat q;\nfloat s;\n}\n"
       "vector v = {1, 2, 3};\nvector w = {4, 5, 6};\nmatrix m;\nint i = 7;\nint arr[3];\n"
@@ -169,7 +179,7 @@ TEST(VectorValues, ValuesOnlyGoWhereTheyFit) {
   EXPECT_FLOAT_EQ(floatsOf("w")[2], 0.0f);
 }
 
-TEST(StringBuffers, SizesOutOfRangeGiveNoBuffer) {
+TEST_P(StringBuffers, SizesOutOfRangeGiveNoBuffer) {
   struct Case {
     const char* size;
     bool allocated;
@@ -181,7 +191,7 @@ TEST(StringBuffers, SizesOutOfRangeGiveNoBuffer) {
   }
 }
 
-TEST(Loops, FullWhileStackAndEmptyPops) {
+TEST_P(Loops, FullWhileStackAndEmptyPops) {
   // 34 nested WHILE loops: the innermost finds the stack full and is skipped.
   std::string body = "int deepest;\nint g = 1;\nvoid LOOP()\n{\n";
   for (int i = 0; i < 34; ++i) body += "  while (g == 1)\n  {\n";

@@ -2,8 +2,10 @@
 // locals of every kind, arrays, functions calling each other, loops, switches,
 // expressions over the int and float limits, and calls of the built-ins that
 // take counts, indices and sizes with such arguments. Each script compiles to
-// success or a clean failure, runs under the step budget, and gives the same
-// result when compiled and run a second time.
+// success or a clean failure, runs under the step budget in both statement
+// walks, and gives the same result when compiled and run a second time; the
+// scripts that keep to the rules the two walks share leave the same state in
+// both.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -51,7 +53,13 @@ struct Function {
 // so the scripts are the same on every library).
 class ScriptGenerator {
  public:
-  explicit ScriptGenerator(uint64_t seed) : state_(seed) {}
+  // shared: only what the tree walk and the code-string walk compute by the
+  // same rules: small whole numbers added and subtracted, int and float
+  // variables, arrays and strings, no calls inside expressions (the walks
+  // evaluate the two sides of an operator in different orders), no struct
+  // values, math functions, host variables or limits, and no array whose size
+  // is refused (its name stays unknown, which each walk reads its own way).
+  explicit ScriptGenerator(uint64_t seed, bool shared = false) : state_(seed), shared_(shared) {}
 
   // A place to cut a text of that size.
   size_t cut(size_t size) { return size > 0 ? next() % size : 0; }
@@ -87,11 +95,11 @@ class ScriptGenerator {
   }
 
   std::string intLiteral() {
-    return chance(70) ? pick(kIntLimits) : std::to_string(below(5));
+    return chance(70) && !shared_ ? pick(kIntLimits) : std::to_string(below(5));
   }
-  std::string literal() { return chance(70) ? intLiteral() : pick(kFloatLimits); }
+  std::string literal() { return chance(70) || shared_ ? intLiteral() : pick(kFloatLimits); }
   // Array sizes: mostly small, sometimes at the limits.
-  int arraySize() { return chance(85) ? 1 + below(4) : 0; }
+  int arraySize() { return chance(85) || shared_ ? 1 + below(4) : 0; }
   std::string arraySizeText(int size) {
     if (size > 0) return std::to_string(size);
     return pick(kIntLimits);
@@ -106,7 +114,7 @@ class ScriptGenerator {
 
   void declare(std::vector<Variable>* table, const std::string& name, const char* indent) {
     Kind kind = static_cast<Kind>(below(kKinds));
-    if (kind == kStruct && !structDefined_) kind = kInt;
+    if ((kind == kStruct && !structDefined_) || (shared_ && kind >= kVector)) kind = kInt;
     text_ += indent;
     switch (kind) {
       case kInt:
@@ -175,7 +183,7 @@ class ScriptGenerator {
   std::string place(int depth) {
     static const char* const kVectorMembers[] = {"x", "y", "z"};
     static const char* const kMatrixMembers[] = {"a11", "a14", "a23", "a41", "a44"};
-    if (chance(8)) {
+    if (chance(8) && !shared_) {
       return std::string(pick(kHostNames)) + (chance(30) ? "[" + index(depth) + "]" : "");
     }
     const Variable* v = anyVariable();
@@ -239,6 +247,9 @@ class ScriptGenerator {
 
   std::string index(int depth) {
     if (chance(60)) return std::to_string(below(5));
+    // An index holding parentheses is cut at its first ')', differently in
+    // the tree and in the code string.
+    if (shared_) return variableName();
     return expression(depth + 1);
   }
 
@@ -256,7 +267,8 @@ class ScriptGenerator {
     std::string text = f.name + "(";
     for (int i = 0; i < count; ++i) {
       text += i > 0 ? ", " : "";
-      text += chance(15) ? "\"" + std::string(below(3), 'q') + "\"" : expression(depth + 1);
+      const bool quoted = chance(15) && !shared_;
+      text += quoted ? "\"" + std::string(below(3), 'q') + "\"" : expression(depth + 1);
     }
     return text + ")";
   }
@@ -266,8 +278,19 @@ class ScriptGenerator {
       switch (below(4)) {
         case 0: return literal();
         case 1: return place(depth);
-        case 2: return chance(50) ? pick(kHostNames) : variableName();
+        case 2: return chance(50) && !shared_ ? pick(kHostNames) : variableName();
         default: return std::to_string(below(10));
+      }
+    }
+    if (shared_) {
+      switch (below(3)) {
+        // A tree drops one pair of parentheses around a group, the code
+        // strings every pair: groups hold a sum, never a group alone.
+        case 0: return "(" + expression(depth + 1) + "+" + expression(depth + 1) + ")";
+        // No expression begins with '-', so no "--" forms: the parser takes a
+        // statement holding one for a decrement.
+        case 1: return "(-" + (chance(50) ? variableName() : std::to_string(below(5))) + ")";
+        default: return expression(depth + 1) + (chance(50) ? "+" : "-") + expression(depth + 1);
       }
     }
     switch (below(6)) {
@@ -279,6 +302,14 @@ class ScriptGenerator {
       default:
         return expression(depth + 1) + pick(kArithmetic) + expression(depth + 1);
     }
+  }
+
+  // What the shared scripts store: values grow by small steps only, so they
+  // stay whole numbers that int and float hold alike (a doubling in a loop or
+  // a recursion would reach the limits, where the walks differ).
+  std::string storedValue() {
+    const std::string step = std::to_string(below(5));
+    return chance(50) ? step : variableName() + "+" + step;
   }
 
   std::string condition(int depth) {
@@ -294,7 +325,7 @@ class ScriptGenerator {
   std::string countArgument(int depth) {
     switch (below(4)) {
       case 0:
-      case 1: return pick(kIntLimits);
+      case 1: return shared_ ? std::to_string(below(6)) : pick(kIntLimits);
       case 2: return std::to_string(below(6));
       default: return expression(depth + 1);
     }
@@ -376,7 +407,9 @@ class ScriptGenerator {
   }
 
   // A loop bound: mostly a few turns, sometimes a limit the budget must stop.
-  std::string loopBound() { return chance(85) ? std::to_string(below(4)) : pick(kIntLimits); }
+  std::string loopBound() {
+    return chance(85) || shared_ ? std::to_string(below(4)) : pick(kIntLimits);
+  }
 
   void statement(int indent, int depth) {
     const int kind = depth >= 3 ? below(3) : below(11);
@@ -387,7 +420,8 @@ class ScriptGenerator {
         if (chance(15)) {
           line(indent, target + (chance(50) ? "++;" : "--;"));
         } else {
-          line(indent, target + pick(kOperators) + expression(depth) + ";");
+          const std::string value = shared_ ? storedValue() : expression(depth);
+          line(indent, target + pick(kOperators) + value + ";");
         }
         return;
       }
@@ -432,7 +466,9 @@ class ScriptGenerator {
         line(indent, "}");
         return;
       }
-      case 8: line(indent, structStatement(depth)); return;
+      case 8:
+        line(indent, shared_ ? place(depth) + " = " + storedValue() + ";" : structStatement(depth));
+        return;
       case 9: line(indent, memoryIntrinsic(depth)); return;
       default:
         // An early return now and then; every body ends with one.
@@ -463,7 +499,8 @@ class ScriptGenerator {
     static const char* const kTypes[] = {"int ", "float ", "char* ", "vector "};
     std::string header = std::string(pick(kReturns)) + f.name + "(";
     for (int i = 0; i < f.parameters; ++i) {
-      header += std::string(i > 0 ? ", " : "") + pick(kTypes) + "p" + std::to_string(i);
+      header += std::string(i > 0 ? ", " : "") + (shared_ ? kTypes[below(2)] : pick(kTypes)) + "p" +
+                std::to_string(i);
     }
     text_ += header + ")\n";
     body(1 + below(5));
@@ -475,6 +512,7 @@ class ScriptGenerator {
   }
 
   uint64_t state_;
+  bool shared_;
   bool structDefined_ = false;
   int current_ = 0;  // the function being generated; the entries come after all
   std::string text_;
@@ -485,11 +523,13 @@ class ScriptGenerator {
 
 // Everything a run leaves behind that a script can see: the compile result,
 // the entry results, the globals and the host variables.
+// trees chooses the statement walk the script is compiled and run with.
 std::string compileAndRun(const std::string& script, const int32_t (&hostInts)[kHostRowCount],
-                          float timeDt, bool* linked) {
+                          float timeDt, bool trees, bool* linked) {
   memcpy(scriptHostInts, hostInts, sizeof(hostInts));
   scriptTimeDt = timeDt;
   kroScriptStepBudget = kStepsPerScript;
+  useExpressionTrees = trees;
   *linked = compileScript(script) && scriptEngine.loopFunction != nullptr;
   std::string outcome(1, *linked ? 'L' : 'F');
   auto add = [&outcome](const void* data, size_t size) {
@@ -517,31 +557,67 @@ std::string compileAndRun(const std::string& script, const int32_t (&hostInts)[k
   }
   scriptEngine.clear();
   kroScriptStepBudget = INT64_MAX;
+  useExpressionTrees = true;
   return outcome;
 }
 
-TEST(GeneratedScripts, CompileCleanlyAndRunTheSameTwice) {
+// Generates kScripts scripts, every fourth cut short (the parser's failures
+// must be clean too), and hands each to check with the host state of the
+// start; returns how many linked.
+template <typename Check>
+int forEachScript(bool shared, Check check) {
   int32_t hostInts[kHostRowCount];
   memcpy(hostInts, scriptHostInts, sizeof(hostInts));
   const float timeDt = scriptTimeDt;
-  ScriptGenerator generator(20261214);
+  ScriptGenerator generator(20261214, shared);
   int linkedCount = 0;
   for (int n = 0; n < kScripts; ++n) {
     std::string script = generator.script();
-    // Every fourth script is cut short: the parser's failures must be clean too.
     if (n % 4 == 3) script.resize(generator.cut(script.size()));
-    bool linked = false;
-    bool again = false;
-    const std::string first = compileAndRun(script, hostInts, timeDt, &linked);
-    const std::string second = compileAndRun(script, hostInts, timeDt, &again);
-    EXPECT_EQ(linked, again) << "script " << n << ":\n" << script;
-    EXPECT_TRUE(first == second) << "script " << n << " ran differently the second time:\n"
-                                 << script;
-    if (linked) ++linkedCount;
+    if (check(n, script, hostInts, timeDt)) ++linkedCount;
   }
   memcpy(scriptHostInts, hostInts, sizeof(hostInts));
   scriptTimeDt = timeDt;
+  return linkedCount;
+}
+
+TEST(GeneratedScripts, CompileCleanlyAndRunTheSameTwice) {
+  const int linkedCount = forEachScript(false, [](int n, const std::string& script,
+                                                  const int32_t (&hostInts)[kHostRowCount],
+                                                  float timeDt) {
+    bool linkedByWalk[2] = {};
+    for (const bool trees : {true, false}) {
+      bool linked = false;
+      bool again = false;
+      const std::string first = compileAndRun(script, hostInts, timeDt, trees, &linked);
+      const std::string second = compileAndRun(script, hostInts, timeDt, trees, &again);
+      EXPECT_EQ(linked, again) << "script " << n << ":\n" << script;
+      EXPECT_TRUE(first == second) << "script " << n << (trees ? " (trees)" : " (code strings)")
+                                   << " ran differently the second time:\n" << script;
+      linkedByWalk[trees ? 0 : 1] = linked;
+    }
+    EXPECT_EQ(linkedByWalk[0], linkedByWalk[1]) << "script " << n << ":\n" << script;
+    return linkedByWalk[0];
+  });
   // The generator must reach the interpreter, not only the parser's refusals.
+  EXPECT_GT(linkedCount, kScripts / 2);
+}
+
+// Scripts that keep to the rules both walks share leave the same state, byte
+// for byte, whichever walk runs them.
+TEST(GeneratedScripts, BothWalksLeaveTheSameState) {
+  const int linkedCount = forEachScript(true, [](int n, const std::string& script,
+                                                 const int32_t (&hostInts)[kHostRowCount],
+                                                 float timeDt) {
+    bool linked = false;
+    bool codeLinked = false;
+    const std::string trees = compileAndRun(script, hostInts, timeDt, true, &linked);
+    const std::string code = compileAndRun(script, hostInts, timeDt, false, &codeLinked);
+    EXPECT_EQ(linked, codeLinked) << "script " << n << ":\n" << script;
+    EXPECT_TRUE(trees == code) << "script " << n << " left another state without trees:\n"
+                               << script;
+    return linked;
+  });
   EXPECT_GT(linkedCount, kScripts / 2);
 }
 

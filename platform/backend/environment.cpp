@@ -63,6 +63,14 @@ PlatformSettings readSettings() {
       platformNotice(line);
     }
   }
+  if (const char* stats = std::getenv("KRO_STATS")) {
+    if (std::strcmp(stats, "1") == 0 || std::strcmp(stats, "0") == 0) {
+      settings.rowStats = stats[0] == '1';
+    } else {
+      std::snprintf(line, sizeof line, "KRO_STATS=%s refused (0 or 1)", stats);
+      platformNotice(line);
+    }
+  }
   std::string why;
   if (!settings.captureDir.empty() && !prepareCaptureFolder(settings.captureDir, &why)) {
     std::snprintf(line, sizeof line, "KRO_CAPTURE=%s cannot be written (%s); no frames captured",

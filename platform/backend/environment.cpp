@@ -64,9 +64,7 @@ PlatformSettings readSettings() {
     }
   }
   if (const char* stats = std::getenv("KRO_STATS")) {
-    if (std::strcmp(stats, "1") == 0 || std::strcmp(stats, "0") == 0) {
-      settings.rowStats = stats[0] == '1';
-    } else {
+    if (!parseSwitch(stats, &settings.rowStats)) {
       std::snprintf(line, sizeof line, "KRO_STATS=%s refused (0 or 1)", stats);
       platformNotice(line);
     }
@@ -109,6 +107,12 @@ bool parseClock(const char* text, int* presentStepMs) {
   int64_t value = 0;
   if (!readNumber(digits, digits + std::strlen(digits), &value) || value > 1000000) return false;
   *presentStepMs = static_cast<int>(value);
+  return true;
+}
+
+bool parseSwitch(const char* text, bool* on) {
+  if (std::strcmp(text, "0") != 0 && std::strcmp(text, "1") != 0) return false;
+  *on = text[0] == '1';
   return true;
 }
 

@@ -36,6 +36,8 @@ struct PlatformSettings {
 bool parseResolution(const char* text, int* width, int* height);
 // "virtual:MS" with MS >= 0.
 bool parseClock(const char* text, int* presentStepMs);
+// "0" or "1".
+bool parseSwitch(const char* text, bool* on);
 // "N,M,..." (positive frame numbers) or "every:N" (N > 0).
 bool parseCaptureFrames(const char* text, CaptureFrames* frames);
 

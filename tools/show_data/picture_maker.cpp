@@ -105,16 +105,23 @@ PictureBuffer pageShapes(int32_t width, int32_t height, uint64_t seed) {
 }
 
 PictureBuffer plantishAreas(int32_t width, int32_t height, uint64_t seed) {
-  // Strong waves round the middle grey, so that the zoom's cells pick tiles
-  // from all over the colour cube. Colours keep off the two extremes: the
-  // zoom draws an exact black or white cell as a plain block, not as a tile.
+  // Strong waves round the middle grey, broad ones and finer ones, so that
+  // the zoom's cells pick tiles from all over the colour cube wherever it
+  // zooms in. Colours keep off the two extremes: the zoom draws an exact
+  // black or white cell as a plain block, not as a tile.
+  constexpr int32_t kFiner = 5;
   ShowRandom random(seed);
   PictureBuffer p(width, height, 3);
-  const Waves waves[3] = {Waves(random, width, height, 60.0), Waves(random, width, height, 60.0),
-                          Waves(random, width, height, 60.0)};
+  const Waves broad[3] = {Waves(random, width, height, 40.0), Waves(random, width, height, 40.0),
+                          Waves(random, width, height, 40.0)};
+  const Waves fine[3] = {Waves(random, width, height, 30.0), Waves(random, width, height, 30.0),
+                         Waves(random, width, height, 30.0)};
   for (int32_t y = 0; y < height; ++y)
     for (int32_t x = 0; x < width; ++x)
-      for (int32_t c = 0; c < 3; ++c) p.at(x, y)[c] = toByte(std::clamp(128.0 + waves[c].at(x, y), 16.0, 239.0));
+      for (int32_t c = 0; c < 3; ++c) {
+        const double v = 128.0 + broad[c].at(x, y) + fine[c].at(kFiner * x, kFiner * y);
+        p.at(x, y)[c] = toByte(std::clamp(v, 16.0, 239.0));
+      }
   return p;
 }
 

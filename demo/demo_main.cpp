@@ -4,6 +4,7 @@
 #include "demo/demo_main.h"
 
 #include "app/app.h"
+#include "demo/run_lines.h"
 #include "demo/show_clock.h"
 #include "demo/show_sequence.h"
 #include "demo/show_setup.h"
@@ -23,10 +24,13 @@ void runDemo() {
   // failures (missing, undecodable, cut short), so no result is looked at.
   initSoundDevice(mainWindow);
   setOggVolume(1.0f);
+  // The sound output is open now, so the start line can say where it goes.
+  tellShowStart();
   playOgg("data/music.ogg", 0);
   startSecondsThread();
   const SceneTable show = showSequence();
-  runSceneSequence(show.rows, show.count);
+  runSceneSequence(show.rows, show.count, tellRowEnded);
+  tellShowEnd();
   debugTrace(0, 0);
 }
 

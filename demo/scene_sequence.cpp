@@ -59,11 +59,12 @@ bool quitTaken() { return lastMessage.message == WM_QUIT; }
 
 }  // namespace
 
-bool runSceneSequence(const SceneRow* rows, int32_t count) {
+bool runSceneSequence(const SceneRow* rows, int32_t count, RowEnded rowEnded) {
   for (int32_t i = 0; i < count; ++i) {
     const SceneRow& row = rows[i];
     if (row.fadeInWhite != kNoFade) startFade(row.fadeInWhite, row.fadeOutWhite);
     const bool result = row.call();
+    if (rowEnded != nullptr) rowEnded(row);
     if ((row.resultTested != 0 && !result) || quitTaken()) return false;
     afterScene(row.after);
   }

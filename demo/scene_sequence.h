@@ -33,6 +33,7 @@ enum class AfterScene : uint8_t {
 constexpr int8_t kNoFade = -1;
 
 struct SceneRow {
+  const char* name;     // the scene, for the per-row lines
   int8_t fadeInWhite;   // startFade's flags, kNoFade for none
   int8_t fadeOutWhite;
   bool (*call)();       // the scene function with its arguments
@@ -45,9 +46,12 @@ struct SceneRow {
 // Zero or negative from second 76 on.
 extern float mosaicTimeShare;
 
+// Called as each row's scene function returns, before its after-action.
+using RowEnded = void (*)(const SceneRow& row);
+
 // Runs the rows in order. A tested false result, or a row after which the
 // pump has taken the quit message, skips every later row and its own
 // after-action; the answer is then false.
-bool runSceneSequence(const SceneRow* rows, int32_t count);
+bool runSceneSequence(const SceneRow* rows, int32_t count, RowEnded rowEnded = nullptr);
 
 }  // namespace kro

@@ -1,5 +1,6 @@
 // The built program run headless, as a machine without a display would, by
-// tests that check it from outside: its exit code and what it told on stderr.
+// tests that check it from outside: its exit code and what it told on stderr
+// and stdout.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@ namespace kro {
 struct ProgramRun {
   int exitCode;  // -1 when the program did not end by itself
   std::string errors;
+  std::string output;  // what it printed on stdout
 };
 
 // Runs the program in the current folder with the input script and settings;
@@ -35,11 +37,12 @@ inline ProgramRun runHeadless(const std::string& script, const std::string& envi
   std::ofstream(name + ".input") << script;
   const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY KRO_INPUT=" + name + ".input " + environment +
                               " timeout -s " + signal + " " + std::to_string(seconds) + " " + programPath() +
-                              " 2> " + name + ".errors";
+                              " > " + name + ".output 2> " + name + ".errors";
   const int status = std::system(command.c_str());
-  std::stringstream errors;
+  std::stringstream errors, output;
   errors << std::ifstream(name + ".errors").rdbuf();
-  return ProgramRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, errors.str()};
+  output << std::ifstream(name + ".output").rdbuf();
+  return ProgramRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, errors.str(), output.str()};
 }
 
 #ifdef KRO_SHOW_TREE

@@ -24,6 +24,7 @@ struct AudioOutput {
   std::string overrideChoice;
   AudioKind kind = AudioKind::Null;
   WavOutput wav;
+  std::string wavPath;  // the file opened, kept after it closes
 };
 
 AudioOutput& output() {
@@ -52,6 +53,7 @@ void audioOutputOpen() {
   AudioOutput& out = output();
   std::lock_guard<std::mutex> lock(out.mutex);
   out.kind = AudioKind::Null;
+  out.wavPath.clear();
   const char* choice = out.overridden ? out.overrideChoice.c_str() : std::getenv("KRO_AUDIO");
   if (choice == nullptr) {
     if (sdlAudioOpen())
@@ -71,6 +73,7 @@ void audioOutputOpen() {
   if (std::strncmp(choice, "wav:", 4) == 0 && choice[4] != '\0') {
     if (out.wav.open(choice + 4)) {
       out.kind = AudioKind::Wav;
+      out.wavPath = choice + 4;
       atEndingSignal(closeWavOnSignal);
     } else {
       notice(choice, "could not be written");
@@ -97,6 +100,12 @@ void audioOutputClose() {
   if (out.kind == AudioKind::Sdl) sdlAudioClose();
   if (out.kind == AudioKind::Wav) out.wav.close();
   out.kind = AudioKind::Null;
+}
+
+std::string audioOutputFile() {
+  AudioOutput& out = output();
+  std::lock_guard<std::mutex> lock(out.mutex);
+  return out.wavPath;
 }
 
 void audioOutputOverride(const char* choice) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace kro {
 
@@ -17,6 +18,10 @@ void audioOutputOpen();
 void audioOutputWrite(const int16_t* frames, int count);
 // Flushes and closes; a WAV file gets its header sizes here.
 void audioOutputClose();
+
+// The WAV file this run's sound went to (kept after the output closes); empty
+// when the sound went to the sound card or nowhere.
+std::string audioOutputFile();
 
 // Test control: the output the next audioOutputOpen uses in place of KRO_AUDIO
 // (same forms); null returns to the environment's choice.

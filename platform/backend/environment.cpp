@@ -63,6 +63,12 @@ PlatformSettings readSettings() {
       platformNotice(line);
     }
   }
+  if (const char* stats = std::getenv("KRO_STATS")) {
+    if (!parseSwitch(stats, &settings.rowStats)) {
+      std::snprintf(line, sizeof line, "KRO_STATS=%s refused (0 or 1)", stats);
+      platformNotice(line);
+    }
+  }
   std::string why;
   if (!settings.captureDir.empty() && !prepareCaptureFolder(settings.captureDir, &why)) {
     std::snprintf(line, sizeof line, "KRO_CAPTURE=%s cannot be written (%s); no frames captured",
@@ -101,6 +107,12 @@ bool parseClock(const char* text, int* presentStepMs) {
   int64_t value = 0;
   if (!readNumber(digits, digits + std::strlen(digits), &value) || value > 1000000) return false;
   *presentStepMs = static_cast<int>(value);
+  return true;
+}
+
+bool parseSwitch(const char* text, bool* on) {
+  if (std::strcmp(text, "0") != 0 && std::strcmp(text, "1") != 0) return false;
+  *on = text[0] == '1';
   return true;
 }
 

@@ -1,5 +1,5 @@
 // The platform's environment controls (KRO_VIDEO, KRO_RESOLUTION, KRO_INPUT,
-// KRO_CLOCK, KRO_CAPTURE, KRO_CAPTURE_FRAMES), read once on first use. Like a
+// KRO_CLOCK, KRO_CAPTURE, KRO_CAPTURE_FRAMES, KRO_STATS), read once on first use. Like a
 // display setting, they belong to the platform; the engine reads none of them.
 #pragma once
 
@@ -29,12 +29,15 @@ struct PlatformSettings {
   int presentStepMs = 0;  // virtual milliseconds each Present adds
   std::string captureDir;  // empty: no captures; otherwise made at the first reading
   CaptureFrames captureFrames;  // every frame unless KRO_CAPTURE_FRAMES says otherwise
+  bool rowStats = false;  // KRO_STATS=1: a line per scene row with a window too
 };
 
 // "640x480" -> 640, 480. Any other form is refused.
 bool parseResolution(const char* text, int* width, int* height);
 // "virtual:MS" with MS >= 0.
 bool parseClock(const char* text, int* presentStepMs);
+// "0" or "1".
+bool parseSwitch(const char* text, bool* on);
 // "N,M,..." (positive frame numbers) or "every:N" (N > 0).
 bool parseCaptureFrames(const char* text, CaptureFrames* frames);
 

@@ -5,6 +5,7 @@
 #include "platform/backend/clock.h"
 #include "platform/backend/environment.h"
 #include "platform/backend/video.h"
+#include "platform/run_outputs.h"
 #include "platform/win32/threads.h"
 
 #include <cinttypes>
@@ -16,6 +17,34 @@ namespace kro {
 namespace {
 
 int64_t framesPresented = 0;
+
+// The frames since the last takeFrameSpan, on the platform clock.
+struct SpanTally {
+  bool started = false;
+  int64_t startTicks = 0;
+  int64_t lastTicks = 0;
+  int64_t frames = 0;
+  int64_t slowestTicks = 0;
+};
+SpanTally span;
+
+void startSpan(int64_t now) {
+  span = SpanTally{};
+  span.started = true;
+  span.startTicks = now;
+  span.lastTicks = now;
+}
+
+// Stamped before the virtual clock's step, so a frame's wait is the step
+// plus the sleeps between two presents.
+void tallyFrame(int64_t now) {
+  if (!span.started) startSpan(0);
+  ++span.frames;
+  if (now - span.lastTicks > span.slowestTicks) span.slowestTicks = now - span.lastTicks;
+  span.lastTicks = now;
+}
+
+double toMilliseconds(int64_t ticks) { return double(ticks) * 1000.0 / double(kClockFrequency); }
 // A frame that cannot be written is told once: one line, not one per frame.
 bool captureFailureTold = false;
 
@@ -23,6 +52,7 @@ bool captureFailureTold = false;
 
 void presentFrame(const uint32_t* pixelsX8R8G8B8, int width, int height, int pitchBytes) {
   ++framesPresented;
+  tallyFrame(clockTicks());
   const PlatformSettings& settings = platformSettings();
   if (pixelsX8R8G8B8 != nullptr) {
     videoPresent(pixelsX8R8G8B8, width, height, pitchBytes);
@@ -41,5 +71,16 @@ void presentFrame(const uint32_t* pixelsX8R8G8B8, int width, int height, int pit
 }
 
 int64_t presentedFrameCount() { return framesPresented; }
+
+FrameSpan takeFrameSpan() {
+  const int64_t now = clockTicks();
+  if (!span.started) startSpan(0);
+  FrameSpan taken;
+  taken.frames = span.frames;
+  taken.milliseconds = toMilliseconds(now - span.startTicks);
+  taken.slowestMilliseconds = toMilliseconds(span.slowestTicks);
+  startSpan(now);
+  return taken;
+}
 
 }  // namespace kro

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "demo/scene_fades.h"
@@ -50,6 +52,14 @@ struct Script {
 
 Script script;
 std::vector<Visit> visits;
+// The rows whose end was told, by name.
+std::vector<std::string> endedRows;
+
+void recordEnd(const SceneRow& row) { endedRows.push_back(row.name); }
+
+const char* const kRowNames[kRows] = {"row 1",  "row 2",  "row 3",  "row 4",  "row 5",  "row 6",
+                                      "row 7",  "row 8",  "row 9",  "row 10", "row 11", "row 12",
+                                      "row 13", "row 14", "row 15", "row 16", "row 17", "row 18"};
 
 template <int Row>
 bool sceneDouble() {
@@ -98,7 +108,8 @@ std::array<SceneRow, kRows> rowsLikeTheShow() {
       {kNoFade, kNoFade, 0, AfterScene::kClosingSleep},
   };
   std::array<SceneRow, kRows> table{};
-  for (int i = 0; i < kRows; ++i) table[i] = SceneRow{rows[i].in, rows[i].out, calls[i], rows[i].tested, rows[i].after};
+  for (int i = 0; i < kRows; ++i)
+    table[i] = SceneRow{kRowNames[i], rows[i].in, rows[i].out, calls[i], rows[i].tested, rows[i].after};
   return table;
 }
 
@@ -110,6 +121,7 @@ class SceneSequenceTest : public ShowTest {
     script.result.fill(true);
     script.secondsAtEnd.fill(-1);
     visits.clear();
+    endedRows.clear();
     inputState = InputState{};
     lastMessage = MSG{};
     mosaicTimeShare = 0.0f;
@@ -118,9 +130,13 @@ class SceneSequenceTest : public ShowTest {
   // Runs the rows; answers the rows called, in order.
   std::vector<int> run(bool expected) {
     const std::array<SceneRow, kRows> table = rowsLikeTheShow();
-    EXPECT_EQ(runSceneSequence(table.data(), kRows), expected);
+    EXPECT_EQ(runSceneSequence(table.data(), kRows, recordEnd), expected);
     std::vector<int> called;
     for (const Visit& v : visits) called.push_back(v.row);
+    // Every row that ran is told as it ends, the one that ended the show too.
+    EXPECT_EQ(endedRows.size(), called.size());
+    for (size_t i = 0; i < std::min(endedRows.size(), called.size()); ++i)
+      EXPECT_EQ(endedRows[i], kRowNames[called[i] - 1]);
     return called;
   }
 

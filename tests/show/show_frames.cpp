@@ -18,6 +18,21 @@ uint32_t colourAt(const Decoded& frame, int32_t x, int32_t y) {
   return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
 }
 
+constexpr uint8_t kWhiteFrom = 245;
+constexpr uint8_t kBlackTo = 10;
+
+// Share of the band's pixels whose three channels all pass the test.
+template <typename ChannelTest>
+double shareWhere(const Decoded& frame, RowBand band, ChannelTest test) {
+  int64_t count = 0;
+  for (int32_t y = band.top; y < band.bottom; ++y)
+    for (int32_t x = 0; x < frame.image.width; ++x) {
+      const uint8_t* p = frame.at(x, y);
+      count += test(p[0]) && test(p[1]) && test(p[2]);
+    }
+  return double(count) / (double(band.bottom - band.top) * frame.image.width);
+}
+
 }  // namespace
 
 bool loadFrame(const std::string& folder, int32_t n, Decoded& frame) {
@@ -78,6 +93,21 @@ uint32_t mostCommonColour(const Decoded& frame, RowBand band) {
       if (count > bestCount) best = colour, bestCount = count;
     }
   return best;
+}
+
+double whiteShare(const Decoded& frame, RowBand band) {
+  return shareWhere(frame, band, [](uint8_t c) { return c >= kWhiteFrom; });
+}
+
+double blackShare(const Decoded& frame, RowBand band) {
+  return shareWhere(frame, band, [](uint8_t c) { return c <= kBlackTo; });
+}
+
+int32_t coarseColours(const Decoded& frame, RowBand band) {
+  std::set<uint32_t> colours;
+  for (int32_t y = band.top; y < band.bottom; ++y)
+    for (int32_t x = 0; x < frame.image.width; ++x) colours.insert(colourAt(frame, x, y) & 0xF0F0F0u);
+  return static_cast<int32_t>(colours.size());
 }
 
 }  // namespace kro::test

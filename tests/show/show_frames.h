@@ -29,4 +29,11 @@ bool allNear(const Decoded& frame, RowBand band, int32_t r, int32_t g, int32_t b
 // The most common colour of the band, as 0xRRGGBB.
 uint32_t mostCommonColour(const Decoded& frame, RowBand band);
 
+// Share (0..1) of the band's pixels that are saturated white (every channel
+// at 245 or above) or black (every channel at 10 or below).
+double whiteShare(const Decoded& frame, RowBand band);
+double blackShare(const Decoded& frame, RowBand band);
+// Distinct colours in the band at 16 levels per channel (the top four bits).
+int32_t coarseColours(const Decoded& frame, RowBand band);
+
 }  // namespace kro::test

@@ -94,9 +94,9 @@ TEST_F(PhysicsSceneFiles, PhysicHoldsTheRoomAndOneBallOfRadiusTwo) {
   EXPECT_LT(room.min.y, -40.0f);
 }
 
-TEST_F(PhysicsSceneFiles, BolHoldsTheRoomThePropsAndTheTrough) {
+TEST_F(PhysicsSceneFiles, BolHoldsTheRoomThePropsTheTroughAndTheWalls) {
   load("bol.kro");
-  ASSERT_EQ(w->objectCount, 9);
+  ASSERT_EQ(w->objectCount, 10);
   EXPECT_EQ(w->addedCount, 0);
   const Box trough = placedBox(*w->objects[8]);
   EXPECT_NEAR(trough.min.x, -0.67f, 1e-3f);
@@ -107,6 +107,26 @@ TEST_F(PhysicsSceneFiles, BolHoldsTheRoomThePropsAndTheTrough) {
   // Its walls reach above the highest start of the balls (y -3.18).
   EXPECT_LT(trough.min.y, -3.18f);
   EXPECT_NEAR(placedBox(*w->objects[0]).max.y, 0.0f, 1e-3f);
+  // The walls: the room's box with every face turned round, so that the
+  // camera inside sees them where it sees the backs of the room's faces.
+  const MeshObject& room = *w->objects[0];
+  const MeshObject& walls = *w->objects[9];
+  const Box roomBox = placedBox(room), shell = placedBox(walls);
+  EXPECT_NEAR(shell.min.x, roomBox.min.x, 1e-3f);
+  EXPECT_NEAR(shell.max.y, roomBox.max.y, 1e-3f);
+  EXPECT_NEAR(shell.max.z, roomBox.max.z, 1e-3f);
+  ASSERT_EQ(walls.faceCount, room.faceCount);
+  const auto winding = [](const MeshObject& m, int32_t f) {
+    const MeshFace& face = m.faces[f];
+    const Vec3 a = m.vertices[face.v[0]].position, b = m.vertices[face.v[1]].position,
+               c = m.vertices[face.v[2]].position;
+    const Vec3 e1 = b.minus(a.x, a.y, a.z), e2 = c.minus(a.x, a.y, a.z);
+    return Vec3(e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x);
+  };
+  for (int32_t f = 0; f < walls.faceCount; ++f) {
+    const Vec3 p = winding(walls, f), q = winding(room, f);
+    EXPECT_LT(p.x * q.x + p.y * q.y + p.z * q.z, 0.0f) << f;
+  }
 }
 
 }  // namespace

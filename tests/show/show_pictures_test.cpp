@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 
 #include "foundation/j2k.h"
@@ -115,20 +116,21 @@ TEST(ShowPictures, CodeIsSmoothAndPageHasWhiteShapesAndNearBlackAreas) {
   EXPECT_GT(nearBlack, all / 50);
 }
 
-TEST(ShowPictures, PlantishHasExactBlackAndWhiteAreasBesidesColours) {
+// The zoom draws an exact black or white cell as a plain block: its picture
+// has none, so that every cell shows a tile.
+TEST(ShowPictures, PlantishHasNoExactBlackOrWhite) {
   Decoded d;
   ASSERT_TRUE(loadShowPng("plantish", &d));
-  int64_t black = 0, white = 0, other = 0;
+  std::set<uint32_t> colours;
   for (int32_t y = 0; y < d.image.height; ++y)
     for (int32_t x = 0; x < d.image.width; ++x) {
       const uint8_t* p = d.at(x, y);
-      if (p[0] == 0 && p[1] == 0 && p[2] == 0) ++black;
-      else if (p[0] == 255 && p[1] == 255 && p[2] == 255) ++white;
-      else ++other;
+      const int32_t sum = p[0] + p[1] + p[2];
+      ASSERT_NE(sum, 0) << x << ", " << y;
+      ASSERT_NE(sum, 3 * 255) << x << ", " << y;
+      colours.insert(uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2]);
     }
-  EXPECT_GT(black, 10000);
-  EXPECT_GT(white, 10000);
-  EXPECT_GT(other, black + white);
+  EXPECT_GT(colours.size(), 1000u);
 }
 
 TEST(ShowPictures, RgbHasFlatPatches) {
@@ -156,20 +158,23 @@ TEST(ShowPictures, PaonAlphaSpansBothReferences) {
   EXPECT_GT(high, 160);
 }
 
-TEST(ShowPictures, GalaxyArmsReachFullAndDarkAreasStayLow) {
+TEST(ShowPictures, GalaxyArmsCarryStarsAndDarkAreasStayLow) {
   Decoded d;
   ASSERT_TRUE(loadShowPng("galaxy", &d));
   const int64_t all = int64_t{d.image.width} * d.image.height;
-  EXPECT_EQ(*std::max_element(d.image.pixels, d.image.pixels + all), 255);
+  // The brightest star is 128: its quad, drawn additively several times a
+  // frame, leaves the scene its colours.
+  EXPECT_EQ(*std::max_element(d.image.pixels, d.image.pixels + all), 128);
   EXPECT_GT(std::count_if(d.image.pixels, d.image.pixels + all, [](uint8_t v) { return v < 64; }), all / 4);
-  // Arms, not a disc: on a ring around the core brightness rises and falls several times.
+  EXPECT_GT(std::count_if(d.image.pixels, d.image.pixels + all, [](uint8_t v) { return v >= 64; }), 500);
+  // Arms, not a disc: on a ring around the core the glow rises and falls several times.
   int32_t crossings = 0;
   bool bright = false;
   for (int32_t a = 0; a <= 360; ++a) {
     const double t = a * 3.141592653589793 / 180.0;
     const uint8_t v = d.at(128 + static_cast<int32_t>(60 * std::cos(t)), 128 + static_cast<int32_t>(60 * std::sin(t)))[0];
-    if (a > 0 && (v > 100) != bright) ++crossings;
-    bright = v > 100;
+    if (a > 0 && (v > 30) != bright) ++crossings;
+    bright = v > 30;
   }
   EXPECT_GE(crossings, 4);
 }

@@ -43,7 +43,7 @@ constexpr int32_t kPerSecond = 1000 / kStepMs;
 constexpr int32_t frameInSecond(int32_t second) { return (second + 1) * kPerSecond; }
 
 struct Run {
-  ProgramRun program{-1, ""};
+  ProgramRun program{-1, "", ""};
   double wallSeconds = 0.0;
 };
 
@@ -80,7 +80,10 @@ TEST_F(ShowRun, EndsByItselfWithNothingOnStderr) {
 
 // A timed scene, by its row: from its middle on it moves and shows more than a
 // flat picture, with black bars; half a second before its end second it has
-// faded to one colour (its last captured frame).
+// faded to one colour (its last captured frame). Around its middle its subject
+// is seen: at most so much of the picture (between the bars) is saturated
+// white or black, and it has at least so many colours at 16 levels per
+// channel, each the median over the three seconds around the middle.
 struct TimedScene {
   int32_t row;
   const char* name;
@@ -88,18 +91,38 @@ struct TimedScene {
   int32_t endSecond;  // 0: not a timed scene, no end check
   bool endsWhite;
   bool bars;
+  double mostWhite;
+  double mostBlack;
+  int32_t fewestColours;
 };
 
+// The share of the picture one colour extreme may take where the subject is seen.
+constexpr double kSeen = 0.25;
+// Scenes whose own design is a field of white or black: the physics scene
+// draws its bodies over a white backdrop (its room is a solid for the
+// physics, its faces turned away from the camera inside it); the mosaic's
+// pieces fly in over black and leave it; the torus turns in black space.
+constexpr double kWhiteField = 0.7;
+constexpr double kBlackField = 0.6;
+
 const TimedScene kTimedScenes[] = {
-    {1, "tiges", 15, 30, false, true},      {2, "mosaic 0", 37, 0, false, true},
-    {3, "mosaic 1", 53, 0, false, true},    {4, "mosaic 2", 68, 0, false, true},
-    {5, "fishes", 82, 89, false, true},     {6, "page", 96, 103, false, true},
-    {7, "paon", 109, 116, true, true},      {8, "lionne", 122, 128, false, true},
-    {9, "bol", 134, 141, false, true},      {10, "physic", 149, 157, false, true},
-    {11, "synapse", 163, 169, false, true}, {12, "zoom", 172, 0, false, false},
-    {13, "stars", 186, 193, false, true},   {14, "planet", 200, 207, true, true},
-    {15, "tore", 214, 221, true, true},     {16, "meta", 227, 233, false, true},
-    {17, "bouquet", 248, 263, false, true},
+    {1, "tiges", 15, 30, false, true, kSeen, kSeen, 1000},
+    {2, "mosaic 0", 37, 0, false, true, kSeen, kBlackField, 200},
+    {3, "mosaic 1", 53, 0, false, true, kSeen, kBlackField, 200},
+    {4, "mosaic 2", 68, 0, false, true, kSeen, kBlackField, 200},
+    {5, "fishes", 82, 89, false, true, kSeen, kSeen, 60},
+    {6, "page", 96, 103, false, true, kSeen, kSeen, 200},
+    {7, "paon", 109, 116, true, true, kSeen, kSeen, 200},
+    {8, "lionne", 122, 128, false, true, kSeen, kSeen, 40},
+    {9, "bol", 134, 141, false, true, kSeen, kSeen, 200},
+    {10, "physic", 149, 157, false, true, kWhiteField, kSeen, 1000},
+    {11, "synapse", 163, 169, false, true, kSeen, kSeen, 200},
+    {12, "zoom", 172, 0, false, false, kSeen, kSeen, 200},
+    {13, "stars", 186, 193, false, true, kSeen, kSeen, 200},
+    {14, "planet", 200, 207, true, true, kSeen, kSeen, 200},
+    {15, "tore", 214, 221, true, true, kSeen, kBlackField, 200},
+    {16, "meta", 227, 233, false, true, kSeen, kSeen, 200},
+    {17, "bouquet", 248, 263, false, true, kSeen, kSeen, 150},
 };
 
 class TimedSceneFrames : public ShowRun, public ::testing::WithParamInterface<TimedScene> {};
@@ -127,10 +150,59 @@ TEST_P(TimedSceneFrames, MoveInTheMiddleAndCloseOnOneColour) {
   EXPECT_TRUE(allNear(closing, band, level, level, level, 2)) << "frame " << last;
 }
 
+template <typename T>
+T medianOfThree(T a, T b, T c) {
+  return std::max(std::min(a, b), std::min(std::max(a, b), c));
+}
+
+TEST_P(TimedSceneFrames, ShowTheirSubjectAroundTheMiddle) {
+  const TimedScene& scene = GetParam();
+  const RowBand band = scene.bars ? kBetweenBars : kWholeFrame;
+  Decoded frames[3];
+  for (int32_t i = 0; i < 3; ++i)
+    ASSERT_TRUE(loadFrame(kFrames, frameInSecond(scene.middleSecond - 1 + i), frames[i])) << scene.name << " " << i;
+  const double white = medianOfThree(whiteShare(frames[0], band), whiteShare(frames[1], band), whiteShare(frames[2], band));
+  const double black = medianOfThree(blackShare(frames[0], band), blackShare(frames[1], band), blackShare(frames[2], band));
+  const int32_t colours =
+      medianOfThree(coarseColours(frames[0], band), coarseColours(frames[1], band), coarseColours(frames[2], band));
+  EXPECT_LE(white, scene.mostWhite) << scene.name;
+  EXPECT_LE(black, scene.mostBlack) << scene.name;
+  EXPECT_GE(colours, scene.fewestColours) << scene.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Rows, TimedSceneFrames, ::testing::ValuesIn(kTimedScenes),
                          [](const ::testing::TestParamInfo<TimedScene>& info) {
                            return "Row" + std::to_string(info.param.row);
                          });
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end = text.find('\n'); end != std::string::npos; start = end + 1, end = text.find('\n', start))
+    lines.push_back(text.substr(start, end - start));
+  return lines;
+}
+
+// Headless, the run says what it plays and how its frames and sound are kept,
+// gives a line for each row as it ends (frames drawn, on the virtual clock),
+// and at the end where the frames and the sound went.
+TEST_F(ShowRun, SaysWhatItPlaysRowByRowAndWhereItsFramesAndSoundWent) {
+  const std::vector<std::string> lines = linesOf(showRun().program.output);
+  std::vector<std::string> rows;
+  for (const TimedScene& scene : kTimedScenes) rows.push_back(scene.name);
+  rows.push_back("code");
+  ASSERT_EQ(lines.size(), rows.size() + 2) << showRun().program.output;
+  EXPECT_EQ(lines.front(), "headless: playing the show, about 4 min 30 s; frames to frames, sound to show.wav");
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const std::string& line = lines[i + 1];
+    ASSERT_EQ(line.compare(0, rows[i].size(), rows[i]), 0) << line;
+    long long frames = 0;
+    ASSERT_EQ(std::sscanf(line.c_str() + rows[i].size(), "%lld frames", &frames), 1) << line;
+    EXPECT_GT(frames, 0) << line;
+    EXPECT_NE(line.find("(virtual clock)"), std::string::npos) << line;
+  }
+  EXPECT_EQ(lines.back(), "headless: the show has ended; frames in frames, sound in show.wav");
+}
 
 // A picture of the tree, four bytes a pixel.
 bool loadPicture(const char* name, Decoded& picture) {

@@ -1,7 +1,8 @@
-// The zoom's tiles: JPEG 2000 pictures of one dominant colour each, and the
-// colour table that holds their means.
+// The zoom's tiles: JPEG 2000 pictures of one dominant colour each, with soft
+// stripes, and the colour table that holds their means.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <set>
 #include <string>
@@ -33,14 +34,23 @@ TEST(ShowZoom, TilesHaveOneDominantColourAndTheTableHoldsTheirMeans) {
       for (int32_t x = 0; x < 48; ++x)
         for (int32_t c = 0; c < 3; ++c) sum[c] += d.at(x, y)[c];
     std::array<int32_t, 3> corner{};
+    int32_t widestSpan = 0;
     for (int32_t c = 0; c < 3; ++c) {
       const int32_t mean = static_cast<int32_t>((sum[c] + 48 * 48 / 2) / (48 * 48));
       EXPECT_EQ(entry(c, tile), mean) << "tile " << tile << " channel " << c;
       corner[static_cast<size_t>(c)] = (mean + 42) / 85;
       // Dominant: every pixel near the mean.
+      int32_t low = 255, high = 0;
       for (int32_t y = 0; y < 48; ++y)
-        for (int32_t x = 0; x < 48; ++x) ASSERT_LE(std::abs(d.at(x, y)[c] - mean), 24) << tile;
+        for (int32_t x = 0; x < 48; ++x) {
+          ASSERT_LE(std::abs(d.at(x, y)[c] - mean), 24) << tile;
+          low = std::min<int32_t>(low, d.at(x, y)[c]);
+          high = std::max<int32_t>(high, d.at(x, y)[c]);
+        }
+      widestSpan = std::max(widestSpan, high - low);
     }
+    // Not flat: drawn large, a tile shows its stripes.
+    EXPECT_GE(widestSpan, 20) << tile;
     cubeCorners.insert(corner);
   }
   EXPECT_EQ(cubeCorners.size(), 63u) << "tiles spread over the colour cube";

@@ -105,14 +105,23 @@ PictureBuffer pageShapes(int32_t width, int32_t height, uint64_t seed) {
 }
 
 PictureBuffer plantishAreas(int32_t width, int32_t height, uint64_t seed) {
-  PictureBuffer p = smoothColour(width, height, seed);
-  // Colours keep off the two extremes so that only the areas below are exact black or white.
-  for (uint8_t& v : p.pixels) v = static_cast<uint8_t>(std::clamp<int32_t>(v, 16, 239));
-  const uint8_t black[3] = {0, 0, 0};
-  const uint8_t white[3] = {255, 255, 255};
-  fillRect(p, width / 16, height / 12, width / 4, height / 4, black);
-  fillRect(p, width * 5 / 8, height / 2, width / 4, height / 3, white);
-  fillRect(p, width / 3, height * 3 / 4, width / 6, height / 8, black);
+  // Strong waves round the middle grey, broad ones and finer ones, so that
+  // the zoom's cells pick tiles from all over the colour cube wherever it
+  // zooms in. Colours keep off the two extremes: the zoom draws an exact
+  // black or white cell as a plain block, not as a tile.
+  constexpr int32_t kFiner = 5;
+  ShowRandom random(seed);
+  PictureBuffer p(width, height, 3);
+  const Waves broad[3] = {Waves(random, width, height, 40.0), Waves(random, width, height, 40.0),
+                          Waves(random, width, height, 40.0)};
+  const Waves fine[3] = {Waves(random, width, height, 30.0), Waves(random, width, height, 30.0),
+                         Waves(random, width, height, 30.0)};
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x)
+      for (int32_t c = 0; c < 3; ++c) {
+        const double v = 128.0 + broad[c].at(x, y) + fine[c].at(kFiner * x, kFiner * y);
+        p.at(x, y)[c] = toByte(std::clamp(v, 16.0, 239.0));
+      }
   return p;
 }
 
@@ -133,11 +142,22 @@ PictureBuffer causticFrame(int32_t side, int32_t frame, int32_t frameCount) {
 }
 
 PictureBuffer dominantTile(int32_t side, int32_t index, uint64_t seed) {
+  // Soft stripes around the tile's colour, a direction and phase per channel,
+  // so that a tile drawn large shows a picture of its own, not a flat block.
+  constexpr double kStripe = 22.0;
   ShowRandom random(seed);
   PictureBuffer p(side, side, 3);
   const int32_t cube[3] = {index & 3, (index >> 2) & 3, (index >> 4) & 3};
-  for (uint8_t* px = p.pixels.data(); px < p.pixels.data() + p.pixels.size(); px += 3)
-    for (int32_t c = 0; c < 3; ++c) px[c] = toByte(cube[c] * 85 + random.range(-12.0, 12.0));
+  double fx[3], fy[3], phase[3];
+  for (int32_t c = 0; c < 3; ++c) {
+    fx[c] = kTwoPi * (1 + random.below(2)) / side;
+    fy[c] = kTwoPi * random.below(3) / side;
+    phase[c] = random.range(0.0, kTwoPi);
+  }
+  for (int32_t y = 0; y < side; ++y)
+    for (int32_t x = 0; x < side; ++x)
+      for (int32_t c = 0; c < 3; ++c)
+        p.at(x, y)[c] = toByte(cube[c] * 85 + kStripe * std::sin(fx[c] * x + fy[c] * y + phase[c]));
   return p;
 }
 
@@ -173,9 +193,12 @@ PictureBuffer spiralGalaxy(int32_t side) {
   // and the scenes draw each of them a few times a frame, some close to the
   // camera: the arms are a faint glow below that level, strewn with stars,
   // most of them where the arms and the core are bright.
-  constexpr double kStarChance = 0.3;
+  constexpr double kStarChance = 0.1;
   constexpr double kGlowLevel = 63.0;
   constexpr double kStarLevel = 64.0;
+  // The brightest star's level: its quad, drawn additively several times a
+  // frame, stays small enough that the scene is not washed out to white.
+  constexpr double kBrightestStar = 128.0;
   ShowRandom random(nameSeed("galaxy"));
   PictureBuffer p(side, side, 1);
   const double c = (side - 1) / 2.0;
@@ -190,7 +213,7 @@ PictureBuffer spiralGalaxy(int32_t side) {
       const double light = std::min(1.0, (300.0 * arm * fall + 255.0 * core) / 255.0);
       const bool star = random.unit() < kStarChance * light;
       const double spread = random.range(0.3, 1.3);
-      p.at(x, y)[0] = toByte(star ? kStarLevel + (255.0 - kStarLevel) * std::min(1.0, light * spread)
+      p.at(x, y)[0] = toByte(star ? kStarLevel + (kBrightestStar - kStarLevel) * std::min(1.0, light * spread)
                                   : kGlowLevel * light);
     }
   return p;

@@ -15,9 +15,9 @@ PictureBuffer smoothColour(int32_t width, int32_t height, uint64_t seed);  // lo
 PictureBuffer softHighlight(int32_t width, int32_t height, uint64_t seed);  // a dark surface, one soft bright spot
 PictureBuffer flatPatches(int32_t width, int32_t height, uint64_t seed);    // a 4 x 4 grid of flat colours
 PictureBuffer pageShapes(int32_t width, int32_t height, uint64_t seed);     // white shapes, darker ground, near-black areas
-PictureBuffer plantishAreas(int32_t width, int32_t height, uint64_t seed);  // colours with exact black and white areas
+PictureBuffer plantishAreas(int32_t width, int32_t height, uint64_t seed);  // smooth colours, never exact black or white
 PictureBuffer causticFrame(int32_t side, int32_t frame, int32_t frameCount);  // a loop of bright water lines
-PictureBuffer dominantTile(int32_t side, int32_t index, uint64_t seed);     // one colour of the 4 x 4 x 4 cube, slight noise
+PictureBuffer dominantTile(int32_t side, int32_t index, uint64_t seed);     // one colour of the 4 x 4 x 4 cube, soft stripes
 // Colour with alpha (4 channels): alpha runs from 255 at the centre to 0 at the rim.
 PictureBuffer alphaSprite(int32_t width, int32_t height, uint64_t seed);
 // Grey (1 channel).

@@ -123,7 +123,8 @@ bool cutInHalf(const std::string& path) {
 // The bol room without its trough: world objects 0 to 7.
 bool bolWithoutTrough(const std::string& path) {
   SceneDescription d = describeBolScene();
-  d.objects.pop_back();
+  // Objects 0 to 7: the trough (8) and the walls after it are left out.
+  d.objects.resize(8);
   fs::remove(path);
   return d.objects.size() == 8 && writeSceneFile(d, SceneChoices{}, path.c_str());
 }

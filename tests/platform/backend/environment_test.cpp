@@ -42,6 +42,19 @@ TEST(Environment, ClockNeedsVirtualAndADecimalStep) {
   }
 }
 
+TEST(Environment, StatsIsZeroOrOne) {
+  const struct {
+    const char* text;
+    bool accepted;
+    bool on;
+  } kCases[] = {{"1", true, true}, {"0", true, false}, {"", false, false}, {"yes", false, false}, {"10", false, false}};
+  for (const auto& c : kCases) {
+    bool on = false;
+    EXPECT_EQ(parseSwitch(c.text, &on), c.accepted) << c.text;
+    EXPECT_EQ(on, c.on) << c.text;
+  }
+}
+
 TEST(Environment, CaptureFramesListOrEvery) {
   CaptureFrames frames;
   ASSERT_TRUE(parseCaptureFrames("1,5,120", &frames));

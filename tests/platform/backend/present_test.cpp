@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/run_outputs.h"
 #include "platform/testing.h"
 #include "platform/win32/threads.h"
 
@@ -123,6 +124,44 @@ TEST_F(PresentTest, FramesThatCannotBeWrittenAreToldOnce) {
   const std::string errors = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(errors, "orvimanta: cannot write " + captureName("vanishing", first) +
                         "; later frames that cannot be written are not told\n");
+}
+
+TEST_F(PresentTest, AFrameSpanCountsFramesTheirTimeAndTheLongestWait) {
+  use("spans", "999999", "virtual:17");
+  takeFrameSpan();  // the span starts at 0 ms
+  const uint32_t pixel = 0;
+  presentFrame(&pixel, 1, 1, 4);  // at 0 ms, no wait
+  presentFrame(&pixel, 1, 1, 4);  // at 17 ms
+  testStepVirtualClock(100);      // a sleep between two frames
+  presentFrame(&pixel, 1, 1, 4);  // at 134 ms
+  const FrameSpan span = takeFrameSpan();
+  EXPECT_EQ(span.frames, 3);
+  EXPECT_DOUBLE_EQ(span.milliseconds, 151.0);
+  EXPECT_DOUBLE_EQ(span.slowestMilliseconds, 117.0);
+  // The next span starts where this one ended: a first frame after a long
+  // load is a long wait.
+  testStepVirtualClock(400);
+  presentFrame(&pixel, 1, 1, 4);
+  const FrameSpan next = takeFrameSpan();
+  EXPECT_EQ(next.frames, 1);
+  EXPECT_DOUBLE_EQ(next.milliseconds, 417.0);
+  EXPECT_DOUBLE_EQ(next.slowestMilliseconds, 400.0);
+  const FrameSpan empty = takeFrameSpan();
+  EXPECT_EQ(empty.frames, 0);
+  EXPECT_DOUBLE_EQ(empty.slowestMilliseconds, 0.0);
+}
+
+TEST_F(PresentTest, RunOutputsTellTheCaptureFolderAndTheRowLines) {
+  // Headless, the row lines come even when KRO_STATS says no.
+  setenv("KRO_STATS", "0", 1);
+  use("outputs", nullptr, "virtual:17");
+  const RunOutputs outputs = runOutputs();
+  unsetenv("KRO_STATS");
+  EXPECT_TRUE(outputs.headless);
+  EXPECT_TRUE(outputs.rowLines);
+  EXPECT_TRUE(outputs.virtualClock);
+  EXPECT_EQ(outputs.captureFolder, "outputs");
+  EXPECT_EQ(outputs.soundFile, "");
 }
 
 }  // namespace

@@ -2,12 +2,15 @@
 // (floor at y = 0, up towards negative y), 1 to 7 are props on its floor and
 // 8 is the trough the balls fall into: an open box with inner x -0.67..2.97,
 // z -0.67..0.67 and its floor at y = -1.0. Room and trough face outward, so
-// the inverted copies the scene makes face inward and hold the balls.
+// the inverted copies the scene makes face inward and hold the balls. Object
+// 9 is the room's walls facing inward, seen from the camera inside the room
+// and never given to the physics.
 #include "tools/scene_maker/maker/named_scenes.h"
 
 #include <string>
 
 #include "geometry/mesh/mesh_object.h"
+#include "tools/scene_maker/maker/show_scene_parts.h"
 
 namespace kro {
 
@@ -20,6 +23,9 @@ constexpr float kTroughDepth = 1.34f;
 // The box's first two faces close its top side (y = -h/2); the trough has
 // none, so the liquid shows from above.
 constexpr int32_t kTopFaces = 2;
+// The room: x -6..8, y -8..0, z -6..6.
+const Vec3 kRoomSize(14.0f, 8.0f, 12.0f);
+const Vec3 kRoomCentre(1.0f, -4.0f, 0.0f);
 
 void makeTrough(MeshObject& m) {
   MeshObject box;
@@ -30,6 +36,8 @@ void makeTrough(MeshObject& m) {
   m.resolveFaceVertexPointers();
   box.freeMeshData();
 }
+
+void makeWalls(MeshObject& m) { makeInwardBox(m, kRoomSize); }
 
 ObjectDescription prop(int32_t n, const Vec3& size, const Vec3& pos) {
   ObjectDescription o;
@@ -47,9 +55,8 @@ SceneDescription describeBolScene() {
   SceneDescription d;
   ObjectDescription room;
   room.name = "room";
-  // x -6..8, y -8..0, z -6..6.
-  room.size = Vec3(14.0f, 8.0f, 12.0f);
-  room.POS = Vec3(1.0f, -4.0f, 0.0f);
+  room.size = kRoomSize;
+  room.POS = kRoomCentre;
   room.textures = {0, 1};
   d.objects.push_back(room);
   const struct {
@@ -67,6 +74,12 @@ SceneDescription describeBolScene() {
   trough.POS = Vec3(1.15f, -(kTroughHeight / 2.0f + 1.0f), 0.0f);
   trough.textures = {2};
   d.objects.push_back(trough);
+  ObjectDescription walls;
+  walls.name = "walls";
+  walls.shape = makeWalls;
+  walls.POS = kRoomCentre;
+  walls.textures = {0, 1};
+  d.objects.push_back(walls);
   d.lights.push_back(LightDescription{Vec3(1.0f, -6.5f, 0.0f), Vec3(1.0f, 0.95f, 0.9f), 0.02f, 20.0f});
   d.lights.push_back(LightDescription{Vec3(-4.0f, -4.0f, 4.0f), Vec3(0.6f, 0.7f, 1.0f), 0.05f, 15.0f});
   d.materials.push_back(MaterialDescription{0, 64, 64, 41});

@@ -1,9 +1,11 @@
-// "stars": a room over a kind-2 floor, star objects above it, one of which
+// "stars": a room (its walls facing inward, seen from the camera inside) over
+// a kind-2 floor, star objects above it, one of which
 // the script takes off the key animation and moves on a circle; a camera
 // going once round the room in 16 keys at speed 17 (16 s). The stars'
 // material is the file's one JPEG 2000 picture.
 #include <cmath>
 
+#include "geometry/mesh/mesh_object.h"
 #include "tools/scene_maker/maker/named_scenes.h"
 #include "tools/scene_maker/maker/show_scene_parts.h"
 
@@ -15,11 +17,15 @@ constexpr float kSceneStarsPi = 3.14159265f;
 constexpr uint32_t kKind2Floor = 2;
 constexpr int32_t kStars = 6;
 
+void makeRoom(MeshObject& m) { makeInwardBox(m, Vec3(24.0f, 10.0f, 24.0f)); }
+
 }  // namespace
 
 SceneDescription describeStarsScene() {
   SceneDescription d;
-  d.objects.push_back(describeBox("room", Vec3(24.0f, 10.0f, 24.0f), Vec3(0.0f, -5.0f, 0.0f), 0, {0}));
+  ObjectDescription room = describeBox("room", Vec3(24.0f, 10.0f, 24.0f), Vec3(0.0f, -5.0f, 0.0f), 0, {0});
+  room.shape = makeRoom;
+  d.objects.push_back(room);
   d.objects.push_back(describeBox("floor", Vec3(20.0f, 0.2f, 20.0f), Vec3(0.0f, -0.1f, 0.0f), kKind2Floor, {1}));
   for (int32_t i = 0; i < kStars; ++i) {
     const float a = static_cast<float>(i) * 2.0f * kSceneStarsPi / static_cast<float>(kStars);

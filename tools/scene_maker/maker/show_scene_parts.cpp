@@ -1,7 +1,11 @@
-// Box objects and circling camera paths of the show's scene descriptions.
+// Box objects, rooms seen from inside and circling camera paths of the show's
+// scene descriptions.
 #include "tools/scene_maker/maker/show_scene_parts.h"
 
 #include <cmath>
+#include <utility>
+
+#include "geometry/mesh/mesh_object.h"
 
 namespace kro {
 
@@ -14,6 +18,15 @@ ObjectDescription describeBox(const std::string& name, const Vec3& size, const V
   o.objectType = type;
   o.textures = std::move(textures);
   return o;
+}
+
+void makeInwardBox(MeshObject& m, const Vec3& size) {
+  m.makeBox(size.x, size.y, size.z);
+  for (int32_t f = 0; f < m.faceCount; ++f) {
+    std::swap(m.faces[f].v[1], m.faces[f].v[2]);
+    std::swap(m.faces[f].uv[1], m.faces[f].uv[2]);
+  }
+  m.resolveFaceVertexPointers();
 }
 
 std::vector<CameraKey> circlingCamera(const Vec3& centre, float radius, float y, int32_t keys, float start, float turn) {

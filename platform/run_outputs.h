@@ -1,0 +1,32 @@
+// What this run does with its frames and sound, and how its frames came, for
+// the lines the program prints to the person running it. The engine reads
+// these through here, never through the backend.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kro {
+
+struct RunOutputs {
+  bool headless = false;
+  bool rowLines = false;  // a line per scene row: headless, or KRO_STATS=1
+  bool virtualClock = false;
+  std::string captureFolder;  // where frames are written; empty: not kept
+  std::string soundFile;      // the WAV file the sound goes to; empty: not kept
+};
+
+RunOutputs runOutputs();
+
+// The frames presented since the previous call (the first call: since the
+// start), on the platform clock: the span's length and the longest wait for a
+// frame, the first frame's counted from the span's start.
+struct FrameSpan {
+  int64_t frames = 0;
+  double milliseconds = 0.0;
+  double slowestMilliseconds = 0.0;
+};
+
+FrameSpan takeFrameSpan();
+
+}  // namespace kro

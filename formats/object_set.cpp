@@ -21,11 +21,10 @@ constexpr size_t kFixedPointMagicBytes = 2;
 // Reads the whole file, then hands the bytes to parse.
 template <typename Parse>
 bool loadFile(const char* path, Parse parse) {
-  size_t size = 0;
-  uint8_t* const bytes = readFileBytes(path, &size);
-  if (bytes == nullptr) return false;
-  const bool loaded = parse(bytes, size);
-  std::free(bytes);
+  const FileBytes file = readFileBytes(path, kMaxObjectFileBytes);
+  if (file.bytes == nullptr) return false;
+  const bool loaded = parse(file.bytes, file.size);
+  std::free(file.bytes);
   return loaded;
 }
 

@@ -51,11 +51,6 @@ struct VertexExtraRecord {
 // The most morph frames a mesh holds (its morphKeys table).
 constexpr uint32_t kMaxObjectMorphFrames = 512;
 
-// Largest object file load reads: every format is read through 32-bit sizes
-// (the simple formats' reader, the chunk format's joined stream), so a larger
-// file holds nothing the readers could use. It is refused unread.
-constexpr size_t kMaxObjectFileBytes = UINT32_MAX;
-
 class ObjectSet {
  public:
   uint8_t normalsMode = 0;  // 0: computeNormalsPerGroup for chunk meshes, else the Alt form
@@ -72,8 +67,7 @@ class ObjectSet {
   ~ObjectSet() { clear(); }
 
   // Reads the whole file and loads it through loadBytes. False on a missing or
-  // refused file (one that is not a regular file or is larger than
-  // kMaxObjectFileBytes is not read); the set is then unchanged.
+  // refused file; the set is then unchanged.
   bool load(const char* path);
   // The three formats told apart by their first bytes. Everything is parsed
   // into new records, linked into the set only when the whole input reads.

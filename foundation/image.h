@@ -1,6 +1,5 @@
 // Image: a decoded picture, filled by the PNG reader and the JPEG 2000 glue.
 #pragma once
-#include <cstddef>
 #include <cstdint>
 
 namespace kro {
@@ -18,10 +17,5 @@ struct Image {
 // Largest width or height a decoder accepts: keeps width * height * 4 far
 // below 2^32 and the decoders' buffers within memory.
 inline constexpr int32_t kMaxImageSide = 16384;
-
-// Largest picture file the file decoders read: twice the largest picture's
-// pixels stored plainly (16384 x 16384 x 4 bytes), room for any PNG or
-// JPEG 2000 coding of a picture they accept. A larger file is refused unread.
-inline constexpr size_t kMaxPictureFileBytes = size_t(2) * kMaxImageSide * kMaxImageSide * 4;
 
 }  // namespace kro

@@ -17,8 +17,7 @@ namespace kro {
 // with 1, 3 or 4 full-size components; otherwise it returns false and leaves
 // *out as it was.
 
-// Decodes a whole file (refused unread when it is not a regular file or is
-// larger than kMaxPictureFileBytes). Three-component pictures get alpha by alphaMode:
+// Decodes a whole file. Three-component pictures get alpha by alphaMode:
 // 1 clears near-black pixels, 3, 4 and 5 give 128, 70 and 150, 7 clears exactly
 // black pixels; every other mode gives 255.
 bool loadJ2kFile(const char* path, Image* out, uint8_t alphaMode);

@@ -18,7 +18,6 @@ extern int32_t pictureAlpha;
 inline constexpr uint8_t kPaletteIndexMode = 88;
 
 // Decode into *out and return true; on any fault (unreadable or truncated file,
-// one that is not regular or is larger than kMaxPictureFileBytes,
 // bad header CRC, unsupported format, bad chunk lengths, a palette over 768
 // bytes or an index past it, too little image data) return false and leave
 // *out as it was. IDAT chunks with a wrong CRC are dropped.

@@ -4,6 +4,7 @@
 #include "formats/byte_stream_reader.h"
 #include "formats/chunk_stream.h"
 #include "formats/chunked_memory_writer.h"
+#include "formats/object_file_size.h"
 #include "formats/object_set.h"
 #include "formats/object_simple_formats.h"
 #include "formats/random_pool_fill.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/file_bytes.h"
+#include "formats/object_file_size.h"
 #include "formats/object_simple_formats.h"
 #include "geometry/mesh_object.h"
 #include "world/owned_objects.h"

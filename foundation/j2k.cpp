@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "foundation/file_bytes.h"
+#include "foundation/picture_file_size.h"
 
 namespace kro {
 

@@ -8,6 +8,7 @@
 
 #include "foundation/deflate.h"
 #include "foundation/file_bytes.h"
+#include "foundation/picture_file_size.h"
 
 namespace kro {
 

@@ -4,9 +4,9 @@
 #include <cstdlib>
 
 #include "demo/data_notice.h"
+#include "formats/object_file_size.h"
 #include "formats/object_set.h"
 #include "geometry/mesh_object.h"
-#include "render/picture_files.h"
 #include "render/render.h"
 
 namespace kro {
@@ -28,7 +28,7 @@ bool makeNormalMapTexture(int32_t id, const char* path, float strength) {
 
 MeshObject* loadFirstObjectMesh(ObjectSet& set, const char* path) {
   if (!set.load(path)) {
-    dataNotice(path, fileExists(path) ? "cannot be read" : "not found");
+    fileNotice(path, kMaxObjectFileBytes, "cannot be read");
     return nullptr;
   }
   MeshObject* mesh = set.nodes.head != nullptr ? set.nodes.head->payload.nodeMesh : nullptr;

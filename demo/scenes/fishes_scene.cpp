@@ -24,11 +24,11 @@
 #include "demo/scenes/scene_picture_textures.h"
 #include "demo/scenes/viewed_frame.h"
 #include "demo/show_clock.h"
+#include "formats/object_file_size.h"
 #include "formats/object_set.h"
 #include "foundation/math_globals.h"
 #include "platform/crt/random.h"
 #include "platform/win32/virtual_keys.h"
-#include "render/picture_files.h"
 #include "render/renderer.h"
 #include "render/texture_manager.h"
 #include "render/vertex_buffer_container.h"
@@ -274,7 +274,7 @@ void drawFrame(FishesScene& s, int32_t causticId) {
 bool runFishesScene() {
   FishesScene s;
   if (!s.models.load(kModelPath) || !hasMesh(s.models)) {
-    dataNotice(kModelPath, !fileExists(kModelPath) ? "not found" : "holds no fish model");
+    fileNotice(kModelPath, kMaxObjectFileBytes, "holds no fish model");
     return true;
   }
   makeTextures();

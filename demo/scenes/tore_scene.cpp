@@ -21,11 +21,11 @@
 #include "demo/scenes/tore_motion.h"
 #include "demo/scenes/viewed_frame.h"
 #include "demo/show_clock.h"
+#include "formats/object_file_size.h"
 #include "formats/object_set.h"
 #include "foundation/math_globals.h"
 #include "geometry/mesh_object.h"
 #include "platform/win32/virtual_keys.h"
-#include "render/picture_files.h"
 #include "render/render.h"
 #include "script/builtins/scene_state.h"
 #include "world/owned_objects.h"
@@ -97,7 +97,7 @@ void loadToreTextures() {
 VertexBufferContainer* compileTore() {
   ObjectSet set;
   if (!set.load(kTorePath)) {
-    dataNotice(kTorePath, fileExists(kTorePath) ? "cannot be read" : "not found");
+    fileNotice(kTorePath, kMaxObjectFileBytes, "cannot be read");
     return nullptr;
   }
   MeshObject* const mesh = set.nodes.head != nullptr ? set.nodes.head->payload.nodeMesh : nullptr;

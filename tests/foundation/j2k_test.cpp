@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/file_bytes.h"
+#include "foundation/picture_file_size.h"
 #include "foundation/j2k.h"
 #include "foundation/video_frames.h"
 

@@ -6,25 +6,34 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "foundation/file_bytes.h"
+#include "foundation/picture_file_size.h"
 #include "foundation/png.h"
 #include "render/textures/picture_files.h"
 
 namespace kro {
 
-void showNotice(const char* text) { std::fprintf(stderr, "orvimanta: %s\n", text); }
-
-void dataNotice(const char* path, const char* outcome) { std::fprintf(stderr, "orvimanta: %s: %s\n", path, outcome); }
-
 namespace {
+
+// What keeps a whole read of file within limit from happening, written into
+// text, or readOutcome when the file reads.
+const char* readOutcomeOf(const char* file, size_t limit, const char* readOutcome, char* text, size_t size) {
+  const FileReadFault fault = fileReadFault(file, limit);
+  if (fault == FileReadFault::kNone) return readOutcome;
+  describeFileReadFault(fault, limit, text, size);
+  return text;
+}
 
 bool namesPngFile(const char* path) {
   const size_t length = std::strlen(path);
   return length > 4 && std::strcmp(path + length - 4, ".png") == 0;
 }
 
-// Whether any file the load would try exists, to tell a missing picture from
-// one that cannot be decoded.
-bool pictureFileFound(const char* path) {
+// The first file the load would try that exists, in found (kPicturePathSize
+// + 8 bytes); false when there is none, to tell a missing picture from one
+// that cannot be decoded.
+bool pictureFileFound(const char* path, char* found) {
+  std::snprintf(found, kPicturePathSize + 8, "%s", path);
   if (namesPngFile(path)) return fileExists(path);
   char base[kPicturePathSize];
   const int written = std::snprintf(base, sizeof base, "%s", path);
@@ -32,9 +41,8 @@ bool pictureFileFound(const char* path) {
   char* dot = std::strrchr(base, '.');
   if (dot != nullptr && dot != base) *dot = '\0';
   for (const char* extension : {"png", "jp2", "j2k"}) {
-    char candidate[kPicturePathSize + 8];
-    std::snprintf(candidate, sizeof candidate, "%s.%s", base, extension);
-    if (fileExists(candidate)) return true;
+    std::snprintf(found, kPicturePathSize + 8, "%s.%s", base, extension);
+    if (fileExists(found)) return true;
   }
   return false;
 }
@@ -59,12 +67,21 @@ const char* misfit(const Image& picture, const PictureNeed& need, char* text, si
 
 }  // namespace
 
+void fileNotice(const char* path, size_t limit, const char* readOutcome) {
+  char text[64];
+  dataNotice(path, readOutcomeOf(path, limit, readOutcome, text, sizeof text));
+}
+
 bool loadCheckedPicture(const char* path, int alphaMode, const PictureNeed& need, Image& out) {
   Image picture{};
   const bool loaded = namesPngFile(path) ? loadPng(path, &picture, static_cast<uint8_t>(alphaMode))
                                          : loadImageByName(path, &picture, alphaMode);
   if (!loaded) {
-    dataNotice(path, pictureFileFound(path) ? "cannot be decoded" : "not found");
+    char found[kPicturePathSize + 8];
+    char text[64];
+    dataNotice(path, pictureFileFound(path, found) ? readOutcomeOf(found, kMaxPictureFileBytes, "cannot be decoded",
+                                                                   text, sizeof text)
+                                                   : "not found");
     return false;
   }
   char text[96];

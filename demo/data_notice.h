@@ -3,16 +3,18 @@
 // with, so that a missing or unfitting picture is told, never read past.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "foundation/image.h"
+#include "foundation/notices.h"
 
 namespace kro {
 
-// Writes "orvimanta: <text>" as one line on stderr.
-void showNotice(const char* text);
-// Writes "orvimanta: <path>: <outcome>" as one line on stderr.
-void dataNotice(const char* path, const char* outcome);
+// The notice of a file that gave its reader nothing: what keeps a whole read
+// of it within limit bytes from happening (not found, not a regular file,
+// too large, unreadable), or readOutcome when the file itself reads.
+void fileNotice(const char* path, size_t limit, const char* readOutcome);
 
 // What the user of a picture will read from it. Zero fields ask nothing.
 struct PictureNeed {

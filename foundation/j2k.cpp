@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "foundation/file_bytes.h"
+#include "foundation/picture_file_size.h"
 
 namespace kro {
 
@@ -263,11 +264,10 @@ int floorLog2(int32_t v) {
 }  // namespace
 
 bool loadJ2kFile(const char* path, Image* out, uint8_t alphaMode) {
-  size_t size = 0;
-  uint8_t* bytes = readFileBytes(path, &size);
-  if (!bytes) return false;
-  const bool ok = size >= 4 && decodeFrom(bytes, size, size - 3, alphaMode, out);
-  std::free(bytes);
+  const FileBytes file = readFileBytes(path, kMaxPictureFileBytes);
+  if (file.bytes == nullptr) return false;
+  const bool ok = file.size >= 4 && decodeFrom(file.bytes, file.size, file.size - 3, alphaMode, out);
+  std::free(file.bytes);
   return ok;
 }
 

@@ -8,6 +8,7 @@
 
 #include "foundation/deflate.h"
 #include "foundation/file_bytes.h"
+#include "foundation/picture_file_size.h"
 
 namespace kro {
 
@@ -338,11 +339,10 @@ void unfilterRow(uint8_t filter, const uint8_t* in, const uint8_t* previous, uin
 }
 
 bool loadPng(const char* path, Image* out, uint8_t alphaMode) {
-  size_t size = 0;
-  uint8_t* bytes = readFileBytes(path, &size);
-  if (!bytes) return false;
-  const bool ok = decodePng(bytes, size, out, alphaMode, true);
-  std::free(bytes);
+  const FileBytes file = readFileBytes(path, kMaxPictureFileBytes);
+  if (file.bytes == nullptr) return false;
+  const bool ok = decodePng(file.bytes, file.size, out, alphaMode, true);
+  std::free(file.bytes);
   return ok;
 }
 

@@ -7,6 +7,7 @@
 #include "geometry/plants/branch_object.h"
 #include "render/diagnostic_log.h"
 #include "render/renderer.h"
+#include "world/left_out_notices.h"
 #include "world/world.h"
 #include "world/world_box.h"
 
@@ -45,6 +46,7 @@ void World::appendOccluder(const MeshObject& mesh, float tolerance, int32_t inde
   std::snprintf(line, sizeof line, "shadow set: object %d (%s) does not fit the pools; left out\n", index,
                 mesh.name);
   writeLog(line);
+  leftOutNotices.tell(index, mesh.name, kLeftOutOccluder, "does not fit the pools: left out of a shadow set");
 }
 
 void World::mergeObjectsNearLight(int32_t room, float x, float y, float z, float radius, int32_t maxDepth) {

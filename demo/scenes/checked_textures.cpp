@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "demo/data_notice.h"
+#include "formats/objects/object_file_size.h"
 #include "formats/objects/object_set.h"
 #include "geometry/mesh/mesh_object.h"
 #include "render/render.h"
@@ -28,7 +29,7 @@ bool makeNormalMapTexture(int32_t id, const char* path, float strength) {
 
 MeshObject* loadFirstObjectMesh(ObjectSet& set, const char* path) {
   if (!set.load(path)) {
-    dataNotice(path, fileExists(path) ? "cannot be read" : "not found");
+    fileNotice(path, kMaxObjectFileBytes, "cannot be read");
     return nullptr;
   }
   MeshObject* mesh = set.nodes.head != nullptr ? set.nodes.head->payload.nodeMesh : nullptr;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/file_bytes.h"
+#include "formats/objects/object_file_size.h"
 #include "formats/objects/object_simple_formats.h"
 #include "geometry/mesh/mesh_object.h"
 #include "world/owned_objects.h"
@@ -21,11 +22,10 @@ constexpr size_t kFixedPointMagicBytes = 2;
 // Reads the whole file, then hands the bytes to parse.
 template <typename Parse>
 bool loadFile(const char* path, Parse parse) {
-  size_t size = 0;
-  uint8_t* const bytes = readFileBytes(path, &size);
-  if (bytes == nullptr) return false;
-  const bool loaded = parse(bytes, size);
-  std::free(bytes);
+  const FileBytes file = readFileBytes(path, kMaxObjectFileBytes);
+  if (file.bytes == nullptr) return false;
+  const bool loaded = parse(file.bytes, file.size);
+  std::free(file.bytes);
   return loaded;
 }
 

@@ -2,5 +2,6 @@
 #pragma once
 
 #include "formats/objects/chunk_stream.h"
+#include "formats/objects/object_file_size.h"
 #include "formats/objects/object_set.h"
 #include "formats/objects/object_simple_formats.h"

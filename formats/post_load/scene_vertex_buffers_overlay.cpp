@@ -11,7 +11,9 @@
 #include "render/containers/vertex_buffer_container.h"
 #include "render/diagnostic_log.h"
 #include "render/renderer.h"
+#include "render/containers/vertex_buffer_container.h"
 #include "world/draw/layer_formats.h"
+#include "world/left_out_notices.h"
 #include "world/owned_objects.h"
 #include "world/world.h"
 #include "world/world_box.h"
@@ -46,11 +48,14 @@ VertexBufferContainer* buildOverlay(World& w, int32_t i, int32_t m, LightmapBloc
   // The program refuses a round or an append that would pass the room; a
   // partly subdivided overlay would ripple unlike the others, so it goes.
   if (gathering.faceCount == 0 || gathering.faceCount != expectedFaces) {
-    if (expectedFaces != 0 && logEnabled != 0) {
+    if (expectedFaces != 0) {
       char line[256];
       std::snprintf(line, sizeof line, "overlay of object %d (%s): %lld faces do not fit; left out", i, object.name,
                     static_cast<long long>(expectedFaces));
-      writeLog(line);
+      if (logEnabled != 0) writeLog(line);
+      std::snprintf(line, sizeof line, "its overlay of %lld faces does not fit the pools: left out",
+                    static_cast<long long>(expectedFaces));
+      leftOutNotices.tell(i, object.name, kLeftOutOverlay, line);
     }
     gathering.releaseArrays();
     return nullptr;

@@ -12,6 +12,7 @@
 #include "formats/scene_read/scene_section_input.h"
 #include "geometry/mesh/mesh_object.h"
 #include "render/diagnostic_log.h"
+#include "world/left_out_notices.h"
 #include "world/world.h"
 
 namespace kro {
@@ -193,12 +194,14 @@ void copyLayerFields(MeshObject& layer, const MeshObject& m) {
   layer.worldIndex = m.worldIndex;
 }
 
-void logUnsubdivided(int32_t i, int32_t rounds) {
-  if (logEnabled == 0) return;
+void logUnsubdivided(int32_t i, const char* name, int32_t rounds) {
   char line[96];
   std::snprintf(line, sizeof line, "layer of object %d: %d of %d subdivision rounds fit", i, rounds,
                 kSubdivisionRounds);
-  writeLog(line);
+  if (logEnabled != 0) writeLog(line);
+  std::snprintf(line, sizeof line, "%d of the %d subdivision rounds of its layer fit the pools; the rest left out",
+                rounds, kSubdivisionRounds);
+  leftOutNotices.tell(i, name, kLeftOutSubdivision, line);
 }
 
 // Subdivided layers: the coarse mesh from M's plane groups, the layer from the
@@ -224,7 +227,7 @@ void subdivideLayer(World& w, int32_t i, MeshObject* m, float edgeLimit) {
     source = best;
     ++rounds;
   }
-  if (rounds < kSubdivisionRounds) logUnsubdivided(i, rounds);
+  if (rounds < kSubdivisionRounds) logUnsubdivided(i, m->name, rounds);
   if (best == nullptr) {
     w.objectRenderMeshes[i] = m;
     return;

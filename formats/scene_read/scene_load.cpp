@@ -12,6 +12,7 @@
 #include "foundation/math_globals.h"
 #include "geometry/tolerances.h"
 #include "render/renderer.h"
+#include "world/left_out_notices.h"
 #include "world/world.h"
 
 namespace kro {
@@ -131,6 +132,7 @@ uint8_t World::loadSceneStream(FILE* file, uint64_t size, uint32_t flags) {
 }
 
 uint8_t World::loadScene(const char* path, uint32_t flags) {
+  leftOutNotices.startScene(path);
   FILE* const file = std::fopen(path, "rb");
   long size = -1;
   if (file != nullptr && std::fseek(file, 0, SEEK_END) == 0) {

@@ -4,16 +4,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/file_bytes.h"
 #include "foundation/j2k.h"
 #include "foundation/png.h"
 
 namespace kro {
 
 bool fileExists(const char* path) {
-  FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
-  std::fclose(f);
-  return true;
+  // Opened as the whole-file reads open it: a pipe is not waited on.
+  const FileReadFault fault = fileReadFault(path, SIZE_MAX);
+  return fault == FileReadFault::kNone || fault == FileReadFault::kNotRegular;
 }
 
 bool loadImageByName(const char* name, Image* out, int alphaMode) {

@@ -1,11 +1,16 @@
 // Raw byte files for scripts: 16 slots handed out in order, never reused.
-// Names are relative to the working directory and may not leave it.
+// Names are relative to the working directory and may not leave it: no
+// ".." component and no link is followed on the way.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "script/builtins/confined_names.h"
 #include "script/builtins/host_variables.h"
 #include "script/builtins/language_builtins.h"
 
@@ -17,19 +22,6 @@ constexpr int kFileSlots = 16;
 
 FILE* fileSlots[kFileSlots];
 int32_t slotsHandedOut = 0;
-
-// The canonical form of path, or an empty string when it cannot be resolved.
-std::string resolved(const char* path) {
-  char buffer[PATH_MAX];
-  return realpath(path, buffer) != nullptr ? std::string(buffer) : std::string();
-}
-
-bool isInside(const std::string& path, const std::string& directory) {
-  if (path.empty() || directory.empty()) return false;
-  if (path == directory) return true;
-  const std::string prefix = directory == "/" ? directory : directory + "/";
-  return path.compare(0, prefix.size(), prefix) == 0;
-}
 
 FILE* slotFile(int32_t slot) {
   return slot >= 0 && slot < kFileSlots ? fileSlots[slot] : nullptr;
@@ -63,24 +55,29 @@ uint32_t* variableWords(ScriptVariable* v, int32_t offset, int32_t nb, int32_t* 
 
 }  // namespace
 
-bool isWorkingDirectoryName(const char* name, bool forWriting) {
-  if (name == nullptr || name[0] == '\0' || name[0] == '/' || name[0] == '\\') return false;
-  // No ".." component, whichever separator the script used.
-  for (const char* at = name; *at != '\0';) {
-    const char* end = at;
-    while (*end != '\0' && *end != '/' && *end != '\\') ++end;
-    if (end - at == 2 && at[0] == '.' && at[1] == '.') return false;
-    at = *end != '\0' ? end + 1 : end;
+FILE* openBelowWorkingDirectory(const char* name, bool forWriting) {
+  if (!isConfinedName(name)) return nullptr;
+  // Each folder on the way is opened from the one before it, and the file from
+  // the last, all without following a link: no link, dangling or not, can
+  // lead the open (or the file a write creates) out of the working directory.
+  int folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const char* part = name;
+  for (const char* slash = std::strchr(part, '/'); folder >= 0 && slash != nullptr; slash = std::strchr(part, '/')) {
+    const std::string step(part, static_cast<size_t>(slash - part));
+    part = slash + 1;
+    if (step.empty() || step == ".") continue;
+    const int next = openat(folder, step.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    close(folder);
+    folder = next;
   }
-  const std::string directory = resolved(".");
-  std::string target = resolved(name);
-  if (target.empty() && forWriting) {
-    // A new file: its folder must lie inside.
-    const std::string path(name);
-    const size_t slash = path.find_last_of('/');
-    target = resolved(slash == std::string::npos ? "." : path.substr(0, slash).c_str());
-  }
-  return isInside(target, directory);
+  if (folder < 0) return nullptr;
+  const int openFlags = forWriting ? O_WRONLY | O_CREAT | O_TRUNC : O_RDONLY;
+  const int fd = openat(folder, part, openFlags | O_NOFOLLOW | O_CLOEXEC, 0666);
+  close(folder);
+  if (fd < 0) return nullptr;
+  FILE* const file = fdopen(fd, forWriting ? "wb" : "rb");
+  if (file == nullptr) close(fd);
+  return file;
 }
 
 int32_t fileOpen(ScriptVariable* arguments) {
@@ -91,8 +88,7 @@ int32_t fileOpen(ScriptVariable* arguments) {
                      : rw == scriptHostInts[kHostRead] ? "rb"
                                                        : nullptr;
   if (mode == nullptr || slot >= kFileSlots) return slot;
-  if (!isWorkingDirectoryName(arguments[0].text, mode[0] == 'w')) return slot;
-  fileSlots[slot] = fopen(arguments[0].text, mode);
+  fileSlots[slot] = openBelowWorkingDirectory(arguments[0].text, mode[0] == 'w');
   return slot;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "script/script_records.h"
 
@@ -47,7 +48,9 @@ int32_t fileOpen(ScriptVariable* arguments);
 int32_t fileClose(ScriptVariable* arguments);
 int32_t fileRead(ScriptVariable* arguments);
 int32_t fileWrite(ScriptVariable* arguments);
-// True when name is a relative path that stays inside the working directory.
-bool isWorkingDirectoryName(const char* name, bool forWriting);
+// Opens name ("wb" when forWriting, else "rb") below the working directory:
+// null for a name that is not confined (script/builtins/confined_names.h), one
+// that passes through a link or names one, and a file that does not open.
+FILE* openBelowWorkingDirectory(const char* name, bool forWriting);
 
 }  // namespace kro

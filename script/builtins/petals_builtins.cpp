@@ -1,6 +1,7 @@
 // The particle built-ins: the slot table and the handlers of the petals rows.
 #include "script/builtins/petals_builtins.h"
 
+#include "script/builtins/confined_names.h"
 #include "world/particles/petals.h"
 
 namespace kro {
@@ -117,7 +118,8 @@ int32_t petalsCreateFurOrGrass(ScriptVariable* a) {
 
 int32_t petalsCreateClouds(ScriptVariable* a) {
   const int32_t cnt = argInt(a, 0);
-  if (!validSlot(cnt)) return 0;
+  // The picture's name is the script's own: it must lie in the data folder.
+  if (!validSlot(cnt) || !isDataFolderPath(a[1].text)) return 0;
   Petals* const layer = createCloudLayer(petalsHost.renderer, a[1].text, argInt(a, 2), argFloat(a, 3), argFloat(a, 4));
   if (layer != nullptr) store(cnt, layer);
   return 0;

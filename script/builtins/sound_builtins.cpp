@@ -4,6 +4,7 @@
 
 #include "app/shell_state.h"
 #include "render/textures/picture_files.h"
+#include "script/builtins/confined_names.h"
 #include "script/builtins/scene_state.h"
 #include "sound/sample_slots.h"
 #include "sound/sound_device.h"
@@ -33,10 +34,12 @@ void clearMusicSlots() {
   for (int32_t& slot : scriptMusic) slot = -1;
 }
 
-// The data-directory path of a script's file name.
+// The data-directory path of a script's file name; empty (nothing to load)
+// for a name that would leave the data folder.
 struct DataPath {
   char text[kDataDirectorySize * 2];
-  explicit DataPath(const char* name) { std::snprintf(text, sizeof text, "%s%s", dataDirectoryPrefix, name); }
+  bool confined;
+  explicit DataPath(const char* name) : confined(dataFolderPath(name, text, sizeof text)) {}
 };
 
 }  // namespace
@@ -61,7 +64,7 @@ int32_t loadSound(ScriptVariable* arguments) {
   const int32_t n = arguments[0].intValue;
   if (n < 0 || n >= kScriptSampleSlots || scriptSoundReady == 0) return 0;
   const DataPath path(arguments[1].text);
-  if (!fileExists(path.text)) return 0;
+  if (!path.confined || !fileExists(path.text)) return 0;
   SoundSample* const loaded = loadWavSample(path.text, arguments[2].intValue);
   if (loaded == nullptr) return 0;  // a failed load keeps what the slot held
   if (scriptSamples[n] != nullptr) scriptSamples[n]->release();
@@ -109,7 +112,8 @@ int32_t killMusicPlayer(ScriptVariable*) {
 int32_t loadMusic(ScriptVariable* arguments) {
   const int32_t n = arguments[0].intValue;
   if (n < 0 || n >= kScriptMusicSlots) return 0;
-  scriptMusic[n] = loadTrackerModule(DataPath(arguments[1].text).text);
+  const DataPath path(arguments[1].text);
+  scriptMusic[n] = path.confined ? loadTrackerModule(path.text) : -1;
   return 0;
 }
 

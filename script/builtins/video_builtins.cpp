@@ -9,6 +9,7 @@
 #include "foundation/video_frames.h"
 #include "render/renderer.h"
 #include "render/textures/environment_maps.h"
+#include "script/builtins/confined_names.h"
 #include "script/builtins/scene_state.h"
 #include "script/builtins/text_param_builtins.h"
 
@@ -146,7 +147,7 @@ int32_t loadVideo(ScriptVariable* arguments) {
   if (slot == nullptr) return 0;
   emptySlot(*slot);
   char path[kDataDirectorySize * 2];
-  std::snprintf(path, sizeof path, "%s%s", dataDirectoryPrefix, arguments[1].text);
+  if (!dataFolderPath(arguments[1].text, path, sizeof path)) return 0;
   size_t size = 0;
   uint8_t* const file = readWholeFile(path, &size);
   if (file == nullptr) return 0;
@@ -173,11 +174,10 @@ int32_t frameVideo(ScriptVariable* arguments) {
 
 int32_t loadEnvironment(ScriptVariable* arguments) {
   char path[kDataDirectorySize * 2];
-  std::snprintf(path, sizeof path, "%s%s", dataDirectoryPrefix, arguments[0].text);
   uint8_t* a = nullptr;
   uint8_t* b = nullptr;
   // A picture that cannot be made keeps the textures there are.
-  if (!buildEnvironmentMaps(kEnvironmentSize, path, kEnvironmentAlpha, &a, &b)) return 0;
+  if (!dataFolderPath(arguments[0].text, path, sizeof path) || !buildEnvironmentMaps(kEnvironmentSize, path, kEnvironmentAlpha, &a, &b)) return 0;
   freeEnvironmentTextures();
   uploadEnvironment(a, b);
   std::free(a);

@@ -2,6 +2,8 @@
 // notice line naming the file and leaves the caller's Image as it was.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "demo/data_notice.h"
+#include "foundation/picture_file_size.h"
 
 namespace kro {
 namespace {
@@ -83,6 +86,44 @@ TEST_F(DataNoticeTest, AFittingPictureLoadsWithoutANotice) {
     EXPECT_EQ(picture.pixels[0], 0x80);
     std::free(picture.pixels);
   }
+}
+
+// Files no reader can take whole: each is told for what it is, at once, and
+// a pipe never holds the show up.
+TEST(FileNotices, TellWhatKeepsAFileFromBeingRead) {
+  const std::string own = "notice_" + std::to_string(getpid()) + "_";
+  const std::string regular = own + "five.3d";
+  const std::string zero = own + "zero.png";
+  const std::string pipe = own + "pipe.png";
+  const std::string folder = own + "folder.png";
+  std::ofstream(regular) << "12345";
+  ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  struct Case {
+    std::string path;
+    size_t limit;
+    const char* outcome;
+  } const kCases[] = {
+      {regular, 5, "holds nothing"},
+      {regular, 4, "larger than 4 bytes"},
+      {zero, kMaxPictureFileBytes, "not a regular file"},
+      {own + "absent.3d", 5, "not found"},
+  };
+  for (const Case& c : kCases) {
+    testing::internal::CaptureStderr();
+    fileNotice(c.path.c_str(), c.limit, "holds nothing");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "orvimanta: " + c.path + ": " + c.outcome + "\n");
+  }
+  for (const std::string& picture : {zero, pipe, folder, own + "pipe"}) {
+    Image out{};
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(loadCheckedPicture(picture.c_str(), 0, PictureNeed{}, out)) << picture;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "orvimanta: " + picture + ": not a regular file\n");
+    EXPECT_EQ(out.pixels, nullptr);
+  }
+  for (const std::string& path : {regular, zero, pipe}) std::remove(path.c_str());
+  rmdir(folder.c_str());
 }
 
 }  // namespace

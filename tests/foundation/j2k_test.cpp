@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/file_bytes.h"
+#include "foundation/picture_file_size.h"
 #include "foundation/j2k.h"
 #include "foundation/video_frames.h"
 
@@ -68,10 +69,9 @@ J2kBytes encodeWithOpenJpeg(const std::vector<Component>& comps, OPJ_CODEC_FORMA
   opj_destroy_codec(codec);
   opj_image_destroy(image);
   EXPECT_TRUE(ok);
-  size_t size = 0;
-  uint8_t* bytes = readFileBytes(path.c_str(), &size);
-  J2kBytes out(bytes, bytes + size);
-  std::free(bytes);
+  const FileBytes file = readFileBytes(path.c_str(), kMaxPictureFileBytes);
+  J2kBytes out(file.bytes, file.bytes + file.size);
+  std::free(file.bytes);
   std::remove(path.c_str());
   return out;
 }
@@ -208,10 +208,10 @@ TEST(J2k, EncoderSettingsAsTheCodeStreamShowsThem) {
   FILE* f = std::fopen("settings.bin", "wb");
   ASSERT_EQ(writeJ2kToStream(f, &colour, 25), 0);
   std::fclose(f);
-  size_t size = 0;
-  uint8_t* bytes = readFileBytes("settings.bin", &size);
-  const J2kBytes s(bytes + 4, bytes + size);
-  std::free(bytes);
+  const FileBytes file = readFileBytes("settings.bin", kMaxPictureFileBytes);
+  ASSERT_GE(file.size, 4u);
+  const J2kBytes s(file.bytes + 4, file.bytes + file.size);
+  std::free(file.bytes);
   auto marker = [&](uint8_t code) {
     for (size_t i = 0; i + 1 < s.size(); ++i) {
       if (s[i] == 0xFF && s[i + 1] == code) return i;
@@ -395,8 +395,9 @@ TEST(J2k, FlatPicturesUpToTheFreeSampleCountDecode) {
 TEST(J2k, VideoFramesDeclaringHugeTiledPicturesAreRefused) {
   for (const char* seed : {"video_58256_tiles_a.bin", "video_58256_tiles_b.bin"}) {
     const std::string path = std::string(KRO_SOURCE_DIR) + "/tests/fuzz/corpus/j2k/" + seed;
-    size_t size = 0;
-    uint8_t* bytes = readFileBytes(path.c_str(), &size);
+    const FileBytes file = readFileBytes(path.c_str(), kMaxPictureFileBytes);
+    uint8_t* const bytes = file.bytes;
+    const size_t size = file.size;
     ASSERT_NE(bytes, nullptr) << path;
     ASSERT_EQ(countVideoFrames(bytes, size), 2u) << seed;
     Image first{};

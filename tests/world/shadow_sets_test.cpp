@@ -3,9 +3,11 @@
 // and from the sun.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "geometry/mesh/mesh_object.h"
 #include "tests/world/world_fixture.h"
+#include "world/left_out_notices.h"
 
 namespace kro {
 namespace {
@@ -220,10 +222,17 @@ TEST_F(ShadowSetsTest, OccluderBeyondThePoolsIsLeftOutAndTheRestCast) {
   const int32_t l = b.addLight(Vec3(3, -6, 1));
   // Room for one box of eight corners and twelve faces, not two.
   w->accumulator.attach(w->accumulator.vertices, w->accumulator.faces, 12, 20);
+  leftOutNotices.startScene("data/made.kro");
+  testing::internal::CaptureStderr();
   w->buildLightShadowBsp(l, 1.0f, 1.0f);
   EXPECT_EQ(w->accumulator.faceCount, 12);
   EXPECT_FALSE(w->lightShadowBsps[l].isPointLit(0.5f, 7.0f, 1.0f));
   EXPECT_TRUE(w->lightShadowBsps[l].isPointLit(5.5f, 7.0f, 1.0f));
+  // Told once, however often the set is built again.
+  w->buildLightShadowBsp(l, 1.0f, 1.0f);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "orvimanta: data/made.kro: object " + std::to_string(second) + " (" + w->objects[second]->name +
+                "): does not fit the pools: left out of a shadow set\n");
 }
 
 TEST_F(ShadowSetsTest, EdgeLoopsGiveOneSidePolygonPerEdgeAndOpenChainsNone) {

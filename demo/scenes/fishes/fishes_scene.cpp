@@ -24,6 +24,7 @@
 #include "demo/scenes/scene_picture_textures.h"
 #include "demo/scenes/viewed_frame.h"
 #include "demo/show_clock.h"
+#include "formats/objects/object_file_size.h"
 #include "formats/objects/object_set.h"
 #include "foundation/math_globals.h"
 #include "platform/crt/random.h"
@@ -274,7 +275,7 @@ void drawFishesFrame(FishesScene& s, int32_t causticId) {
 bool runFishesScene() {
   FishesScene s;
   if (!s.models.load(kModelPath) || !hasMesh(s.models)) {
-    dataNotice(kModelPath, !fileExists(kModelPath) ? "not found" : "holds no fish model");
+    fileNotice(kModelPath, kMaxObjectFileBytes, "holds no fish model");
     return true;
   }
   makeFishesTextures();

@@ -21,6 +21,7 @@
 #include "demo/scenes/timed_frame.h"
 #include "demo/scenes/viewed_frame.h"
 #include "demo/show_clock.h"
+#include "formats/objects/object_file_size.h"
 #include "formats/objects/object_set.h"
 #include "foundation/math_globals.h"
 #include "geometry/mesh/mesh_object.h"
@@ -97,7 +98,7 @@ void loadToreTextures() {
 VertexBufferContainer* compileTore() {
   ObjectSet set;
   if (!set.load(kTorePath)) {
-    dataNotice(kTorePath, fileExists(kTorePath) ? "cannot be read" : "not found");
+    fileNotice(kTorePath, kMaxObjectFileBytes, "cannot be read");
     return nullptr;
   }
   MeshObject* const mesh = set.nodes.head != nullptr ? set.nodes.head->payload.nodeMesh : nullptr;

@@ -9,6 +9,7 @@
 #include "formats/scene_read/scene_load_flags.h"
 #include "tests/formats/post_load/scene_post_load_fixture.h"
 #include "world/draw/effect_slots.h"
+#include "world/left_out_notices.h"
 #include "world/skeleton/skeleton.h"
 
 namespace kro {
@@ -218,11 +219,17 @@ TEST_F(Kind2Test, AnObjectMadeOnlyOfTheMirrorMaterialHasNoLayer) {
 }
 
 // 4,688 faces would make 300,032 after three rounds, past the gathering's
-// 300,000: the overlay is left out with a log line, the layer stays.
+// 300,000: the overlay is left out with a log line and a notice, the layer
+// stays.
 TEST_F(Kind2Test, AnOverlayThatDoesNotFitIsLeftOutWithALogLine) {
   const int32_t i = kind2Grid(49, 4688);
   logEnabled = 1;
+  leftOutNotices.startScene("data/lake.kro");
+  testing::internal::CaptureStderr();
   load();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            std::string("orvimanta: data/lake.kro: object 0 (") + w->objects[i]->name +
+                "): its overlay of 300032 faces does not fit the pools: left out\n");
   logEnabled = 0;
   EXPECT_EQ(w->objectReaderBuffers[i], nullptr);
   ASSERT_NE(w->objectLayerBuffers[i], nullptr);

@@ -14,6 +14,7 @@
 #include "geometry/plants/branch_object.h"
 #include "render/diagnostic_log.h"
 #include "tests/formats/scene_read/scene_load_fixture.h"
+#include "world/left_out_notices.h"
 
 namespace kro {
 namespace {
@@ -155,9 +156,14 @@ TEST_F(SceneLoadTest, SubdivisionThatWouldPassOneCompileKeepsTheDeepestRoundThat
   b.secondGroup(GroupForm::B, 0, {m});
   std::remove("lib3d_log.txt");
   logEnabled = 1;
+  leftOutNotices.startScene("data/plain.kro");
+  testing::internal::CaptureStderr();
   ASSERT_EQ(load(b, kLoadSubdivideLayers), 1);
+  const std::string told = testing::internal::GetCapturedStderr();
   logEnabled = 0;
   ASSERT_NE(w->objectRenderMeshes[0], nullptr);
+  EXPECT_EQ(told, std::string("orvimanta: data/plain.kro: object 0 (") + w->objects[0]->name +
+                      "): 2 of the 3 subdivision rounds of its layer fit the pools; the rest left out\n");
   EXPECT_EQ(w->objectRenderMeshes[0]->faceCount, 400 * 16);
   std::ifstream log("lib3d_log.txt");
   std::stringstream text;

@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "script/builtins/host_variables.h"
@@ -139,23 +142,60 @@ TEST_F(ScriptFiles, WriteAndReadBackInsideTheWorkingDirectory) {
 TEST_F(ScriptFiles, NamesOutsideAreRefused) {
   unlink("outside");
   ASSERT_EQ(symlink("/tmp", "outside"), 0);
+  mkdir("sub", 0755);
   struct Case {
     const char* name;
     bool forWriting;
     bool accepted;
   } const kCases[] = {
-      {"file.bin", true, true},       {"sub/../file.bin", true, false},
-      {"/tmp/file.bin", true, false}, {"../file.bin", false, false},
-      {"outside/x.bin", true, false}, {"", false, false},
-      {"..\\file.bin", true, false},  {"nosuchdir/x.bin", true, false},
+      {"file.bin", true, true},         {"sub/../file.bin", true, false},
+      {"/tmp/file.bin", true, false},   {"../file.bin", false, false},
+      {"outside/x.bin", true, false},   {"", false, false},
+      {"..\\file.bin", true, false},    {"nosuchdir/x.bin", true, false},
+      {"./sub//inner.bin", true, true}, {"sub/inner.bin", false, true},
   };
   for (const Case& c : kCases) {
-    EXPECT_EQ(isWorkingDirectoryName(c.name, c.forWriting), c.accepted) << c.name;
+    FILE* const file = openBelowWorkingDirectory(c.name, c.forWriting);
+    EXPECT_EQ(file != nullptr, c.accepted) << c.name;
+    if (file != nullptr) fclose(file);
   }
   const char* script = "int a;\nvoid LOOP()\n{\n  a = fileOpen(\"../escape.bin\", WRITE);\n}\n";
   ASSERT_TRUE(compileScript(script));
   runLoop();
   EXPECT_EQ(fileSize("../escape.bin"), -1);
+}
+
+// A link in the working directory to a file that does not exist yet, outside
+// it (by an absolute or a climbing target): a write through it creates
+// nothing there, and once the target exists no open goes through the link.
+TEST_F(ScriptFiles, WritesDoNotFollowALinkOutOfTheWorkingDirectory) {
+  const std::string elsewhere = "../elsewhere_" + std::to_string(getpid());
+  mkdir(elsewhere.c_str(), 0755);
+  char absolute[PATH_MAX];
+  ASSERT_NE(realpath(elsewhere.c_str(), absolute), nullptr);
+  struct Case {
+    const char* link;
+    std::string target;
+  } const kCases[] = {
+      {"dangle", std::string(absolute) + "/new.bin"},
+      {"dangle_up", elsewhere + "/new_up.bin"},
+  };
+  for (const Case& c : kCases) {
+    unlink(c.link);
+    ASSERT_EQ(symlink(c.target.c_str(), c.link), 0) << c.link;
+    const std::string script = std::string("int a;\nint w = 7;\nvoid LOOP()\n{\n  a = fileOpen(\"") + c.link +
+                               "\", WRITE);\n  fileWrite(a, getPtr(\"w\"), 0, 1);\n  fileClose(a);\n}\n";
+    ASSERT_TRUE(compileScript(script));
+    runLoop();
+    EXPECT_EQ(fileSize(c.target.c_str()), -1) << c.link;
+    std::ofstream(c.target) << "held";
+    EXPECT_EQ(openBelowWorkingDirectory(c.link, false), nullptr) << c.link;
+    EXPECT_EQ(openBelowWorkingDirectory(c.link, true), nullptr) << c.link;
+    EXPECT_EQ(fileSize(c.target.c_str()), 4) << c.link;
+    std::remove(c.target.c_str());
+    unlink(c.link);
+  }
+  rmdir(elsewhere.c_str());
 }
 
 TEST(RecursiveSearch, RegistrationDoesNotOutliveTheScript) {

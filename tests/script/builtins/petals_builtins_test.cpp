@@ -2,14 +2,19 @@
 // script, the argument places of each handler, and bad system numbers,
 // capacities and objects.
 #include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "render/renderer.h"
 #include "script/builtins/binding_table.h"
 #include "script/builtins/petals_builtins.h"
+#include "script/builtins/scene_state.h"
 #include "tests/script/script_fixture.h"
 #include "world/particles/petals.h"
 #include "world/world.h"
@@ -178,6 +183,44 @@ TEST_F(PetalsBuiltinsTest, SystemLifecycle) {
   args[1].text = name;
   EXPECT_EQ(petalsCreateClouds(args), 0);
   EXPECT_EQ(petalsSlots[6], held);
+}
+
+// The cloud picture's name carries the data folder: a name that climbs out of
+// it loads nothing, even where the picture it reaches exists.
+TEST_F(PetalsBuiltinsTest, CloudPicturesComeOnlyFromTheDataFolder) {
+  mkdir("clouds_data", 0755);
+  mkdir("clouds_data/sub", 0755);
+  for (const char* path : {"clouds_data/bright.png", "bright.png"}) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 256;
+    image.height = 256;
+    image.format = PNG_FORMAT_GRAY;
+    const std::vector<png_byte> pixels(256 * 256, 240);
+    ASSERT_NE(png_image_write_to_file(&image, path, 0, pixels.data(), 0, nullptr), 0) << path;
+  }
+  std::snprintf(dataDirectoryPrefix, sizeof dataDirectoryPrefix, "%s", "clouds_data/");
+  struct Case {
+    const char* name;
+    bool made;
+  } const kCases[] = {
+      {"clouds_data/bright", true},       {"clouds_data/sub/../bright", false},
+      {"clouds_data/../bright", false},   {"bright", false},
+      {"clouds_data//bright", false},
+  };
+  for (const Case& c : kCases) {
+    std::memset(args, 0, sizeof args);
+    args[0].intValue = 3;
+    std::string name = c.name;
+    args[1].text = name.data();
+    EXPECT_EQ(petalsCreateClouds(args), 0) << c.name;
+    EXPECT_EQ(petalsSlots[3] != nullptr, c.made) << c.name;
+    petalsKill(ints({3}));
+  }
+  std::snprintf(dataDirectoryPrefix, sizeof dataDirectoryPrefix, "%s", "data/");
+  for (const char* path : {"clouds_data/bright.png", "bright.png"}) std::remove(path);
+  rmdir("clouds_data/sub");
+  rmdir("clouds_data");
 }
 
 }  // namespace

@@ -133,6 +133,23 @@ TEST_F(SoundBuiltinsTest, LoadsKeepTheSlotOnFailureAndReplaceItOnceOnSuccess) {
   EXPECT_EQ(usedSampleSlots(), 0);
 }
 
+// A scene's script names its files below the data folder; the same files one
+// folder up are not reached by climbing out of it.
+TEST_F(SoundBuiltinsTest, NamesLeavingTheDataFolderLoadNothing) {
+  for (const char* name : {"tone.wav", "song.xm"}) {
+    ASSERT_EQ(std::rename((std::string(kDataDir) + name).c_str(), name), 0) << name;
+  }
+  run("r = initSound(); loadSound(3, \"../tone.wav\", 22050); loadSound(4, \"x/../../tone.wav\", 22050);"
+      "loadMusic(0, \"../song.xm\"); loadMusic(1, \"/song.xm\");");
+  EXPECT_EQ(intGlobal("r"), 1);
+  EXPECT_EQ(scriptSamples[3], nullptr);
+  EXPECT_EQ(scriptSamples[4], nullptr);
+  EXPECT_EQ(scriptMusic[0], -1);
+  EXPECT_EQ(scriptMusic[1], -1);
+  EXPECT_EQ(usedSampleSlots(), 0);
+  for (const char* name : {"tone.wav", "song.xm"}) std::remove(name);
+}
+
 TEST_F(SoundBuiltinsTest, KillSoundForgetsTheReleasedSamples) {
   run("initSound(); loadSound(0, \"tone.wav\", 22050); loadSound(63, \"tone.wav\", 22050); killSound();");
   EXPECT_EQ(scriptSoundReady, 0);

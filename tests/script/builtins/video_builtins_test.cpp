@@ -1,6 +1,8 @@
 #include "script/builtins/video_builtins.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cmath>
@@ -248,6 +250,30 @@ TEST_F(VideoBuiltinsTest, EnvironmentTexturesAreReplacedOnlyByAPictureThatLoads)
   run("restoreEnvironment(\"\");");
   EXPECT_EQ(texel(kEnvironmentTextureA, 3, 3) & 0xFFFFFF, 0x111111u);
   EXPECT_EQ(texel(kEnvironmentTextureB, 3, 3) & 0xFFFFFF, 0x222222u);
+}
+
+// Videos and environment pictures come from below the data folder only: the
+// same files one folder up are not reached by climbing out of it.
+TEST_F(VideoBuiltinsTest, NamesLeavingTheDataFolderLoadNothing) {
+  mkdir("video_data", 0755);
+  writeFile("video_data/one.vid", videoFile({frame, frame}));
+  writeFile("one.vid", videoFile({frame, frame}));
+  std::snprintf(dataDirectoryPrefix, sizeof dataDirectoryPrefix, "%s", "video_data/");
+  struct Case {
+    const char* name;
+    int32_t frames;
+  } const kCases[] = {{"one.vid", 2}, {"../one.vid", 0}, {"./../one.vid", 0}, {"x/../../one.vid", 0}, {"..\\one.vid", 0}};
+  for (const Case& c : kCases) EXPECT_EQ(run(std::string("r = loadVideo(2, \"") + c.name + "\");"), c.frames) << c.name;
+
+  makeTexture(kEnvironmentTextureA, 4, 4);
+  const std::vector<uint8_t> strip = picture(64, 16, gradient);
+  const Image stripImage{const_cast<uint8_t*>(strip.data()), 64, 16, 0, 0};
+  writeFile("outside_strip.j2k", storedFrame(stripImage));
+  run("loadEnvironment(\"../outside_strip\");");
+  EXPECT_EQ(renderer.textureWidth(kEnvironmentTextureA), 4);
+  std::remove("outside_strip.j2k");
+  std::remove("video_data/one.vid");
+  rmdir("video_data");
 }
 
 TEST_F(VideoBuiltinsTest, FogValuesAreOnlyStored) {

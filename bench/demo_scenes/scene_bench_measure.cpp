@@ -85,10 +85,10 @@ FrameTimes measureFrames(const SceneBenchRow& row, int32_t frames, int threads) 
   rasterSetThreadCount(threads);
   std::vector<StageClock::time_point> presents;
   presents.reserve(static_cast<size_t>(row.framesBeforeKeys + row.warmUpFrames + frames) + 8);
-  runScene(row, row.warmUpFrames + frames, &presents);
+  // A frame is timed from the present before it: one frame more is played
+  // so that the first timed frame has one before it.
+  runScene(row, row.warmUpFrames + frames + 1, &presents);
   rasterSetThreadCount(0);
-  // A frame is timed from the present before it, so the first timed frame
-  // needs one present before it.
   const size_t timed = std::min(static_cast<size_t>(frames), presents.empty() ? 0 : presents.size() - 1);
   std::vector<double> ms;
   for (size_t i = presents.size() - timed; i < presents.size(); ++i) {

@@ -4,6 +4,7 @@
 #include "platform/backend/clock.h"
 #include "platform/backend/environment.h"
 #include "platform/backend/input_events.h"
+#include "platform/backend/present.h"
 #include "platform/win32/message_queue.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/threads.h"
@@ -57,6 +58,7 @@ void testStepVirtualClock(int milliseconds) {
 void testReadEnvironment() { rereadPlatformSettings(); }
 
 bool testWaitForThreadsAsleep() { return waitForThreadsAsleep(); }
+void testObservePresents(void (*observer)(void* context), void* context) { setPresentObserver(observer, context); }
 
 HWND testInputWindow() { return inputWindow(); }
 bool testCursorHidden() { return cursorHidden(); }

@@ -1,9 +1,9 @@
 // The scene benchmark's rows and its measurement: each scene function is run
-// in-process on the show's Renderer (640 x 480, the software device, the
-// virtual clock stepping 17 ms a presented frame, the seconds counter held),
-// once ended before its first frame to time its set-up and twice ended by
-// Space, after its warm-up frames and after a number of frames more, to time
-// those frames.
+// in-process on the show's Renderer (the software device, the virtual clock
+// stepping 17 ms a presented frame, the seconds counter held), once ended
+// before its first frame to time its set-up, and once per raster thread count
+// ended by Space after its warm-up frames and a number of frames more, the
+// time from each present to the next timing those frames.
 #pragma once
 
 #include <cstdint>
@@ -39,16 +39,25 @@ const std::vector<SceneBenchRow>& sceneBenchRows();
 // The fishes' school at the end of the fishes row's last run.
 int32_t fishesRowSchoolSize();
 
-struct SceneTimes {
-  double setUpMs;     // ended before its first frame, one raster thread
-  double setUpCpuMs;  // the same run's CPU time on the calling thread
-  double frameMs;     // mean frame with all raster threads
-  int32_t frames;     // frames timed
+struct SetUpTime {
+  double ms;     // ended before its first frame, one raster thread
+  double cpuMs;  // the same run's CPU time on the calling thread
+};
+
+// Frame times of one row on a number of raster threads, from present to present.
+struct FrameTimes {
+  double medianMs;
+  double slowestMs;
+  double meanMs;
+  int32_t frames;  // frames timed
 };
 
 // The show's window for the scripted keys; false when it cannot be made.
 bool openBenchWindow();
-SceneTimes measureScene(const SceneBenchRow& row, int32_t frames);
+SetUpTime measureSetUp(const SceneBenchRow& row);
+// Plays the row's warm-up and then `frames` frames more on `threads` raster
+// threads (0: all), timing those.
+FrameTimes measureFrames(const SceneBenchRow& row, int32_t frames, int threads);
 
 }  // namespace bench
 }  // namespace kro

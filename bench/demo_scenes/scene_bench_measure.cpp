@@ -1,6 +1,9 @@
 // Timing one scene row.
 #include "bench/demo_scenes/scene_bench.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "app/app.h"
 #include "bench/stage_clock.h"
 #include "demo/demo.h"
@@ -28,10 +31,15 @@ struct Run {
   int32_t frames;
 };
 
+// The wall-clock instant of every present of a run.
+void notePresent(void* context) {
+  static_cast<std::vector<StageClock::time_point>*>(context)->push_back(StageClock::now());
+}
+
 // One call of the scene, ended by Space after `frames` frames past its
 // intro; -1 holds Space from the start, so the scene ends at its first look
-// at the keys.
-Run runScene(const SceneBenchRow& row, int32_t frames) {
+// at the keys. `presents` (when given) receives the instant of each present.
+Run runScene(const SceneBenchRow& row, int32_t frames, std::vector<StageClock::time_point>* presents = nullptr) {
   inputState = InputState{};
   startFade(0, 0);
   secondsElapsed.store(row.second);
@@ -41,15 +49,17 @@ Run runScene(const SceneBenchRow& row, int32_t frames) {
   } else {
     testKeyDown(VK_SPACE, clockMs() + (row.framesBeforeKeys + frames) * kFrameStepMs);
   }
-  const int presents = renderer.device->presentCount;
+  const int presentsBefore = renderer.device->presentCount;
+  if (presents != nullptr) testObservePresents(notePresent, presents);
   const double cpuStart = threadCpuMilliseconds();
   const auto start = StageClock::now();
   row.run();
   const double ms = millisecondsSince(start);
   const double cpuMs = threadCpuMilliseconds() - cpuStart;
+  testObservePresents(nullptr, nullptr);
   finishScene();
   inputState = InputState{};
-  return Run{ms, cpuMs, renderer.device->presentCount - presents};
+  return Run{ms, cpuMs, renderer.device->presentCount - presentsBefore};
 }
 
 }  // namespace
@@ -64,15 +74,32 @@ bool openBenchWindow() {
   return mainWindow != nullptr;
 }
 
-SceneTimes measureScene(const SceneBenchRow& row, int32_t frames) {
+SetUpTime measureSetUp(const SceneBenchRow& row) {
   rasterSetThreadCount(1);
   const Run setUp = runScene(row, -1);
   rasterSetThreadCount(0);
-  const Run warm = runScene(row, row.warmUpFrames > 0 ? row.warmUpFrames : -1);
-  const Run played = runScene(row, row.warmUpFrames + frames);
-  const int32_t timed = played.frames - warm.frames;
-  const double frameMs = timed > 0 ? (played.ms - warm.ms) / timed : 0.0;
-  return SceneTimes{setUp.ms, setUp.cpuMs, frameMs, timed};
+  return SetUpTime{setUp.ms, setUp.cpuMs};
+}
+
+FrameTimes measureFrames(const SceneBenchRow& row, int32_t frames, int threads) {
+  rasterSetThreadCount(threads);
+  std::vector<StageClock::time_point> presents;
+  presents.reserve(static_cast<size_t>(row.framesBeforeKeys + row.warmUpFrames + frames) + 8);
+  // A frame is timed from the present before it: one frame more is played
+  // so that the first timed frame has one before it.
+  runScene(row, row.warmUpFrames + frames + 1, &presents);
+  rasterSetThreadCount(0);
+  const size_t timed = std::min(static_cast<size_t>(frames), presents.empty() ? 0 : presents.size() - 1);
+  std::vector<double> ms;
+  for (size_t i = presents.size() - timed; i < presents.size(); ++i) {
+    ms.push_back(std::chrono::duration<double, std::milli>(presents[i] - presents[i - 1]).count());
+  }
+  if (ms.empty()) return FrameTimes{0.0, 0.0, 0.0, 0};
+  double sum = 0.0;
+  for (double m : ms) sum += m;
+  std::sort(ms.begin(), ms.end());
+  const double count = static_cast<double>(ms.size());
+  return FrameTimes{ms[ms.size() / 2], ms.back(), sum / count, static_cast<int32_t>(ms.size())};
 }
 
 }  // namespace bench

@@ -3,18 +3,23 @@
 // textured, blended and depth-tested, a few dozen pixels on screen. There the
 // time goes less to pixels than to each draw's vertex stage and to handing
 // its work to the threads. Prints the frame time at each thread count after
-// checking that every count draws the same picture.
+// checking that every count draws the same picture; the same school drawn
+// through the device (a vertex-shader constant set and an indexed draw per
+// fish, as the show's fishes are) adds what the device costs per draw.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bench/render/raster_scene.h"
 #include "bench/summary/summary_collector.h"
+#include "platform/platform.h"
 
 namespace {
 using namespace kro;
@@ -35,6 +40,7 @@ struct School {
   std::vector<uint16_t> indices;
   std::vector<float> transforms;  // per fish the transposed world x projection, 16 floats
   Image skin;
+  std::vector<uint32_t> vsTokens;
   ShaderProgram vs;
 
   School() {
@@ -92,6 +98,7 @@ struct School {
     tokens.insert(tokens.end(), {instrToken(kOpAdd, 3), dst(kRegTexCrdOut, 0), src(kRegInput, 2), src(kRegTemp, 1),
                                  instrToken(kOpMov, 2), dst(kRegAttrOut, 0), src(kRegInput, 1), kShaderEndToken});
     decodeShader(tokens.data(), tokens.size(), vs);
+    vsTokens = std::move(tokens);
   }
 };
 
@@ -128,6 +135,101 @@ void renderSchool(Frame& f) {
   }
 }
 
+// The school on a 640 x 480 device: buffers, texture and program made once.
+struct DeviceSchool {
+  IDirect3D9* d3d = nullptr;
+  IDirect3DDevice9* device = nullptr;
+  IDirect3DVertexBuffer9* vertices = nullptr;
+  IDirect3DIndexBuffer9* indices = nullptr;
+  IDirect3DTexture9* skin = nullptr;
+  IDirect3DVertexShader9* vs = nullptr;
+
+  DeviceSchool() {
+    const School& s = school();
+    d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    D3DPRESENT_PARAMETERS p{};
+    p.BackBufferWidth = kWidth;
+    p.BackBufferHeight = kHeight;
+    p.BackBufferFormat = D3DFMT_X8R8G8B8;
+    p.BackBufferCount = 1;
+    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    p.Windowed = TRUE;
+    p.EnableAutoDepthStencil = TRUE;
+    p.AutoDepthStencilFormat = D3DFMT_D24S8;
+    if (d3d == nullptr ||
+        d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device) != D3D_OK) {
+      device = nullptr;
+      return;
+    }
+    const auto fill = [](auto* buffer, const void* data, size_t bytes) {
+      void* at = nullptr;
+      buffer->Lock(0, 0, &at, 0);
+      std::memcpy(at, data, bytes);
+      buffer->Unlock();
+    };
+    const UINT vertexBytes = static_cast<UINT>(s.vertices.size() * sizeof(FishVertex));
+    const UINT indexBytes = static_cast<UINT>(s.indices.size() * sizeof(uint16_t));
+    device->CreateVertexBuffer(vertexBytes, D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, &vertices, nullptr);
+    device->CreateIndexBuffer(indexBytes, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices, nullptr);
+    fill(vertices, s.vertices.data(), vertexBytes);
+    fill(indices, s.indices.data(), indexBytes);
+    const uint32_t side = s.skin.view.width;
+    device->CreateTexture(side, side, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &skin, nullptr);
+    D3DLOCKED_RECT rect{};
+    skin->LockRect(0, &rect, nullptr, 0);
+    for (uint32_t y = 0; y < side; ++y) {
+      std::memcpy(static_cast<uint8_t*>(rect.pBits) + static_cast<size_t>(y) * rect.Pitch,
+                  s.skin.levels[0].data() + static_cast<size_t>(y) * side, side * 4);
+    }
+    skin->UnlockRect(0);
+    device->CreateVertexShader(reinterpret_cast<const DWORD*>(s.vsTokens.data()), &vs);
+  }
+
+  // One frame: the states as the show's container draws set them, then per
+  // fish its transform and its draw.
+  void render() {
+    const School& s = school();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040u, 1.0f, 0);
+    device->BeginScene();
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    device->SetTexture(0, skin);
+    device->SetVertexShader(vs);
+    device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    device->SetStreamSource(0, vertices, 0, sizeof(FishVertex));
+    device->SetIndices(indices);
+    const float drift[4] = {0.001f, 0.001f, 0.0f, 0.0f};
+    device->SetVertexShaderConstantF(4, drift, 1);
+    const UINT vertexCount = static_cast<UINT>(s.vertices.size());
+    const UINT triangles = static_cast<UINT>(s.indices.size() / 3);
+    for (int i = 0; i < kFishes; ++i) {
+      device->SetVertexShaderConstantF(0, &s.transforms[16 * static_cast<size_t>(i)], 4);
+      device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, vertexCount, 0, triangles);
+    }
+    device->EndScene();
+  }
+};
+
+DeviceSchool& deviceSchool() {
+  static DeviceSchool s;
+  return s;
+}
+
+void deviceSchoolBenchmark(benchmark::State& state) {
+  DeviceSchool& s = deviceSchool();
+  if (s.device == nullptr) {
+    state.SkipWithError("no device");
+    return;
+  }
+  rasterSetThreadCount(static_cast<int>(state.range(0)));
+  for (auto _ : state) s.render();
+  rasterSetThreadCount(0);
+}
+
 uint32_t checksum(int threads) {
   rasterSetThreadCount(threads);
   Frame frame(kWidth, kHeight);
@@ -159,12 +261,16 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  for (const int threads : counts) {
-    benchmark::RegisterBenchmark("schoolBenchmark", schoolBenchmark)
-        ->Arg(threads)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->MinTime(1.0);
+  const std::pair<const char*, void (*)(benchmark::State&)> kBenchmarks[] = {
+      {"schoolBenchmark", schoolBenchmark}, {"deviceSchoolBenchmark", deviceSchoolBenchmark}};
+  for (const auto& [name, function] : kBenchmarks) {
+    for (const int threads : counts) {
+      benchmark::RegisterBenchmark(name, function)
+          ->Arg(threads)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime()
+          ->MinTime(1.0);
+    }
   }
   kro::SummaryCollector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
@@ -172,6 +278,8 @@ int main(int argc, char** argv) {
   for (const int threads : counts) {
     const double seconds = collector.realSeconds("schoolBenchmark/" + std::to_string(threads));
     if (seconds > 0.0) std::printf("raster_school_640x480_frame_%d_threads: %.1f ms\n", threads, seconds * 1e3);
+    const double device = collector.realSeconds("deviceSchoolBenchmark/" + std::to_string(threads));
+    if (device > 0.0) std::printf("raster_school_device_640x480_frame_%d_threads: %.1f ms\n", threads, device * 1e3);
   }
   return collector.errorCount() > 0 ? 1 : 0;
 }

@@ -47,6 +47,8 @@ void tallyFrame(int64_t now) {
 double toMilliseconds(int64_t ticks) { return double(ticks) * 1000.0 / double(kClockFrequency); }
 // A frame that cannot be written is told once: one line, not one per frame.
 bool captureFailureTold = false;
+PresentObserver presentObserver = nullptr;
+void* presentObserverContext = nullptr;
 
 }  // namespace
 
@@ -68,6 +70,12 @@ void presentFrame(const uint32_t* pixelsX8R8G8B8, int width, int height, int pit
     }
   }
   advanceVirtualClock(int64_t{settings.presentStepMs} * (kClockFrequency / 1000));
+  if (presentObserver != nullptr) presentObserver(presentObserverContext);
+}
+
+void setPresentObserver(PresentObserver observer, void* context) {
+  presentObserver = observer;
+  presentObserverContext = context;
 }
 
 int64_t presentedFrameCount() { return framesPresented; }

@@ -9,6 +9,7 @@ namespace kro {
 void d3d9RestoreDefaults() {
   adapterProfile() = defaultAdapterProfile();
   d3d9Faults() = D3d9Faults{};
+  d3d9LogDraws(true);
 }
 
 void d3d9LoseDevices() {
@@ -22,6 +23,8 @@ void d3d9MakeDevicesResettable() {
     }
   }
 }
+
+void d3d9LogDraws(bool on) { drawLogOn() = on; }
 
 D3DCOLOR d3d9SurfacePixel(IDirect3DSurface9* surface, UINT x, UINT y) {
   if (surface == nullptr || x >= surface->desc.Width || y >= surface->desc.Height) return 0;

@@ -7,13 +7,17 @@
 
 namespace kro {
 
-// Back to the default adapter profile with no faults.
+// Back to the default adapter profile with no faults, draws logged.
 void d3d9RestoreDefaults();
 
 // Every live device becomes lost (TestCooperativeLevel answers DEVICELOST)...
 void d3d9LoseDevices();
 // ...then resettable (DEVICENOTRESET) until Reset succeeds.
 void d3d9MakeDevicesResettable();
+
+// Every device records its draws in drawLog from now on (true) or no more
+// (false). Off in a program that never calls the test controls.
+void d3d9LogDraws(bool on);
 
 // The application's reference count of an object, without changing it.
 template <class T>

@@ -7,6 +7,7 @@
 #include "platform/d3d9/device_registry.h"
 #include "platform/d3d9/direct3d.h"
 #include "platform/d3d9/pixel_format.h"
+#include "platform/d3d9/raster/raster.h"  // the draw snapshot the device owns
 
 namespace kro {
 
@@ -261,6 +262,7 @@ HRESULT IDirect3DDevice9::SetRenderTarget(DWORD index, IDirect3DSurface9* surfac
   }
   rebind(state.renderTarget, surface);
   state.viewport = {0, 0, surface->desc.Width, surface->desc.Height, 0.0f, 1.0f};
+  staleDrawState |= kStaleTargets;
   return D3D_OK;
 }
 
@@ -274,6 +276,7 @@ HRESULT IDirect3DDevice9::GetRenderTarget(DWORD index, IDirect3DSurface9** surfa
 HRESULT IDirect3DDevice9::SetDepthStencilSurface(IDirect3DSurface9* surface) {
   if (surface != nullptr && !isDepthFormat(surface->desc.Format)) return D3DERR_INVALIDCALL;
   rebind(state.depthStencil, surface);
+  staleDrawState |= kStaleTargets;
   return D3D_OK;
 }
 

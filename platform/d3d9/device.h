@@ -3,7 +3,9 @@
 // inspection and handed to the software rasteriser.
 #pragma once
 
+#include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 namespace kro {
 
 class IDirect3D9;
+struct DrawSnapshot;
 // Only two-dimensional textures exist here.
 using IDirect3DBaseTexture9 = IDirect3DTexture9;
 
@@ -178,8 +181,24 @@ class IDirect3DDevice9 {
   DeviceState state;
   bool inScene = false;
 
+  // Blocks of `state` a setter changed since the last draw copied them into
+  // drawState, the rasteriser's view of what is in force: a draw copies only
+  // those, so a run of draws that change a few states stays cheap.
+  enum StaleBlock : uint32_t {
+    kStaleRenderStates = 1,
+    kStaleStages = 2,  // texture-stage and sampler states
+    kStaleTextures = 4,
+    kStaleTargets = 8,  // render target, depth-stencil surface, viewport
+    kStaleTransforms = 16,
+    kStaleLights = 32,  // lights and material
+    kStaleLayout = 64,  // FVF and declaration
+    kStaleAll = 127,
+  };
+  uint32_t staleDrawState = kStaleAll;
+  std::unique_ptr<DrawSnapshot> drawState;
+
   // Inspection.
-  std::deque<DrawRecord> drawLog;
+  std::deque<DrawRecord> drawLog;  // the last draws, while d3d9LogDraws is on
   // "Release default #serial" when the application lets go of a default-pool
   // resource, "Reset" for every Reset call, and "OnLostDevice <effect>" /
   // "OnResetDevice <effect>" for the calls of the effects made on it, in order.

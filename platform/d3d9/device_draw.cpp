@@ -1,12 +1,16 @@
 // Draw calls: argument validation against the bound buffers and vertex layout,
-// then a record for inspection and the software rasteriser.
+// then a record for inspection (while the draw log is on) and the software
+// rasteriser.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "platform/d3d9/adapter_profile.h"
 #include "platform/d3d9/device.h"
+#include "platform/d3d9/device_registry.h"
 #include "platform/d3d9/pixel_format.h"
+#include "platform/d3d9/raster/index_range.h"
 #include "platform/d3d9/raster/raster.h"
 #include "platform/d3d9/surface_access.h"
 
@@ -45,15 +49,37 @@ bool streamsCover(const DeviceState& state, const StreamNeeds& needs, uint64_t f
 }
 
 bool indicesWithin(const uint8_t* data, UINT indexSize, UINT count, UINT low, UINT vertexCount) {
-  for (UINT i = 0; i < count; ++i) {
-    uint32_t index = 0;
-    std::memcpy(&index, data + static_cast<size_t>(i) * indexSize, indexSize);
-    if (index < low || index - low >= vertexCount) return false;
-  }
-  return true;
+  const IndexRange range = indexRange(data, indexSize, count);
+  return count == 0 || (range.lo >= low && range.hi - low < vertexCount);
 }
 
-void fillRecord(const IDirect3DDevice9& device, DrawRecord& r) {
+// What a draw call itself names, for its record.
+struct DrawCall {
+  DrawRecord::Kind kind;
+  D3DPRIMITIVETYPE type;
+  UINT primitiveCount;
+  UINT stride;
+  UINT startVertex = 0;
+  INT baseVertexIndex = 0;
+  UINT minVertexIndex = 0;
+  UINT numVertices = 0;
+  UINT startIndex = 0;
+};
+
+// Records the draw with what is in force, while the draw log is on.
+void appendRecord(IDirect3DDevice9& device, const DrawCall& call) {
+  if (!drawLogOn()) return;
+  if (device.drawLog.size() == kDrawLogLimit) device.drawLog.pop_front();
+  DrawRecord& r = device.drawLog.emplace_back();
+  r.kind = call.kind;
+  r.primitiveType = call.type;
+  r.primitiveCount = call.primitiveCount;
+  r.stride = call.stride;
+  r.startVertex = call.startVertex;
+  r.baseVertexIndex = call.baseVertexIndex;
+  r.minVertexIndex = call.minVertexIndex;
+  r.numVertices = call.numVertices;
+  r.startIndex = call.startIndex;
   const DeviceState& s = device.state;
   r.fvf = s.fvf;
   r.declaration = s.declaration != nullptr ? s.declaration->link.serial : 0;
@@ -67,36 +93,53 @@ void fillRecord(const IDirect3DDevice9& device, DrawRecord& r) {
   std::memcpy(r.pixelConstants, s.pixelConstants, sizeof r.pixelConstants);
 }
 
-void appendRecord(IDirect3DDevice9& device, DrawRecord&& record) {
-  fillRecord(device, record);
-  if (device.drawLog.size() == kDrawLogLimit) device.drawLog.pop_front();
-  device.drawLog.push_back(std::move(record));
-}
-
-// Everything in force besides the geometry, which each draw call fills in.
-void fillSnapshot(const DeviceState& s, DrawSnapshot& d) {
-  std::copy(std::begin(s.renderStates), std::end(s.renderStates), d.renderStates);
+// Brings the device's draw snapshot up to date with everything in force
+// besides the geometry, which each draw call fills in: the blocks a setter
+// changed since the last draw, then what every draw refills (streams, shaders
+// and constants, which are pointers, and the geometry's defaults).
+DrawSnapshot& currentSnapshot(IDirect3DDevice9& device) {
+  if (!device.drawState) device.drawState = std::make_unique<DrawSnapshot>();
+  DrawSnapshot& d = *device.drawState;
+  const DeviceState& s = device.state;
+  const uint32_t stale = device.staleDrawState;
+  device.staleDrawState = 0;
+  if (stale & IDirect3DDevice9::kStaleRenderStates) {
+    std::copy(std::begin(s.renderStates), std::end(s.renderStates), d.renderStates);
+  }
   for (int stage = 0; stage < kRasterStageCount; ++stage) {
-    std::copy(std::begin(s.stageStates[stage]), std::end(s.stageStates[stage]), d.stageStates[stage]);
-    std::copy(std::begin(s.samplerStates[stage]), std::end(s.samplerStates[stage]), d.samplerStates[stage]);
-    d.textures[stage] = textureView(s.textures[stage]);
+    if (stale & IDirect3DDevice9::kStaleStages) {
+      std::copy(std::begin(s.stageStates[stage]), std::end(s.stageStates[stage]), d.stageStates[stage]);
+      std::copy(std::begin(s.samplerStates[stage]), std::end(s.samplerStates[stage]), d.samplerStates[stage]);
+    }
+    if (stale & IDirect3DDevice9::kStaleTextures) d.textures[stage] = textureView(s.textures[stage]);
   }
-  d.renderTarget = surfaceView(s.renderTarget);
-  d.depthStencil = surfaceView(s.depthStencil);
-  d.viewport = s.viewport;
-  d.world = s.world;
-  d.view = s.view;
-  d.projection = s.projection;
-  for (const LightSlot& light : s.lights) {
-    if (light.enabled && d.lightCount < kRasterMaxLights) d.lights[d.lightCount++] = light.light;
+  if (stale & IDirect3DDevice9::kStaleTargets) {
+    d.renderTarget = surfaceView(s.renderTarget);
+    d.depthStencil = surfaceView(s.depthStencil);
+    d.viewport = s.viewport;
   }
-  d.material = s.material;
-  d.fvf = s.fvf;
-  if (s.declaration != nullptr) {
-    for (const D3DVERTEXELEMENT9& e : s.declaration->elements) d.declaration[d.declarationCount++] = e;
+  if (stale & IDirect3DDevice9::kStaleTransforms) {
+    d.world = s.world;
+    d.view = s.view;
+    d.projection = s.projection;
+  }
+  if (stale & IDirect3DDevice9::kStaleLights) {
+    d.lightCount = 0;
+    for (const LightSlot& light : s.lights) {
+      if (light.enabled && d.lightCount < kRasterMaxLights) d.lights[d.lightCount++] = light.light;
+    }
+    d.material = s.material;
+  }
+  if (stale & IDirect3DDevice9::kStaleLayout) {
+    d.fvf = s.fvf;
+    d.declarationCount = 0;
+    if (s.declaration != nullptr) {
+      for (const D3DVERTEXELEMENT9& e : s.declaration->elements) d.declaration[d.declarationCount++] = e;
+    }
   }
   for (int i = 0; i < kMaxStreams; ++i) {
     const StreamBinding& b = s.streams[i];
+    d.streams[i] = RasterStream{};
     if (b.buffer == nullptr) continue;
     d.streams[i].data = b.buffer->storage.bytes.data() + b.offset;
     d.streams[i].size = b.buffer->storage.bytes.size() - b.offset;
@@ -106,6 +149,13 @@ void fillSnapshot(const DeviceState& s, DrawSnapshot& d) {
   d.pixelShader = s.pixelShader != nullptr ? s.pixelShader->code.program.get() : nullptr;
   d.vertexConstants = &s.vertexConstants[0][0];
   d.pixelConstants = &s.pixelConstants[0][0];
+  d.startVertex = 0;
+  d.indices = nullptr;
+  d.indexSize = 2;
+  d.indexCount = 0;
+  d.startIndex = 0;
+  d.baseVertexIndex = 0;
+  return d;
 }
 
 // The vertices (or indices) a draw call reads, or 0 when the call ends before
@@ -126,27 +176,17 @@ DrawSize drawSize(bool inScene, D3DPRIMITIVETYPE type, UINT primitiveCount) {
   return {static_cast<UINT>(elements), D3D_OK};
 }
 
-DrawRecord drawRecord(DrawRecord::Kind kind, D3DPRIMITIVETYPE type, UINT primitiveCount, UINT stride) {
-  DrawRecord r;
-  r.kind = kind;
-  r.primitiveType = type;
-  r.primitiveCount = primitiveCount;
-  r.stride = stride;
-  return r;
-}
-
 // Logs a validated draw and rasterises it with everything in force; `geometry`
 // adds what the call itself names (first vertex, indices, user memory). A lost
 // device draws nothing and answers success.
 template <class Geometry>
-HRESULT drawNow(IDirect3DDevice9& device, DrawRecord&& record, const Geometry& geometry) {
+HRESULT drawNow(IDirect3DDevice9& device, const DrawCall& call, const Geometry& geometry) {
   if (device.cooperation != IDirect3DDevice9::Cooperation::kUsable) return D3D_OK;
-  DrawSnapshot draw;
-  fillSnapshot(device.state, draw);
-  draw.primitiveType = record.primitiveType;
-  draw.primitiveCount = record.primitiveCount;
+  DrawSnapshot& draw = currentSnapshot(device);
+  draw.primitiveType = call.type;
+  draw.primitiveCount = call.primitiveCount;
   geometry(draw);
-  appendRecord(device, std::move(record));
+  appendRecord(device, call);
   rasterDraw(draw);
   return D3D_OK;
 }
@@ -158,9 +198,9 @@ HRESULT IDirect3DDevice9::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex,
   if (size.elements == 0) return size.answer;
   StreamNeeds needs;
   if (!layoutNeeds(state, needs) || !streamsCover(state, needs, startVertex, size.elements)) return D3DERR_INVALIDCALL;
-  DrawRecord r = drawRecord(DrawRecord::kPrimitive, type, primitiveCount, state.streams[0].stride);
-  r.startVertex = startVertex;
-  return drawNow(*this, std::move(r), [&](DrawSnapshot& draw) { draw.startVertex = startVertex; });
+  DrawCall call{DrawRecord::kPrimitive, type, primitiveCount, state.streams[0].stride};
+  call.startVertex = startVertex;
+  return drawNow(*this, call, [&](DrawSnapshot& draw) { draw.startVertex = startVertex; });
 }
 
 HRESULT IDirect3DDevice9::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIndex, UINT minVertexIndex,
@@ -181,12 +221,12 @@ HRESULT IDirect3DDevice9::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVe
       !streamsCover(state, needs, static_cast<uint64_t>(first), numVertices)) {
     return D3DERR_INVALIDCALL;
   }
-  DrawRecord r = drawRecord(DrawRecord::kIndexed, type, primitiveCount, state.streams[0].stride);
-  r.baseVertexIndex = baseVertexIndex;
-  r.minVertexIndex = minVertexIndex;
-  r.numVertices = numVertices;
-  r.startIndex = startIndex;
-  return drawNow(*this, std::move(r), [&](DrawSnapshot& draw) {
+  DrawCall call{DrawRecord::kIndexed, type, primitiveCount, state.streams[0].stride};
+  call.baseVertexIndex = baseVertexIndex;
+  call.minVertexIndex = minVertexIndex;
+  call.numVertices = numVertices;
+  call.startIndex = startIndex;
+  return drawNow(*this, call, [&](DrawSnapshot& draw) {
     draw.indices = indexBytes.data();
     draw.indexSize = indexSize;
     draw.indexCount = static_cast<uint32_t>(indexBytes.size() / indexSize);
@@ -207,7 +247,7 @@ HRESULT IDirect3DDevice9::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveC
   }
   // As in Direct3D 9, stream 0 is unbound by a user-pointer draw.
   SetStreamSource(0, nullptr, 0, 0);
-  return drawNow(*this, drawRecord(DrawRecord::kPrimitiveUP, type, primitiveCount, stride), [&](DrawSnapshot& draw) {
+  return drawNow(*this, DrawCall{DrawRecord::kPrimitiveUP, type, primitiveCount, stride}, [&](DrawSnapshot& draw) {
     draw.streams[0] = {static_cast<const uint8_t*>(vertices), static_cast<size_t>(size.elements) * stride, stride};
   });
 }
@@ -227,10 +267,10 @@ HRESULT IDirect3DDevice9::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT min
   }
   SetStreamSource(0, nullptr, 0, 0);
   SetIndices(nullptr);
-  DrawRecord r = drawRecord(DrawRecord::kIndexedUP, type, primitiveCount, stride);
-  r.minVertexIndex = minVertexIndex;
-  r.numVertices = numVertices;
-  return drawNow(*this, std::move(r), [&](DrawSnapshot& draw) {
+  DrawCall call{DrawRecord::kIndexedUP, type, primitiveCount, stride};
+  call.minVertexIndex = minVertexIndex;
+  call.numVertices = numVertices;
+  return drawNow(*this, call, [&](DrawSnapshot& draw) {
     draw.streams[0] = {static_cast<const uint8_t*>(vertices),
                        (static_cast<size_t>(minVertexIndex) + numVertices) * stride, stride};
     draw.indices = indices;

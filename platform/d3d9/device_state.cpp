@@ -13,6 +13,11 @@ std::vector<IDirect3DDevice9*>& liveDevices() {
   return devices;
 }
 
+bool& drawLogOn() {
+  static bool on = false;
+  return on;
+}
+
 namespace {
 
 D3DMATRIX identity() {
@@ -33,6 +38,7 @@ D3DLIGHT9 defaultLight() {
 }  // namespace
 
 void IDirect3DDevice9::setDefaultStates() {
+  staleDrawState = kStaleAll;
   state = DeviceState{};
   writeDefaultRenderStates(state.renderStates, presentParams.EnableAutoDepthStencil != 0);
   for (int stage = 0; stage < kMaxTextureStages; ++stage) {
@@ -47,6 +53,7 @@ void IDirect3DDevice9::setDefaultStates() {
 }
 
 void IDirect3DDevice9::unbindAll() {
+  staleDrawState = kStaleAll;
   for (IDirect3DTexture9*& texture : state.textures) {
     unbindResource(texture);
     texture = nullptr;
@@ -78,6 +85,7 @@ HRESULT IDirect3DDevice9::SetViewport(const D3DVIEWPORT9* viewport) {
     return D3DERR_INVALIDCALL;
   }
   state.viewport = *viewport;
+  staleDrawState |= kStaleTargets;
   return D3D_OK;
 }
 
@@ -111,6 +119,7 @@ HRESULT IDirect3DDevice9::SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATR
   D3DMATRIX* slot = transformSlot(state, type);
   if (slot == nullptr || matrix == nullptr) return D3DERR_INVALIDCALL;
   *slot = *matrix;
+  staleDrawState |= kStaleTransforms;
   return D3D_OK;
 }
 
@@ -124,6 +133,7 @@ HRESULT IDirect3DDevice9::GetTransform(D3DTRANSFORMSTATETYPE type, D3DMATRIX* ma
 HRESULT IDirect3DDevice9::SetRenderState(D3DRENDERSTATETYPE s, DWORD value) {
   if (s < 0 || s >= kRenderStateCount) return D3DERR_INVALIDCALL;
   state.renderStates[s] = value;
+  staleDrawState |= kStaleRenderStates;
   return D3D_OK;
 }
 
@@ -136,6 +146,7 @@ HRESULT IDirect3DDevice9::GetRenderState(D3DRENDERSTATETYPE s, DWORD* value) {
 HRESULT IDirect3DDevice9::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
   if (stage >= kMaxTextureStages || type < 0 || type >= kTextureStageStateCount) return D3DERR_INVALIDCALL;
   state.stageStates[stage][type] = value;
+  staleDrawState |= kStaleStages;
   return D3D_OK;
 }
 
@@ -150,6 +161,7 @@ HRESULT IDirect3DDevice9::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATE
 HRESULT IDirect3DDevice9::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
   if (sampler >= kMaxSamplers || type < 0 || type >= kSamplerStateCount) return D3DERR_INVALIDCALL;
   state.samplerStates[sampler][type] = value;
+  staleDrawState |= kStaleStages;
   return D3D_OK;
 }
 
@@ -164,6 +176,7 @@ HRESULT IDirect3DDevice9::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE typ
 HRESULT IDirect3DDevice9::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
   if (stage >= kMaxSamplers) return D3DERR_INVALIDCALL;
   rebind(state.textures[stage], texture);
+  staleDrawState |= kStaleTextures;
   return D3D_OK;
 }
 
@@ -175,6 +188,7 @@ HRESULT IDirect3DDevice9::GetTexture(DWORD stage, IDirect3DBaseTexture9** textur
 HRESULT IDirect3DDevice9::SetMaterial(const D3DMATERIAL9* material) {
   if (material == nullptr) return D3DERR_INVALIDCALL;
   state.material = *material;
+  staleDrawState |= kStaleLights;
   return D3D_OK;
 }
 
@@ -192,6 +206,7 @@ HRESULT IDirect3DDevice9::SetLight(DWORD index, const D3DLIGHT9* light) {
   if (state.lights.size() <= index) state.lights.resize(index + 1);
   state.lights[index].set = true;
   state.lights[index].light = *light;
+  staleDrawState |= kStaleLights;
   return D3D_OK;
 }
 
@@ -210,6 +225,7 @@ HRESULT IDirect3DDevice9::LightEnable(DWORD index, BOOL enable) {
     slot.light = defaultLight();
   }
   slot.enabled = enable != FALSE;
+  staleDrawState |= kStaleLights;
   return D3D_OK;
 }
 
@@ -222,6 +238,7 @@ HRESULT IDirect3DDevice9::GetLightEnable(DWORD index, BOOL* enable) {
 HRESULT IDirect3DDevice9::SetFVF(DWORD fvf) {
   if (fvf != 0 && fvfStride(fvf) == 0) return D3DERR_INVALIDCALL;
   state.fvf = fvf;
+  staleDrawState |= kStaleLayout;
   // As in Direct3D 9, a format replaces the declaration in force.
   unbindResource(state.declaration);
   state.declaration = nullptr;
@@ -236,6 +253,7 @@ HRESULT IDirect3DDevice9::GetFVF(DWORD* fvf) {
 
 HRESULT IDirect3DDevice9::SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) {
   rebind(state.declaration, declaration);
+  staleDrawState |= kStaleLayout;
   if (declaration != nullptr) state.fvf = 0;
   return D3D_OK;
 }

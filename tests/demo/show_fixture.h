@@ -22,6 +22,7 @@ class ShowTest : public ::testing::Test {
     setenv("KRO_VIDEO", "headless", 1);
     testReadEnvironment();
     testSetPerformanceCounter(0);
+    d3d9LogDraws(true);
     ASSERT_TRUE(setUpShow());
   }
 

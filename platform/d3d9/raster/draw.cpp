@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/d3d9/raster/depth_stencil_walk.h"
+#include "platform/d3d9/raster/index_range.h"
 #include "platform/d3d9/raster/pixel_stage.h"
 #include "platform/d3d9/raster/primitive_setup.h"
 #include "platform/d3d9/raster/raster.h"
@@ -105,53 +106,6 @@ uint64_t verticesFor(uint32_t type, uint64_t primitives) {
   }
 }
 
-// Copies `count` indices to out, each through memcpy as the buffer may be
-// unaligned, and finds their range [lo, hi].
-template <typename Index>
-void readIndices(const uint8_t* indices, uint32_t count, uint32_t* out, uint32_t& lo, uint32_t& hi) {
-  uint32_t low = UINT32_MAX, high = 0;
-  for (uint32_t i = 0; i < count; ++i) {
-    Index v = 0;
-    std::memcpy(&v, indices + sizeof(Index) * static_cast<size_t>(i), sizeof(Index));
-    out[i] = v;
-    low = std::min<uint32_t>(low, v);
-    high = std::max<uint32_t>(high, v);
-  }
-  lo = low;
-  hi = high;
-}
-
-// readIndices for 16-bit indices, eight at a time: widened to 32 bits, their
-// range found on values biased by 0x8000 as SSE2 only compares signed words.
-// A draw's index list is read on the calling thread between two draws.
-void readShortIndices(const uint8_t* indices, uint32_t count, uint32_t* out, uint32_t& lo, uint32_t& hi) {
-  const __m128i bias = _mm_set1_epi16(INT16_MIN), zero = _mm_setzero_si128();
-  __m128i low = _mm_set1_epi16(INT16_MAX), high = _mm_set1_epi16(INT16_MIN);
-  uint32_t i = 0;
-  for (; i + 8 <= count; i += 8) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + 2 * static_cast<size_t>(i)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi16(v, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), _mm_unpackhi_epi16(v, zero));
-    const __m128i biased = _mm_xor_si128(v, bias);
-    low = _mm_min_epi16(low, biased);
-    high = _mm_max_epi16(high, biased);
-  }
-  int16_t lows[8], highs[8];
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(lows), _mm_xor_si128(low, bias));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(highs), _mm_xor_si128(high, bias));
-  uint32_t tailLo = UINT32_MAX, tailHi = 0;
-  readIndices<uint16_t>(indices + 2 * static_cast<size_t>(i), count - i, out + i, tailLo, tailHi);
-  lo = tailLo;
-  hi = tailHi;
-  // The lanes hold indices only once a whole group of eight was read.
-  if (i > 0) {
-    for (int k = 0; k < 8; ++k) {
-      lo = std::min<uint32_t>(lo, static_cast<uint16_t>(lows[k]));
-      hi = std::max<uint32_t>(hi, static_cast<uint16_t>(highs[k]));
-    }
-  }
-}
-
 // out[i] -= lo for `count` entries, four at a time.
 void offsetIndices(uint32_t* out, uint32_t count, uint32_t lo) {
   const __m128i base = _mm_set1_epi32(static_cast<int>(lo));
@@ -176,13 +130,9 @@ void gatherVertices(DrawWork& w, uint32_t count) {
     }
     return;
   }
-  uint32_t lo = 0, hi = 0;
   const uint8_t* const indices = static_cast<const uint8_t*>(d.indices) + static_cast<size_t>(d.indexSize) * d.startIndex;
-  if (d.indexSize == 4) {
-    readIndices<uint32_t>(indices, count, out, lo, hi);
-  } else {
-    readShortIndices(indices, count, out, lo, hi);
-  }
+  const IndexRange range = readIndices(indices, d.indexSize, count, out);
+  const uint32_t lo = range.lo, hi = range.hi;
   // Shared vertices are transformed once when the indices span a compact range.
   if (count > 0 && static_cast<uint64_t>(hi) - lo < 2ull * count + 256) {
     w.sourceVertices.resize(static_cast<size_t>(hi - lo) + 1);

@@ -92,8 +92,9 @@ void rasterClear(const SurfaceView& target, const SurfaceView& depthStencil, con
                  const D3DRECT* rects, uint32_t rectCount, uint32_t flags, uint32_t color, float z,
                  uint32_t stencil);
 
-// Threads that render tiles: 0 means one per core (the default). Tests and the
-// benchmark set 1 to compare; pixels are the same whatever the count.
+// Threads that render tiles: 0 means one per processor the process may run on
+// (its affinity, so taskset and container limits hold; the default). Tests and
+// the benchmark set 1 to compare; pixels are the same whatever the count.
 void rasterSetThreadCount(int count);
 int rasterThreadCount();
 

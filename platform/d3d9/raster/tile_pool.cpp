@@ -1,6 +1,9 @@
 // A fixed pool of workers woken per batch of tile jobs.
 #include "platform/d3d9/raster/tile_pool.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -65,11 +68,9 @@ class TilePool {
   }
 
   int threads() {
-    // Asked once: the C library reads the count from a file at every call,
-    // which would cost more than a small draw.
-    static const int hardware = static_cast<int>(std::thread::hardware_concurrency());
-    const int n = requested_ > 0 ? requested_ : hardware;
-    return n > 0 ? n : 1;
+    // Asked once: a system call would cost more than a small draw.
+    static const int usable = usableProcessors();
+    return requested_ > 0 ? requested_ : usable;
   }
 
   void run(size_t count, TileJob job, void* arg) {
@@ -178,6 +179,13 @@ TilePool& pool() {
 }
 
 }  // namespace
+
+int usableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
 
 void setTilePoolThreads(int count) { pool().setThreads(count); }
 int tilePoolThreads() { return pool().threads(); }

@@ -1,4 +1,4 @@
-// The pool of threads that renders tiles: one worker per core beside the
+// The pool of threads that renders tiles: one worker per usable processor beside the
 // calling thread, started on first use and kept for the life of the program.
 #pragma once
 
@@ -8,7 +8,11 @@ namespace kro {
 
 using TileJob = void (*)(void* arg, size_t index);
 
-// Threads that take part in a run: 0 means one per core.
+// The processors the calling thread may run on (its affinity, which taskset
+// and container limits set), at least 1.
+int usableProcessors();
+
+// Threads that take part in a run: 0 means one per usable processor.
 void setTilePoolThreads(int count);
 int tilePoolThreads();  // the count in force, at least 1
 

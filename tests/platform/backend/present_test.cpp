@@ -164,5 +164,30 @@ TEST_F(PresentTest, RunOutputsTellTheCaptureFolderAndTheRowLines) {
   EXPECT_EQ(outputs.soundFile, "");
 }
 
+// The observer sees each frame once the clock has stepped past it, and no
+// more once removed.
+TEST_F(PresentTest, AnObserverIsCalledAfterEachFrame) {
+  use("", nullptr, "virtual:17");
+  struct Seen {
+    int calls = 0;
+    int64_t lastCounter = 0;
+  } seen;
+  testObservePresents(
+      [](void* context) {
+        Seen& s = *static_cast<Seen*>(context);
+        ++s.calls;
+        s.lastCounter = counterNow();
+      },
+      &seen);
+  const uint32_t pixel = 0;
+  presentFrame(&pixel, 1, 1, 4);
+  presentFrame(&pixel, 1, 1, 4);
+  EXPECT_EQ(seen.calls, 2);
+  EXPECT_EQ(seen.lastCounter, 34000);
+  testObservePresents(nullptr, nullptr);
+  presentFrame(&pixel, 1, 1, 4);
+  EXPECT_EQ(seen.calls, 2);
+}
+
 }  // namespace
 }  // namespace kro

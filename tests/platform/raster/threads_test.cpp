@@ -1,5 +1,6 @@
 // Rendering over the thread pool gives the same pixels as one thread.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -188,6 +189,22 @@ TEST(TilePool, ShortBatchesRunEachJobOnce) {
     }
   }
   setTilePoolThreads(0);
+}
+
+// The pool's default size follows the processors the thread may run on, as
+// taskset or a container limit leaves them, not the machine's count.
+TEST(TilePool, UsableProcessorsFollowAffinity) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(usableProcessors(), CPU_COUNT(&all));
+  int first = 0;
+  while (!CPU_ISSET(first, &all)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  EXPECT_EQ(usableProcessors(), 1);
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
 }
 
 }  // namespace

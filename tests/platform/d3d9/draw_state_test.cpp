@@ -1,0 +1,191 @@
+// A draw sees every state set since the previous draw, whichever block it is
+// in, and the draw log records only while it is on.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tests/platform/d3d9/device_fixture.h"
+
+namespace kro {
+namespace {
+
+struct Vertex {
+  float x, y, z;
+  D3DCOLOR color;
+};
+
+// One triangle over the whole 1024 x 768 target in clip space (identity
+// transforms), green.
+constexpr Vertex kCover[3] = {{-1.0f, -1.0f, 0.5f, 0xFF00FF00u},
+                              {-1.0f, 3.0f, 0.5f, 0xFF00FF00u},
+                              {3.0f, -1.0f, 0.5f, 0xFF00FF00u}};
+constexpr UINT kX = 512, kY = 384;
+constexpr D3DCOLOR kGreen = 0x00FF00u, kBlue = 0x0000FFu, kCleared = 0x000000u, kWhite = 0xFFFFFFu;
+
+class DrawStateTest : public DeviceTest {
+ protected:
+  void SetUp() override {
+    DeviceTest::SetUp();
+    setStates();
+  }
+
+  void setStates() {
+    device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF0000FFu);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+  }
+
+  void clear() { device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0); }
+  HRESULT draw(UINT stride = sizeof(Vertex)) { return device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, kCover, stride); }
+  D3DCOLOR backBufferPixel() {
+    IDirect3DSurface9* back = nullptr;
+    device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+    const D3DCOLOR c = d3d9SurfacePixel(back, kX, kY) & 0xFFFFFFu;
+    back->Release();
+    return c;
+  }
+
+  // A 1 x 1 texture of one colour.
+  IDirect3DTexture9* solidTexture(D3DCOLOR color) {
+    IDirect3DTexture9* t = nullptr;
+    EXPECT_EQ(device->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+    D3DLOCKED_RECT r{};
+    t->LockRect(0, &r, nullptr, 0);
+    *static_cast<D3DCOLOR*>(r.pBits) = color;
+    t->UnlockRect(0);
+    return t;
+  }
+};
+
+TEST_F(DrawStateTest, EveryChangeBetweenDrawsReachesTheNext) {
+  IDirect3DTexture9* red = solidTexture(0xFFFF0000u);
+  IDirect3DTexture9* blue = solidTexture(0xFF0000FFu);
+  IDirect3DTexture9* target = nullptr;  // made by the render-target case
+  D3DMATRIX away{};
+  away._11 = away._22 = away._33 = away._44 = 1.0f;
+  away._41 = 10.0f;
+  D3DMATERIAL9 redMaterial{}, blueMaterial{}, whiteMaterial{};
+  redMaterial.Ambient = {1.0f, 0.0f, 0.0f, 1.0f};
+  blueMaterial.Ambient = {0.0f, 0.0f, 1.0f, 1.0f};
+  whiteMaterial.Ambient = {1.0f, 1.0f, 1.0f, 1.0f};
+  D3DLIGHT9 blueLight{};
+  blueLight.Type = D3DLIGHT_DIRECTIONAL;
+  blueLight.Direction = {0.0f, 0.0f, 1.0f};
+  blueLight.Ambient = {0.0f, 0.0f, 1.0f, 1.0f};
+  const struct Case {
+    const char* name;
+    std::function<void()> before;  // in force at both draws
+    std::function<void()> change;  // between them
+    D3DCOLOR expected;             // at the centre after the second
+  } kCases[] = {
+      {"render state", [] {}, [&] { device->SetRenderState(D3DRS_COLORWRITEENABLE, 0); }, kCleared},
+      {"texture-stage state", [] {},
+       [&] {
+         device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+         device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+       },
+       kBlue},
+      {"texture",
+       [&] {
+         device->SetTexture(0, red);
+         device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+         device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+       },
+       [&] { device->SetTexture(0, blue); }, kBlue},
+      {"sampler state", [] {}, [&] { device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR); }, kGreen},
+      {"viewport", [] {},
+       [&] {
+         const D3DVIEWPORT9 corner = {0, 0, 100, 100, 0.0f, 1.0f};
+         device->SetViewport(&corner);
+       },
+       kCleared},
+      {"render target", [] {},
+       [&] {
+         ASSERT_EQ(device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &target,
+                                         nullptr),
+                   D3D_OK);
+         IDirect3DSurface9* surface = nullptr;
+         target->GetSurfaceLevel(0, &surface);
+         device->SetRenderTarget(0, surface);
+         device->SetDepthStencilSurface(nullptr);
+         surface->Release();
+       },
+       kCleared},
+      {"transform", [] {}, [&] { device->SetTransform(D3DTS_WORLD, &away); }, kCleared},
+      {"material",
+       [&] {
+         device->SetRenderState(D3DRS_LIGHTING, TRUE);
+         device->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFFu);
+         device->SetRenderState(D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_MATERIAL);
+         device->SetMaterial(&redMaterial);
+       },
+       [&] { device->SetMaterial(&blueMaterial); }, kBlue},
+      {"light",
+       [&] {
+         device->SetRenderState(D3DRS_LIGHTING, TRUE);
+         device->SetRenderState(D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_MATERIAL);
+         device->SetMaterial(&whiteMaterial);
+         device->SetLight(0, &blueLight);
+       },
+       [&] { device->LightEnable(0, TRUE); }, kBlue},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(device->Reset(&params), D3D_OK);
+    setStates();
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    c.before();
+    clear();
+    ASSERT_EQ(draw(), D3D_OK);
+    clear();
+    c.change();
+    ASSERT_EQ(draw(), D3D_OK);
+    ASSERT_EQ(device->EndScene(), D3D_OK);
+    EXPECT_EQ(backBufferPixel(), c.expected) << std::hex << backBufferPixel();
+    if (target != nullptr) {
+      target->Release();  // a default-pool texture goes before Reset
+      target = nullptr;
+    }
+  }
+  device->SetTexture(0, nullptr);
+  EXPECT_EQ(red->Release(), 0u);
+  EXPECT_EQ(blue->Release(), 0u);
+}
+
+// Without a diffuse colour in the layout the vertex colour is white: a new
+// layout between draws is read with its own stride.
+TEST_F(DrawStateTest, LayoutChangeBetweenDraws) {
+  ASSERT_EQ(device->BeginScene(), D3D_OK);
+  clear();
+  ASSERT_EQ(draw(), D3D_OK);
+  EXPECT_EQ(backBufferPixel(), kGreen);
+  device->SetFVF(D3DFVF_XYZ);
+  clear();
+  ASSERT_EQ(draw(), D3D_OK);
+  EXPECT_EQ(backBufferPixel(), kWhite);
+  ASSERT_EQ(device->EndScene(), D3D_OK);
+}
+
+TEST_F(DrawStateTest, DrawLogRecordsOnlyWhileOn) {
+  ASSERT_EQ(device->BeginScene(), D3D_OK);
+  d3d9LogDraws(false);
+  clear();
+  ASSERT_EQ(draw(), D3D_OK);
+  EXPECT_EQ(backBufferPixel(), kGreen);  // drawn all the same
+  EXPECT_TRUE(device->drawLog.empty());
+  d3d9LogDraws(true);
+  device->SetRenderState(D3DRS_ZENABLE, FALSE);
+  ASSERT_EQ(draw(), D3D_OK);
+  ASSERT_EQ(device->drawLog.size(), 1u);
+  EXPECT_EQ(device->drawLog[0].kind, DrawRecord::kPrimitiveUP);
+  EXPECT_EQ(device->drawLog[0].renderStates[D3DRS_ZENABLE], static_cast<DWORD>(FALSE));
+  ASSERT_EQ(device->EndScene(), D3D_OK);
+}
+
+}  // namespace
+}  // namespace kro

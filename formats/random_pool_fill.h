@@ -1,5 +1,5 @@
 // Filling and releasing the engine's RandomPool. The engine fills its pool once
-// during static construction (demo/engine_singletons.cpp) and releases it at
+// during static construction (engine/engine_singletons.cpp) and releases it at
 // exit; nothing seeds the generator before, so the pool always holds the same
 // values, and the plants of the scene files grow the way they were made.
 #pragma once

@@ -5,7 +5,10 @@
 # folders of the libraries it links (LINKS) and its READS headers; every LINKS
 # entry must be included somewhere. An executable's files (test folder, fuzz
 # target, program) and the helpers they include (tests/..., bench/...) may include
-# what it links, directly or below.
+# what it links, directly or below. A link made outside the table (a plain
+# target_link_libraries between two engine libraries) is refused, and so is
+# anything on the never list (kro_never): an include of a folder below a
+# linked one that the layering keeps out, or a library reached through links.
 cmake_minimum_required(VERSION 3.25)
 
 set(libraries "")
@@ -20,6 +23,16 @@ endmacro()
 # A declared cycle: the lower library also links the upper one.
 macro(kro_table_cycle lower upper)
   list(APPEND links_${lower} ${upper})
+endmacro()
+# The engine libraries a library's target actually links, read from CMake.
+macro(kro_table_actual name links)
+  set(actual_${name} "${links}")
+endmacro()
+set(never "")
+macro(kro_table_never name includes links)
+  list(APPEND never ${name})
+  set(neverincludes_${name} "${includes}")
+  set(neverlinks_${name} "${links}")
 endmacro()
 macro(kro_table_user name links files)
   list(APPEND users ${name})
@@ -57,6 +70,40 @@ function(includes_of file out)
   set(${out} "${result}" PARENT_SCOPE)
 endfunction()
 
+# The sources and headers of a library's folder, without the subfolders that
+# are libraries of their own.
+function(files_of lib out)
+  set(dir ${dir_${lib}})
+  if(recurse_${lib})
+    file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${dir}/*.cpp ${SOURCE_DIR}/${dir}/*.h)
+  else()
+    file(GLOB files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${dir}/*.cpp ${SOURCE_DIR}/${dir}/*.h)
+  endif()
+  set(result "")
+  foreach(file ${files})
+    owner_of(${file} home)
+    if(home STREQUAL lib)
+      list(APPEND result ${file})
+    endif()
+  endforeach()
+  set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
+# The libraries reached from the given ones through their links, in the table
+# or made outside it, the given ones included.
+function(reach_of out)
+  set(reach "")
+  set(queue ${ARGN})
+  while(queue)
+    list(POP_FRONT queue lib)
+    if(NOT lib IN_LIST reach)
+      list(APPEND reach ${lib})
+      list(APPEND queue ${links_${lib}} ${actual_${lib}})
+    endif()
+  endwhile()
+  set(${out} "${reach}" PARENT_SCOPE)
+endfunction()
+
 set(failures 0)
 macro(fail text)
   message("${text}")
@@ -65,18 +112,9 @@ endmacro()
 
 # Libraries: direct links only, every link used.
 foreach(lib ${libraries})
-  set(dir ${dir_${lib}})
-  if(recurse_${lib})
-    file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${dir}/*.cpp ${SOURCE_DIR}/${dir}/*.h)
-  else()
-    file(GLOB files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${dir}/*.cpp ${SOURCE_DIR}/${dir}/*.h)
-  endif()
+  files_of(${lib} files)
   set(used "")
   foreach(file ${files})
-    owner_of(${file} home)
-    if(NOT home STREQUAL lib)
-      continue()  # a subfolder that is a library of its own
-    endif()
     includes_of(${file} headers)
     foreach(header ${headers})
       owner_of(${header} target)
@@ -100,17 +138,39 @@ foreach(lib ${libraries})
   endforeach()
 endforeach()
 
+# Links outside the table: every engine library a target links is in its LINKS.
+foreach(lib ${libraries})
+  foreach(target ${actual_${lib}})
+    if(NOT target IN_LIST links_${lib})
+      fail("kro_${lib} links kro_${target} outside the link table")
+    endif()
+  endforeach()
+endforeach()
+
+# The never list.
+foreach(lib ${never})
+  files_of(${lib} files)
+  foreach(file ${files})
+    includes_of(${file} headers)
+    foreach(header ${headers})
+      foreach(folder ${neverincludes_${lib}})
+        if(header MATCHES "^${folder}/")
+          fail("${file}: #include \"${header}\", but ${dir_${lib}}/ never includes ${folder}/")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+  reach_of(reach ${links_${lib}} ${actual_${lib}})
+  foreach(target ${neverlinks_${lib}})
+    if(target IN_LIST reach)
+      fail("kro_${lib} reaches kro_${target} through its links, but it never links it")
+    endif()
+  endforeach()
+endforeach()
+
 # Executables: whatever they link, directly or through a library.
 foreach(user ${users})
-  set(reach "")
-  set(queue ${userlinks_${user}})
-  while(queue)
-    list(POP_FRONT queue lib)
-    if(NOT lib IN_LIST reach)
-      list(APPEND reach ${lib})
-      list(APPEND queue ${links_${lib}})
-    endif()
-  endwhile()
+  reach_of(reach ${userlinks_${user}})
   # The test and benchmark helpers a file includes (tests/..., bench/...) are
   # checked as part of it.
   set(files ${userfiles_${user}})

@@ -1,21 +1,20 @@
 // The scene state that the script built-ins share with the scene player: the
 // camera, the playback clock and switches, the object tags and script texts,
-// the data directory, the queued scene, the one SceneAnimation and the script
-// body table. The scene player (demo) reads and resets it between frames.
+// the data directory, the queued scene and the one SceneAnimation; the script
+// bodies beside them are the engine's (engine/script_bodies.h). The scene
+// player (demo) reads and resets it between frames.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "engine/script_bodies.h"
 #include "foundation/vec.h"
 
 namespace kro {
 
-class Prop;
 struct SceneAnimation;
 
-// Object slots of every per-object table here, as many as the World has.
-constexpr int32_t kSceneObjectSlots = 2048;
 // objectTag of an added object that no physics environment or script claims.
 constexpr int32_t kNoObjectTag = -666;
 
@@ -84,9 +83,5 @@ extern SceneAnimation sceneAnimation;
 // the physics-driven bytes of world objects, the tags, the eye and target
 // objects and the stored matrices of added objects.
 void restartSceneAnimation();
-
-// The script's physics bodies: body k belongs to added object k. Defined with
-// the engine's singletons.
-extern Prop scriptBodies[kSceneObjectSlots];
 
 }  // namespace kro

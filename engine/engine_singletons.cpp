@@ -3,16 +3,13 @@
 // file C++ constructs in definition order, so this file fixes the order. No
 // constructor here reads a singleton defined after it, and none reads another
 // file's singleton; the ScriptEngine is defined with its records in the script
-// library, so that the built-ins and their tests link without the show.
+// library. A library of its own below the built-ins and the show, so that every
+// program and test that uses one of them (the show, the tools that load
+// scenes, the built-ins' tests) links this one definition.
 #include <cstdlib>
 
+#include "engine/engine.h"
 #include "formats/random_pool_fill.h"
-#include "geometry/metaball/metaball_field.h"
-#include "geometry/plants/random_pool.h"
-#include "physics/prop.h"
-#include "render/renderer.h"
-#include "script/builtins/scene_state.h"
-#include "world/world.h"
 
 namespace kro {
 

@@ -150,9 +150,9 @@ PictureBuffer dominantTile(int32_t side, int32_t index, uint64_t seed) {
   const int32_t cube[3] = {index & 3, (index >> 2) & 3, (index >> 4) & 3};
   double fx[3], fy[3], phase[3];
   for (int32_t c = 0; c < 3; ++c) {
-    fx[c] = kTwoPi * (1 + random.below(2)) / side;
-    fy[c] = kTwoPi * random.below(3) / side;
-    phase[c] = random.range(0.0, kTwoPi);
+    fx[c] = kPictureMakerTwoPi * (1 + random.below(2)) / side;
+    fy[c] = kPictureMakerTwoPi * random.below(3) / side;
+    phase[c] = random.range(0.0, kPictureMakerTwoPi);
   }
   for (int32_t y = 0; y < side; ++y)
     for (int32_t x = 0; x < side; ++x)

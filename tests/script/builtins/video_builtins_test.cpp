@@ -256,7 +256,7 @@ TEST_F(VideoBuiltinsTest, EnvironmentTexturesAreReplacedOnlyByAPictureThatLoads)
 // same files one folder up are not reached by climbing out of it.
 TEST_F(VideoBuiltinsTest, NamesLeavingTheDataFolderLoadNothing) {
   mkdir("video_data", 0755);
-  writeFile("video_data/one.vid", videoFile({frame, frame}));
+  writeVideoFile("video_data/one.vid", videoFile({frame, frame}));
   writeFile("one.vid", videoFile({frame, frame}));
   std::snprintf(dataDirectoryPrefix, sizeof dataDirectoryPrefix, "%s", "video_data/");
   struct Case {

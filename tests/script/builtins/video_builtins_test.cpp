@@ -257,7 +257,7 @@ TEST_F(VideoBuiltinsTest, EnvironmentTexturesAreReplacedOnlyByAPictureThatLoads)
 TEST_F(VideoBuiltinsTest, NamesLeavingTheDataFolderLoadNothing) {
   mkdir("video_data", 0755);
   writeVideoFile("video_data/one.vid", videoFile({frame, frame}));
-  writeFile("one.vid", videoFile({frame, frame}));
+  writeVideoFile("one.vid", videoFile({frame, frame}));
   std::snprintf(dataDirectoryPrefix, sizeof dataDirectoryPrefix, "%s", "video_data/");
   struct Case {
     const char* name;
@@ -268,7 +268,7 @@ TEST_F(VideoBuiltinsTest, NamesLeavingTheDataFolderLoadNothing) {
   makeTexture(kEnvironmentTextureA, 4, 4);
   const std::vector<uint8_t> strip = picture(64, 16, gradient);
   const Image stripImage{const_cast<uint8_t*>(strip.data()), 64, 16, 0, 0};
-  writeFile("outside_strip.j2k", storedFrame(stripImage));
+  writeVideoFile("outside_strip.j2k", storedFrame(stripImage));
   run("loadEnvironment(\"../outside_strip\");");
   EXPECT_EQ(renderer.textureWidth(kEnvironmentTextureA), 4);
   std::remove("outside_strip.j2k");

@@ -49,7 +49,7 @@ bool leastOverlap(const Vec3* axes, int count, const Vec3& d, const Reach& reach
   return true;
 }
 
-float extentAlong(const Vec3 half[3], const Vec3& l) {
+float boxExtentAlong(const Vec3 half[3], const Vec3& l) {
   return absFloat(dot(half[0], l)) + absFloat(dot(half[1], l)) + absFloat(dot(half[2], l));
 }
 
@@ -104,7 +104,7 @@ void EnvPhysic::separateProps(uint32_t a, uint32_t b) {
     boxHalfAxes(bodyA, halfA);
     boxHalfAxes(bodyB, halfB);
     const Vec3 axes[6] = {halfA[0], halfA[1], halfA[2], halfB[0], halfB[1], halfB[2]};
-    const auto reach = [&](const Vec3& l) { return extentAlong(halfA, l) + extentAlong(halfB, l); };
+    const auto reach = [&](const Vec3& l) { return boxExtentAlong(halfA, l) + boxExtentAlong(halfB, l); };
     float overlap = 0.0f;
     if (leastOverlap(axes, 6, d, reach, overlap)) {
       moveApart(bodyA, n, true, bodyB, n, true, overlap / 64.0f);
@@ -113,7 +113,7 @@ void EnvPhysic::separateProps(uint32_t a, uint32_t b) {
     Vec3 half[3]{};
     boxHalfAxes(boxA ? bodyA : bodyB, half);
     const float sphereRadius = boxA ? bodyB.boundingRadius : bodyA.boundingRadius;
-    const auto reach = [&](const Vec3& l) { return extentAlong(half, l) + sphereRadius; };
+    const auto reach = [&](const Vec3& l) { return boxExtentAlong(half, l) + sphereRadius; };
     float overlap = 0.0f;
     if (leastOverlap(half, 3, d, reach, overlap)) {
       moveApart(bodyA, n, true, bodyB, n, true, overlap / 128.0f);

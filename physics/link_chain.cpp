@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "geometry/tolerances.h"
+#include "physics/collision/box_geometry.h"
 #include "physics/collision/collision_math.h"
 #include "physics/env_physic.h"
 #include "physics/prop.h"
@@ -174,8 +175,6 @@ void putVec3(MatrixN& v, int32_t row, const Vec3& value) {
 Vec3 getVec3(const MatrixN& v, int32_t row) {
   return Vec3(v.data[row], v.data[row + 1], v.data[row + 2]);
 }
-
-float component(const Vec3& v, int which) { return which == 0 ? v.x : which == 1 ? v.y : v.z; }
 
 // The position error of each joint as the correction's right-hand side.
 void putJointErrors(const PropLink& head, MatrixN& v, int32_t bodyColumns, bool basic) {

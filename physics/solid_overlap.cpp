@@ -51,7 +51,7 @@ bool solidOf(const Prop& body, Solid& out) {
   }
 }
 
-float extentAlong(const Solid& s, const Vec3& l) {
+float solidExtentAlong(const Solid& s, const Vec3& l) {
   if (!s.box) return s.radius;
   return absFloat(dot(s.half[0], l)) + absFloat(dot(s.half[1], l)) + absFloat(dot(s.half[2], l));
 }
@@ -110,7 +110,7 @@ bool solidOverlap(const Prop& a, const Prop& b, float& depth, Vec3& direction) {
   for (int k = 0; k < count; ++k) {
     const Vec3& l = axes[k];
     if (l.lengthSquared() <= 0.0f) continue;
-    const float overlap = extentAlong(sa, l) + extentAlong(sb, l) - absFloat(dot(d, l));
+    const float overlap = solidExtentAlong(sa, l) + solidExtentAlong(sb, l) - absFloat(dot(d, l));
     if (overlap <= 0.0f) return false;
     if (!found || overlap < depth) {
       depth = overlap;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/text.h"
 #include "script/parser_text.h"
 #include "script/script_messages.h"
 #include "script/script_records.h"
@@ -205,7 +206,7 @@ bool parseDeclaration(const DeclarationTarget& target, ScriptTextStream* stream)
       char* const end = strpbrk(piece, ",;");
       if (end != nullptr) *end = '\0';
       char name[kScriptTextSize];
-      snprintf(name, sizeof(name), "%s", piece + lastWordStart(piece));
+      copyString(name, piece + lastWordStart(piece));
       removeBlanksOutsideQuotes(name);
       if (name[0] != '\0') declareName(target, line, name, isArray, count, &last);
       piece = end != nullptr ? end + 1 : nullptr;

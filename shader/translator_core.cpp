@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/text.h"
 #include "shader/cpu_program.h"
 #include "shader/instruction_table.h"
 #include "shader/render_state_tables.h"
@@ -86,7 +87,7 @@ void OperandCache::append(const char* key, const ShaderOperand& operand) {
 
 const OperandCacheEntry* OperandCache::find(const char* key) const {
   char cut[kOperandKeySize];
-  snprintf(cut, sizeof(cut), "%s", key);
+  copyString(cut, key);
   for (const LinkedListNode<OperandCacheEntry>* node = entries.head; node != nullptr;
        node = node->next) {
     if (strcmp(node->payload.key, cut) == 0) return &node->payload;

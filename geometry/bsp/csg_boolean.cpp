@@ -25,7 +25,7 @@ bool samePlane(const PlaneD& p, const PlaneD& q) {
   return cosine < tolerance - 1.0 && std::fabs(p.d + q.d) <= tolerance;
 }
 
-double planeDistance(const SolidNode& node, const Vec3& p) {
+double nodePlaneDistance(const SolidNode& node, const Vec3& p) {
   return static_cast<double>(node.plane[0]) * p.x + static_cast<double>(node.plane[1]) * p.y +
          static_cast<double>(node.plane[2]) * p.z + static_cast<double>(node.plane[3]);
 }
@@ -136,7 +136,7 @@ void SolidBsp::classifyPolygons(const SolidNode* node, const LinkedList<Triangul
       const uint32_t p = order[i];
       int beyond = 0;
       for (int k = 0; k < 3; ++k) {
-        if (planeDistance(at, corners[3 * p + k]) > t) ++beyond;
+        if (nodePlaneDistance(at, corners[3 * p + k]) > t) ++beyond;
       }
       const bool inFront = sign > 0.0f ? beyond > 0 : beyond == 3;
       if (inFront) {

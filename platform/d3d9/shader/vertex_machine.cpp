@@ -17,6 +17,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/d3d9/raster/simd.h"
 #include "platform/d3d9/shader/operand.h"
 #include "platform/d3d9/shader/vertex_machine_lanes.h"
 
@@ -26,8 +27,6 @@ namespace {
 using Reg = __m128;
 
 alignas(16) const float kZero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-
-inline Reg splat(float x) { return _mm_set1_ps(x); }
 
 // Lane masks of the sixteen write masks: bit i of the mask sets lane i.
 struct MaskLanes {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "geometry/mesh/mesh_object.h"
+#include "tests/geometry/bsp/face_tree_depth.h"
 #include "tests/geometry/mesh_fixtures.h"
 
 namespace kro {
@@ -53,12 +54,6 @@ void buildFloor(MeshObject& mesh, int rows, int columns) {
     }
   }
   mesh.resolveFaceVertexPointers();
-}
-
-// Levels below the root of the deepest leaf.
-int depthOf(const FaceTreeNode* node) {
-  if (node == nullptr || node->kind == kFaceTreeLeaf) return 0;
-  return 1 + std::max(depthOf(node->front), depthOf(node->back));
 }
 
 void collectLeaves(FaceTreeNode* node, std::vector<FaceTreeNode*>& leaves) {

@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "geometry/mesh/mesh_object.h"
+#include "tests/geometry/bsp/face_tree_depth.h"
 
 namespace kro {
 namespace {
@@ -28,11 +27,6 @@ Matrix4 pose(const Vec3& rot, const Vec3& pos) {
   m.rotateEulerDegrees(rot.x, rot.y, rot.z);
   m.translate(pos.x, pos.y, pos.z);
   return m;
-}
-
-int depthOf(const FaceTreeNode* node) {
-  if (node == nullptr || node->kind == kFaceTreeLeaf) return 0;
-  return 1 + std::max(depthOf(node->front), depthOf(node->back));
 }
 
 // A fixed object over a 4 x 2 x 3 box placed by POS and ROT.

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the Release tree with tests and benchmarks
-# and runs its long tests (those that run the program or play scenes for
-# seconds, ctest label long), builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs every other test there, then runs the
-# threaded tests under ThreadSanitizer and each fuzz target for a few seconds.
+# Installs what is missing, builds the Release tree with the benchmarks and the
+# test executables that hold the long tests (those that run the program or play
+# scenes for seconds, ctest label long) and runs those, builds the rest with
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs every other test there,
+# then runs the threaded tests under ThreadSanitizer and each fuzz target for a
+# few seconds.
 # Exits non-zero on any failure.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,12 +22,14 @@ export UBSAN_OPTIONS=print_stacktrace=1
 # tree the play command builds, its optimised build meets warnings that the
 # sanitizer build does not, and it plays the long tests in a fraction of their
 # time under the sanitizers. The sanitizer tree then runs every library's unit
-# tests, the fuzz corpora's replays and the one whole run of the show.
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKRO_TESTS=ON -DKRO_BENCH=ON >/dev/null
+# tests, the fuzz corpora's replays and the one whole run of the show. Each
+# tree builds only the test executables it runs (KRO_TEST_SET), so a test source
+# is compiled twice only where its executable holds tests of both kinds.
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKRO_TESTS=ON -DKRO_BENCH=ON -DKRO_TEST_SET=long >/dev/null
 cmake --build build/release -j "$jobs"
 ctest --test-dir build/release -L '^long$' -j "$jobs" --output-on-failure
 
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRO_SANITIZE=ON >/dev/null
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRO_SANITIZE=ON -DKRO_TEST_SET=unit >/dev/null
 cmake --build build/test -j "$jobs"
 ctest --test-dir build/test -LE '^long$' -j "$jobs" --output-on-failure
 

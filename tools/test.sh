@@ -17,6 +17,9 @@ bash tools/check_packages.sh
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1
 
+# Each phase's start, in seconds since the command began.
+phase() { echo "== $1 (at ${SECONDS} s)"; }
+
 # The phases run one after the other, each on every core: on a machine of two
 # cores none has an idle one to give. The Release tree comes first: it is the
 # tree the play command builds, its optimised build meets warnings that the
@@ -25,18 +28,23 @@ export UBSAN_OPTIONS=print_stacktrace=1
 # tests, the fuzz corpora's replays and the one whole run of the show. Each
 # tree builds only the test executables it runs (KRO_TEST_SET), so a test source
 # is compiled twice only where its executable holds tests of both kinds.
+phase "Release build"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKRO_TESTS=ON -DKRO_BENCH=ON -DKRO_TEST_SET=long >/dev/null
 cmake --build build/release -j "$jobs"
+phase "Release long tests"
 ctest --test-dir build/release -L '^long$' -j "$jobs" --output-on-failure
 
+phase "sanitizer build"
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRO_SANITIZE=ON -DKRO_TEST_SET=unit >/dev/null
 cmake --build build/test -j "$jobs"
+phase "sanitizer tests"
 ctest --test-dir build/test -LE '^long$' -j "$jobs" --output-on-failure
 
 # The threads again under ThreadSanitizer: the sound tests, the DirectSound
 # tests and the rasteriser's thread pool and thread-count tests, in a scratch
 # folder. They keep a few cores busy, so they run while the fuzz targets are
 # built and run; their output follows the fuzz lines.
+phase "ThreadSanitizer build"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRO_TSAN=ON -DKRO_BENCH=OFF >/dev/null
 cmake --build build/tsan -j "$jobs" --target test_sound test_platform
 mkdir -p build/tsan/scratch
@@ -45,10 +53,12 @@ mkdir -p build/tsan/scratch
   >build/tsan/tests.log 2>&1 &
 tsan_tests=$!
 
+phase "fuzz build and runs, ThreadSanitizer tests beside them"
 fuzz_status=0
 bash tools/fuzz.sh "${KRO_FUZZ_SECONDS:-5}" || fuzz_status=$?
 tsan_status=0
 wait "$tsan_tests" || tsan_status=$?
 cat build/tsan/tests.log
 [ "$tsan_status" -eq 0 ] || echo "ThreadSanitizer tests: FAILED (exit $tsan_status)"
+phase "end"
 [ "$fuzz_status" -eq 0 ] && [ "$tsan_status" -eq 0 ]

@@ -35,3 +35,7 @@ while(kro_test_costs)
   list(POP_FRONT kro_test_costs test seconds)
   set_tests_properties("${test}" PROPERTIES COST ${seconds})
 endwhile()
+
+# The sixty frames through a world built as the show builds one run for minutes
+# under the sanitizers on two busy cores; the folder's 300 s are too few there.
+set_tests_properties(GeneratedWorldFramesTest.SixtyFramesThroughTheBuiltWorld PROPERTIES TIMEOUT 1200)

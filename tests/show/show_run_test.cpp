@@ -1,8 +1,8 @@
 // The whole show, played once by the built program on the generated tree,
-// headless at 640 x 480 with a virtual clock in coarse steps (the scenes'
-// frames are slow in the sanitizer build), a frame a second captured and the
-// mix written to show.wav, no input: it plays all its rows and ends by itself,
-// and every scene draws what it should when it should.
+// headless at 640 x 480 with a virtual clock in steps of half a second, a frame
+// a second captured and the mix written to show.wav, no input: it plays all
+// its rows and ends by itself, and every scene draws what it should when it
+// should.
 // The tests share the one run (the first of them makes it).
 #include <gtest/gtest.h>
 #include <unistd.h>

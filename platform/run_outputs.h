@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kro {
 
@@ -18,13 +19,19 @@ struct RunOutputs {
 
 RunOutputs runOutputs();
 
+// Frames whose wall-clock waits a FrameSpan keeps: the last ones of the span.
+constexpr int kKeptFrameWaits = 64;
+
 // The frames presented since the previous call (the first call: since the
 // start), on the platform clock: the span's length and the longest wait for a
-// frame, the first frame's counted from the span's start.
+// frame, the first frame's counted from the span's start. Beside them the
+// wall-clock waits of the span's last frames (at most kKeptFrameWaits, oldest
+// first), which a virtual clock does not move: what a benchmark times.
 struct FrameSpan {
   int64_t frames = 0;
   double milliseconds = 0.0;
   double slowestMilliseconds = 0.0;
+  std::vector<double> lastWallMilliseconds;
 };
 
 FrameSpan takeFrameSpan();

@@ -4,7 +4,6 @@
 #include "platform/backend/clock.h"
 #include "platform/backend/environment.h"
 #include "platform/backend/input_events.h"
-#include "platform/backend/present.h"
 #include "platform/win32/message_queue.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/threads.h"
@@ -58,7 +57,6 @@ void testStepVirtualClock(int milliseconds) {
 void testReadEnvironment() { rereadPlatformSettings(); }
 
 bool testWaitForThreadsAsleep() { return waitForThreadsAsleep(); }
-void testObservePresents(void (*observer)(void* context), void* context) { setPresentObserver(observer, context); }
 
 HWND testInputWindow() { return inputWindow(); }
 bool testCursorHidden() { return cursorHidden(); }

@@ -38,9 +38,6 @@ void testReadEnvironment();
 // Waits until every thread made with CreateThread sleeps on the virtual clock
 // towards a time not yet reached (see waitForThreadsAsleep); false after a few seconds.
 bool testWaitForThreadsAsleep();
-// Calls observer(context) after each presented frame, as the frame-time
-// benchmark does; null removes it.
-void testObservePresents(void (*observer)(void* context), void* context);
 
 // The dialog: the control the user will choose (a radio id, IDOK or IDCANCEL).
 void testSetDialogChoice(int controlId);

@@ -20,11 +20,14 @@
 #include "bench/demo_scenes/scene_bench.h"
 #include "demo/demo.h"
 #include "platform/d3d9/raster/raster.h"
+#include "platform/run_outputs.h"
 #include "tools/show_data/show_data.h"
 
 namespace {
 
 constexpr int32_t kTimedFrames = 30;
+// The frames' wall-clock waits come from the frame span, which keeps the last few.
+static_assert(kTimedFrames < kro::kKeptFrameWaits, "the span keeps every timed frame's wait");
 
 struct Size {
   int32_t width;

@@ -9,6 +9,7 @@
 #include "demo/demo.h"
 #include "platform/d3d9/raster/raster.h"
 #include "platform/platform.h"
+#include "platform/run_outputs.h"
 #include "platform/testing.h"
 #include "render/render.h"
 
@@ -28,18 +29,13 @@ int64_t clockMs() {
 struct Run {
   double ms;
   double cpuMs;
-  int32_t frames;
+  FrameSpan frames;  // the frames the scene presented
 };
-
-// The wall-clock instant of every present of a run.
-void notePresent(void* context) {
-  static_cast<std::vector<StageClock::time_point>*>(context)->push_back(StageClock::now());
-}
 
 // One call of the scene, ended by Space after `frames` frames past its
 // intro; -1 holds Space from the start, so the scene ends at its first look
-// at the keys. `presents` (when given) receives the instant of each present.
-Run runScene(const SceneBenchRow& row, int32_t frames, std::vector<StageClock::time_point>* presents = nullptr) {
+// at the keys.
+Run runScene(const SceneBenchRow& row, int32_t frames) {
   inputState = InputState{};
   startFade(0, 0);
   secondsElapsed.store(row.second);
@@ -49,17 +45,16 @@ Run runScene(const SceneBenchRow& row, int32_t frames, std::vector<StageClock::t
   } else {
     testKeyDown(VK_SPACE, clockMs() + (row.framesBeforeKeys + frames) * kFrameStepMs);
   }
-  const int presentsBefore = renderer.device->presentCount;
-  if (presents != nullptr) testObservePresents(notePresent, presents);
+  takeFrameSpan();
   const double cpuStart = threadCpuMilliseconds();
   const auto start = StageClock::now();
   row.run();
   const double ms = millisecondsSince(start);
   const double cpuMs = threadCpuMilliseconds() - cpuStart;
-  testObservePresents(nullptr, nullptr);
+  const FrameSpan presented = takeFrameSpan();
   finishScene();
   inputState = InputState{};
-  return Run{ms, cpuMs, renderer.device->presentCount - presentsBefore};
+  return Run{ms, cpuMs, presented};
 }
 
 }  // namespace
@@ -83,18 +78,14 @@ SetUpTime measureSetUp(const SceneBenchRow& row) {
 
 FrameTimes measureFrames(const SceneBenchRow& row, int32_t frames, int threads) {
   rasterSetThreadCount(threads);
-  std::vector<StageClock::time_point> presents;
-  presents.reserve(static_cast<size_t>(row.framesBeforeKeys + row.warmUpFrames + frames) + 8);
   // A frame is timed from the present before it: one frame more is played
   // so that the first timed frame has one before it.
-  runScene(row, row.warmUpFrames + frames + 1, &presents);
+  const Run run = runScene(row, row.warmUpFrames + frames + 1);
   rasterSetThreadCount(0);
-  const size_t timed = std::min(static_cast<size_t>(frames), presents.empty() ? 0 : presents.size() - 1);
-  std::vector<double> ms;
-  for (size_t i = presents.size() - timed; i < presents.size(); ++i) {
-    ms.push_back(std::chrono::duration<double, std::milli>(presents[i] - presents[i - 1]).count());
-  }
-  if (ms.empty()) return FrameTimes{0.0, 0.0, 0.0, 0};
+  const std::vector<double>& waits = run.frames.lastWallMilliseconds;
+  const int64_t timed = std::min<int64_t>({frames, run.frames.frames - 1, static_cast<int64_t>(waits.size())});
+  if (timed <= 0) return FrameTimes{0.0, 0.0, 0.0, 0};
+  std::vector<double> ms(waits.end() - timed, waits.end());
   double sum = 0.0;
   for (double m : ms) sum += m;
   std::sort(ms.begin(), ms.end());

@@ -8,6 +8,8 @@
 #include "platform/run_outputs.h"
 #include "platform/win32/threads.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <string>
@@ -18,13 +20,16 @@ namespace {
 
 int64_t framesPresented = 0;
 
-// The frames since the last takeFrameSpan, on the platform clock.
+// The frames since the last takeFrameSpan, on the platform clock and, for
+// the last kKeptFrameWaits of them, on the wall clock.
 struct SpanTally {
   bool started = false;
   int64_t startTicks = 0;
   int64_t lastTicks = 0;
   int64_t frames = 0;
   int64_t slowestTicks = 0;
+  std::chrono::steady_clock::time_point lastWall;
+  double wallWaits[kKeptFrameWaits] = {};  // a ring: frame n's wait at n % kKeptFrameWaits
 };
 SpanTally span;
 
@@ -33,12 +38,16 @@ void startSpan(int64_t now) {
   span.started = true;
   span.startTicks = now;
   span.lastTicks = now;
+  span.lastWall = std::chrono::steady_clock::now();
 }
 
 // Stamped before the virtual clock's step, so a frame's wait is the step
 // plus the sleeps between two presents.
 void tallyFrame(int64_t now) {
   if (!span.started) startSpan(0);
+  const auto wall = std::chrono::steady_clock::now();
+  span.wallWaits[span.frames % kKeptFrameWaits] = std::chrono::duration<double, std::milli>(wall - span.lastWall).count();
+  span.lastWall = wall;
   ++span.frames;
   if (now - span.lastTicks > span.slowestTicks) span.slowestTicks = now - span.lastTicks;
   span.lastTicks = now;
@@ -47,8 +56,6 @@ void tallyFrame(int64_t now) {
 double toMilliseconds(int64_t ticks) { return double(ticks) * 1000.0 / double(kClockFrequency); }
 // A frame that cannot be written is told once: one line, not one per frame.
 bool captureFailureTold = false;
-PresentObserver presentObserver = nullptr;
-void* presentObserverContext = nullptr;
 
 }  // namespace
 
@@ -70,12 +77,6 @@ void presentFrame(const uint32_t* pixelsX8R8G8B8, int width, int height, int pit
     }
   }
   advanceVirtualClock(int64_t{settings.presentStepMs} * (kClockFrequency / 1000));
-  if (presentObserver != nullptr) presentObserver(presentObserverContext);
-}
-
-void setPresentObserver(PresentObserver observer, void* context) {
-  presentObserver = observer;
-  presentObserverContext = context;
 }
 
 int64_t presentedFrameCount() { return framesPresented; }
@@ -87,6 +88,10 @@ FrameSpan takeFrameSpan() {
   taken.frames = span.frames;
   taken.milliseconds = toMilliseconds(now - span.startTicks);
   taken.slowestMilliseconds = toMilliseconds(span.slowestTicks);
+  const int64_t kept = std::min<int64_t>(span.frames, kKeptFrameWaits);
+  for (int64_t n = span.frames - kept; n < span.frames; ++n) {
+    taken.lastWallMilliseconds.push_back(span.wallWaits[n % kKeptFrameWaits]);
+  }
   startSpan(now);
   return taken;
 }

@@ -14,8 +14,4 @@ void presentFrame(const uint32_t* pixelsX8R8G8B8, int width, int height, int pit
 // Frames presented so far.
 int64_t presentedFrameCount();
 
-// Called after each presented frame (a benchmark timing frames); null: none.
-using PresentObserver = void (*)(void* context);
-void setPresentObserver(PresentObserver observer, void* context);
-
 }  // namespace kro

@@ -192,7 +192,10 @@ class IDirect3DDevice9 {
     kStaleTransforms = 16,
     kStaleLights = 32,  // lights and material
     kStaleLayout = 64,  // FVF and declaration
-    kStaleAll = 127,
+    kStaleShaders = 128,
+    kStaleVertexConstants = 256,
+    kStalePixelConstants = 512,
+    kStaleAll = 1023,
   };
   uint32_t staleDrawState = kStaleAll;
   std::unique_ptr<DrawSnapshot> drawState;

@@ -2,6 +2,7 @@
 // then a record for inspection (while the draw log is on) and the software
 // rasteriser.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -93,10 +94,17 @@ void appendRecord(IDirect3DDevice9& device, const DrawCall& call) {
   std::memcpy(r.pixelConstants, s.pixelConstants, sizeof r.pixelConstants);
 }
 
+// A number no block of any snapshot had before (atomic: devices may live on
+// several threads).
+uint64_t freshVersion() {
+  static std::atomic<uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 // Brings the device's draw snapshot up to date with everything in force
 // besides the geometry, which each draw call fills in: the blocks a setter
-// changed since the last draw, then what every draw refills (streams, shaders
-// and constants, which are pointers, and the geometry's defaults).
+// changed since the last draw, each with a fresh version, then what every
+// draw refills (the streams and the geometry's defaults).
 DrawSnapshot& currentSnapshot(IDirect3DDevice9& device) {
   if (!device.drawState) device.drawState = std::make_unique<DrawSnapshot>();
   DrawSnapshot& d = *device.drawState;
@@ -105,23 +113,30 @@ DrawSnapshot& currentSnapshot(IDirect3DDevice9& device) {
   device.staleDrawState = 0;
   if (stale & IDirect3DDevice9::kStaleRenderStates) {
     std::copy(std::begin(s.renderStates), std::end(s.renderStates), d.renderStates);
+    d.versions.renderStates = freshVersion();
   }
-  for (int stage = 0; stage < kRasterStageCount; ++stage) {
-    if (stale & IDirect3DDevice9::kStaleStages) {
+  if (stale & IDirect3DDevice9::kStaleStages) {
+    for (int stage = 0; stage < kRasterStageCount; ++stage) {
       std::copy(std::begin(s.stageStates[stage]), std::end(s.stageStates[stage]), d.stageStates[stage]);
       std::copy(std::begin(s.samplerStates[stage]), std::end(s.samplerStates[stage]), d.samplerStates[stage]);
     }
-    if (stale & IDirect3DDevice9::kStaleTextures) d.textures[stage] = textureView(s.textures[stage]);
+    d.versions.stages = freshVersion();
+  }
+  if (stale & IDirect3DDevice9::kStaleTextures) {
+    for (int stage = 0; stage < kRasterStageCount; ++stage) d.textures[stage] = textureView(s.textures[stage]);
+    d.versions.textures = freshVersion();
   }
   if (stale & IDirect3DDevice9::kStaleTargets) {
     d.renderTarget = surfaceView(s.renderTarget);
     d.depthStencil = surfaceView(s.depthStencil);
     d.viewport = s.viewport;
+    d.versions.targets = freshVersion();
   }
   if (stale & IDirect3DDevice9::kStaleTransforms) {
     d.world = s.world;
     d.view = s.view;
     d.projection = s.projection;
+    d.versions.transforms = freshVersion();
   }
   if (stale & IDirect3DDevice9::kStaleLights) {
     d.lightCount = 0;
@@ -129,6 +144,7 @@ DrawSnapshot& currentSnapshot(IDirect3DDevice9& device) {
       if (light.enabled && d.lightCount < kRasterMaxLights) d.lights[d.lightCount++] = light.light;
     }
     d.material = s.material;
+    d.versions.lights = freshVersion();
   }
   if (stale & IDirect3DDevice9::kStaleLayout) {
     d.fvf = s.fvf;
@@ -136,7 +152,18 @@ DrawSnapshot& currentSnapshot(IDirect3DDevice9& device) {
     if (s.declaration != nullptr) {
       for (const D3DVERTEXELEMENT9& e : s.declaration->elements) d.declaration[d.declarationCount++] = e;
     }
+    d.versions.layout = freshVersion();
   }
+  if (stale & IDirect3DDevice9::kStaleShaders) {
+    d.vertexShader = s.vertexShader != nullptr ? s.vertexShader->code.program.get() : nullptr;
+    d.pixelShader = s.pixelShader != nullptr ? s.pixelShader->code.program.get() : nullptr;
+    d.versions.shaders = freshVersion();
+  }
+  // The constants are read in place; only their versions move.
+  d.vertexConstants = &s.vertexConstants[0][0];
+  d.pixelConstants = &s.pixelConstants[0][0];
+  if (stale & IDirect3DDevice9::kStaleVertexConstants) d.versions.vertexConstants = freshVersion();
+  if (stale & IDirect3DDevice9::kStalePixelConstants) d.versions.pixelConstants = freshVersion();
   for (int i = 0; i < kMaxStreams; ++i) {
     const StreamBinding& b = s.streams[i];
     d.streams[i] = RasterStream{};
@@ -145,10 +172,6 @@ DrawSnapshot& currentSnapshot(IDirect3DDevice9& device) {
     d.streams[i].size = b.buffer->storage.bytes.size() - b.offset;
     d.streams[i].stride = b.stride;
   }
-  d.vertexShader = s.vertexShader != nullptr ? s.vertexShader->code.program.get() : nullptr;
-  d.pixelShader = s.pixelShader != nullptr ? s.pixelShader->code.program.get() : nullptr;
-  d.vertexConstants = &s.vertexConstants[0][0];
-  d.pixelConstants = &s.pixelConstants[0][0];
   d.startVertex = 0;
   d.indices = nullptr;
   d.indexSize = 2;

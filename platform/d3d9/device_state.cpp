@@ -292,6 +292,7 @@ HRESULT IDirect3DDevice9::GetIndices(IDirect3DIndexBuffer9** indices) {
 
 HRESULT IDirect3DDevice9::SetVertexShader(IDirect3DVertexShader9* shader) {
   rebind(state.vertexShader, shader);
+  staleDrawState |= kStaleShaders;
   return D3D_OK;
 }
 
@@ -301,6 +302,7 @@ HRESULT IDirect3DDevice9::GetVertexShader(IDirect3DVertexShader9** shader) {
 
 HRESULT IDirect3DDevice9::SetPixelShader(IDirect3DPixelShader9* shader) {
   rebind(state.pixelShader, shader);
+  staleDrawState |= kStaleShaders;
   return D3D_OK;
 }
 
@@ -311,6 +313,7 @@ HRESULT IDirect3DDevice9::GetPixelShader(IDirect3DPixelShader9** shader) {
 HRESULT IDirect3DDevice9::SetVertexShaderConstantF(UINT start, const float* data, UINT count) {
   if (!constantRangeValid(data, start, count, kMaxVertexShaderConstants)) return D3DERR_INVALIDCALL;
   std::memcpy(state.vertexConstants[start], data, count * 4 * sizeof(float));
+  staleDrawState |= kStaleVertexConstants;
   return D3D_OK;
 }
 
@@ -323,6 +326,7 @@ HRESULT IDirect3DDevice9::GetVertexShaderConstantF(UINT start, float* data, UINT
 HRESULT IDirect3DDevice9::SetPixelShaderConstantF(UINT start, const float* data, UINT count) {
   if (!constantRangeValid(data, start, count, kMaxPixelShaderConstants)) return D3DERR_INVALIDCALL;
   std::memcpy(state.pixelConstants[start], data, count * 4 * sizeof(float));
+  staleDrawState |= kStalePixelConstants;
   return D3D_OK;
 }
 

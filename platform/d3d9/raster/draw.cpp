@@ -69,6 +69,7 @@ struct TriangleChunk {
 struct DrawWork {
   DrawContext ctx;
   VertexInputLayout layout;
+  SetupKey layoutKey;  // what layout was made from
   std::vector<uint32_t> sourceVertices;     // vertex numbers to transform
   std::vector<uint32_t> primitiveVertices;  // per primitive vertex: index into the transformed ones
   std::vector<TriangleChunk> chunks;
@@ -455,7 +456,10 @@ bool rasterDraw(const DrawSnapshot& d) {
   const uint64_t needed = verticesFor(type, d.primitiveCount);
   if (needed == 0 || needed > UINT32_MAX || d.primitiveCount == 0) return false;
   uint32_t count = static_cast<uint32_t>(needed);
-  if (!makeVertexInputLayout(d, w.layout)) return false;
+  if (!keepSetup(w.layoutKey, setupKey(d, {d.versions.layout}, 0)) && !makeVertexInputLayout(d, w.layout)) {
+    w.layoutKey = SetupKey{};  // a refused layout is looked at again
+    return false;
+  }
   if (d.indices) {
     if (d.indexSize != 2 && d.indexSize != 4) return false;
     // Only the indices the buffer holds are drawn.
@@ -471,8 +475,8 @@ bool rasterDraw(const DrawSnapshot& d) {
   if (!prepareTargets(ctx)) return false;
   if (primitives == 0 || ctx.clipX1 >= ctx.clipX2 || ctx.clipY1 >= ctx.clipY2) return true;
   ctx.preTransformed = !d.vertexShader && w.layout.find(D3DDECLUSAGE_POSITIONT, 0) != nullptr;
-  preparePixelStage(ctx);
   ctx.laneWidth = rasterLaneWidth();
+  preparePixelStage(ctx);
   // Every set the pixel stage may read is carried, written or not: a vs.1.1
   // program's unwritten sets read (0, 0, 0, 1).
   ctx.textureSets = d.pixelShader ? kPixelShaderTextureCount : ctx.stageCount;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/d3d9/raster/raster.h"
+#include "platform/d3d9/raster/setup_key.h"
 #include "platform/d3d9/raster/surface_format.h"
 #include "platform/d3d9/raster/texture_sampler.h"
 #include "platform/d3d9/shader/program.h"
@@ -128,6 +129,10 @@ struct DrawContext {
   bool depthStencilOnly = false;  // no colour, nothing after shading: the depth-stencil walk
   int laneWidth = 4;              // lanes the depth-stencil walk uses: 4 or 8
   MergerSetup merger = {};
+  // What the pixel stage's and the vertex constants' set-ups above were
+  // worked out from; a run of draws that changes neither keeps them.
+  SetupKey pixelStageKey;
+  SetupKey vertexConstantsKey;
 };
 
 }  // namespace kro

@@ -70,6 +70,11 @@ void runShader(const DrawContext& ctx, const Lanes* attr, QuadColor& color, uint
 
 void preparePixelStage(DrawContext& ctx) {
   const DrawSnapshot& d = *ctx.draw;
+  // The lane width chooses the samplers' paired levels and the eight-lane loop.
+  const SnapshotVersions& v = d.versions;
+  const SetupKey key = setupKey(d, {v.renderStates, v.stages, v.textures, v.targets, v.shaders, v.pixelConstants},
+                                static_cast<uint32_t>(ctx.laneWidth));
+  if (keepSetup(ctx.pixelStageKey, key)) return;
   for (int s = 0; s < kRasterStageCount; ++s) ctx.samplers[s] = makeSamplerSetup(d, s);
   prepareTextureStages(ctx);
   ctx.flatShading = d.renderStates[D3DRS_SHADEMODE] == D3DSHADE_FLAT;

@@ -9,7 +9,9 @@
 
 namespace kro {
 
-// Resolves samplers, texture stages, shader constants and the merger for the draw.
+// Resolves samplers, texture stages, shader constants and the merger for the
+// draw, unless the blocks they come from are those of the last call. Reads
+// ctx.laneWidth and the targets prepared for the draw.
 void preparePixelStage(DrawContext& ctx);
 
 // Lists the attributes the pixel stage reads; call once ctx.attrCount is known.

@@ -44,7 +44,25 @@ struct RasterStream {
   uint32_t stride = 0;
 };
 
+// Numbers for what the blocks of a snapshot hold, so the rasteriser can keep
+// what it worked out from them while they stay the same. The device gives a
+// block a number no other block of any snapshot had whenever it refreshes it;
+// 0 (a snapshot filled by hand) means unknown and is never taken as unchanged.
+struct SnapshotVersions {
+  uint64_t renderStates = 0;
+  uint64_t stages = 0;  // texture-stage and sampler states
+  uint64_t textures = 0;
+  uint64_t targets = 0;  // render target, depth-stencil surface and viewport
+  uint64_t transforms = 0;
+  uint64_t lights = 0;  // lights and material
+  uint64_t layout = 0;  // fvf and declaration
+  uint64_t shaders = 0;
+  uint64_t vertexConstants = 0;
+  uint64_t pixelConstants = 0;
+};
+
 struct DrawSnapshot {
+  SnapshotVersions versions;
   uint32_t renderStates[kRasterRenderStateCount] = {};
   uint32_t stageStates[kRasterStageCount][kTextureStageStateCount] = {};  // by texture-stage-state id
   uint32_t samplerStates[kRasterStageCount][kSamplerStateCount] = {};     // by sampler-state id

@@ -264,6 +264,7 @@ void prepareVertexStage(DrawContext& ctx, size_t count) {
   ctx.attributes.resize(count * ctx.attrCount);
   const DrawSnapshot& d = *ctx.draw;
   if (!d.vertexShader) return;
+  if (keepSetup(ctx.vertexConstantsKey, setupKey(d, {d.versions.shaders, d.versions.vertexConstants}, 0))) return;
   // The constant file for this draw: the device's values under the program's defs.
   float (*constants)[4] = ctx.vertexConstants;
   if (d.vertexConstants) {

@@ -16,7 +16,8 @@ namespace kro {
 void multiplyMatrix(const float a[16], const float b[16], float out[16]);
 
 // Sizes ctx.clipPositions (4 floats a vertex) and ctx.attributes (ctx.attrCount
-// a vertex) for `count` vertices and loads the draw's vertex shader constants.
+// a vertex) for `count` vertices and loads the draw's vertex shader constants
+// unless they and the shader are those the last load had.
 void prepareVertexStage(DrawContext& ctx, size_t count);
 
 // Transforms the vertices numbered sourceVertices[first..last) into their

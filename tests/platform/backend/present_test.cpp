@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "platform/run_outputs.h"
 #include "platform/testing.h"
@@ -164,29 +166,28 @@ TEST_F(PresentTest, RunOutputsTellTheCaptureFolderAndTheRowLines) {
   EXPECT_EQ(outputs.soundFile, "");
 }
 
-// The observer sees each frame once the clock has stepped past it, and no
-// more once removed.
-TEST_F(PresentTest, AnObserverIsCalledAfterEachFrame) {
+// The wall-clock waits of a span's last frames, on a virtual clock too: a
+// real pause shows in the frame after it, and only the last kKeptFrameWaits
+// are kept.
+TEST_F(PresentTest, AFrameSpanKeepsTheWallClockWaitsOfItsLastFrames) {
   use("", nullptr, "virtual:17");
-  struct Seen {
-    int calls = 0;
-    int64_t lastCounter = 0;
-  } seen;
-  testObservePresents(
-      [](void* context) {
-        Seen& s = *static_cast<Seen*>(context);
-        ++s.calls;
-        s.lastCounter = counterNow();
-      },
-      &seen);
+  takeFrameSpan();
   const uint32_t pixel = 0;
   presentFrame(&pixel, 1, 1, 4);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
   presentFrame(&pixel, 1, 1, 4);
-  EXPECT_EQ(seen.calls, 2);
-  EXPECT_EQ(seen.lastCounter, 34000);
-  testObservePresents(nullptr, nullptr);
-  presentFrame(&pixel, 1, 1, 4);
-  EXPECT_EQ(seen.calls, 2);
+  const FrameSpan two = takeFrameSpan();
+  ASSERT_EQ(two.lastWallMilliseconds.size(), 2u);
+  EXPECT_GE(two.lastWallMilliseconds[1], 30.0);
+  for (int frame = 0; frame < kKeptFrameWaits + 5; ++frame) {
+    if (frame == kKeptFrameWaits + 4) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    presentFrame(&pixel, 1, 1, 4);
+  }
+  const FrameSpan many = takeFrameSpan();
+  EXPECT_EQ(many.frames, kKeptFrameWaits + 5);
+  ASSERT_EQ(many.lastWallMilliseconds.size(), static_cast<size_t>(kKeptFrameWaits));
+  EXPECT_GE(many.lastWallMilliseconds.back(), 30.0);  // the last frame's, oldest first
+  EXPECT_TRUE(takeFrameSpan().lastWallMilliseconds.empty());
 }
 
 }  // namespace

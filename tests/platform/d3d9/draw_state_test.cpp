@@ -1,8 +1,11 @@
 // A draw sees every state set since the previous draw, whichever block it is
-// in, and the draw log records only while it is on.
+// in (the rasteriser keeps its set-ups only while their blocks are unchanged),
+// and the draw log records only while it is on.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <vector>
 
 #include "tests/platform/d3d9/device_fixture.h"
 
@@ -60,6 +63,22 @@ class DrawStateTest : public DeviceTest {
     t->UnlockRect(0);
     return t;
   }
+
+  // The tokens of an assembled shader text.
+  std::vector<DWORD> assemble(const char* text) {
+    ID3DXBuffer* code = nullptr;
+    ID3DXBuffer* errors = nullptr;
+    EXPECT_EQ(D3DXAssembleShader(text, static_cast<UINT>(std::strlen(text)), nullptr, nullptr, 0, &code, &errors),
+              D3D_OK);
+    std::vector<DWORD> tokens;
+    if (code != nullptr) {
+      const DWORD* at = static_cast<const DWORD*>(code->GetBufferPointer());
+      tokens.assign(at, at + code->GetBufferSize() / sizeof(DWORD));
+      code->Release();
+    }
+    if (errors != nullptr) errors->Release();
+    return tokens;
+  }
 };
 
 TEST_F(DrawStateTest, EveryChangeBetweenDrawsReachesTheNext) {
@@ -77,6 +96,14 @@ TEST_F(DrawStateTest, EveryChangeBetweenDrawsReachesTheNext) {
   blueLight.Type = D3DLIGHT_DIRECTIONAL;
   blueLight.Direction = {0.0f, 0.0f, 1.0f};
   blueLight.Ambient = {0.0f, 0.0f, 1.0f, 1.0f};
+  // Shaders that give every pixel the colour in c0.
+  IDirect3DPixelShader9* constantPixels = nullptr;
+  ASSERT_EQ(device->CreatePixelShader(assemble("ps.1.4\nmov r0, c0\n").data(), &constantPixels), D3D_OK);
+  IDirect3DVertexShader9* constantVertices = nullptr;
+  ASSERT_EQ(device->CreateVertexShader(assemble("vs.1.1\ndcl_position v0\nmov oPos, v0\nmov oD0, c0\n").data(),
+                                       &constantVertices),
+            D3D_OK);
+  const float redConstant[4] = {1.0f, 0.0f, 0.0f, 1.0f}, blueConstant[4] = {0.0f, 0.0f, 1.0f, 1.0f};
   const struct Case {
     const char* name;
     std::function<void()> before;  // in force at both draws
@@ -133,6 +160,22 @@ TEST_F(DrawStateTest, EveryChangeBetweenDrawsReachesTheNext) {
          device->SetLight(0, &blueLight);
        },
        [&] { device->LightEnable(0, TRUE); }, kBlue},
+      {"pixel shader", [&] { device->SetPixelShaderConstantF(0, blueConstant, 1); },
+       [&] { device->SetPixelShader(constantPixels); }, kBlue},
+      {"pixel shader constant",
+       [&] {
+         device->SetPixelShader(constantPixels);
+         device->SetPixelShaderConstantF(0, redConstant, 1);
+       },
+       [&] { device->SetPixelShaderConstantF(0, blueConstant, 1); }, kBlue},
+      {"vertex shader", [&] { device->SetVertexShaderConstantF(0, blueConstant, 1); },
+       [&] { device->SetVertexShader(constantVertices); }, kBlue},
+      {"vertex shader constant",
+       [&] {
+         device->SetVertexShader(constantVertices);
+         device->SetVertexShaderConstantF(0, redConstant, 1);
+       },
+       [&] { device->SetVertexShaderConstantF(0, blueConstant, 1); }, kBlue},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -153,6 +196,10 @@ TEST_F(DrawStateTest, EveryChangeBetweenDrawsReachesTheNext) {
     }
   }
   device->SetTexture(0, nullptr);
+  device->SetPixelShader(nullptr);
+  device->SetVertexShader(nullptr);
+  EXPECT_EQ(constantPixels->Release(), 0u);
+  EXPECT_EQ(constantVertices->Release(), 0u);
   EXPECT_EQ(red->Release(), 0u);
   EXPECT_EQ(blue->Release(), 0u);
 }

@@ -123,7 +123,7 @@ KeyBox readBox(Source& s, const AddedLayout& l) {
   return box;
 }
 
-bool readText(SectionSource& s, const AddedLayout& l, SceneSectionInput& in, MeshObject& m) {
+bool readText(SectionSource& s, const AddedLayout& l, SceneInput& in, MeshObject& m) {
   if (l.form != AddedObjectForm::C) {
     m.objectText = readStreamString(&in.stream);
     return m.objectText != nullptr;
@@ -194,7 +194,7 @@ bool readVertices(Source& s, const AddedLayout& l, MeshObject& m, int32_t keys) 
 }
 
 template <typename Source>
-bool readFaces(Source& s, const AddedLayout& l, const SceneSectionInput& in, MeshObject& m, bool second) {
+bool readFaces(Source& s, const AddedLayout& l, const SceneInput& in, MeshObject& m, bool second) {
   const uint32_t nv = static_cast<uint32_t>(m.vertexCount);
   for (int32_t f = 0; f < m.faceCount; ++f) {
     MeshFace face{};
@@ -222,7 +222,7 @@ bool readFaces(Source& s, const AddedLayout& l, const SceneSectionInput& in, Mes
   return true;
 }
 
-bool readObject(SectionSource& s, const AddedLayout& l, SceneSectionInput& in, World& w) {
+bool readObject(SectionSource& s, const AddedLayout& l, SceneInput& in, World& w) {
   if (!s.holds(1, objectHeadBytes(l))) return false;
   MeshObject* const m = new MeshObject;
   m->reflectFlag = 0;
@@ -266,7 +266,7 @@ bool readObject(SectionSource& s, const AddedLayout& l, SceneSectionInput& in, W
   return true;
 }
 
-bool readObjects(World& w, SceneSectionInput& in) {
+bool readObjects(World& w, SceneInput& in) {
   const SceneFileHeader& h = w.header;
   AddedLayout l{};
   l.form = h.objectPacking != 0 ? AddedObjectForm::A : (h.packMode != 0 ? AddedObjectForm::B : AddedObjectForm::C);
@@ -300,7 +300,7 @@ bool readObjects(World& w, SceneSectionInput& in) {
 }
 
 // One byte per added object: 1,024 or 2,048 of them by header byte 328.
-bool readAddedByteBlock(World& w, SceneSectionInput& in) {
+bool readAddedByteBlock(World& w, SceneInput& in) {
   const uint8_t kind = w.header.addedByteTable;
   if (kind != 1 && kind != 2) return true;
   const uint32_t size = kind == 1 ? 1024 : 2048;
@@ -318,7 +318,7 @@ bool readAddedByteBlock(World& w, SceneSectionInput& in) {
 
 }  // namespace
 
-bool readAddedObjects(World& w, SceneSectionInput& in) {
+bool readAddedObjects(World& w, SceneInput& in) {
   if (w.header.addedObjectsPresent == 1 && !readObjects(w, in)) {
     in.stream.release();
     return false;

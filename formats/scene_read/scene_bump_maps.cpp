@@ -30,7 +30,7 @@ void freeBuffer(uint8_t*& buffer) {
 
 // packedSize bytes of the file unpacked with the byte-delta filter into
 // rawSize bytes; null when the sizes cannot be true or the data does not inflate.
-uint8_t* readDeltaPacked(SceneSectionInput& in, uint32_t packedSize, uint32_t rawSize) {
+uint8_t* readDeltaPacked(SceneInput& in, uint32_t packedSize, uint32_t rawSize) {
   if (packedSize == 0 || rawSize == 0 || packedSize > in.bytesLeft() ||
       rawSize > kMaxInflateRatio * packedSize + kMaxInflateRatio) {
     return nullptr;
@@ -50,7 +50,7 @@ uint8_t* readDeltaPacked(SceneSectionInput& in, uint32_t packedSize, uint32_t ra
 
 // The heights of one w x h map as the header stores them, in m.pixels; a
 // small JPEG 2000 map is skipped and m.used cleared.
-bool readHeights(World& w, SceneSectionInput& in, MaterialImage& m, uint32_t width, uint32_t height) {
+bool readHeights(World& w, SceneInput& in, MaterialImage& m, uint32_t width, uint32_t height) {
   SectionSource s = SectionSource::ofFile(in);
   const bool packed = w.header.packMode != 0;
   const bool jpeg2000 = packed && w.header.picturesJpeg2000 != 0;
@@ -93,7 +93,7 @@ bool readHeights(World& w, SceneSectionInput& in, MaterialImage& m, uint32_t wid
   return true;
 }
 
-bool readBumpEntry(World& w, SceneSectionInput& in, uint32_t index) {
+bool readBumpEntry(World& w, SceneInput& in, uint32_t index) {
   SectionSource s = SectionSource::ofFile(in);
   const int64_t t = static_cast<int64_t>(index) + in.mergeBase;
   if (t < 0 || t >= kMaxMaterials) return false;
@@ -124,7 +124,7 @@ bool readBumpEntry(World& w, SceneSectionInput& in, uint32_t index) {
 
 }  // namespace
 
-bool readBumpMaps(World& w, SceneSectionInput& in) {
+bool readBumpMaps(World& w, SceneInput& in) {
   if (w.header.bumpMapsPresent != 1) return true;
   SectionSource s = SectionSource::ofFile(in);
   for (;;) {
@@ -135,7 +135,7 @@ bool readBumpMaps(World& w, SceneSectionInput& in) {
   }
 }
 
-bool readExtraBlock(World& w, SceneSectionInput& in) {
+bool readExtraBlock(World& w, SceneInput& in) {
   if (w.header.extraBlockPresent == 0) return true;
   // Raw size first, then packed size: the reverse of the other packed blocks.
   SectionSource s = SectionSource::ofFile(in);
@@ -148,7 +148,7 @@ bool readExtraBlock(World& w, SceneSectionInput& in) {
   return w.extraBlock != nullptr;
 }
 
-bool readMaterialSections(World& w, SceneSectionInput& in) {
+bool readMaterialSections(World& w, SceneInput& in) {
   reportLoadProgress(w, "KRO File Format : textures...", 0.6f);
   if (w.renderer != nullptr) w.renderer->setState(kTextureOptionsState, kSceneTextureOptions);
   if (in.skipTextures) return true;

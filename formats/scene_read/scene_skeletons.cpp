@@ -63,7 +63,7 @@ bool readBoneSet(SectionSource& s, World& w, int32_t index) {
 
 }  // namespace
 
-bool readSkeletons(World& w, SceneSectionInput& in) {
+bool readSkeletons(World& w, SceneInput& in) {
   const uint32_t version = w.header.skeletonVersion;
   if (version != kSkeletonsFull && version != kSceneSkeletonsSkeletonsReduced && version != kSkeletonsAppended) return true;
   const int32_t layout = version == kSkeletonsFull ? kSkeletonLayoutFull : kSkeletonLayoutReduced;
@@ -85,7 +85,7 @@ bool readSkeletons(World& w, SceneSectionInput& in) {
   }
 }
 
-bool readBoneSets(World& w, SceneSectionInput& in) {
+bool readBoneSets(World& w, SceneInput& in) {
   if (w.header.boneSetsPresent == 0) return true;
   SectionSource s = SectionSource::ofFile(in);
   for (;;) {

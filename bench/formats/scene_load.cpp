@@ -63,6 +63,7 @@ SectionTimes readObjectGroups(kro::World& w, std::vector<uint8_t>& file) {
     in.open(f, file.size());
     in.flags = kro::kScenePlayerLoad;
     bool ok = kro::readSceneHeader(&w.header, f);
+    in.left -= kSceneLoadHeaderBytes;
     w.subdivideLayers = w.header.subdivideLayers;
     const double start = threadCpuMilliseconds();
     ok = ok && kro::readFirstObjectGroup(w, in);

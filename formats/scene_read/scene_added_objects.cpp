@@ -129,6 +129,7 @@ bool readText(SectionSource& s, const AddedLayout& l, SceneInput& in, MeshObject
     return m.objectText != nullptr;
   }
   char* text = readSceneString(in.file);
+  in.recount();
   if (text == nullptr) {
     s.fail();
     return false;
@@ -280,7 +281,7 @@ bool readObjects(World& w, SceneInput& in) {
   if (l.form == AddedObjectForm::C) {
     count = s.u32();
   } else {
-    if (!readPackedBlock(&in.stream, in.file, in.bytesLeft())) return false;
+    if (!in.block()) return false;
     if (l.form == AddedObjectForm::A && !in.appendLoad) w.addedCount = 0;
     // An empty block holds no objects.
     if (in.stream.size > 0) count = l.form == AddedObjectForm::A ? s.u16() : s.u32();
@@ -305,7 +306,7 @@ bool readAddedByteBlock(World& w, SceneInput& in) {
   if (kind != 1 && kind != 2) return true;
   const uint32_t size = kind == 1 ? 1024 : 2048;
   uint8_t block[2048]{};
-  if (in.bytesLeft() < size || std::fread(block, 1, size, in.file) != size) return false;
+  if (!in.take(block, size)) return false;
   if (!in.appendLoad) {
     std::memcpy(w.addedMarks, block, size);
     return true;

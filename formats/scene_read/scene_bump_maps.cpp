@@ -40,7 +40,7 @@ uint8_t* readDeltaPacked(SceneInput& in, uint32_t packedSize, uint32_t rawSize) 
   uint8_t* packed = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(packedSize) + kSlack, 1));
   if (packed == nullptr) return nullptr;
   uint8_t* raw = nullptr;
-  if (std::fread(packed, 1, packedSize, in.file) == packedSize) {
+  if (in.take(packed, packedSize)) {
     const PackedBlock block{kByteDeltaFilter, packedSize, rawSize, packed};
     raw = unpackBlock(&block);
   }
@@ -56,9 +56,7 @@ bool readHeights(World& w, SceneInput& in, MaterialImage& m, uint32_t width, uin
   const bool jpeg2000 = packed && w.header.picturesJpeg2000 != 0;
   if (jpeg2000 && (width < kSceneBumpMapsSmallestStoredBumpMap || height < kSceneBumpMapsSmallestStoredBumpMap)) {
     const uint32_t size = s.u32();
-    if (s.failed() || size > in.bytesLeft() || std::fseek(in.file, static_cast<long>(size), SEEK_CUR) != 0) {
-      return false;
-    }
+    if (s.failed() || !in.skip(size)) return false;
     m.used = 0;
     return true;
   }
@@ -72,7 +70,7 @@ bool readHeights(World& w, SceneInput& in, MaterialImage& m, uint32_t width, uin
     if (s.failed() || size > in.bytesLeft()) return false;
     uint8_t* bytes = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size) + 1));
     Image image{};
-    const bool read = bytes != nullptr && std::fread(bytes, 1, size, in.file) == size;
+    const bool read = bytes != nullptr && in.take(bytes, size);
     const bool decoded = read && decodeJ2kMemory(bytes, size, &image);
     freeBuffer(bytes);
     if (!decoded) return false;
@@ -89,7 +87,7 @@ bool readHeights(World& w, SceneInput& in, MaterialImage& m, uint32_t width, uin
   }
   if (texels > in.bytesLeft()) return false;
   m.pixels = static_cast<uint8_t*>(std::malloc(texels));
-  if (m.pixels == nullptr || std::fread(m.pixels, 1, texels, in.file) != texels) return false;
+  if (m.pixels == nullptr || !in.take(m.pixels, texels)) return false;
   return true;
 }
 

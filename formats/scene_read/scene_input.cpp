@@ -16,30 +16,37 @@ SceneInput::SceneInput() { buildToneTables(toneTables); }
 
 void SceneInput::open(FILE* source, uint64_t sceneSize) {
   file = source;
-  const long at = source != nullptr ? std::ftell(source) : -1;
+  const long at = std::ftell(source);
   start = at > 0 ? static_cast<uint64_t>(at) : 0;
   size = sceneSize;
+  left = sceneSize;
   failed = false;
 }
 
-uint64_t SceneInput::bytesLeft() const {
+void SceneInput::recount() {
   const long at = std::ftell(file);
-  if (at < 0 || static_cast<uint64_t>(at) < start || static_cast<uint64_t>(at) - start > size) return 0;
-  return size - (static_cast<uint64_t>(at) - start);
+  const bool inside = at >= 0 && static_cast<uint64_t>(at) >= start && static_cast<uint64_t>(at) - start <= size;
+  left = inside ? size - (static_cast<uint64_t>(at) - start) : 0;
+}
+
+bool SceneInput::take(void* destination, uint64_t count) {
+  if (count > left) return false;
+  const size_t read = count > 0 ? std::fread(destination, 1, count, file) : 0;
+  left -= read;
+  return read == count;
 }
 
 bool SceneInput::bytes(void* destination, uint64_t count) {
-  if (failed || count > bytesLeft()) return refuse();
-  if (count > 0 && std::fread(destination, 1, count, file) != count) return refuse();
+  if (failed || !take(destination, count)) return refuse();
   return true;
 }
 
 bool SceneInput::skip(uint64_t count) {
-  if (failed || count > bytesLeft()) return refuse();
+  if (failed || count > left) return refuse();
   uint8_t scratch[4096];
   while (count > 0) {
     const uint64_t part = count < sizeof scratch ? count : sizeof scratch;
-    if (std::fread(scratch, 1, part, file) != part) return refuse();
+    if (!take(scratch, part)) return refuse();
     count -= part;
   }
   return true;
@@ -47,19 +54,21 @@ bool SceneInput::skip(uint64_t count) {
 
 uint32_t SceneInput::u32() {
   uint32_t value = 0;
-  if (failed || bytesLeft() < 4 || !readValue(&value, 4, 1, file)) {
+  if (failed || left < 4 || !readValue(&value, 4, 1, file)) {
     refuse();
     return 0;
   }
+  left -= 4;
   return value;
 }
 
 uint8_t SceneInput::u8() {
   uint8_t value = 0;
-  if (failed || bytesLeft() < 1 || !readValue(&value, 1, 1, file)) {
+  if (failed || left < 1 || !readValue(&value, 1, 1, file)) {
     refuse();
     return 0;
   }
+  left -= 1;
   return value;
 }
 
@@ -81,10 +90,10 @@ bool SceneInput::block() {
   if (failed) return false;
   // The block tells what it consumed only through the file's position.
   const long at = std::ftell(file);
-  const uint64_t before = bytesLeft();
-  if (at < 0 || !readPackedBlock(&stream, file, before)) return refuse();
+  if (at < 0 || !readPackedBlock(&stream, file, left)) return refuse();
   const long end = std::ftell(file);
-  if (end < at || static_cast<uint64_t>(end - at) > before) return refuse();
+  if (end < at || static_cast<uint64_t>(end - at) > left) return refuse();
+  left -= static_cast<uint64_t>(end - at);
   return true;
 }
 

@@ -2,9 +2,8 @@
 // to every section: the open file with where the scene begins and how long it
 // is, the load's flags and append offsets, the block cursor, the tone tables
 // and the outcome the post-load stages are told. Every read is bounded by the
-// bytes the scene still holds from the file's current position, whoever moved
-// it. A section answers false when the file must be refused; the entry then
-// empties the World.
+// bytes the scene still holds. A section answers false when the file must be
+// refused; the entry then empties the World.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +39,9 @@ struct SceneInput {
   // what the post-load stages are told.
   uint8_t result = 0;
   bool failed = false;
+  // Bytes of the scene not read yet: counted by every read, since asking the
+  // file for its position costs a system call.
+  uint64_t left = 0;
 
   SceneInput();
   ~SceneInput() { stream.release(); }
@@ -51,11 +53,17 @@ struct SceneInput {
   void open(FILE* source, uint64_t sceneSize);
 
   // What the scene still holds from the file's current position.
-  uint64_t bytesLeft() const;
+  uint64_t bytesLeft() const { return left; }
   // count records of recordBytes each fit in what the scene still holds.
   bool fileHolds(uint64_t count, uint64_t recordBytes) const {
-    return recordBytes == 0 || count <= bytesLeft() / recordBytes;
+    return recordBytes == 0 || count <= left / recordBytes;
   }
+  // count bytes, when the scene holds them; false on a short read. Leaves
+  // failed alone: for sections that refuse by their answer.
+  bool take(void* destination, uint64_t count);
+  // Counts again from the file's position, after a reader that takes the
+  // file itself (strings, skeletons) moved it.
+  void recount();
 
   // Reads straight from the file. Past the end, or once failed is set, they
   // read nothing, answer 0 and set failed.

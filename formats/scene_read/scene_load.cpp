@@ -112,6 +112,7 @@ uint8_t World::loadSceneStream(FILE* file, uint64_t size, uint32_t flags) {
   in.skipTextures = skipTextures != 0;
   bool ok = size >= static_cast<uint64_t>(kSceneHeaderBytes) && readSceneHeader(&header, file);
   if (ok) {
+    in.left -= kSceneHeaderBytes;
     prepareWorld(*this, flags);
     ok = readSections(*this, in);
   }

@@ -80,7 +80,7 @@ using RecordReader = bool (*)(SectionSource&, MeshObject&);
 
 // The list of one packed block: records ended by u32 -1; an empty block holds none.
 bool readObjectRecords(World& w, SceneInput& in, int32_t offset, RecordReader read) {
-  if (!readPackedBlock(&in.stream, in.file, in.bytesLeft())) return false;
+  if (!in.block()) return false;
   SectionSource s = SectionSource::ofStream(in.stream);
   bool ok = true;
   while (ok && in.stream.size > 0) {

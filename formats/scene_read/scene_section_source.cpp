@@ -7,12 +7,12 @@ namespace kro {
 
 SectionSource SectionSource::ofStream(ByteStreamReader& stream) { return SectionSource(&stream, nullptr); }
 
-SectionSource SectionSource::ofFile(const SceneInput& input) { return SectionSource(nullptr, &input); }
+SectionSource SectionSource::ofFile(SceneInput& input) { return SectionSource(nullptr, &input); }
 
 bool SectionSource::bytes(void* destination, uint32_t count) {
   if (stream != nullptr) return stream->readBytes(destination, count);
   if (failedFile) return false;
-  if (count > 0 && std::fread(destination, 1, count, input->file) != count) failedFile = true;
+  if (!input->take(destination, count)) failedFile = true;
   return !failedFile;
 }
 

@@ -25,7 +25,7 @@ constexpr uint32_t kNamedTextureEntry = 0xFFFFFFFE;
 class SectionSource {
  public:
   static SectionSource ofStream(ByteStreamReader& stream);
-  static SectionSource ofFile(const SceneInput& input);
+  static SectionSource ofFile(SceneInput& input);
 
   uint8_t u8();
   uint32_t u16();  // zero-extended
@@ -42,9 +42,9 @@ class SectionSource {
   void fail() { failedFile = true; }
 
  private:
-  SectionSource(ByteStreamReader* s, const SceneInput* f) : stream(s), input(f) {}
+  SectionSource(ByteStreamReader* s, SceneInput* f) : stream(s), input(f) {}
   ByteStreamReader* stream;
-  const SceneInput* input;
+  SceneInput* input;
   bool failedFile = false;
 };
 

@@ -76,7 +76,9 @@ bool readSkeletons(World& w, SceneInput& in) {
     const int32_t index = namedObject(w, k, offset);
     if (index < 0) return false;
     Skeleton* skeleton = new Skeleton;
-    if (skeleton->read(in.file, layout) < 0) {
+    const bool read = skeleton->read(in.file, layout) >= 0;
+    in.recount();
+    if (!read) {
       releaseSkeleton(skeleton);
       return false;
     }

@@ -35,7 +35,7 @@ void freeTextureBuffer(uint8_t*& buffer) {
 uint8_t* readStored(SceneInput& in, uint32_t size) {
   if (size > in.bytesLeft()) return nullptr;
   uint8_t* bytes = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size) + 1));
-  if (bytes != nullptr && std::fread(bytes, 1, size, in.file) != size) freeTextureBuffer(bytes);
+  if (bytes != nullptr && !in.take(bytes, size)) freeTextureBuffer(bytes);
   return bytes;
 }
 
@@ -137,6 +137,7 @@ bool readTextureEntry(World& w, SceneInput& in, uint32_t first) {
   if (named) {
     // The picture's name only tells the writer where it came from; it is not kept.
     char* const name = readSceneString(in.file);
+    in.recount();
     if (name == nullptr) return false;
     std::free(name);
   }

@@ -59,6 +59,7 @@ class SceneLoadTest : public RendererOnDevice {
     SceneInput in;
     in.open(f, bytes.size());
     bool ok = readSceneHeader(&w->header, f);
+    in.left -= kSceneHeaderBytes;
     ok = ok && readPlantBlock(*w, in) && (w->header.firstGroup == 0 || readFirstObjectGroup(*w, in)) &&
          readLightmapSection(*w, in) && readSecondObjectGroup(*w, in);
     std::fclose(f);

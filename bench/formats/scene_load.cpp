@@ -59,14 +59,16 @@ SectionTimes readObjectGroups(kro::World& w, std::vector<uint8_t>& file) {
   for (int k = 0; k < kRepetitions; ++k) {
     w.freeAll();
     FILE* const f = fmemopen(file.data(), file.size(), "rb");
-    kro::SceneReader reader(w, f, file.size(), kro::kScenePlayerLoad);
+    kro::SceneInput in;
+    in.open(f, file.size());
+    in.flags = kro::kScenePlayerLoad;
     bool ok = kro::readSceneHeader(&w.header, f);
-    reader.left -= kSceneLoadHeaderBytes;
+    in.left -= kSceneLoadHeaderBytes;
     w.subdivideLayers = w.header.subdivideLayers;
     const double start = threadCpuMilliseconds();
-    ok = ok && kro::readFirstObjectGroup(reader);
+    ok = ok && kro::readFirstObjectGroup(w, in);
     const double middle = threadCpuMilliseconds();
-    ok = ok && kro::readSecondObjectGroup(reader);
+    ok = ok && kro::readSecondObjectGroup(w, in);
     secondRuns[k] = threadCpuMilliseconds() - middle;
     firstRuns[k] = middle - start;
     std::fclose(f);

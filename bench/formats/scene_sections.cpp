@@ -132,12 +132,11 @@ struct Scene {
   ~Scene() { world->freeAll(); }
 };
 
-bool runOn(const Bytes& file, kro::World& w, bool (*reader)(kro::World&, kro::SceneSectionInput&)) {
+bool runOn(const Bytes& file, kro::World& w, bool (*reader)(kro::World&, kro::SceneInput&)) {
   FILE* const f = fmemopen(const_cast<uint8_t*>(file.data()), file.size(), "rb");
   if (f == nullptr) return false;
-  kro::SceneSectionInput in;
-  in.file = f;
-  in.fileSize = file.size();
+  kro::SceneInput in;
+  in.open(f, file.size());
   const bool ok = reader(w, in) && std::ftell(f) == static_cast<long>(file.size());
   std::fclose(f);
   return ok;

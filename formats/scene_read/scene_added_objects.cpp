@@ -123,12 +123,13 @@ KeyBox readBox(Source& s, const AddedLayout& l) {
   return box;
 }
 
-bool readText(SectionSource& s, const AddedLayout& l, SceneSectionInput& in, MeshObject& m) {
+bool readText(SectionSource& s, const AddedLayout& l, SceneInput& in, MeshObject& m) {
   if (l.form != AddedObjectForm::C) {
     m.objectText = readStreamString(&in.stream);
     return m.objectText != nullptr;
   }
   char* text = readSceneString(in.file);
+  in.recount();
   if (text == nullptr) {
     s.fail();
     return false;
@@ -194,7 +195,7 @@ bool readVertices(Source& s, const AddedLayout& l, MeshObject& m, int32_t keys) 
 }
 
 template <typename Source>
-bool readFaces(Source& s, const AddedLayout& l, const SceneSectionInput& in, MeshObject& m, bool second) {
+bool readFaces(Source& s, const AddedLayout& l, const SceneInput& in, MeshObject& m, bool second) {
   const uint32_t nv = static_cast<uint32_t>(m.vertexCount);
   for (int32_t f = 0; f < m.faceCount; ++f) {
     MeshFace face{};
@@ -222,7 +223,7 @@ bool readFaces(Source& s, const AddedLayout& l, const SceneSectionInput& in, Mes
   return true;
 }
 
-bool readObject(SectionSource& s, const AddedLayout& l, SceneSectionInput& in, World& w) {
+bool readObject(SectionSource& s, const AddedLayout& l, SceneInput& in, World& w) {
   if (!s.holds(1, objectHeadBytes(l))) return false;
   MeshObject* const m = new MeshObject;
   m->reflectFlag = 0;
@@ -266,7 +267,7 @@ bool readObject(SectionSource& s, const AddedLayout& l, SceneSectionInput& in, W
   return true;
 }
 
-bool readObjects(World& w, SceneSectionInput& in) {
+bool readObjects(World& w, SceneInput& in) {
   const SceneFileHeader& h = w.header;
   AddedLayout l{};
   l.form = h.objectPacking != 0 ? AddedObjectForm::A : (h.packMode != 0 ? AddedObjectForm::B : AddedObjectForm::C);
@@ -280,7 +281,7 @@ bool readObjects(World& w, SceneSectionInput& in) {
   if (l.form == AddedObjectForm::C) {
     count = s.u32();
   } else {
-    if (!readPackedBlock(&in.stream, in.file, in.bytesLeft())) return false;
+    if (!in.block()) return false;
     if (l.form == AddedObjectForm::A && !in.appendLoad) w.addedCount = 0;
     // An empty block holds no objects.
     if (in.stream.size > 0) count = l.form == AddedObjectForm::A ? s.u16() : s.u32();
@@ -300,12 +301,12 @@ bool readObjects(World& w, SceneSectionInput& in) {
 }
 
 // One byte per added object: 1,024 or 2,048 of them by header byte 328.
-bool readAddedByteBlock(World& w, SceneSectionInput& in) {
+bool readAddedByteBlock(World& w, SceneInput& in) {
   const uint8_t kind = w.header.addedByteTable;
   if (kind != 1 && kind != 2) return true;
   const uint32_t size = kind == 1 ? 1024 : 2048;
   uint8_t block[2048]{};
-  if (in.bytesLeft() < size || std::fread(block, 1, size, in.file) != size) return false;
+  if (!in.take(block, size)) return false;
   if (!in.appendLoad) {
     std::memcpy(w.addedMarks, block, size);
     return true;
@@ -318,7 +319,7 @@ bool readAddedByteBlock(World& w, SceneSectionInput& in) {
 
 }  // namespace
 
-bool readAddedObjects(World& w, SceneSectionInput& in) {
+bool readAddedObjects(World& w, SceneInput& in) {
   if (w.header.addedObjectsPresent == 1 && !readObjects(w, in)) {
     in.stream.release();
     return false;

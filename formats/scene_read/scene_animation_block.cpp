@@ -33,52 +33,52 @@ SceneAnimation* scratchRecord() {
   return record;
 }
 
-bool readTracks(SceneReader& r, SceneAnimation& a, uint8_t version, uint32_t worldTracks, uint32_t addedTracks) {
+bool readTracks(SceneInput& in, SceneAnimation& a, uint8_t version, uint32_t worldTracks, uint32_t addedTracks) {
   const int32_t keys = a.NBFRAMES + 1;
   if (version >= 2) {
-    a.startPosition = r.vec3();
-    a.startTarget = r.vec3();
-    a.startTargetOffset = r.vec3();
-    a.startDistance = r.f32();
+    a.startPosition = in.vec3();
+    a.startTarget = in.vec3();
+    a.startTargetOffset = in.vec3();
+    a.startDistance = in.f32();
     for (int32_t k = 0; k < keys; ++k) {
-      a.positionTrack[k] = r.vec3();
-      a.targetTrack[k] = r.vec3();
-      a.targetOffsetTrack[k] = r.vec3();
-      a.distanceTrack[k] = r.f32();
+      a.positionTrack[k] = in.vec3();
+      a.targetTrack[k] = in.vec3();
+      a.targetOffsetTrack[k] = in.vec3();
+      a.distanceTrack[k] = in.f32();
     }
   }
   for (uint32_t i = 0; i < worldTracks; ++i) {
-    a.objectStartPositions[i] = r.vec3();
-    a.objectStartRotations[i] = r.vec3();
+    a.objectStartPositions[i] = in.vec3();
+    a.objectStartRotations[i] = in.vec3();
     for (int32_t k = 0; k < keys; ++k) {
-      a.objectPositionTracks[i][k] = r.vec3();
-      a.objectRotationTracks[i][k] = r.vec3();
+      a.objectPositionTracks[i][k] = in.vec3();
+      a.objectRotationTracks[i][k] = in.vec3();
     }
   }
   for (uint32_t i = 0; i < addedTracks; ++i) {
-    a.addedStartPositions[i] = r.vec3();
-    a.addedStartRotations[i] = r.vec3();
+    a.addedStartPositions[i] = in.vec3();
+    a.addedStartRotations[i] = in.vec3();
     for (int32_t k = 0; k < keys; ++k) {
-      a.addedPositionTracks[i][k] = r.vec3();
-      a.addedRotationTracks[i][k] = r.vec3();
+      a.addedPositionTracks[i][k] = in.vec3();
+      a.addedRotationTracks[i][k] = in.vec3();
       Quaternion& q = a.addedOrientationTracks[i][k];
       if (version == 3) {
-        q.w = r.f32();
-        q.x = r.f32();
-        q.y = r.f32();
-        q.z = r.f32();
+        q.w = in.f32();
+        q.x = in.f32();
+        q.y = in.f32();
+        q.z = in.f32();
       } else {
         q.setIdentity();
       }
     }
   }
-  return r.skip(kTagBytes) && !r.failed;
+  return in.skip(kTagBytes) && !in.failed;
 }
 
 // The key count is refused before the tracks (64 bytes x 2,048 slots a key)
 // are allocated: beyond the table, beyond the file's bytes where keys cost
 // bytes, and beyond kMaxFreeAnimationKeys where they cost none.
-bool keysFit(const SceneReader& r, int64_t keys, uint8_t version, uint32_t worldTracks, uint32_t addedTracks) {
+bool keysFit(const SceneInput& in, int64_t keys, uint8_t version, uint32_t worldTracks, uint32_t addedTracks) {
   if (keys < 1 || keys > kSceneAnimationBlockMaxAnimationKeys) return false;
   if (worldTracks > kAnimationSlots || addedTracks > kAnimationSlots) return false;
   const uint64_t addedKeyBytes = kTrackKeyBytes + (version == 3 ? kOrientationKeyBytes : 0);
@@ -86,12 +86,12 @@ bool keysFit(const SceneReader& r, int64_t keys, uint8_t version, uint32_t world
                           addedTracks * addedKeyBytes;
   const uint64_t fixed = (version >= 2 ? kCameraStartBytes : 0) + (worldTracks + addedTracks) * kTrackStartBytes +
                          kTagBytes;
-  if (perKey == 0) return keys <= kMaxFreeAnimationKeys && fixed <= r.left;
-  return fixed <= r.left && static_cast<uint64_t>(keys) <= (r.left - fixed) / perKey;
+  if (perKey == 0) return keys <= kMaxFreeAnimationKeys && fixed <= in.bytesLeft();
+  return fixed <= in.bytesLeft() && static_cast<uint64_t>(keys) <= (in.bytesLeft() - fixed) / perKey;
 }
 
-bool readBlock(SceneReader& r, SceneAnimation& a, uint8_t version) {
-  if (!r.skip(kTagBytes)) return false;
+bool readBlock(SceneInput& in, SceneAnimation& a, uint8_t version) {
+  if (!in.skip(kTagBytes)) return false;
   std::memset(a.animationBytes, 0, sizeof a.animationBytes);
   // The previous file's tracks go whatever enabled says.
   releaseAnimationTracks(a);
@@ -101,32 +101,31 @@ bool readBlock(SceneReader& r, SceneAnimation& a, uint8_t version) {
     a.SPEED = kDefaultAnimationSpeed;
     a.animationWord = 0;
   }
-  a.enabled = static_cast<int32_t>(r.u32());
-  a.KEY = static_cast<int32_t>(r.u32());
-  a.animationWord = r.u32();
-  a.NBFRAMES = static_cast<int32_t>(r.u32());
-  a.SPEED = static_cast<int32_t>(r.u32());
-  if (!r.bytes(a.animationBytes, kAnimationBytes) || !r.skip(kTagBytes)) return false;
-  const uint32_t worldTracks = r.u32();
-  const uint32_t addedTracks = r.u32();
-  if (r.failed) return false;
+  a.enabled = static_cast<int32_t>(in.u32());
+  a.KEY = static_cast<int32_t>(in.u32());
+  a.animationWord = in.u32();
+  a.NBFRAMES = static_cast<int32_t>(in.u32());
+  a.SPEED = static_cast<int32_t>(in.u32());
+  if (!in.bytes(a.animationBytes, kAnimationBytes) || !in.skip(kTagBytes)) return false;
+  const uint32_t worldTracks = in.u32();
+  const uint32_t addedTracks = in.u32();
+  if (in.failed) return false;
   const int64_t keys = static_cast<int64_t>(a.NBFRAMES) + 1;
-  if (!keysFit(r, keys, version, worldTracks, addedTracks)) return r.refuse();
-  if (!allocateAnimationTracks(a, static_cast<int32_t>(keys))) return r.refuse();
-  return readTracks(r, a, version, worldTracks, addedTracks);
+  if (!keysFit(in, keys, version, worldTracks, addedTracks)) return in.refuse();
+  if (!allocateAnimationTracks(a, static_cast<int32_t>(keys))) return in.refuse();
+  return readTracks(in, a, version, worldTracks, addedTracks);
 }
 
 }  // namespace
 
-bool readAnimationBlock(SceneReader& r) {
-  World& w = r.world;
+bool readAnimationBlock(World& w, SceneInput& in) {
   const uint8_t version = w.header.animationVersion;
   if (version == 0) return true;
   if (w.animBlock == nullptr) w.animBlock = ownRecord();
   if (version > 3) return true;
   const bool dropped = version == 3 && w.appendLoad != 0;
   SceneAnimation& a = dropped ? *scratchRecord() : *w.animBlock;
-  const bool ok = readBlock(r, a, version);
+  const bool ok = readBlock(in, a, version);
   if (!ok || dropped) {
     // A refused block leaves nothing to play.
     releaseAnimationTracks(a);

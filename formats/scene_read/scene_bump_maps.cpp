@@ -30,7 +30,7 @@ void freeBuffer(uint8_t*& buffer) {
 
 // packedSize bytes of the file unpacked with the byte-delta filter into
 // rawSize bytes; null when the sizes cannot be true or the data does not inflate.
-uint8_t* readDeltaPacked(SceneSectionInput& in, uint32_t packedSize, uint32_t rawSize) {
+uint8_t* readDeltaPacked(SceneInput& in, uint32_t packedSize, uint32_t rawSize) {
   if (packedSize == 0 || rawSize == 0 || packedSize > in.bytesLeft() ||
       rawSize > kMaxInflateRatio * packedSize + kMaxInflateRatio) {
     return nullptr;
@@ -40,7 +40,7 @@ uint8_t* readDeltaPacked(SceneSectionInput& in, uint32_t packedSize, uint32_t ra
   uint8_t* packed = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(packedSize) + kSlack, 1));
   if (packed == nullptr) return nullptr;
   uint8_t* raw = nullptr;
-  if (std::fread(packed, 1, packedSize, in.file) == packedSize) {
+  if (in.take(packed, packedSize)) {
     const PackedBlock block{kByteDeltaFilter, packedSize, rawSize, packed};
     raw = unpackBlock(&block);
   }
@@ -50,15 +50,13 @@ uint8_t* readDeltaPacked(SceneSectionInput& in, uint32_t packedSize, uint32_t ra
 
 // The heights of one w x h map as the header stores them, in m.pixels; a
 // small JPEG 2000 map is skipped and m.used cleared.
-bool readHeights(World& w, SceneSectionInput& in, MaterialImage& m, uint32_t width, uint32_t height) {
+bool readHeights(World& w, SceneInput& in, MaterialImage& m, uint32_t width, uint32_t height) {
   SectionSource s = SectionSource::ofFile(in);
   const bool packed = w.header.packMode != 0;
   const bool jpeg2000 = packed && w.header.picturesJpeg2000 != 0;
   if (jpeg2000 && (width < kSceneBumpMapsSmallestStoredBumpMap || height < kSceneBumpMapsSmallestStoredBumpMap)) {
     const uint32_t size = s.u32();
-    if (s.failed() || size > in.bytesLeft() || std::fseek(in.file, static_cast<long>(size), SEEK_CUR) != 0) {
-      return false;
-    }
+    if (s.failed() || !in.skip(size)) return false;
     m.used = 0;
     return true;
   }
@@ -72,7 +70,7 @@ bool readHeights(World& w, SceneSectionInput& in, MaterialImage& m, uint32_t wid
     if (s.failed() || size > in.bytesLeft()) return false;
     uint8_t* bytes = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size) + 1));
     Image image{};
-    const bool read = bytes != nullptr && std::fread(bytes, 1, size, in.file) == size;
+    const bool read = bytes != nullptr && in.take(bytes, size);
     const bool decoded = read && decodeJ2kMemory(bytes, size, &image);
     freeBuffer(bytes);
     if (!decoded) return false;
@@ -89,11 +87,11 @@ bool readHeights(World& w, SceneSectionInput& in, MaterialImage& m, uint32_t wid
   }
   if (texels > in.bytesLeft()) return false;
   m.pixels = static_cast<uint8_t*>(std::malloc(texels));
-  if (m.pixels == nullptr || std::fread(m.pixels, 1, texels, in.file) != texels) return false;
+  if (m.pixels == nullptr || !in.take(m.pixels, texels)) return false;
   return true;
 }
 
-bool readBumpEntry(World& w, SceneSectionInput& in, uint32_t index) {
+bool readBumpEntry(World& w, SceneInput& in, uint32_t index) {
   SectionSource s = SectionSource::ofFile(in);
   const int64_t t = static_cast<int64_t>(index) + in.mergeBase;
   if (t < 0 || t >= kMaxMaterials) return false;
@@ -124,7 +122,7 @@ bool readBumpEntry(World& w, SceneSectionInput& in, uint32_t index) {
 
 }  // namespace
 
-bool readBumpMaps(World& w, SceneSectionInput& in) {
+bool readBumpMaps(World& w, SceneInput& in) {
   if (w.header.bumpMapsPresent != 1) return true;
   SectionSource s = SectionSource::ofFile(in);
   for (;;) {
@@ -135,7 +133,7 @@ bool readBumpMaps(World& w, SceneSectionInput& in) {
   }
 }
 
-bool readExtraBlock(World& w, SceneSectionInput& in) {
+bool readExtraBlock(World& w, SceneInput& in) {
   if (w.header.extraBlockPresent == 0) return true;
   // Raw size first, then packed size: the reverse of the other packed blocks.
   SectionSource s = SectionSource::ofFile(in);
@@ -148,7 +146,7 @@ bool readExtraBlock(World& w, SceneSectionInput& in) {
   return w.extraBlock != nullptr;
 }
 
-bool readMaterialSections(World& w, SceneSectionInput& in) {
+bool readMaterialSections(World& w, SceneInput& in) {
   reportLoadProgress(w, "KRO File Format : textures...", 0.6f);
   if (w.renderer != nullptr) w.renderer->setState(kTextureOptionsState, kSceneTextureOptions);
   if (in.skipTextures) return true;

@@ -9,7 +9,7 @@
 #include "formats/post_load/scene_post_load.h"
 #include "formats/scene_read/scene_meshes.h"
 #include "formats/scene_read/scene_reader_sections.h"
-#include "formats/scene_read/scene_section_input.h"
+#include "formats/scene_read/scene_section_source.h"
 #include "geometry/mesh/mesh_object.h"
 #include "render/diagnostic_log.h"
 #include "world/left_out_notices.h"
@@ -163,22 +163,22 @@ bool readPlain(ByteStreamReader& s, MeshObject& m, FirstGroupForm form, bool reb
 
 // Form C from the file: the object's bytes, once their counts are known to
 // fit, into a buffer read like a block.
-bool readFormCObject(SceneReader& r, ByteStreamReader& object) {
+bool readFormCObject(SceneInput& in, ByteStreamReader& object) {
   uint8_t head[kPlainHeaderBytes];
-  if (!r.bytes(head, sizeof head)) return false;
+  if (!in.bytes(head, sizeof head)) return false;
   ByteStreamReader counts;
   counts.data = head;
   counts.size = sizeof head;
   const uint64_t vertexCount = counts.readU32();
   const uint64_t faceCount = counts.readU32();
   const uint64_t body = vertexCount * kPlainVertexBytes + faceCount * kPlainFaceBytes;
-  if (body > r.left || body > UINT32_MAX - kPlainHeaderBytes) return r.refuse();
+  if (body > in.bytesLeft() || body > UINT32_MAX - kPlainHeaderBytes) return in.refuse();
   object.release();
   object.data = static_cast<uint8_t*>(std::malloc(kPlainHeaderBytes + body));
-  if (object.data == nullptr) return r.refuse();
+  if (object.data == nullptr) return in.refuse();
   object.size = static_cast<uint32_t>(kPlainHeaderBytes + body);
   std::memcpy(object.data, head, sizeof head);
-  return r.bytes(object.data + kPlainHeaderBytes, body);
+  return in.bytes(object.data + kPlainHeaderBytes, body);
 }
 
 // The mesh's carried fields, which a mesh built from the accumulator lacks.
@@ -244,38 +244,37 @@ void subdivideLayer(World& w, int32_t i, MeshObject* m, float edgeLimit) {
   releaseSceneMesh(m);
 }
 
-bool skipGroup(SceneReader& r, FirstGroupForm form) {
+bool skipGroup(SceneInput& in, FirstGroupForm form) {
   if (form != FirstGroupForm::C) {
-    const bool ok = r.block();
-    r.stream.release();
+    const bool ok = in.block();
+    in.stream.release();
     return ok;
   }
-  const uint32_t count = r.u32();
-  for (uint32_t k = 0; k < count && !r.failed; ++k) {
-    const uint32_t vertexCount = r.u32();
-    const uint32_t faceCount = r.u32();
-    if (!r.skip(24)) return false;
-    if (!r.skip(vertexCount * kPlainVertexBytes + faceCount * kPlainFaceBytes)) return false;
+  const uint32_t count = in.u32();
+  for (uint32_t k = 0; k < count && !in.failed; ++k) {
+    const uint32_t vertexCount = in.u32();
+    const uint32_t faceCount = in.u32();
+    if (!in.skip(24)) return false;
+    if (!in.skip(vertexCount * kPlainVertexBytes + faceCount * kPlainFaceBytes)) return false;
   }
-  return !r.failed;
+  return !in.failed;
 }
 
 }  // namespace
 
-bool readFirstObjectGroup(SceneReader& r) {
-  World& w = r.world;
+bool readFirstObjectGroup(World& w, SceneInput& in) {
   const SceneFileHeader& h = w.header;
   const FirstGroupForm form = groupForm(h);
-  if (w.appendLoad != 0) return skipGroup(r, form);
+  if (w.appendLoad != 0) return skipGroup(in, form);
   uint32_t count = 0;
   if (form == FirstGroupForm::C) {
-    count = r.u32();
+    count = in.u32();
   } else {
-    if (!r.block()) return false;
+    if (!in.block()) return false;
     // An empty block holds no objects.
-    if (r.stream.size > 0) count = form == FirstGroupForm::A ? r.stream.readU16() : r.stream.readU32();
+    if (in.stream.size > 0) count = form == FirstGroupForm::A ? in.stream.readU16() : in.stream.readU32();
   }
-  if (r.failed || r.stream.failed || count > static_cast<uint32_t>(kMaxSceneRecords)) return r.refuse();
+  if (in.failed || in.stream.failed || count > static_cast<uint32_t>(kMaxSceneRecords)) return in.refuse();
   w.objectCount = static_cast<int32_t>(count);
   const bool rebase = h.firstGroup == 1;
   const bool reducedSwitches = w.lightmapReduced != 0 && w.uvMapOption != 0;
@@ -286,16 +285,18 @@ bool readFirstObjectGroup(SceneReader& r) {
     w.objectRenderMeshes[i] = m;
     bool ok = false;
     if (form == FirstGroupForm::C) {
-      ok = readFormCObject(r, object) && readPlain(object, *m, form, rebase, reducedSwitches);
+      ok = readFormCObject(in, object) && readPlain(object, *m, form, rebase, reducedSwitches);
     } else {
-      if (loadProgressDue(i, w.objectCount)) r.progress(kProgressObjects, 0.1f * static_cast<float>(i) / static_cast<float>(count));
-      ok = form == FirstGroupForm::A ? readFormA(r.stream, *m, h.objectPacking, rebase && h.objectPacking != kPackStreams &&
+      if (loadProgressDue(i, w.objectCount)) {
+        reportLoadProgress(w, kProgressObjects, 0.1f * static_cast<float>(i) / static_cast<float>(count));
+      }
+      ok = form == FirstGroupForm::A ? readFormA(in.stream, *m, h.objectPacking, rebase && h.objectPacking != kPackStreams &&
                                                                            h.objectPacking != kPackStreams32)
-                           : readPlain(r.stream, *m, form, rebase, reducedSwitches);
+                           : readPlain(in.stream, *m, form, rebase, reducedSwitches);
     }
     if (!ok) {
       object.release();
-      return r.refuse();
+      return in.refuse();
     }
     m->resolveFaceVertexPointers();
     if (form == FirstGroupForm::C) {
@@ -305,7 +306,7 @@ bool readFirstObjectGroup(SceneReader& r) {
     }
   }
   object.release();
-  r.stream.release();
+  in.stream.release();
   return true;
 }
 

@@ -18,46 +18,43 @@ void terminate(char* text, uint32_t bytes) {
   if (std::memchr(text, 0, bytes) == nullptr) text[bytes - 1] = 0;
 }
 
-bool readBlob(SceneReader& r) {
-  World& w = r.world;
-  const uint32_t size = r.u32();
-  if (r.failed || size > r.left) return r.refuse();
+bool readBlob(World& w, SceneInput& in) {
+  const uint32_t size = in.u32();
+  if (in.failed || size > in.bytesLeft()) return in.refuse();
   std::free(w.blob);  // the previous scene's blob
   w.blob = nullptr;
   w.blobSize = 0;
   if (size == 0) return true;
   w.blob = static_cast<uint8_t*>(std::malloc(size));
-  if (w.blob == nullptr) return r.refuse();
+  if (w.blob == nullptr) return in.refuse();
   w.blobSize = size;
-  return r.bytes(w.blob, size);
+  return in.bytes(w.blob, size);
 }
 
-bool readScript(SceneReader& r, uint8_t version) {
-  World& w = r.world;
+bool readScript(World& w, SceneInput& in, uint8_t version) {
   if (version < 1 || version > 3) return true;
   const uint32_t textBytes = version == 1 ? kShortScriptBytes : static_cast<uint32_t>(kScriptTextBytes);
   const uint32_t wordBytes = version == 3 ? 4 * kScriptWords : 0;
-  if (w.appendLoad != 0) return r.skip(static_cast<uint64_t>(textBytes) + wordBytes);
-  if (!r.bytes(w.scriptText, textBytes)) return false;
+  if (w.appendLoad != 0) return in.skip(static_cast<uint64_t>(textBytes) + wordBytes);
+  if (!in.bytes(w.scriptText, textBytes)) return false;
   terminate(w.scriptText, textBytes);
   if (version == 3) {
-    for (int32_t& word : w.scriptParams) word = static_cast<int32_t>(r.u32());
+    for (int32_t& word : w.scriptParams) word = static_cast<int32_t>(in.u32());
   }
-  return !r.failed;
+  return !in.failed;
 }
 
 }  // namespace
 
-bool readLeadingBlocks(SceneReader& r) {
-  World& w = r.world;
+bool readLeadingBlocks(World& w, SceneInput& in) {
   const SceneFileHeader& h = w.header;
   if (h.sceneTextPresent != 0) {
-    if (!r.bytes(w.sceneText, kSceneTextBytes)) return false;
+    if (!in.bytes(w.sceneText, kSceneTextBytes)) return false;
     terminate(w.sceneText, kSceneTextBytes);
   }
-  if (h.blobPresent != 0 && !readBlob(r)) return false;
-  if (!readScript(r, h.scriptVersion)) return false;
-  if (h.layerFlagsPresent != 0 && !r.bytes(w.objectBumpMapped, kMaxWorldObjects)) return false;
+  if (h.blobPresent != 0 && !readBlob(w, in)) return false;
+  if (!readScript(w, in, h.scriptVersion)) return false;
+  if (h.layerFlagsPresent != 0 && !in.bytes(w.objectBumpMapped, kMaxWorldObjects)) return false;
   return true;
 }
 

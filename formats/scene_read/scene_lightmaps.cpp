@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "formats/byte_stream_reader.h"
+#include "formats/post_load/scene_post_load.h"
 #include "formats/scene_read/scene_reader_sections.h"
 #include "foundation/packed_block.h"
 #include "geometry/mesh/mesh_object.h"
@@ -50,18 +51,18 @@ int32_t packedFilter(uint32_t code, bool rgb) {
 
 // u32 packed size and the deflate bytes, unpacked to exactly rawSize bytes;
 // null when the sizes cannot be true or the stream is damaged.
-uint8_t* readPackedRecord(SceneReader& r, uint32_t filter, uint32_t rawSize) {
-  const uint32_t packedSize = r.u32();
-  if (r.failed || packedSize == 0 || packedSize > r.left ||
+uint8_t* readPackedRecord(SceneInput& in, uint32_t filter, uint32_t rawSize) {
+  const uint32_t packedSize = in.u32();
+  if (in.failed || packedSize == 0 || packedSize > in.bytesLeft() ||
       rawSize > kMaxInflateRatio * packedSize + kMaxInflateRatio) {
-    r.refuse();
+    in.refuse();
     return nullptr;
   }
   std::vector<uint8_t> packed(static_cast<size_t>(packedSize) + 16);
-  if (!r.bytes(packed.data(), packedSize)) return nullptr;
+  if (!in.bytes(packed.data(), packedSize)) return nullptr;
   const PackedBlock block{filter, packedSize, rawSize, packed.data()};
   uint8_t* const raw = unpackBlock(&block);
-  if (raw == nullptr) r.refuse();
+  if (raw == nullptr) in.refuse();
   return raw;
 }
 
@@ -133,14 +134,14 @@ struct LightmapSection {
 };
 
 // One record; block is where it goes when the atlas is touched.
-bool readRecord(SceneReader& r, const LightmapSection& sec, uint32_t i) {
-  Renderer* const renderer = r.world.renderer;
+bool readRecord(World& w, SceneInput& in, const LightmapSection& sec, uint32_t i) {
+  Renderer* const renderer = w.renderer;
   const bool upload = sec.touchAtlas && renderer != nullptr;
   uint32_t cells = kSceneLightmapsWholeLightmapCells;
   if (sec.format == kFormatCellsPacked || sec.format == kFormatCellsRgb) {
-    cells = r.u32();
+    cells = in.u32();
     // Record 0 goes into the reserved whole-lightmap block: it must be one.
-    if (r.failed || !validCells(cells) || (i == 0 && cells != kSceneLightmapsWholeLightmapCells)) return r.refuse();
+    if (in.failed || !validCells(cells) || (i == 0 && cells != kSceneLightmapsWholeLightmapCells)) return in.refuse();
   }
   const uint32_t side = cells * sec.n / 4;
   const size_t texels = static_cast<size_t>(side) * side;
@@ -148,18 +149,18 @@ bool readRecord(SceneReader& r, const LightmapSection& sec, uint32_t i) {
   if (upload) {
     if (i == 0) {
       if (sec.format == kFormatRaw || sec.format == kSceneLightmapsFormatPacked) {
-        const Vec4& a = r.world.ambientColour;
+        const Vec4& a = w.ambientColour;
         renderer->resetLightmapAtlas(a.x, a.y, a.z);
       }
     } else {
       block = renderer->allocLightmapBlock(static_cast<int32_t>(cells));
-      if (block < 0) return r.refuse();
+      if (block < 0) return in.refuse();
     }
   }
   if (sec.format == kFormatRaw || sec.format == kFormatCellsRgb) {
     const size_t bytes = texels * (sec.format == kFormatRaw ? 4 : 3);
     std::vector<uint8_t> data(bytes);
-    if (!r.bytes(data.data(), bytes)) return false;
+    if (!in.bytes(data.data(), bytes)) return false;
     if (!upload) return true;
     if (sec.format == kFormatRaw) {
       renderer->uploadLightmapBlock(block, data.data());
@@ -169,7 +170,7 @@ bool readRecord(SceneReader& r, const LightmapSection& sec, uint32_t i) {
     return true;
   }
   const bool rgb = sec.format == kFormatCellsPacked && sec.rgb;
-  uint8_t* const raw = readPackedRecord(r, static_cast<uint32_t>(sec.filter), static_cast<uint32_t>(texels * (rgb ? 3 : 4)));
+  uint8_t* const raw = readPackedRecord(in, static_cast<uint32_t>(sec.filter), static_cast<uint32_t>(texels * (rgb ? 3 : 4)));
   if (raw == nullptr) return false;
   if (upload) {
     if (rgb) {
@@ -187,17 +188,16 @@ bool readRecord(SceneReader& r, const LightmapSection& sec, uint32_t i) {
   return true;
 }
 
-bool readSection(SceneReader& r) {
-  World& w = r.world;
+bool readSection(World& w, SceneInput& in) {
   SceneFileHeader& h = w.header;
   LightmapSection sec{};
   sec.format = h.lightmapFormat;
-  r.progress(kProgressLightmaps, kLightmapProgressStart);
-  sec.n = r.u32();
-  if (r.failed || !validLightmapSize(sec.n)) return r.refuse();
+  reportLoadProgress(w, kProgressLightmaps, kLightmapProgressStart);
+  sec.n = in.u32();
+  if (in.failed || !validLightmapSize(sec.n)) return in.refuse();
   setLightmapSize(static_cast<int32_t>(sec.n));
-  sec.count = r.u32();
-  if (r.failed || !r.fileHolds(sec.count, minimumRecordBytes(sec.format, sec.n))) return r.refuse();
+  sec.count = in.u32();
+  if (in.failed || !in.fileHolds(sec.count, minimumRecordBytes(sec.format, sec.n))) return in.refuse();
   const bool append = w.appendLoad != 0;
   const bool cells = sec.format == kFormatCellsPacked || sec.format == kFormatCellsRgb;
   const bool newerReferences = h.firstGroup > 1;
@@ -205,7 +205,7 @@ bool readSection(SceneReader& r) {
   sec.touchAtlas = !append || (sec.format == kFormatCellsPacked && newerReferences);
   sec.rgb = h.lightmapsRgb != 0;
   sec.filter = packedFilter(h.packMode, sec.format == kFormatCellsPacked && sec.rgb);
-  if ((sec.format == kSceneLightmapsFormatPacked || sec.format == kFormatCellsPacked) && sec.filter < 0) return r.refuse();
+  if ((sec.format == kSceneLightmapsFormatPacked || sec.format == kFormatCellsPacked) && sec.filter < 0) return in.refuse();
 
   const bool keepsSize = sec.format == kFormatRaw ||
                          (append && (sec.format == kSceneLightmapsFormatPacked ||
@@ -224,7 +224,7 @@ bool readSection(SceneReader& r) {
   if (sec.count == 0) {
     h.lightmapFormat = 0;
     h.firstGroup = 0;
-    r.result = 0;
+    in.result = 0;
     return true;
   }
   if (!earlyAtlas) prepareAtlas();
@@ -234,13 +234,13 @@ bool readSection(SceneReader& r) {
   for (uint32_t i = 0; i < sec.count; ++i) {
     const float fraction = kLightmapProgressStart + kLightmapProgressSpan * static_cast<float>(i) /
                                                          static_cast<float>(sec.count);
-    if (sec.format == kFormatCellsPacked && i % every == 0) r.progress(kProgressLightmaps, fraction);
-    if (!readRecord(r, sec, i)) return false;
+    if (sec.format == kFormatCellsPacked && i % every == 0) reportLoadProgress(w, kProgressLightmaps, fraction);
+    if (!readRecord(w, in, sec, i)) return false;
     if ((sec.format == kFormatRaw || sec.format == kSceneLightmapsFormatPacked) && i % every == 0) {
-      r.progress(kProgressLightmaps, fraction);
+      reportLoadProgress(w, kProgressLightmaps, fraction);
     }
     if (sec.format == kFormatCellsRgb && ++sinceReport > every) {
-      r.progress(kProgressLightmaps, fraction);
+      reportLoadProgress(w, kProgressLightmaps, fraction);
       sinceReport = 0;
     }
   }
@@ -256,16 +256,15 @@ int32_t highestUsedMaterial(const World& w) {
 
 }  // namespace
 
-bool readLightmapSection(SceneReader& r) {
-  World& w = r.world;
+bool readLightmapSection(World& w, SceneInput& in) {
   const uint32_t format = w.header.lightmapFormat;
   const bool present = format == kFormatRaw || format == kSceneLightmapsFormatPacked || format == kFormatCellsPacked ||
                        format == kFormatCellsRgb;
-  if (present && !readSection(r)) return false;
-  r.progress(kProgressObjects, 0.3f);
-  r.mergeBase = 0;
+  if (present && !readSection(w, in)) return false;
+  reportLoadProgress(w, kProgressObjects, 0.3f);
+  in.mergeBase = 0;
   if (w.appendLoad != 0) {
-    r.mergeBase = highestUsedMaterial(w) + 1;
+    in.mergeBase = highestUsedMaterial(w) + 1;
     if (w.renderer != nullptr) w.renderer->freeLightmapAtlas();
     w.header.firstGroup = 0;
   }

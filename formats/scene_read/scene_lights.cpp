@@ -14,7 +14,7 @@ constexpr uint64_t kLightRecordBytes = 32;
 
 }  // namespace
 
-bool readSceneLights(World& w, SceneSectionInput& in) {
+bool readSceneLights(World& w, SceneInput& in) {
   if (w.header.lightsPresent != 1) return true;
   Renderer* const r = w.renderer;
   SectionSource s = SectionSource::ofFile(in);
@@ -45,7 +45,7 @@ bool readSceneLights(World& w, SceneSectionInput& in) {
   return true;
 }
 
-bool readObjectDataSections(World& w, SceneSectionInput& in) {
+bool readObjectDataSections(World& w, SceneInput& in) {
   reportLoadProgress(w, "KRO File Format : lights...", 0.5f);
   return readSceneLights(w, in) && readSkeletons(w, in) && readBoneSets(w, in) && readWorldMorphKeys(w, in) &&
          readSkinWeights(w, in);

@@ -7,7 +7,6 @@
 #include "formats/scene_read/scene_animation.h"
 #include "formats/scene_read/scene_header.h"
 #include "formats/scene_read/scene_reader_sections.h"
-#include "formats/scene_read/scene_section_input.h"
 #include "formats/scene_read/scene_sections.h"
 #include "foundation/math_globals.h"
 #include "geometry/tolerances.h"
@@ -70,40 +69,29 @@ uint8_t refuseLoad(World& w) {
   return 0;
 }
 
-bool readSections(SceneReader& r) {
-  World& w = r.world;
+bool readSections(World& w, SceneInput& in) {
   const SceneFileHeader& h = w.header;
-  if (!readLeadingBlocks(r) || !readAnimationBlock(r)) return false;
-  if (h.sceneParamsPresent == 1 && !readSceneParameters(r)) return false;
-  if (h.lightBlockPresent == 1 && !readLightBlock(r)) return false;
+  if (!readLeadingBlocks(w, in) || !readAnimationBlock(w, in)) return false;
+  if (h.sceneParamsPresent == 1 && !readSceneParameters(w, in)) return false;
+  if (h.lightBlockPresent == 1 && !readLightBlock(w, in)) return false;
   if (w.renderer != nullptr) w.renderer->setAmbient(w.ambientColour.x, w.ambientColour.y, w.ambientColour.z);
-  r.progress(kProgressObjects, 0.0f);
-  if (!readPlantBlock(r)) return false;
-  if (h.firstGroup != 0 && !readFirstObjectGroup(r)) return false;
-  r.result = 1;
+  reportLoadProgress(w, kProgressObjects, 0.0f);
+  if (!readPlantBlock(w, in)) return false;
+  if (h.firstGroup != 0 && !readFirstObjectGroup(w, in)) return false;
+  in.result = 1;
   // Skeletons, bone sets and skin weights name objects past those the World
   // held before an appending load; a fresh load starts at 0 (the first group
   // has already set the count to this file's objects).
-  const int32_t objectsBefore = w.appendLoad != 0 ? w.objectCount : 0;
-  const int32_t addedBefore = w.addedCount;
-  if (!readLightmapSection(r) || !readSecondObjectGroup(r)) return false;
-  // The later sections read through their own input over the same file.
-  SceneSectionInput in;
-  in.file = r.file;
-  in.fileSize = r.fileSize;
-  in.flags = r.flags;
-  in.appendLoad = w.appendLoad != 0;
-  in.skipTextures = w.skipTextures != 0;
-  in.mergeBase = r.mergeBase;
-  in.objectsBefore = objectsBefore;
-  in.addedBefore = addedBefore;
+  in.objectsBefore = w.appendLoad != 0 ? w.objectCount : 0;
+  in.addedBefore = w.addedCount;
+  if (!readLightmapSection(w, in) || !readSecondObjectGroup(w, in)) return false;
   if (!readAddedObjects(w, in) || !readObjectDataSections(w, in) || !readMaterialSections(w, in)) {
-    return r.refuse();
+    return in.refuse();
   }
   // A first group without a second one counts world objects the file never
   // gives; every later stage reads each counted object.
   for (int32_t i = 0; i < w.objectCount; ++i) {
-    if (w.objects[i] == nullptr) return r.refuse();
+    if (w.objects[i] == nullptr) return in.refuse();
   }
   return true;
 }
@@ -117,18 +105,22 @@ uint8_t World::loadSceneStream(FILE* file, uint64_t size, uint32_t flags) {
     objectVisible[n] = 1;
     addedAnimated[n] = 1;
   }
-  SceneReader reader(*this, file, size, flags);
+  SceneInput in;
+  in.open(file, size);
+  in.flags = flags;
+  in.appendLoad = appendLoad != 0;
+  in.skipTextures = skipTextures != 0;
   bool ok = size >= static_cast<uint64_t>(kSceneHeaderBytes) && readSceneHeader(&header, file);
   if (ok) {
-    reader.left -= kSceneHeaderBytes;
+    in.left -= kSceneHeaderBytes;
     prepareWorld(*this, flags);
-    ok = readSections(reader);
+    ok = readSections(*this, in);
   }
   if (!ok) {
-    reader.stream.release();
+    in.stream.release();
     return refuseLoad(*this);
   }
-  return runScenePostLoad(*this, flags, reader.result);
+  return runScenePostLoad(*this, flags, in.result);
 }
 
 uint8_t World::loadScene(const char* path, uint32_t flags) {

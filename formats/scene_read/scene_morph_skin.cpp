@@ -79,8 +79,8 @@ bool readSkinRecord(SectionSource& s, MeshObject& m) {
 using RecordReader = bool (*)(SectionSource&, MeshObject&);
 
 // The list of one packed block: records ended by u32 -1; an empty block holds none.
-bool readObjectRecords(World& w, SceneSectionInput& in, int32_t offset, RecordReader read) {
-  if (!readPackedBlock(&in.stream, in.file, in.bytesLeft())) return false;
+bool readObjectRecords(World& w, SceneInput& in, int32_t offset, RecordReader read) {
+  if (!in.block()) return false;
   SectionSource s = SectionSource::ofStream(in.stream);
   bool ok = true;
   while (ok && in.stream.size > 0) {
@@ -98,13 +98,13 @@ bool readObjectRecords(World& w, SceneSectionInput& in, int32_t offset, RecordRe
 
 }  // namespace
 
-bool readWorldMorphKeys(World& w, SceneSectionInput& in) {
+bool readWorldMorphKeys(World& w, SceneInput& in) {
   if (w.header.morphKeysPresent == 0) return true;
   // World-object morph keys name objects without the append offset.
   return readObjectRecords(w, in, 0, readMorphRecord);
 }
 
-bool readSkinWeights(World& w, SceneSectionInput& in) {
+bool readSkinWeights(World& w, SceneInput& in) {
   if (w.header.skinWeightsPresent == 0) return true;
   return readObjectRecords(w, in, in.objectsBefore, readSkinRecord);
 }

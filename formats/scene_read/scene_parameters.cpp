@@ -23,53 +23,51 @@ bool colourUsable(float c) { return c >= -kSceneParametersColourLimit && c <= kS
 
 }  // namespace
 
-bool readSceneParameters(SceneReader& r) {
-  World& w = r.world;
-  if (w.appendLoad != 0) return r.skip(kSceneParameterBytes);
-  w.focusIndex = static_cast<int32_t>(r.u32());
-  w.cameraParam2 = static_cast<int32_t>(r.u32());
-  w.lightingEnabled = static_cast<int32_t>(r.u32());
-  w.sceneParam4 = static_cast<int32_t>(r.u32());
-  w.sceneParam5 = static_cast<int32_t>(r.u32());
-  uint8_t marker = r.u8();
-  const uint32_t angleX = r.u32();
+bool readSceneParameters(World& w, SceneInput& in) {
+  if (w.appendLoad != 0) return in.skip(kSceneParameterBytes);
+  w.focusIndex = static_cast<int32_t>(in.u32());
+  w.cameraParam2 = static_cast<int32_t>(in.u32());
+  w.lightingEnabled = static_cast<int32_t>(in.u32());
+  w.sceneParam4 = static_cast<int32_t>(in.u32());
+  w.sceneParam5 = static_cast<int32_t>(in.u32());
+  uint8_t marker = in.u8();
+  const uint32_t angleX = in.u32();
   if (marker != kMarkerIgnore) w.orbitAngleX = static_cast<int32_t>(angleX);
-  marker = r.u8();
-  const uint32_t angleY = r.u32();
+  marker = in.u8();
+  const uint32_t angleY = in.u32();
   if (marker != kMarkerIgnore) w.orbitAngleY = static_cast<int32_t>(angleY);
-  marker = r.u8();
-  const float distance = r.f32();
+  marker = in.u8();
+  const float distance = in.f32();
   if (marker != kMarkerIgnore) w.orbitDistance = distance;
-  marker = r.u8();
-  const uint32_t valueA = r.u32();
+  marker = in.u8();
+  const uint32_t valueA = in.u32();
   if (marker == kSceneParametersMarkerTake) w.sceneValueA = valueA;
   if (w.orbitDistance < kMinOrbitDistance) w.orbitDistance = kNearOrbitDistance;
-  w.sceneValueB = r.u32();
-  for (int32_t k = 0; k < kSceneParametersReservedWords; ++k) r.u32();
-  return !r.failed;
+  w.sceneValueB = in.u32();
+  for (int32_t k = 0; k < kSceneParametersReservedWords; ++k) in.u32();
+  return !in.failed;
 }
 
-bool readLightBlock(SceneReader& r) {
-  World& w = r.world;
+bool readLightBlock(World& w, SceneInput& in) {
   const bool append = w.appendLoad != 0;
   float colours[8];
-  for (float& c : colours) c = r.f32();
-  if (!append && (r.flags & kLoadKeepColours) == 0) {
+  for (float& c : colours) c = in.f32();
+  if (!append && (in.flags & kLoadKeepColours) == 0) {
     for (const float c : colours) {
-      if (!colourUsable(c)) return r.refuse();
+      if (!colourUsable(c)) return in.refuse();
     }
     w.ambientColour = Vec4(colours[0], colours[1], colours[2], colours[3]);
     w.ambientColourCopy = w.ambientColour;
     for (int32_t k = 0; k < 4; ++k) w.sunColour[k] = colours[4 + k];
   }
   float kept[4];
-  for (float& v : kept) v = r.f32();
+  for (float& v : kept) v = in.f32();
   if (!append) {
     for (int32_t k = 0; k < 4; ++k) w.sceneVector[k] = kept[k];
   }
-  const Vec3 direction = r.vec3();
-  if (!append && (r.flags & kLoadKeepSunDirection) == 0) w.sunDirection = direction;
-  return !r.failed;
+  const Vec3 direction = in.vec3();
+  if (!append && (in.flags & kLoadKeepSunDirection) == 0) w.sunDirection = direction;
+  return !in.failed;
 }
 
 }  // namespace kro

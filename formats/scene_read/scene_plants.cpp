@@ -117,12 +117,11 @@ void makePlant(World& w, int32_t i, int32_t e, const PlantEntry& entry, uint8_t 
 
 }  // namespace
 
-bool readPlantBlock(SceneReader& r) {
-  World& w = r.world;
+bool readPlantBlock(World& w, SceneInput& in) {
   const uint8_t version = w.header.branchVersion;
   if (version < 1 || version > 3) return true;
-  if (!r.block()) return false;
-  ByteStreamReader& s = r.stream;
+  if (!in.block()) return false;
+  ByteStreamReader& s = in.stream;
   // An empty block holds no plants.
   const uint32_t count = s.size == 0 ? 0 : s.readU32();
   const uint32_t entryBytes =
@@ -132,10 +131,10 @@ bool readPlantBlock(SceneReader& r) {
   // first.
   if (version < 3 || w.appendLoad == 0) w.releasePlants();
   const int64_t first = w.branchCount;
-  if (s.failed || !s.holds(count, entryBytes) || first + count > kMaxSceneRecords) return r.refuse();
+  if (s.failed || !s.holds(count, entryBytes) || first + count > kMaxSceneRecords) return in.refuse();
   for (uint32_t e = 0; e < count; ++e) {
     const PlantEntry entry = readEntry(s, version);
-    if (s.failed) return r.refuse();
+    if (s.failed) return in.refuse();
     const int32_t i = static_cast<int32_t>(first + e);
     makePlant(w, i, static_cast<int32_t>(e), entry, version);
     w.branchCount = i + 1;

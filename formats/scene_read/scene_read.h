@@ -6,5 +6,5 @@
 #include "formats/scene_read/scene_header.h"
 #include "formats/scene_read/scene_load_flags.h"
 #include "formats/scene_read/scene_pictures.h"
-#include "formats/scene_read/scene_section_input.h"
+#include "formats/scene_read/scene_section_source.h"
 #include "formats/scene_read/scene_sections.h"

@@ -1,22 +1,24 @@
 // The sections of a KRO scene file up to the second object group, in the order
 // the reader takes them (formats/scene_read/scene_sections.h has those after it), each a
-// step of World::loadSceneStream over one SceneReader. Each answers false
-// when the file must be refused (reader.failed is then set).
+// step of World::loadSceneStream over its one SceneInput. Each answers false
+// when the file must be refused (input.failed is then set).
 #pragma once
 
-#include "formats/scene_read/scene_reader.h"
+#include "formats/scene_read/scene_input.h"
 
 namespace kro {
 
+class World;
+
 // The 4,096-byte text, the counted blob, the script block and the layer-flag
 // block, each when the header announces it.
-bool readLeadingBlocks(SceneReader& reader);
-bool readAnimationBlock(SceneReader& reader);
-bool readSceneParameters(SceneReader& reader);
-bool readLightBlock(SceneReader& reader);
-bool readPlantBlock(SceneReader& reader);
-bool readFirstObjectGroup(SceneReader& reader);
-bool readLightmapSection(SceneReader& reader);
-bool readSecondObjectGroup(SceneReader& reader);
+bool readLeadingBlocks(World& w, SceneInput& in);
+bool readAnimationBlock(World& w, SceneInput& in);
+bool readSceneParameters(World& w, SceneInput& in);
+bool readLightBlock(World& w, SceneInput& in);
+bool readPlantBlock(World& w, SceneInput& in);
+bool readFirstObjectGroup(World& w, SceneInput& in);
+bool readLightmapSection(World& w, SceneInput& in);
+bool readSecondObjectGroup(World& w, SceneInput& in);
 
 }  // namespace kro

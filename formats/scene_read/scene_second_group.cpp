@@ -7,7 +7,7 @@
 #include "formats/post_load/scene_post_load.h"
 #include "formats/scene_read/scene_meshes.h"
 #include "formats/scene_read/scene_reader_sections.h"
-#include "formats/scene_read/scene_section_input.h"
+#include "formats/scene_read/scene_section_source.h"
 #include "foundation/text.h"
 #include "geometry/mesh/mesh_object.h"
 #include "world/world.h"
@@ -32,7 +32,7 @@ struct ObjectSource {
   bool wide;        // form A with 32-bit counts and indices
   bool drawFlag;    // header dword 260 above 1
   ByteStreamReader* stream;  // forms A and B
-  SceneReader* file;         // form C
+  SceneInput* file;         // form C
   bool failed() const { return form == SecondGroupForm::C ? file->failed : stream->failed; }
   uint32_t u8() { return form == SecondGroupForm::C ? file->u8() : stream->readU8(); }
   uint32_t u16() { return stream->readU16(); }
@@ -71,8 +71,7 @@ void readMaterialBlock(ObjectSource& src, MeshObject& m) {
   std::memcpy(m.surfaceParams, words + 4, sizeof m.surfaceParams);
 }
 
-bool readGroupObject(ObjectSource& src, MeshObject& m, const SceneReader& r) {
-  const World& w = r.world;
+bool readGroupObject(ObjectSource& src, MeshObject& m, const World& w, const SceneInput& in) {
   const uint32_t vertexCount = src.form == SecondGroupForm::A && !src.wide ? src.u16() : src.u32();
   const uint32_t faceCount = src.form == SecondGroupForm::A && !src.wide ? src.u16() : src.u32();
   m.POS = src.vec3();
@@ -129,7 +128,7 @@ bool readGroupObject(ObjectSource& src, MeshObject& m, const SceneReader& r) {
       face.mark = src.u32();
     }
     if (append) {
-      face.texture = w.skipTextures != 0 ? 0 : static_cast<uint16_t>(face.texture + r.mergeBase);
+      face.texture = w.skipTextures != 0 ? 0 : static_cast<uint16_t>(face.texture + in.mergeBase);
     }
     if (src.form == SecondGroupForm::C) {
       face.mark = 0;
@@ -161,8 +160,7 @@ void markUnderwater(World& w, int32_t i) {
 
 }  // namespace
 
-bool readSecondObjectGroup(SceneReader& r) {
-  World& w = r.world;
+bool readSecondObjectGroup(World& w, SceneInput& in) {
   const SceneFileHeader& h = w.header;
   if (h.secondGroup != 0) {
     if (w.appendLoad == 0) w.objectCount = 0;
@@ -170,20 +168,20 @@ bool readSecondObjectGroup(SceneReader& r) {
     src.form = h.objectPacking != 0 ? SecondGroupForm::A : h.packMode != 0 ? SecondGroupForm::B : SecondGroupForm::C;
     src.wide = src.form == SecondGroupForm::A && h.objectPacking == kPack32;
     src.drawFlag = h.secondGroup > 1;
-    src.stream = &r.stream;
-    src.file = &r;
+    src.stream = &in.stream;
+    src.file = &in;
     uint32_t count = 0;
     if (src.form == SecondGroupForm::C) {
-      count = r.u32();
+      count = in.u32();
     } else {
-      if (!r.block()) return false;
+      if (!in.block()) return false;
       // An empty block holds no objects.
-      if (r.stream.size > 0) count = src.form == SecondGroupForm::A ? r.stream.readU16() : r.stream.readU32();
+      if (in.stream.size > 0) count = src.form == SecondGroupForm::A ? in.stream.readU16() : in.stream.readU32();
     }
-    if (src.failed() || static_cast<int64_t>(w.objectCount) + count > kMaxSceneRecords) return r.refuse();
+    if (src.failed() || static_cast<int64_t>(w.objectCount) + count > kMaxSceneRecords) return in.refuse();
     for (uint32_t k = 0; k < count; ++k) {
       if (src.form != SecondGroupForm::C && loadProgressDue(static_cast<int32_t>(k), static_cast<int32_t>(count))) {
-        r.progress(kProgressObjects,
+        reportLoadProgress(w, kProgressObjects,
                    kObjectProgressStart + kObjectProgressSpan * static_cast<float>(k) / static_cast<float>(count));
       }
       const int32_t i = w.objectCount;
@@ -191,20 +189,20 @@ bool readSecondObjectGroup(SceneReader& r) {
       releaseSceneMesh(w.objects[i]);
       w.objects[i] = m;
       w.objectCount = i + 1;
-      if (!readName(src, *m)) return r.refuse();
+      if (!readName(src, *m)) return in.refuse();
       if (src.form == SecondGroupForm::A && h.firstGroup != 0 && containsText(m->name, "UNDERWATER") != 0) {
         markUnderwater(w, i);
       }
-      if (!readGroupObject(src, *m, r)) return r.refuse();
+      if (!readGroupObject(src, *m, w, in)) return in.refuse();
       if (src.form != SecondGroupForm::C) {
         m->resolveFaceVertexPointers();
         m->computeNormals(kAllFaces);
         m->boundRadius = static_cast<float>(m->boundingRadius());
       }
     }
-    r.stream.release();
+    in.stream.release();
   }
-  r.progress(kProgressObjectsAdded, kAddedProgress);
+  reportLoadProgress(w, kProgressObjectsAdded, kAddedProgress);
   return true;
 }
 

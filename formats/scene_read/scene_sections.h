@@ -8,7 +8,7 @@
 // so the entry's emptying releases it.
 #pragma once
 
-#include "formats/scene_read/scene_section_input.h"
+#include "formats/scene_read/scene_section_source.h"
 
 namespace kro {
 
@@ -20,27 +20,27 @@ constexpr int32_t kMaxBoneSetChildren = 16;
 
 // Added objects (header dword 264 = 1) in the form of header byte 332 and
 // dword 320, then the per-object byte block of header byte 328.
-bool readAddedObjects(World& w, SceneSectionInput& in);
+bool readAddedObjects(World& w, SceneInput& in);
 
 // Lights, skeletons, bone sets, world-object morph keys and skin weights,
 // each when the header says it is present, after the "lights..." report.
-bool readObjectDataSections(World& w, SceneSectionInput& in);
+bool readObjectDataSections(World& w, SceneInput& in);
 
 // The sections of readObjectDataSections, each reading when present.
-bool readSceneLights(World& w, SceneSectionInput& in);
-bool readSkeletons(World& w, SceneSectionInput& in);
-bool readBoneSets(World& w, SceneSectionInput& in);
-bool readWorldMorphKeys(World& w, SceneSectionInput& in);
-bool readSkinWeights(World& w, SceneSectionInput& in);
+bool readSceneLights(World& w, SceneInput& in);
+bool readSkeletons(World& w, SceneInput& in);
+bool readBoneSets(World& w, SceneInput& in);
+bool readWorldMorphKeys(World& w, SceneInput& in);
+bool readSkinWeights(World& w, SceneInput& in);
 
 // The "textures..." report, texture state 7 := 15; then, unless skipTextures,
 // the material textures, the "bump maps..." report, the bump maps and the
 // extra block. The caller closes the file.
-bool readMaterialSections(World& w, SceneSectionInput& in);
+bool readMaterialSections(World& w, SceneInput& in);
 
 // The sections of readMaterialSections, each reading when present.
-bool readMaterialTextures(World& w, SceneSectionInput& in);
-bool readBumpMaps(World& w, SceneSectionInput& in);
-bool readExtraBlock(World& w, SceneSectionInput& in);
+bool readMaterialTextures(World& w, SceneInput& in);
+bool readBumpMaps(World& w, SceneInput& in);
+bool readExtraBlock(World& w, SceneInput& in);
 
 }  // namespace kro

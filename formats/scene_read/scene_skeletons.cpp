@@ -63,7 +63,7 @@ bool readBoneSet(SectionSource& s, World& w, int32_t index) {
 
 }  // namespace
 
-bool readSkeletons(World& w, SceneSectionInput& in) {
+bool readSkeletons(World& w, SceneInput& in) {
   const uint32_t version = w.header.skeletonVersion;
   if (version != kSkeletonsFull && version != kSceneSkeletonsSkeletonsReduced && version != kSkeletonsAppended) return true;
   const int32_t layout = version == kSkeletonsFull ? kSkeletonLayoutFull : kSkeletonLayoutReduced;
@@ -76,7 +76,9 @@ bool readSkeletons(World& w, SceneSectionInput& in) {
     const int32_t index = namedObject(w, k, offset);
     if (index < 0) return false;
     Skeleton* skeleton = new Skeleton;
-    if (skeleton->read(in.file, layout) < 0) {
+    const bool read = skeleton->read(in.file, layout) >= 0;
+    in.recount();
+    if (!read) {
       releaseSkeleton(skeleton);
       return false;
     }
@@ -85,7 +87,7 @@ bool readSkeletons(World& w, SceneSectionInput& in) {
   }
 }
 
-bool readBoneSets(World& w, SceneSectionInput& in) {
+bool readBoneSets(World& w, SceneInput& in) {
   if (w.header.boneSetsPresent == 0) return true;
   SectionSource s = SectionSource::ofFile(in);
   for (;;) {

@@ -32,10 +32,10 @@ void freeTextureBuffer(uint8_t*& buffer) {
 
 // s bytes of the file in a new malloc buffer of s + 1; null when the file
 // holds fewer.
-uint8_t* readStored(SceneSectionInput& in, uint32_t size) {
+uint8_t* readStored(SceneInput& in, uint32_t size) {
   if (size > in.bytesLeft()) return nullptr;
   uint8_t* bytes = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size) + 1));
-  if (bytes != nullptr && std::fread(bytes, 1, size, in.file) != size) freeTextureBuffer(bytes);
+  if (bytes != nullptr && !in.take(bytes, size)) freeTextureBuffer(bytes);
   return bytes;
 }
 
@@ -55,7 +55,7 @@ void releaseEntry(World& w, int32_t t) {
 
 // The picture of s bytes, kept as the file stores it, decoded into m. PNG
 // pictures are kept in storedData, JPEG 2000 streams in storedData2.
-bool readPicture(SceneSectionInput& in, MaterialImage& m, uint32_t size, bool jpeg2000Header, bool named) {
+bool readPicture(SceneInput& in, MaterialImage& m, uint32_t size, bool jpeg2000Header, bool named) {
   uint8_t* const bytes = readStored(in, size);
   if (bytes == nullptr) return false;
   // A named entry says its format by its first bytes.
@@ -101,7 +101,7 @@ void setAlpha(const World& w, MaterialImage& m, int32_t t) {
   for (size_t k = 0; k < texels; ++k) m.pixels[4 * k + 3] = static_cast<uint8_t>(alpha);
 }
 
-bool upload(World& w, SceneSectionInput& in, MaterialImage& m, int32_t t) {
+bool upload(World& w, SceneInput& in, MaterialImage& m, int32_t t) {
   const uint32_t alphaPercent = m.pictureInfo & 0xFF;
   const bool opaque = alphaPercent == 100 && m.pictureValue == 0;
   const int32_t flags = w.forceMaterialAlpha != 0 || !opaque ? static_cast<int32_t>(kTextureAlpha) : 0;
@@ -117,7 +117,7 @@ bool upload(World& w, SceneSectionInput& in, MaterialImage& m, int32_t t) {
   return true;
 }
 
-bool readTextureEntry(World& w, SceneSectionInput& in, uint32_t first) {
+bool readTextureEntry(World& w, SceneInput& in, uint32_t first) {
   SectionSource s = SectionSource::ofFile(in);
   // The writer marks a named picture with -2 before the material index.
   const bool named = first == kNamedTextureEntry;
@@ -137,6 +137,7 @@ bool readTextureEntry(World& w, SceneSectionInput& in, uint32_t first) {
   if (named) {
     // The picture's name only tells the writer where it came from; it is not kept.
     char* const name = readSceneString(in.file);
+    in.recount();
     if (name == nullptr) return false;
     std::free(name);
   }
@@ -147,7 +148,7 @@ bool readTextureEntry(World& w, SceneSectionInput& in, uint32_t first) {
 
 }  // namespace
 
-bool readMaterialTextures(World& w, SceneSectionInput& in) {
+bool readMaterialTextures(World& w, SceneInput& in) {
   if (w.header.texturesPresent == 0) return true;
   if (w.renderer == nullptr) return false;
   w.cacheState = 1;

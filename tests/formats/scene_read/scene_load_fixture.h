@@ -56,11 +56,12 @@ class SceneLoadTest : public RendererOnDevice {
   bool readObjectSections(const SceneFileBuilder& b) {
     std::vector<uint8_t> bytes = b.file();
     FILE* f = fmemopen(bytes.data(), bytes.size(), "rb");
-    SceneReader reader(*w, f, bytes.size(), 0);
+    SceneInput in;
+    in.open(f, bytes.size());
     bool ok = readSceneHeader(&w->header, f);
-    reader.left -= kSceneHeaderBytes;
-    ok = ok && readPlantBlock(reader) && (w->header.firstGroup == 0 || readFirstObjectGroup(reader)) &&
-         readLightmapSection(reader) && readSecondObjectGroup(reader);
+    in.left -= kSceneHeaderBytes;
+    ok = ok && readPlantBlock(*w, in) && (w->header.firstGroup == 0 || readFirstObjectGroup(*w, in)) &&
+         readLightmapSection(*w, in) && readSecondObjectGroup(*w, in);
     std::fclose(f);
     return ok;
   }

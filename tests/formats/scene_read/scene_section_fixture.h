@@ -16,7 +16,7 @@
 
 namespace kro {
 
-using SectionReader = bool (*)(World&, SceneSectionInput&);
+using SectionReader = bool (*)(World&, SceneInput&);
 
 class SceneSectionTest : public RendererOnDevice {
  protected:
@@ -36,8 +36,7 @@ class SceneSectionTest : public RendererOnDevice {
     FILE* const f = openBytes(b.bytes);
     EXPECT_NE(f, nullptr);
     if (f == nullptr) return false;
-    in.file = f;
-    in.fileSize = b.size();
+    in.open(f, b.size());
     const bool ok = reader(*w, in);
     consumed = std::ftell(f);
     in.stream.release();
@@ -85,7 +84,7 @@ class SceneSectionTest : public RendererOnDevice {
   }
 
   std::unique_ptr<World> w;
-  SceneSectionInput in;
+  SceneInput in;
   long consumed = 0;
 };
 

@@ -4,6 +4,7 @@
 // added object its buffers, sized from the file's meshes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -249,6 +250,30 @@ TEST_F(SceneWholeFileTest, EveryObjectGetsItsBuffers) {
     ASSERT_NE(added->indexBuffer, nullptr) << i;
     EXPECT_EQ(added->vertexCount, 3) << i;
     EXPECT_EQ(added->indexCount, 3) << i;
+  }
+}
+
+// A scene stored inside a larger stream (bytes before and after it) loads from
+// where the stream stands, bounded by its own size, as it loads on its own.
+TEST_F(SceneWholeFileTest, ASceneInsideALargerStreamLoadsAsOnItsOwn) {
+  const std::vector<uint8_t> scene = wholeFile(wholeFileMeshes()).file();
+  for (const size_t before : {size_t{0}, size_t{7}, size_t{4096}}) {
+    std::vector<uint8_t> stream(before, 0xAB);
+    stream.insert(stream.end(), scene.begin(), scene.end());
+    stream.insert(stream.end(), 5, 0xCD);
+    FILE* const f = fmemopen(stream.data(), stream.size(), "rb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fseek(f, static_cast<long>(before), SEEK_SET), 0);
+    EXPECT_EQ(w->loadSceneStream(f, scene.size(), kScenePlayerLoad), 1) << before;
+    EXPECT_EQ(std::ftell(f), static_cast<long>(before + scene.size())) << before;
+    std::fclose(f);
+    EXPECT_EQ(w->objectCount, kSceneWholeFileWorldObjects) << before;
+    EXPECT_EQ(w->addedCount, kAddedObjects) << before;
+    EXPECT_EQ(w->materialTextures[0].used, 1u) << before;
+    EXPECT_EQ(w->materialBumpMaps[0].used, 1u) << before;
+    ASSERT_NE(w->extraBlock, nullptr) << before;
+    for (int32_t k = 0; k < kExtraBytes; ++k) EXPECT_EQ(w->extraBlock[k], extraByte(k)) << before << " " << k;
+    w->freeAll();
   }
 }
 

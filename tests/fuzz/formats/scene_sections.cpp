@@ -61,9 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   FILE* const file = fmemopen(const_cast<uint8_t*>(data + kSwitches), size - kSwitches, "rb");
   if (file == nullptr) return 0;
-  kro::SceneSectionInput in;
-  in.file = file;
-  in.fileSize = size - kSwitches;
+  kro::SceneInput in;
+  in.open(file, size - kSwitches);
   in.appendLoad = (data[15] & 1) != 0;
   in.flags = (data[15] & 2) != 0 ? kro::kLoadDownsample : 0;
   if (in.appendLoad) in.objectsBefore = 1;

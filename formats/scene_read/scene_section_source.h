@@ -1,15 +1,13 @@
 // What the scene reader's later sections (added objects, lights, skeletons,
-// bone sets, morph keys, skin weights, textures, bump maps, extra block) work
-// with: the open file and its size, the load's flags and append offsets, the
-// reader's block cursor, and one bounded source over a block or the file.
+// bone sets, morph keys, skin weights, textures, bump maps, extra block) read
+// through: one bounded source over a block or the scene input's file.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
-#include "foundation/vec.h"
 #include "formats/byte_stream_reader.h"
-#include "formats/scene_read/scene_load_flags.h"
+#include "formats/scene_read/scene_input.h"
+#include "foundation/vec.h"
 
 namespace kro {
 
@@ -20,30 +18,6 @@ class MeshObject;
 constexpr uint32_t kListEnd = 0xFFFFFFFF;
 constexpr uint32_t kNamedTextureEntry = 0xFFFFFFFE;
 
-struct SceneSectionInput {
-  FILE* file = nullptr;
-  uint64_t fileSize = 0;  // bytes of the whole file
-  uint32_t flags = 0;     // the load flags
-  // The World's appendLoad and skipTextures switches for this load.
-  bool appendLoad = false;
-  bool skipTextures = false;
-  // appendLoad only: added to material indices, and the counts of world and
-  // added objects the World held before the load.
-  int32_t mergeBase = 0;
-  int32_t objectsBefore = 0;
-  int32_t addedBefore = 0;
-  // The three tone tables of the texture section's second copies, built by
-  // the constructor for each load.
-  int32_t toneTables[3][256];
-  // The reader's one block cursor; each section releases it when done.
-  ByteStreamReader stream;
-
-  SceneSectionInput();
-
-  // What the file still holds from its current position.
-  uint64_t bytesLeft() const;
-};
-
 // Little-endian reads of one section, from the unpacked block in a stream or
 // straight from the file, each bounded by what is left. A read past the end
 // returns zero and sets a sticky failure, so a caller reads a record and tests
@@ -51,7 +25,7 @@ struct SceneSectionInput {
 class SectionSource {
  public:
   static SectionSource ofStream(ByteStreamReader& stream);
-  static SectionSource ofFile(const SceneSectionInput& input);
+  static SectionSource ofFile(SceneInput& input);
 
   uint8_t u8();
   uint32_t u16();  // zero-extended
@@ -68,9 +42,9 @@ class SectionSource {
   void fail() { failedFile = true; }
 
  private:
-  SectionSource(ByteStreamReader* s, const SceneSectionInput* f) : stream(s), input(f) {}
+  SectionSource(ByteStreamReader* s, SceneInput* f) : stream(s), input(f) {}
   ByteStreamReader* stream;
-  const SceneSectionInput* input;
+  SceneInput* input;
   bool failedFile = false;
 };
 

@@ -1,28 +1,18 @@
 // Bounded reads of the scene reader's later sections.
-#include "formats/scene_read/scene_section_input.h"
+#include "formats/scene_read/scene_section_source.h"
 
 #include <cstring>
 
-#include "formats/scene_read/scene_pictures.h"
-
 namespace kro {
-
-SceneSectionInput::SceneSectionInput() { buildToneTables(toneTables); }
-
-uint64_t SceneSectionInput::bytesLeft() const {
-  const long at = std::ftell(file);
-  if (at < 0 || static_cast<uint64_t>(at) > fileSize) return 0;
-  return fileSize - static_cast<uint64_t>(at);
-}
 
 SectionSource SectionSource::ofStream(ByteStreamReader& stream) { return SectionSource(&stream, nullptr); }
 
-SectionSource SectionSource::ofFile(const SceneSectionInput& input) { return SectionSource(nullptr, &input); }
+SectionSource SectionSource::ofFile(SceneInput& input) { return SectionSource(nullptr, &input); }
 
 bool SectionSource::bytes(void* destination, uint32_t count) {
   if (stream != nullptr) return stream->readBytes(destination, count);
   if (failedFile) return false;
-  if (count > 0 && std::fread(destination, 1, count, input->file) != count) failedFile = true;
+  if (!input->take(destination, count)) failedFile = true;
   return !failedFile;
 }
 

@@ -1,5 +1,6 @@
 // The zoom's tiles: JPEG 2000 pictures of one dominant colour each, with soft
-// stripes, and the colour table that holds their means.
+// stripes, and the colour table that holds their means; the zoom's picture,
+// whose every cell takes one of them.
 #include <gtest/gtest.h>
 
 #include <algorithm>

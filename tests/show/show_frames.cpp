@@ -33,6 +33,15 @@ double shareWhere(const Decoded& frame, RowBand band, ChannelTest test) {
   return double(count) / (double(band.bottom - band.top) * frame.image.width);
 }
 
+// True when the side x side square at (left, top) is one colour.
+bool plainSquare(const Decoded& frame, int32_t left, int32_t top, int32_t side) {
+  const uint32_t colour = colourAt(frame, left, top);
+  for (int32_t y = top; y < top + side; ++y)
+    for (int32_t x = left; x < left + side; ++x)
+      if (colourAt(frame, x, y) != colour) return false;
+  return true;
+}
+
 }  // namespace
 
 bool loadFrame(const std::string& folder, int32_t n, Decoded& frame) {
@@ -108,6 +117,16 @@ int32_t coarseColours(const Decoded& frame, RowBand band) {
   for (int32_t y = band.top; y < band.bottom; ++y)
     for (int32_t x = 0; x < frame.image.width; ++x) colours.insert(colourAt(frame, x, y) & 0xF0F0F0u);
   return static_cast<int32_t>(colours.size());
+}
+
+double plainShare(const Decoded& frame, RowBand band, int32_t side) {
+  int64_t plain = 0, squares = 0;
+  for (int32_t top = band.top; top + side <= band.bottom; top += side)
+    for (int32_t left = 0; left + side <= frame.image.width; left += side) {
+      ++squares;
+      plain += plainSquare(frame, left, top, side);
+    }
+  return squares == 0 ? 0.0 : double(plain) / double(squares);
 }
 
 }  // namespace kro::test

@@ -35,5 +35,8 @@ double whiteShare(const Decoded& frame, RowBand band);
 double blackShare(const Decoded& frame, RowBand band);
 // Distinct colours in the band at 16 levels per channel (the top four bits).
 int32_t coarseColours(const Decoded& frame, RowBand band);
+// Share (0..1) of the band in plain squares: the band cut into side x side
+// squares from its top-left corner, the share of them that are one colour.
+double plainShare(const Decoded& frame, RowBand band, int32_t side);
 
 }  // namespace kro::test

@@ -83,7 +83,8 @@ TEST_F(ShowRun, EndsByItselfWithNothingOnStderr) {
 // faded to one colour (its last captured frame). Around its middle its subject
 // is seen: at most so much of the picture (between the bars) is saturated
 // white or black, and it has at least so many colours at 16 levels per
-// channel, each the median over the three seconds around the middle.
+// channel, each the median over the three seconds around the middle; and in
+// none of those three frames is more of it than mostPlain in plain squares.
 struct TimedScene {
   int32_t row;
   const char* name;
@@ -94,6 +95,7 @@ struct TimedScene {
   double mostWhite;
   double mostBlack;
   int32_t fewestColours;
+  double mostPlain;
 };
 
 // The share of the picture one colour extreme may take where the subject is seen.
@@ -104,25 +106,33 @@ constexpr double kSeen = 0.25;
 // pieces fly in over black and leave it; the torus turns in black space.
 constexpr double kWhiteField = 0.7;
 constexpr double kBlackField = 0.6;
+// Plain squares: 32 pixels a side, less than half a zoomed-in mosaic cell
+// (about 80 pixels in the pan), so that every cell drawn as a plain block or
+// not at all holds one. In the zoom's pan every cell shows a striped tile: not
+// one square is plain. The other scenes draw flat fields of their own
+// (clear colours, backdrops, fades) and are not held to it.
+constexpr int32_t kPlainSquare = 32;
+constexpr double kEveryCellATile = 0.0;
+constexpr double kAnyPlain = 1.0;
 
 const TimedScene kTimedScenes[] = {
-    {1, "tiges", 15, 30, false, true, kSeen, kSeen, 1000},
-    {2, "mosaic 0", 37, 0, false, true, kSeen, kBlackField, 200},
-    {3, "mosaic 1", 53, 0, false, true, kSeen, kBlackField, 200},
-    {4, "mosaic 2", 68, 0, false, true, kSeen, kBlackField, 200},
-    {5, "fishes", 82, 89, false, true, kSeen, kSeen, 60},
-    {6, "page", 96, 103, false, true, kSeen, kSeen, 200},
-    {7, "paon", 109, 116, true, true, kSeen, kSeen, 200},
-    {8, "lionne", 122, 128, false, true, kSeen, kSeen, 40},
-    {9, "bol", 134, 141, false, true, kSeen, kSeen, 200},
-    {10, "physic", 149, 157, false, true, kWhiteField, kSeen, 1000},
-    {11, "synapse", 163, 169, false, true, kSeen, kSeen, 200},
-    {12, "zoom", 172, 0, false, false, kSeen, kSeen, 200},
-    {13, "stars", 186, 193, false, true, kSeen, kSeen, 200},
-    {14, "planet", 200, 207, true, true, kSeen, kSeen, 200},
-    {15, "tore", 214, 221, true, true, kSeen, kBlackField, 200},
-    {16, "meta", 227, 233, false, true, kSeen, kSeen, 200},
-    {17, "bouquet", 248, 263, false, true, kSeen, kSeen, 150},
+    {1, "tiges", 15, 30, false, true, kSeen, kSeen, 1000, kAnyPlain},
+    {2, "mosaic 0", 37, 0, false, true, kSeen, kBlackField, 200, kAnyPlain},
+    {3, "mosaic 1", 53, 0, false, true, kSeen, kBlackField, 200, kAnyPlain},
+    {4, "mosaic 2", 68, 0, false, true, kSeen, kBlackField, 200, kAnyPlain},
+    {5, "fishes", 82, 89, false, true, kSeen, kSeen, 60, kAnyPlain},
+    {6, "page", 96, 103, false, true, kSeen, kSeen, 200, kAnyPlain},
+    {7, "paon", 109, 116, true, true, kSeen, kSeen, 200, kAnyPlain},
+    {8, "lionne", 122, 128, false, true, kSeen, kSeen, 40, kAnyPlain},
+    {9, "bol", 134, 141, false, true, kSeen, kSeen, 200, kAnyPlain},
+    {10, "physic", 149, 157, false, true, kWhiteField, kSeen, 1000, kAnyPlain},
+    {11, "synapse", 163, 169, false, true, kSeen, kSeen, 200, kAnyPlain},
+    {12, "zoom", 174, 0, false, false, kSeen, kSeen, 200, kEveryCellATile},
+    {13, "stars", 186, 193, false, true, kSeen, kSeen, 200, kAnyPlain},
+    {14, "planet", 200, 207, true, true, kSeen, kSeen, 200, kAnyPlain},
+    {15, "tore", 214, 221, true, true, kSeen, kBlackField, 200, kAnyPlain},
+    {16, "meta", 227, 233, false, true, kSeen, kSeen, 200, kAnyPlain},
+    {17, "bouquet", 248, 263, false, true, kSeen, kSeen, 150, kAnyPlain},
 };
 
 class TimedSceneFrames : public ShowRun, public ::testing::WithParamInterface<TimedScene> {};
@@ -168,6 +178,9 @@ TEST_P(TimedSceneFrames, ShowTheirSubjectAroundTheMiddle) {
   EXPECT_LE(white, scene.mostWhite) << scene.name;
   EXPECT_LE(black, scene.mostBlack) << scene.name;
   EXPECT_GE(colours, scene.fewestColours) << scene.name;
+  for (int32_t i = 0; i < 3; ++i)
+    EXPECT_LE(plainShare(frames[i], band, kPlainSquare), scene.mostPlain)
+        << scene.name << " second " << scene.middleSecond - 1 + i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, TimedSceneFrames, ::testing::ValuesIn(kTimedScenes),

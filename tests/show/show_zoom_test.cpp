@@ -1,5 +1,6 @@
 // The zoom's tiles: JPEG 2000 pictures of one dominant colour each, with soft
-// stripes, and the colour table that holds their means.
+// stripes, and the colour table that holds their means; the zoom's picture,
+// whose every cell takes one of them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +8,9 @@
 #include <set>
 #include <string>
 
+#include "demo/scenes/mosaic/zoom_mosaic.h"
 #include "foundation/j2k.h"
+#include "foundation/png.h"
 #include "tests/show/show_tree.h"
 
 namespace kro::test {
@@ -57,6 +60,25 @@ TEST(ShowZoom, TilesHaveOneDominantColourAndTheTableHoldsTheirMeans) {
   for (int32_t c = 0; c < 3; ++c) {
     EXPECT_EQ(entry(c, 0), 0);
     for (int32_t i = 64; i < 2048; ++i) ASSERT_EQ(entry(c, i), 0) << i;
+  }
+}
+
+// The zoom's picture through the scene's own tile choice: every cell of the
+// grid takes one of the tiles, none the plain black or white block, none is
+// left empty.
+TEST(ShowZoom, EveryCellOfThePictureTakesATile) {
+  Decoded picture;
+  ASSERT_TRUE(loadPng(showPath("plantish.png").c_str(), &picture.image, 0));
+  ASSERT_EQ(picture.image.singleChannel, 0);
+  ZoomColours colours;
+  ASSERT_TRUE(readZoomColours(showPath("zoom/colors.dat").c_str(), colours));
+  const std::vector<uint8_t> usable(static_cast<size_t>(colours.count), 1);
+  const ZoomGrid grid = buildZoomGrid(picture.image, colours, usable);
+  ASSERT_EQ(grid.columns, picture.image.width / kZoomCellSize);
+  ASSERT_EQ(grid.rows, picture.image.height / kZoomCellSize);
+  for (size_t i = 0; i < grid.ids.size(); ++i) {
+    ASSERT_GE(grid.ids[i], 1) << "cell " << i % grid.columns << ", " << i / grid.columns;
+    ASSERT_LT(grid.ids[i], colours.count) << "cell " << i % grid.columns << ", " << i / grid.columns;
   }
 }
 

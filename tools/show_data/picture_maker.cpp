@@ -227,7 +227,7 @@ struct ReliefPart {
 
 // The lioness's parts, on a picture 1.5 wide and 1 high (the proportions of
 // the relief mesh it becomes).
-constexpr ReliefPart kLionessHead[] = {
+constexpr ReliefPart kLionessHeadParts[] = {
     {0.75, 0.54, 0.30, 0.36, 120.0},   // head
     {0.52, 0.20, 0.09, 0.09, 100.0},   // ears
     {0.98, 0.20, 0.09, 0.09, 100.0},
@@ -237,7 +237,7 @@ constexpr ReliefPart kLionessHead[] = {
     {0.87, 0.44, 0.05, 0.03, -70.0},
     {0.75, 0.79, 0.08, 0.015, -40.0},  // mouth
 };
-constexpr ReliefPart kLionessLying[] = {
+constexpr ReliefPart kLionessLyingParts[] = {
     {0.88, 0.60, 0.42, 0.20, 110.0},   // body
     {0.38, 0.42, 0.16, 0.17, 120.0},   // head
     {0.42, 0.24, 0.05, 0.06, 90.0},    // ear
@@ -257,8 +257,8 @@ PictureBuffer lionessRelief(int32_t width, int32_t height, LionessPose pose) {
   // back, sees about that much of the relief.
   constexpr double kFigureScale = 0.45;
   PictureBuffer p(width, height, 1);
-  const ReliefPart* parts = pose == LionessPose::kHead ? kLionessHead : kLionessLying;
-  const size_t count = pose == LionessPose::kHead ? std::size(kLionessHead) : std::size(kLionessLying);
+  const ReliefPart* parts = pose == LionessPose::kHead ? kLionessHeadParts : kLionessLyingParts;
+  const size_t count = pose == LionessPose::kHead ? std::size(kLionessHeadParts) : std::size(kLionessLyingParts);
   for (int32_t py = 0; py < height; ++py)
     for (int32_t px = 0; px < width; ++px) {
       const double x = 1.5 * px / (width - 1), y = static_cast<double>(py) / (height - 1);

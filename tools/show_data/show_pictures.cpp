@@ -12,7 +12,19 @@ namespace kro {
 
 namespace {
 
-enum class Pattern { kSmooth, kFur, kHighlight, kPatchFrame, kPage, kPlantish, kSprite, kRelief, kLionessHead, kLionessLying, kGalaxy };
+enum class Pattern {
+  kSmooth,
+  kFur,
+  kHighlight,
+  kPatchFrame,
+  kPage,
+  kPlantish,
+  kSprite,
+  kRelief,
+  kLionessHead,
+  kLionessLying,
+  kGalaxy,
+};
 
 struct PictureEntry {
   const char* name;  // path under data/ without ".png"

@@ -1,5 +1,5 @@
 // fishes.3d of the generated tree: nodes with keys 0, 1 and 2, each a flat
-// fish outline in y = 0 from x = 0 to about 2 of 40 to 100 faces, whose every
+// fish outline in y = 0 from x = 0 to about 20 of 40 to 100 faces, whose every
 // vertex finds two z values or more among the vertices within 0.1 of its x
 // (the fishes scene puffs the outline up by that span).
 #include <gtest/gtest.h>
@@ -40,8 +40,8 @@ TEST(ShowFishesData, ThreeFlatOutlinesWithTwoZValuesInEverySlice) {
       EXPECT_GE(zValues.size(), 2u) << "vertex " << i;
     }
     EXPECT_EQ(minX, 0.0f);
-    EXPECT_GT(maxX, 1.7f);
-    EXPECT_LT(maxX, 2.3f);
+    EXPECT_GT(maxX, 17.0f);
+    EXPECT_LT(maxX, 23.0f);
   }
 }
 

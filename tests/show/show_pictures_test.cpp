@@ -46,7 +46,7 @@ constexpr PictureCase kPictures[] = {
     {"phong5", 256, 256, Kind::kColour},        {"phongx", 256, 256, Kind::kColour},
     {"disk2", 256, 256, Kind::kColour},         {"disk3", 256, 256, Kind::kColour},
     {"enviro", 256, 256, Kind::kColour},        {"fishes_fond", 256, 256, Kind::kColour},
-    {"rgb", 256, 256, Kind::kColour},           {"fond", 256, 256, Kind::kColour},
+    {"rgb", 256, 256, Kind::kAlpha},            {"fond", 256, 256, Kind::kColour},
     {"tex", 256, 256, Kind::kColour},           {"bark", 256, 256, Kind::kColour},
     {"green", 256, 256, Kind::kColour},         {"synapse/texturex1", 256, 256, Kind::kColour},
     {"synapse/texturex2", 256, 256, Kind::kColour}, {"synapse/texturex3", 256, 256, Kind::kColour},
@@ -133,15 +133,19 @@ TEST(ShowPictures, PlantishHasNoExactBlackOrWhite) {
   EXPECT_GT(colours.size(), 1000u);
 }
 
-TEST(ShowPictures, RgbHasFlatPatches) {
+// The fishes scene draws rgb.png over the school: a frame of flat patches,
+// opaque at the rim and clear in the middle, where the fish show.
+TEST(ShowPictures, RgbIsAFrameOfFlatPatchesClearInTheMiddle) {
   Decoded d;
   ASSERT_TRUE(loadShowPng("rgb", &d));
   for (int32_t py = 0; py < 4; ++py)
     for (int32_t px = 0; px < 4; ++px) {
+      const bool middle = px > 0 && px < 3 && py > 0 && py < 3;
       const uint8_t* first = d.at(px * 64, py * 64);
+      EXPECT_EQ(first[3], middle ? 0 : 255) << px << "," << py;
       for (int32_t y = py * 64; y < py * 64 + 64; ++y)
         for (int32_t x = px * 64; x < px * 64 + 64; ++x)
-          ASSERT_TRUE(std::equal(first, first + 3, d.at(x, y))) << px << "," << py;
+          ASSERT_TRUE(std::equal(first, first + 4, d.at(x, y))) << px << "," << py;
     }
 }
 
@@ -179,13 +183,28 @@ TEST(ShowPictures, GalaxyArmsCarryStarsAndDarkAreasStayLow) {
   EXPECT_GE(crossings, 4);
 }
 
-TEST(ShowPictures, LionneAndLionne2HaveDifferentReliefs) {
+// Two different figures raised from a low ground with sharp rims, so that
+// the lioness scene's lighting draws their outlines.
+TEST(ShowPictures, LionneAndLionne2AreDifferentFiguresWithSharpRims) {
   Decoded a, b;
   ASSERT_TRUE(loadShowPng("lionne", &a));
   ASSERT_TRUE(loadShowPng("lionne2", &b));
   int64_t differing = 0;
   for (int32_t i = 0; i < 256 * 256; ++i) differing += std::abs(a.image.pixels[i] - b.image.pixels[i]) > 16;
-  EXPECT_GT(differing, 256 * 256 / 4);
+  EXPECT_GT(differing, 256 * 256 / 20);
+  for (const Decoded* d : {&a, &b}) {
+    int32_t raised = 0, steepest = 0, groundHighest = 0;
+    for (int32_t y = 0; y < 256; ++y)
+      for (int32_t x = 0; x < 256; ++x) {
+        const int32_t h = d->at(x, y)[0];
+        raised += h > 100;
+        if (x == 0 || y == 0 || x == 255 || y == 255) groundHighest = std::max(groundHighest, h);
+        if (x + 1 < 256) steepest = std::max(steepest, std::abs(h - d->at(x + 1, y)[0]));
+      }
+    EXPECT_LT(groundHighest, 60);
+    EXPECT_GT(raised, 256 * 256 / 40);
+    EXPECT_GE(steepest, 20);
+  }
 }
 
 TEST(ShowPictures, MosaicsAreSeventeenEntryPalettesWithTheirBackground) {

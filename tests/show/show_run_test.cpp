@@ -120,10 +120,10 @@ const TimedScene kTimedScenes[] = {
     {2, "mosaic 0", 37, 0, false, true, kSeen, kBlackField, 200, kAnyPlain},
     {3, "mosaic 1", 53, 0, false, true, kSeen, kBlackField, 200, kAnyPlain},
     {4, "mosaic 2", 68, 0, false, true, kSeen, kBlackField, 200, kAnyPlain},
-    {5, "fishes", 82, 89, false, true, kSeen, kSeen, 60, kAnyPlain},
+    {5, "fishes", 82, 89, false, true, kSeen, kSeen, 100, kAnyPlain},
     {6, "page", 96, 103, false, true, kSeen, kSeen, 200, kAnyPlain},
     {7, "paon", 109, 116, true, true, kSeen, kSeen, 200, kAnyPlain},
-    {8, "lionne", 122, 128, false, true, kSeen, kSeen, 40, kAnyPlain},
+    {8, "lionne", 122, 128, false, true, kSeen, kSeen, 200, kAnyPlain},
     {9, "bol", 134, 141, false, true, kSeen, kSeen, 200, kAnyPlain},
     {10, "physic", 149, 157, false, true, kWhiteField, kSeen, 1000, kAnyPlain},
     {11, "synapse", 163, 169, false, true, kSeen, kSeen, 200, kAnyPlain},
@@ -263,7 +263,7 @@ TEST_F(ShowRun, PageIsWhiteWhereThePictureIs) {
 }
 
 // From second 76 the fishes scene shows rgb.png (256 x 256) centred at 512 x
-// 512: its flat patches come out as they are.
+// 512: its opaque flat patches come out as they are.
 TEST_F(ShowRun, FishesShowTheCentredPictureFromSecond76) {
   Decoded rgb, frame;
   ASSERT_TRUE(loadPicture("rgb.png", rgb));
@@ -273,7 +273,8 @@ TEST_F(ShowRun, FishesShowTheCentredPictureFromSecond76) {
   for (int32_t v = 4; v < 252; v += 4)
     for (int32_t u = 4; u < 252; u += 4) {
       const int32_t x = left + 2 * u, y = top + 2 * v;
-      if (y < kBetweenBars.top || y >= kBetweenBars.bottom || !flatAround(rgb, u, v, 3)) continue;
+      if (y < kBetweenBars.top || y >= kBetweenBars.bottom || rgb.at(u, v)[3] != 255 || !flatAround(rgb, u, v, 3))
+        continue;
       ++looked;
       for (int32_t c = 0; c < 3; ++c) ASSERT_NEAR(frame.at(x, y)[c], rgb.at(u, v)[c], 8) << x << ", " << y;
     }

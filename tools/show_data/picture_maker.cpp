@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace kro {
 
@@ -67,14 +68,37 @@ PictureBuffer softHighlight(int32_t width, int32_t height, uint64_t seed) {
   return p;
 }
 
-PictureBuffer flatPatches(int32_t width, int32_t height, uint64_t seed) {
+PictureBuffer patchFrame(int32_t width, int32_t height, uint64_t seed) {
   ShowRandom random(seed);
-  PictureBuffer p(width, height, 3);
+  PictureBuffer p(width, height, 4);
   for (int32_t row = 0; row < 4; ++row)
     for (int32_t column = 0; column < 4; ++column) {
-      const uint8_t colour[3] = {static_cast<uint8_t>(random.below(256)), static_cast<uint8_t>(random.below(256)),
-                                 static_cast<uint8_t>(random.below(256))};
+      const bool inner = row > 0 && row < 3 && column > 0 && column < 3;
+      const uint8_t colour[4] = {static_cast<uint8_t>(random.below(256)), static_cast<uint8_t>(random.below(256)),
+                                 static_cast<uint8_t>(random.below(256)), static_cast<uint8_t>(inner ? 0 : 255)};
       fillRect(p, column * width / 4, row * height / 4, width / 4, height / 4, colour);
+    }
+  return p;
+}
+
+PictureBuffer furColour(int32_t width, int32_t height, uint64_t seed) {
+  // Broad waves of their own in each channel round a warm middle, fine
+  // stripes of light and shade on top: many colours wherever a relief shows
+  // a part of it large.
+  constexpr double kStripePeriods = 24.0;
+  ShowRandom random(seed);
+  PictureBuffer p(width, height, 3);
+  const double base[3] = {random.range(130.0, 170.0), random.range(100.0, 130.0), random.range(60.0, 100.0)};
+  const Waves broad[3] = {Waves(random, width, height, 45.0), Waves(random, width, height, 45.0),
+                          Waves(random, width, height, 45.0)};
+  const Waves bend(random, width, height, 2.0);
+  const double angle = random.range(0.0, kPictureMakerTwoPi);
+  const double kx = kPictureMakerTwoPi * kStripePeriods * std::cos(angle) / width;
+  const double ky = kPictureMakerTwoPi * kStripePeriods * std::sin(angle) / height;
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      const double stripe = 30.0 * std::sin(kx * x + ky * y + bend.at(x, y));
+      for (int32_t c = 0; c < 3; ++c) p.at(x, y)[c] = toByte(base[c] + broad[c].at(x, y) + stripe);
     }
   return p;
 }
@@ -185,6 +209,65 @@ PictureBuffer greyRelief(int32_t width, int32_t height, uint64_t seed) {
   for (int32_t y = 0; y < height; ++y)
     for (int32_t x = 0; x < width; ++x)
       p.at(x, y)[0] = toByte(128 + low.at(x, y) + 25 * std::sin(fx * x + phase) * std::cos(fy * y));
+  return p;
+}
+
+namespace {
+
+// A half ellipsoid over the ellipse of centre (cx, cy) and radii (rx, ry):
+// 1 at its middle, 0 outside, rising steeply at its rim.
+double dome(double x, double y, double cx, double cy, double rx, double ry) {
+  const double d = ((x - cx) / rx) * ((x - cx) / rx) + ((y - cy) / ry) * ((y - cy) / ry);
+  return d < 1.0 ? std::sqrt(1.0 - d) : 0.0;
+}
+
+struct ReliefPart {
+  double cx, cy, rx, ry, height;  // a negative height is a hollow
+};
+
+// The lioness's parts, on a picture 1.5 wide and 1 high (the proportions of
+// the relief mesh it becomes).
+constexpr ReliefPart kLionessHeadParts[] = {
+    {0.75, 0.54, 0.30, 0.36, 120.0},   // head
+    {0.52, 0.20, 0.09, 0.09, 100.0},   // ears
+    {0.98, 0.20, 0.09, 0.09, 100.0},
+    {0.75, 0.68, 0.14, 0.11, 50.0},    // muzzle
+    {0.75, 0.58, 0.05, 0.035, 40.0},   // nose
+    {0.63, 0.44, 0.05, 0.03, -70.0},   // eyes
+    {0.87, 0.44, 0.05, 0.03, -70.0},
+    {0.75, 0.79, 0.08, 0.015, -40.0},  // mouth
+};
+constexpr ReliefPart kLionessLyingParts[] = {
+    {0.88, 0.60, 0.42, 0.20, 110.0},   // body
+    {0.38, 0.42, 0.16, 0.17, 120.0},   // head
+    {0.42, 0.24, 0.05, 0.06, 90.0},    // ear
+    {0.25, 0.49, 0.08, 0.07, 50.0},    // muzzle
+    {0.34, 0.39, 0.03, 0.02, -60.0},   // eye
+    {0.38, 0.80, 0.20, 0.05, 70.0},    // front legs
+    {1.10, 0.80, 0.14, 0.05, 70.0},    // hind leg
+    {1.35, 0.76, 0.12, 0.025, 60.0},   // tail
+};
+
+}  // namespace
+
+PictureBuffer lionessRelief(int32_t width, int32_t height, LionessPose pose) {
+  // Sharp-rimmed parts over a ground of low ripples: the relief's normals
+  // turn at every rim, and the shape reads through the lighting.
+  // The figure takes the middle of the picture: the scene's camera, drifting
+  // back, sees about that much of the relief.
+  constexpr double kFigureScale = 0.45;
+  PictureBuffer p(width, height, 1);
+  const ReliefPart* parts = pose == LionessPose::kHead ? kLionessHeadParts : kLionessLyingParts;
+  const size_t count = pose == LionessPose::kHead ? std::size(kLionessHeadParts) : std::size(kLionessLyingParts);
+  for (int32_t py = 0; py < height; ++py)
+    for (int32_t px = 0; px < width; ++px) {
+      const double x = 1.5 * px / (width - 1), y = static_cast<double>(py) / (height - 1);
+      double h = 40.0 + 8.0 * std::sin(40.0 * x) * std::sin(50.0 * y);
+      const double fx = 0.75 + (x - 0.75) / kFigureScale, fy = 0.5 + (y - 0.5) / kFigureScale;
+      for (size_t i = 0; i < count; ++i)
+        h += parts[i].height * dome(fx, fy, parts[i].cx, parts[i].cy, parts[i].rx, parts[i].ry);
+      p.at(px, py)[0] = toByte(h);
+    }
   return p;
 }
 

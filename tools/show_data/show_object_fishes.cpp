@@ -1,7 +1,9 @@
 // fishes.3d: three flat fish outlines (nodes with keys 0, 1, 2) in the plane
-// y = 0, head at x = 0 and tail near x = 2, for the fishes scene to puff up
-// into bodies. Columns of two vertices at most 0.05 apart in x, so that every
-// vertex finds two z values within 0.1 of its x.
+// y = 0, head at x = 0 and tail near x = 20, for the fishes scene to puff up
+// into bodies half that long: the school's camera stands 150 units away, and
+// a fish takes some 50 pixels of a 1024-wide frame. Columns of two vertices,
+// so that every vertex finds two z values at its own x.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -14,12 +16,12 @@ namespace kro {
 
 namespace {
 
-constexpr float kColumnStep = 0.05f;
+constexpr float kColumnStep = 0.5f;
 constexpr float kShowObjectFishesPi = 3.14159265f;
 
 struct FishShape {
   const char* name;
-  int32_t columns;  // (columns - 1) x 0.05 long, 2 x (columns - 1) faces
+  int32_t columns;  // (columns - 1) x 0.5 long, 2 x (columns - 1) faces
   float bodyWidth;  // the body's largest half-width
   float tailWidth;  // the tail fin's half-width at its end
 };
@@ -28,8 +30,10 @@ struct FishShape {
 // to the tail's root at 80 % of the length, then the tail fin flaring out.
 float halfWidth(const FishShape& s, float x, float length) {
   const float root = 0.8f * length;
-  if (x <= root) return 0.02f + s.bodyWidth * std::pow(std::sin(kShowObjectFishesPi * x / root), 0.8f);
-  return 0.04f + s.tailWidth * (x - root) / (length - root);
+  // The sine is held at 0 and above: at the root it may round below 0, and
+  // its power would be no number.
+  if (x <= root) return 0.2f + s.bodyWidth * std::pow(std::max(0.0f, std::sin(kShowObjectFishesPi * x / root)), 0.8f);
+  return 0.4f + s.tailWidth * (x - root) / (length - root);
 }
 
 MeshObject* fishOutline(const FishShape& s) {
@@ -68,7 +72,7 @@ MeshObject* fishOutline(const FishShape& s) {
 
 ObjectFileWriter fishesObjectFile() {
   // 80, 72 and 88 faces.
-  const FishShape shapes[3] = {{"FISH0", 41, 0.33f, 0.32f}, {"FISH1", 37, 0.28f, 0.36f}, {"FISH2", 45, 0.38f, 0.30f}};
+  const FishShape shapes[3] = {{"FISH0", 41, 3.3f, 3.2f}, {"FISH1", 37, 2.8f, 3.6f}, {"FISH2", 45, 3.8f, 3.0f}};
   ObjectFileWriter w;
   w.header();
   for (uint32_t key = 0; key < 3; ++key) {

@@ -12,7 +12,19 @@ namespace kro {
 
 namespace {
 
-enum class Pattern { kSmooth, kHighlight, kPatches, kPage, kPlantish, kSprite, kRelief, kGalaxy };
+enum class Pattern {
+  kSmooth,
+  kFur,
+  kHighlight,
+  kPatchFrame,
+  kPage,
+  kPlantish,
+  kSprite,
+  kRelief,
+  kLionessHead,
+  kLionessLying,
+  kGalaxy,
+};
 
 struct PictureEntry {
   const char* name;  // path under data/ without ".png"
@@ -46,10 +58,10 @@ constexpr PictureEntry kPictures[] = {
     {"disk3", 256, 256, Pattern::kSmooth},
     {"enviro", 256, 256, Pattern::kHighlight},
     {"fishes_fond", 256, 256, Pattern::kSmooth},
-    {"rgb", 256, 256, Pattern::kPatches},
+    {"rgb", 256, 256, Pattern::kPatchFrame},
     {"fond", 256, 256, Pattern::kSmooth},
-    {"tex", 256, 256, Pattern::kSmooth},
-    {"bark", 256, 256, Pattern::kSmooth},
+    {"tex", 256, 256, Pattern::kFur},
+    {"bark", 256, 256, Pattern::kFur},
     {"green", 256, 256, Pattern::kSmooth},
     {"synapse/texturex1", 256, 256, Pattern::kSmooth},
     {"synapse/texturex2", 256, 256, Pattern::kSmooth},
@@ -80,8 +92,8 @@ constexpr PictureEntry kPictures[] = {
     {"synapse/bumpx2", 256, 256, Pattern::kRelief},
     {"synapse/bumpx3", 256, 256, Pattern::kRelief},
     {"synapse/bumpx4", 256, 256, Pattern::kRelief},
-    {"lionne", 256, 256, Pattern::kRelief},
-    {"lionne2", 256, 256, Pattern::kRelief},
+    {"lionne", 256, 256, Pattern::kLionessHead},
+    {"lionne2", 256, 256, Pattern::kLionessLying},
     {"galaxy", 256, 256, Pattern::kGalaxy},
 };
 
@@ -109,8 +121,10 @@ bool writePicture(const std::string& folder, const PictureEntry& entry) {
       return writePngFile(path, smoothColour(entry.width, entry.height, seed), kPngColour);
     case Pattern::kHighlight:
       return writePngFile(path, softHighlight(entry.width, entry.height, seed), kPngColour);
-    case Pattern::kPatches:
-      return writePngFile(path, flatPatches(entry.width, entry.height, seed), kPngColour);
+    case Pattern::kFur:
+      return writePngFile(path, furColour(entry.width, entry.height, seed), kPngColour);
+    case Pattern::kPatchFrame:
+      return writePngFile(path, patchFrame(entry.width, entry.height, seed), kPngColourAlpha);
     case Pattern::kPage:
       return writePngFile(path, pageShapes(entry.width, entry.height, seed), kPngColour);
     case Pattern::kPlantish:
@@ -119,6 +133,10 @@ bool writePicture(const std::string& folder, const PictureEntry& entry) {
       return writePngFile(path, alphaSprite(entry.width, entry.height, seed), kPngColourAlpha);
     case Pattern::kRelief:
       return writePngFile(path, greyRelief(entry.width, entry.height, seed), kPngGrey);
+    case Pattern::kLionessHead:
+      return writePngFile(path, lionessRelief(entry.width, entry.height, LionessPose::kHead), kPngGrey);
+    case Pattern::kLionessLying:
+      return writePngFile(path, lionessRelief(entry.width, entry.height, LionessPose::kLying), kPngGrey);
     case Pattern::kGalaxy:
       return writePngFile(path, spiralGalaxy(entry.width), kPngGrey);
   }

@@ -3,6 +3,7 @@
 // code text, splitting at operators by counting parentheses.
 #include <cstring>
 
+#include "script/code_index.h"
 #include "script/code_operand.h"
 #include "script/code_slices.h"
 #include "script/interpreter.h"
@@ -15,9 +16,10 @@ namespace kro {
 CodeOperand parseCodeOperand(ScriptFunction* f, const char* text, int start, int length) {
   CodeOperand operand = {0, -1, false, 0, 0, 0};
   const int end = start + length;
-  if (length < 2 || static_cast<uint8_t>(text[start + 1]) < 128) return operand;
+  const int number = length >= 2 ? codeIndex(text[start + 1]) : -1;
+  if (number < 0) return operand;
   operand.letter = text[start];
-  operand.number = static_cast<uint8_t>(text[start + 1]) - 128;
+  operand.number = number;
   int at = start + 2;
   if (at + 1 < end && text[at] == ':' && text[at + 1] == '(') {
     const int close = findCodeChar(text, at + 2, end - at - 2, ')');
@@ -27,10 +29,7 @@ CodeOperand parseCodeOperand(ScriptFunction* f, const char* text, int start, int
     at = stop + 1;
   }
   if (at < end && text[at] == '~') {
-    operand.member =
-        at + 1 < end && static_cast<uint8_t>(text[at + 1]) >= 128
-            ? static_cast<uint8_t>(text[at + 1]) - 128
-            : -1;
+    operand.member = at + 1 < end ? codeIndex(text[at + 1]) : -1;
     at += 2;
     if (at + 1 < end && text[at] == ':' && text[at + 1] == '(') {
       const int close = findCodeChar(text, at + 2, end - at - 2, ')');
@@ -47,20 +46,16 @@ ScriptSlot codeOperandSlot(ScriptFunction* f, const CodeOperand& operand) {
   if (operand.letter != 'V' && operand.letter != 'G' && operand.letter != 'P') {
     return {kSlotNone, nullptr};
   }
-  ScriptVariable* v = f->codeVariable(operand.letter, static_cast<uint8_t>(operand.number + 128));
+  ScriptVariable* v = f->codeVariable(operand.letter, static_cast<uint8_t>(codeIndexByte(operand.number)));
   return variableSlot(f->structs, v, operand.indexed, operand.index, operand.member,
                       operand.second);
 }
 
 ScriptFunction* codeCallee(ScriptFunction* f, const char* text, int start, int length,
                            int* argumentStart, int* argumentLength) {
-  if (length < 5 || static_cast<uint8_t>(text[start + 1]) < 128 ||
-      static_cast<uint8_t>(text[start + 2]) < 128 || text[start + 3] != '(') {
-    return nullptr;
-  }
-  const int position = (static_cast<uint8_t>(text[start + 1]) - 128) * 127 +
-                       (static_cast<uint8_t>(text[start + 2]) - 128);
-  if (position >= kScriptMaxFunctions) return nullptr;
+  if (length < 5 || text[start + 3] != '(') return nullptr;
+  const int position = codeFunctionPosition(text[start + 1], text[start + 2]);
+  if (position < 0 || position >= kScriptMaxFunctions) return nullptr;
   *argumentStart = start + 4;
   *argumentLength = length - 5;
   return f->functionTable[position];

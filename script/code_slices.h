@@ -77,6 +77,11 @@ inline int32_t wrapMultiply(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
 
+// What an int division by zero gives: the code-string and the tree
+// evaluations answer differently, and scripts rely on each value.
+constexpr int32_t kCodeDivisionByZero = 99999999;
+constexpr int32_t kTreeDivisionByZero = 999999;
+
 // a / b and a % b for b != 0: INT_MIN / -1 gives INT_MIN, INT_MIN % -1 gives 0.
 inline int32_t safeDivide(int32_t a, int32_t b) { return b == -1 ? wrapSubtract(0, a) : a / b; }
 inline int32_t safeRemainder(int32_t a, int32_t b) { return b == -1 ? 0 : a % b; }

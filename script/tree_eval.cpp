@@ -105,7 +105,7 @@ int32_t ScriptFunction::evalTreeInt(const ScriptExprNode* node) {
     }
     case kNodeDivide: {
       const int32_t right = evalTreeInt(node->right);
-      if (right == 0) return 999999;
+      if (right == 0) return kTreeDivisionByZero;
       return safeDivide(evalTreeInt(node->left), right);
     }
     case kNodeRemainder: {

@@ -13,6 +13,9 @@ namespace kro {
 int classifyCodeExpression(const char* text, int start, int length);
 // Bit 0: one group in parentheses; bit 1: '|' occurs; bit 2: '&' occurs.
 int classifyCodeCondition(const char* text, int start, int length);
+// Narrows the slice to the inside of every pair of parentheses that encloses
+// all of it, as the code-string evaluations do by recursing: ((1)) is 1.
+void stripCodeGroups(const char* text, int* start, int* length);
 // Absolute position of the first c in the slice, -1 if none.
 int findCodeChar(const char* text, int start, int length, char c);
 // True when the text at position begins with word and the slice holds it.

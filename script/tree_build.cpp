@@ -132,13 +132,8 @@ static int32_t operandKind(const ScriptFunction* f, char letter, int index, bool
 }
 
 ScriptExprNode* ScriptFunction::buildTree(const char* code, int start, int length) {
+  stripCodeGroups(code, &start, &length);
   if (length <= 0) return constantNode(0);
-  const int bits = classifyCodeExpression(code, start, length);
-  if (bits & 1) {
-    ++start;
-    length -= 2;
-    if (length <= 0) return constantNode(0);
-  }
   const int end = start + length;
   const bool indexed = length >= 3 && code[start + 2] == ':';
   const char first = code[start];
@@ -254,12 +249,8 @@ ScriptExprNode* ScriptFunction::buildTree(const char* code, int start, int lengt
 }
 
 ScriptExprNode* ScriptFunction::buildConditionTree(const char* code, int start, int length) {
+  stripCodeGroups(code, &start, &length);
   if (length <= 0) return nullptr;
-  if (classifyCodeCondition(code, start, length) & 1) {
-    ++start;
-    length -= 2;
-    if (length <= 0) return nullptr;
-  }
   const int end = start + length;
   const int bits = classifyCodeCondition(code, start, length);
   if (bits & 6) {

@@ -15,12 +15,6 @@
 #include "script/script_records.h"
 #include "script/script_value.h"
 
-extern "C" {
-// Defined only by test builds that must stop runaway scripts: every run and
-// every loop turn takes one step, and a run ends when none are left.
-extern int64_t kroScriptStepBudget __attribute__((weak));
-}
-
 namespace kro {
 
 namespace {
@@ -29,6 +23,9 @@ constexpr int kForStackSize = 16;
 constexpr int kWhileStackSize = 33;
 
 int runDepth = 0;
+// The step budget of tests that must stop runaway scripts; off in the program.
+bool stepBudgetSet = false;
+int64_t stepsLeft = 0;
 // The script function whose statements are being walked; int built-ins see it
 // as currentScriptFunction.
 ScriptFunction* walkingFunction = nullptr;
@@ -436,9 +433,16 @@ int32_t walk(ScriptFunction* f) {
 
 bool scriptRunDepthFull() { return runDepth >= kScriptMaxRunDepth; }
 
+void setScriptStepBudget(int64_t steps) {
+  stepBudgetSet = true;
+  stepsLeft = steps;
+}
+
+void clearScriptStepBudget() { stepBudgetSet = false; }
+
 bool scriptBudgetExhausted() {
-  if (&kroScriptStepBudget == nullptr) return false;
-  return --kroScriptStepBudget < 0;
+  if (!stepBudgetSet) return false;
+  return --stepsLeft < 0;
 }
 
 int32_t ScriptFunction::run(void* external, void*) {

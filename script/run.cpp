@@ -23,8 +23,9 @@ constexpr int kForStackSize = 16;
 constexpr int kWhileStackSize = 33;
 
 int runDepth = 0;
-// The step budget of tests that must stop runaway scripts; off in the program.
-bool stepBudgetSet = false;
+// The step budget of tests that must stop runaway scripts: null in the
+// program, else the steps left.
+int64_t* stepBudget = nullptr;
 int64_t stepsLeft = 0;
 // The script function whose statements are being walked; int built-ins see it
 // as currentScriptFunction.
@@ -434,15 +435,15 @@ int32_t walk(ScriptFunction* f) {
 bool scriptRunDepthFull() { return runDepth >= kScriptMaxRunDepth; }
 
 void setScriptStepBudget(int64_t steps) {
-  stepBudgetSet = true;
   stepsLeft = steps;
+  stepBudget = &stepsLeft;
 }
 
-void clearScriptStepBudget() { stepBudgetSet = false; }
+void clearScriptStepBudget() { stepBudget = nullptr; }
 
 bool scriptBudgetExhausted() {
-  if (!stepBudgetSet) return false;
-  return --stepsLeft < 0;
+  if (stepBudget == nullptr) return false;
+  return --*stepBudget < 0;
 }
 
 int32_t ScriptFunction::run(void* external, void*) {

@@ -179,6 +179,8 @@ inline void releaseContainer(VertexBufferContainer*& container) {
 int32_t vertexFormatCode(uint32_t flags);
 // Bytes per vertex of a format code; 0 for a code that is never produced.
 int32_t vertexStride(int32_t code);
+// The fixed-function vertex format of a code; 0 for a code never produced.
+DWORD vertexFvf(int32_t code);
 // Byte offset of an element within a vertex of the code; -1 when the format
 // has no such element or the code is never produced.
 int32_t vertexElementOffset(int32_t code, VertexElement element);

@@ -3,6 +3,7 @@
 // code text, splitting at operators by counting parentheses.
 #include <cstring>
 
+#include "script/code_index.h"
 #include "script/code_operand.h"
 #include "script/code_slices.h"
 #include "script/interpreter.h"
@@ -15,9 +16,10 @@ namespace kro {
 CodeOperand parseCodeOperand(ScriptFunction* f, const char* text, int start, int length) {
   CodeOperand operand = {0, -1, false, 0, 0, 0};
   const int end = start + length;
-  if (length < 2 || static_cast<uint8_t>(text[start + 1]) < 128) return operand;
+  const int number = length >= 2 ? codeIndex(text[start + 1]) : -1;
+  if (number < 0) return operand;
   operand.letter = text[start];
-  operand.number = static_cast<uint8_t>(text[start + 1]) - 128;
+  operand.number = number;
   int at = start + 2;
   if (at + 1 < end && text[at] == ':' && text[at + 1] == '(') {
     const int close = findCodeChar(text, at + 2, end - at - 2, ')');
@@ -27,10 +29,7 @@ CodeOperand parseCodeOperand(ScriptFunction* f, const char* text, int start, int
     at = stop + 1;
   }
   if (at < end && text[at] == '~') {
-    operand.member =
-        at + 1 < end && static_cast<uint8_t>(text[at + 1]) >= 128
-            ? static_cast<uint8_t>(text[at + 1]) - 128
-            : -1;
+    operand.member = at + 1 < end ? codeIndex(text[at + 1]) : -1;
     at += 2;
     if (at + 1 < end && text[at] == ':' && text[at + 1] == '(') {
       const int close = findCodeChar(text, at + 2, end - at - 2, ')');
@@ -47,20 +46,16 @@ ScriptSlot codeOperandSlot(ScriptFunction* f, const CodeOperand& operand) {
   if (operand.letter != 'V' && operand.letter != 'G' && operand.letter != 'P') {
     return {kSlotNone, nullptr};
   }
-  ScriptVariable* v = f->codeVariable(operand.letter, static_cast<uint8_t>(operand.number + 128));
+  ScriptVariable* v = f->codeVariable(operand.letter, static_cast<uint8_t>(codeIndexByte(operand.number)));
   return variableSlot(f->structs, v, operand.indexed, operand.index, operand.member,
                       operand.second);
 }
 
 ScriptFunction* codeCallee(ScriptFunction* f, const char* text, int start, int length,
                            int* argumentStart, int* argumentLength) {
-  if (length < 5 || static_cast<uint8_t>(text[start + 1]) < 128 ||
-      static_cast<uint8_t>(text[start + 2]) < 128 || text[start + 3] != '(') {
-    return nullptr;
-  }
-  const int position = (static_cast<uint8_t>(text[start + 1]) - 128) * 127 +
-                       (static_cast<uint8_t>(text[start + 2]) - 128);
-  if (position >= kScriptMaxFunctions) return nullptr;
+  if (length < 5 || text[start + 3] != '(') return nullptr;
+  const int position = codeFunctionPosition(text[start + 1], text[start + 2]);
+  if (position < 0 || position >= kScriptMaxFunctions) return nullptr;
   *argumentStart = start + 4;
   *argumentLength = length - 5;
   return f->functionTable[position];
@@ -78,109 +73,142 @@ ScriptFunction* prepareCodeCall(ScriptFunction* f, const char* text, int start, 
   return callee;
 }
 
-int32_t ScriptFunction::evalInt(const char* text, int start, int length) {
-  if (length <= 0) return 0;
-  int bits = classifyCodeExpression(text, start, length);
-  if (bits & 1) return evalInt(text, start + 1, length - 2);
+namespace {
+
+// The two sides of the operator that splits a slice.
+struct CodeSides {
+  const char* text;
+  int leftStart, leftLength, rightStart, rightLength;
+};
+
+template <typename Rules>
+typename Rules::Number evalCode(ScriptFunction* f, const char* text, int start, int length);
+
+template <typename Rules>
+typename Rules::Number evalLeft(ScriptFunction* f, const CodeSides& sides) {
+  return evalCode<Rules>(f, sides.text, sides.leftStart, sides.leftLength);
+}
+
+template <typename Rules>
+typename Rules::Number evalRight(ScriptFunction* f, const CodeSides& sides) {
+  return evalCode<Rules>(f, sides.text, sides.rightStart, sides.rightLength);
+}
+
+// What the int and the float evaluations do differently: the arithmetic, and
+// which side of "+", "*", "/" and "%" is evaluated first (a call on either
+// side may change what the other reads, so the order is part of the value).
+struct IntCodeRules {
+  using Number = int32_t;
+  static int32_t add(ScriptFunction* f, const CodeSides& sides) {
+    const int32_t left = evalLeft<IntCodeRules>(f, sides);
+    return wrapAdd(left, evalRight<IntCodeRules>(f, sides));
+  }
+  static int32_t minus(int32_t a, int32_t b) { return wrapSubtract(a, b); }
+  static int32_t plus(int32_t a, int32_t b) { return wrapAdd(a, b); }
+  static int32_t multiply(ScriptFunction* f, const CodeSides& sides) {
+    const int32_t left = evalLeft<IntCodeRules>(f, sides);
+    return wrapMultiply(left, evalRight<IntCodeRules>(f, sides));
+  }
+  static int32_t divide(ScriptFunction* f, const CodeSides& sides) {
+    const int32_t right = evalRight<IntCodeRules>(f, sides);
+    if (right == 0) return kCodeDivisionByZero;
+    return safeDivide(evalLeft<IntCodeRules>(f, sides), right);
+  }
+  static int32_t remainder(ScriptFunction* f, const CodeSides& sides) {
+    const int32_t left = evalLeft<IntCodeRules>(f, sides);
+    const int32_t right = evalRight<IntCodeRules>(f, sides);
+    return right == 0 ? 0 : safeRemainder(left, right);
+  }
+  static int32_t call(ScriptFunction* callee, void* external) { return callee->run(external, nullptr); }
+  // The argument of a math letter is an int here: sin of 1.5 is sin 1.
+  static int32_t math(ScriptFunction* f, char letter, const char* text, int start, int length) {
+    const int32_t value = evalCode<IntCodeRules>(f, text, start, length);
+    if (letter == 'U') return value < 0 ? wrapSubtract(0, value) : value;
+    return truncateToInt(scriptMathFunction(letter, static_cast<float>(value)));
+  }
+  static int32_t decimal(double value) { return truncateToInt(value); }
+  static int32_t read(const ScriptSlot& slot) { return readSlotInt(slot); }
+};
+
+struct FloatCodeRules {
+  using Number = float;
+  static float add(ScriptFunction* f, const CodeSides& sides) {
+    const float right = evalRight<FloatCodeRules>(f, sides);
+    return evalLeft<FloatCodeRules>(f, sides) + right;
+  }
+  static float minus(float a, float b) { return a - b; }
+  static float plus(float a, float b) { return a + b; }
+  static float multiply(ScriptFunction* f, const CodeSides& sides) {
+    const float right = evalRight<FloatCodeRules>(f, sides);
+    return evalLeft<FloatCodeRules>(f, sides) * right;
+  }
+  // No test for zero: a float division by zero follows float arithmetic.
+  static float divide(ScriptFunction* f, const CodeSides& sides) {
+    const float left = evalLeft<FloatCodeRules>(f, sides);
+    return left / evalRight<FloatCodeRules>(f, sides);
+  }
+  // A remainder is always taken between int values.
+  static float remainder(ScriptFunction* f, const CodeSides& sides) {
+    const int32_t right = evalRight<IntCodeRules>(f, sides);
+    const int32_t left = evalLeft<IntCodeRules>(f, sides);
+    return right == 0 ? 0.0f : static_cast<float>(safeRemainder(left, right));
+  }
+  static float call(ScriptFunction* callee, void* external) { return callee->runFloat(external, nullptr); }
+  static float math(ScriptFunction* f, char letter, const char* text, int start, int length) {
+    return scriptMathFunction(letter, evalCode<FloatCodeRules>(f, text, start, length));
+  }
+  static float decimal(double value) { return static_cast<float>(value); }
+  static float read(const ScriptSlot& slot) { return readSlotFloat(slot); }
+};
+
+template <typename Rules>
+typename Rules::Number evalCode(ScriptFunction* f, const char* text, int start, int length) {
+  using Number = typename Rules::Number;
+  if (length <= 0) return Number{0};
+  const int bits = classifyCodeExpression(text, start, length);
+  if (bits & 1) return evalCode<Rules>(f, text, start + 1, length - 2);
   const int end = start + length;
   if (bits != 0) {
     const int sign = findCodeTerm(text, start, end);
     if (sign >= 0 && text[sign] == '+') {
-      const int32_t left = evalInt(text, start, sign - start);
-      return wrapAdd(left, evalInt(text, sign + 1, end - sign - 1));
+      return Rules::add(f, {text, start, sign - start, sign + 1, end - sign - 1});
     }
     if (sign >= 0) {
-      return evalSubtractionChain<int32_t>(
-          text, start, sign, end, [&](int s, int n) { return evalInt(text, s, n); }, wrapSubtract,
-          wrapAdd);
+      return evalSubtractionChain<Number>(
+          text, start, sign, end, [&](int s, int n) { return evalCode<Rules>(f, text, s, n); },
+          Rules::minus, Rules::plus);
     }
     const int factor = findCodeOperator(text, start, end, "*/%");
     if (factor >= 0) {
-      const int leftLength = factor - start;
-      const int rightStart = factor + 1;
-      const int rightLength = end - factor - 1;
-      if (text[factor] == '*') {
-        const int32_t left = evalInt(text, start, leftLength);
-        return wrapMultiply(left, evalInt(text, rightStart, rightLength));
-      }
-      if (text[factor] == '/') {
-        const int32_t right = evalInt(text, rightStart, rightLength);
-        if (right == 0) return 99999999;
-        return safeDivide(evalInt(text, start, leftLength), right);
-      }
-      const int32_t left = evalInt(text, start, leftLength);
-      const int32_t right = evalInt(text, rightStart, rightLength);
-      return right == 0 ? 0 : safeRemainder(left, right);
+      const CodeSides sides = {text, start, factor - start, factor + 1, end - factor - 1};
+      if (text[factor] == '*') return Rules::multiply(f, sides);
+      if (text[factor] == '/') return Rules::divide(f, sides);
+      return Rules::remainder(f, sides);
     }
   }
   const char first = text[start];
   if (first == 'F') {
-    ScriptFunction* callee = prepareCodeCall(this, text, start, length);
-    return callee != nullptr ? callee->run(externalPass, nullptr) : 0;
+    ScriptFunction* callee = prepareCodeCall(f, text, start, length);
+    return callee != nullptr ? Rules::call(callee, f->externalPass) : Number{0};
   }
-  if (first == 'U') {
-    const int32_t value = evalInt(text, start + 1, length - 1);
-    return value < 0 ? wrapSubtract(0, value) : value;
-  }
-  if (isScriptMathLetter(first)) {
-    return truncateToInt(scriptMathFunction(first, static_cast<float>(evalInt(text, start + 1, length - 1))));
-  }
+  if (isScriptMathLetter(first)) return Rules::math(f, first, text, start + 1, length - 1);
   if (first >= '0' && first <= '9') {
     if (findCodeChar(text, start, length, '.') >= 0) {
-      return truncateToInt(parseCodeDecimal(text, start, length));
+      return Rules::decimal(parseCodeDecimal(text, start, length));
     }
-    return parseCodeInt(text, start, length);
+    return static_cast<Number>(parseCodeInt(text, start, length));
   }
-  return readSlotInt(codeOperandSlot(this, parseCodeOperand(this, text, start, length)));
+  return Rules::read(codeOperandSlot(f, parseCodeOperand(f, text, start, length)));
+}
+
+}  // namespace
+
+int32_t ScriptFunction::evalInt(const char* text, int start, int length) {
+  return evalCode<IntCodeRules>(this, text, start, length);
 }
 
 float ScriptFunction::evalFloat(const char* text, int start, int length) {
-  if (length <= 0) return 0.0f;
-  int bits = classifyCodeExpression(text, start, length);
-  if (bits & 1) return evalFloat(text, start + 1, length - 2);
-  const int end = start + length;
-  if (bits != 0) {
-    const int sign = findCodeTerm(text, start, end);
-    if (sign >= 0 && text[sign] == '+') {
-      const float right = evalFloat(text, sign + 1, end - sign - 1);
-      return evalFloat(text, start, sign - start) + right;
-    }
-    if (sign >= 0) {
-      return evalSubtractionChain<float>(
-          text, start, sign, end, [&](int s, int n) { return evalFloat(text, s, n); },
-          [](float a, float b) { return a - b; }, [](float a, float b) { return a + b; });
-    }
-    const int factor = findCodeOperator(text, start, end, "*/%");
-    if (factor >= 0) {
-      const int leftLength = factor - start;
-      const int rightStart = factor + 1;
-      const int rightLength = end - factor - 1;
-      if (text[factor] == '*') {
-        const float right = evalFloat(text, rightStart, rightLength);
-        return evalFloat(text, start, leftLength) * right;
-      }
-      if (text[factor] == '/') {
-        const float left = evalFloat(text, start, leftLength);
-        return left / evalFloat(text, rightStart, rightLength);
-      }
-      const int32_t right = evalInt(text, rightStart, rightLength);
-      const int32_t left = evalInt(text, start, leftLength);
-      return right == 0 ? 0.0f : static_cast<float>(safeRemainder(left, right));
-    }
-  }
-  const char first = text[start];
-  if (first == 'F') {
-    ScriptFunction* callee = prepareCodeCall(this, text, start, length);
-    return callee != nullptr ? callee->runFloat(externalPass, nullptr) : 0.0f;
-  }
-  if (isScriptMathLetter(first)) return scriptMathFunction(first, evalFloat(text, start + 1, length - 1));
-  if (first >= '0' && first <= '9') {
-    if (findCodeChar(text, start, length, '.') >= 0) {
-      return static_cast<float>(parseCodeDecimal(text, start, length));
-    }
-    return static_cast<float>(parseCodeInt(text, start, length));
-  }
-  return readSlotFloat(codeOperandSlot(this, parseCodeOperand(this, text, start, length)));
+  return evalCode<FloatCodeRules>(this, text, start, length);
 }
 
 float ScriptFunction::evalFloatText(const char* text) {

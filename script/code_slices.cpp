@@ -37,6 +37,13 @@ int classifyCodeCondition(const char* text, int start, int length) {
   return bits;
 }
 
+void stripCodeGroups(const char* text, int* start, int* length) {
+  while (*length > 0 && (classifyCodeExpression(text, *start, *length) & 1)) {
+    ++*start;
+    *length -= 2;
+  }
+}
+
 int findCodeChar(const char* text, int start, int length, char c) {
   for (int i = start; i < start + length; ++i) {
     if (text[i] == c) return i;

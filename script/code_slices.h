@@ -13,6 +13,9 @@ namespace kro {
 int classifyCodeExpression(const char* text, int start, int length);
 // Bit 0: one group in parentheses; bit 1: '|' occurs; bit 2: '&' occurs.
 int classifyCodeCondition(const char* text, int start, int length);
+// Narrows the slice to the inside of every pair of parentheses that encloses
+// all of it, as the code-string evaluations do by recursing: ((1)) is 1.
+void stripCodeGroups(const char* text, int* start, int* length);
 // Absolute position of the first c in the slice, -1 if none.
 int findCodeChar(const char* text, int start, int length, char c);
 // True when the text at position begins with word and the slice holds it.
@@ -76,6 +79,11 @@ inline int32_t wrapSubtract(int32_t a, int32_t b) {
 inline int32_t wrapMultiply(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
+
+// What an int division by zero gives: the code-string and the tree
+// evaluations answer differently, and scripts rely on each value.
+constexpr int32_t kCodeDivisionByZero = 99999999;
+constexpr int32_t kTreeDivisionByZero = 999999;
 
 // a / b and a % b for b != 0: INT_MIN / -1 gives INT_MIN, INT_MIN % -1 gives 0.
 inline int32_t safeDivide(int32_t a, int32_t b) { return b == -1 ? wrapSubtract(0, a) : a / b; }

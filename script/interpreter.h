@@ -15,8 +15,13 @@ constexpr int kScriptMaxRunDepth = 256;
 // now would return 0 without running.
 bool scriptRunDepthFull();
 
-// Takes one step of the test builds' step budget; true when none is left.
-// Always false in the program, which defines no budget.
+// Test controls: from now on every run and every loop turn takes one of
+// steps, and a run ends when none are left; or back to no limit, which is
+// where the program always stays.
+void setScriptStepBudget(int64_t steps);
+void clearScriptStepBudget();
+// Takes one step of the budget; true when none is left. Always false
+// without a budget.
 bool scriptBudgetExhausted();
 
 // Every argument record of callee: 0, 0.0 and an empty text.

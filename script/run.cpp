@@ -7,18 +7,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "script/code_index.h"
 #include "script/code_operand.h"
 #include "script/code_slices.h"
 #include "script/expression_tree.h"
 #include "script/interpreter.h"
 #include "script/script_records.h"
 #include "script/script_value.h"
-
-extern "C" {
-// Defined only by test builds that must stop runaway scripts: every run and
-// every loop turn takes one step, and a run ends when none are left.
-extern int64_t kroScriptStepBudget __attribute__((weak));
-}
 
 namespace kro {
 
@@ -28,6 +23,10 @@ constexpr int kForStackSize = 16;
 constexpr int kWhileStackSize = 33;
 
 int runDepth = 0;
+// The step budget of tests that must stop runaway scripts: null in the
+// program, else the steps left.
+int64_t* stepBudget = nullptr;
+int64_t stepsLeft = 0;
 // The script function whose statements are being walked; int built-ins see it
 // as currentScriptFunction.
 ScriptFunction* walkingFunction = nullptr;
@@ -131,15 +130,16 @@ void runStructMethod(ScriptFunction* f, const char* code) {
   float arguments[16] = {};
   parseFloatArguments(f, arguments, 16, open + 1);
   const char* colon = strchr(work, ':');
-  if (colon == nullptr || static_cast<uint8_t>(work[1]) < 128) return;
+  const int method = codeIndex(work[1]);
+  if (colon == nullptr || method < 0) return;
   float members[16];
-  const int count = methodMembers(work[0], static_cast<uint8_t>(work[1]) - 128, arguments, members);
+  const int count = methodMembers(work[0], method, arguments, members);
   // The path "object~m": built once, its last byte set for each member.
   char path[sizeof(work) + 4];
-  const int length = snprintf(path, sizeof(path), "%s~%c", colon + 1, static_cast<char>(128));
+  const int length = snprintf(path, sizeof(path), "%s~%c", colon + 1, codeIndexByte(0));
   if (length < 2 || length >= static_cast<int>(sizeof(path))) return;
   for (int k = 0; k < count; ++k) {
-    path[length - 1] = static_cast<char>(k + 128);
+    path[length - 1] = codeIndexByte(k);
     f->storeFloat(path, members[k]);
   }
 }
@@ -225,10 +225,8 @@ struct TreeRules {
   // names no function.
   static ScriptFunction* call(ScriptFunction* f, const ScriptStatement& s) {
     const char* code = s.textB;
-    if (static_cast<uint8_t>(code[1]) < 128 || static_cast<uint8_t>(code[2]) < 128) return nullptr;
-    const int position = (static_cast<uint8_t>(code[1]) - 128) * 127 +
-                         (static_cast<uint8_t>(code[2]) - 128);
-    if (position >= kScriptMaxFunctions || f->functionTable[position] == nullptr) return nullptr;
+    const int position = codeFunctionPosition(code[1], code[2]);
+    if (position < 0 || position >= kScriptMaxFunctions || f->functionTable[position] == nullptr) return nullptr;
     ScriptFunction* callee = f->functionTable[position];
     if (s.tree1 != nullptr && s.tree1->child != nullptr) {
       bindTreeArguments(f, callee, s.tree1->child);
@@ -436,9 +434,16 @@ int32_t walk(ScriptFunction* f) {
 
 bool scriptRunDepthFull() { return runDepth >= kScriptMaxRunDepth; }
 
+void setScriptStepBudget(int64_t steps) {
+  stepsLeft = steps;
+  stepBudget = &stepsLeft;
+}
+
+void clearScriptStepBudget() { stepBudget = nullptr; }
+
 bool scriptBudgetExhausted() {
-  if (&kroScriptStepBudget == nullptr) return false;
-  return --kroScriptStepBudget < 0;
+  if (stepBudget == nullptr) return false;
+  return --*stepBudget < 0;
 }
 
 int32_t ScriptFunction::run(void* external, void*) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "script/code_index.h"
 #include "script/code_operand.h"
 #include "script/code_slices.h"
 #include "script/interpreter.h"
@@ -120,7 +121,7 @@ ScriptValue ScriptFunction::evalValue(const char* text, int start, int length) {
   const CodeOperand operand = parseCodeOperand(this, text, start, length);
   if (operand.letter == 'V' || operand.letter == 'G' || operand.letter == 'P') {
     const ScriptVariable* v =
-        codeVariable(operand.letter, static_cast<uint8_t>(operand.number + 128));
+        codeVariable(operand.letter, static_cast<uint8_t>(codeIndexByte(operand.number)));
     const bool hasMember = findCodeChar(text, start, length, '~') >= 0;
     if (v != nullptr && v->type == kScriptStruct && !hasMember && structs != nullptr &&
         v->structIndex >= 0 && v->structIndex < kScriptMaxStructs && v->floats != nullptr) {

@@ -6,6 +6,7 @@
 
 #include "foundation/text.h"
 #include "foundation/text_functions.h"
+#include "script/code_index.h"
 #include "script/scratch_strings.h"
 #include "script/script_messages.h"
 #include "script/script_records.h"
@@ -18,8 +19,6 @@ namespace {
 
 // Room for one source text being taken apart.
 constexpr int kWorkSize = kScriptTextSize * 2;
-
-char indexByte(int index) { return static_cast<char>(index + 128); }
 
 // Copies text[start, start + count) into a work buffer.
 void slice(const char* text, int start, int count, char* out) {
@@ -169,7 +168,7 @@ static char* translateOperand(ScriptFunction* f, const char* text, bool indexedF
     if (structIndex >= 0 && f->structs != nullptr) {
       const int field_ = f->structs[structIndex].findField(field);
       if (field_ < 0) reportScriptError("unknown operand or variable not initialized...", text);
-      const char selector = field_ >= 0 ? indexByte(field_) : static_cast<char>(127);
+      const char selector = field_ >= 0 ? codeIndexByte(field_) : kCodeNoIndex;
       if (fieldIndexCode != nullptr) {
         snprintf(member, sizeof(member), "~%c:(%s)", selector, fieldIndexCode);
       } else {
@@ -181,10 +180,10 @@ static char* translateOperand(ScriptFunction* f, const char* text, bool indexedF
   char code[kWorkSize];
   auto variable = [&](char letter, int index, bool withMember) {
     if (indexCode != nullptr) {
-      snprintf(code, sizeof(code), "%c%c:(%s)%s", letter, indexByte(index), indexCode,
+      snprintf(code, sizeof(code), "%c%c:(%s)%s", letter, codeIndexByte(index), indexCode,
                withMember ? member : "");
     } else {
-      snprintf(code, sizeof(code), "%c%c%s", letter, indexByte(index), withMember ? member : "");
+      snprintf(code, sizeof(code), "%c%c%s", letter, codeIndexByte(index), withMember ? member : "");
     }
     return copyScratch(code);
   };
@@ -199,7 +198,7 @@ static char* translateOperand(ScriptFunction* f, const char* text, bool indexedF
     int i = f->findHostVariable(name);
     if (i >= 0) return variable('T', i, false);
     if ((i = f->findNamedConstant(name)) >= 0) {
-      snprintf(code, sizeof(code), "C%c", indexByte(i));
+      snprintf(code, sizeof(code), "C%c", codeIndexByte(i));
       return copyScratch(code);
     }
     if ((i = f->findLocal(name)) >= 0) return variable('V', i, true);
@@ -208,7 +207,8 @@ static char* translateOperand(ScriptFunction* f, const char* text, bool indexedF
       char arguments[kWorkSize];
       snprintf(arguments, sizeof(arguments), "%s", inside != nullptr ? inside : "");
       const char* argumentCode = f->translateArguments(arguments);
-      snprintf(code, sizeof(code), "F%c%c(%s)", indexByte(i / 127), indexByte(i % 127),
+      snprintf(code, sizeof(code), "F%c%c(%s)", codeIndexByte(i / kCodeFunctionBase),
+               codeIndexByte(i % kCodeFunctionBase),
                argumentCode);
       return copyScratch(code);
     }
@@ -331,7 +331,7 @@ char* ScriptFunction::translateMethodCall(const char* text) {
   char* objectCode = translateExpression(object);
   char* argumentCode = translateArguments(arguments);
   char code[kWorkSize];
-  snprintf(code, sizeof(code), "%c%c:%s(%s)", letter, indexByte(method), objectCode, argumentCode);
+  snprintf(code, sizeof(code), "%c%c:%s(%s)", letter, codeIndexByte(method), objectCode, argumentCode);
   return copyScratch(code);
 }
 

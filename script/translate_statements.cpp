@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "foundation/text.h"
+#include "script/code_index.h"
 #include "script/expression_tree.h"
 #include "script/scratch_strings.h"
 #include "script/script_messages.h"
@@ -109,8 +110,8 @@ void ScriptFunction::translate() {
         if (function >= 0 && function < kScriptMaxFunctions && functionTable[function] != nullptr) {
           char* argumentCode = translateArguments(arguments);
           char code[kScriptTextSize];
-          snprintf(code, sizeof(code), "F%c%c(%s)", static_cast<char>(function / 127 + 128),
-                   static_cast<char>(function % 127 + 128), argumentCode);
+          snprintf(code, sizeof(code), "F%c%c(%s)", codeIndexByte(function / kCodeFunctionBase),
+                   codeIndexByte(function % kCodeFunctionBase), argumentCode);
           if (strlen(code) >= kScratchStringSize) scratchOverflow = true;
           setText(&s.textB, code);
           if (useExpressionTrees) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "script/binding.h"
+#include "script/code_index.h"
 #include "script/code_slices.h"
 #include "script/expression_tree.h"
 #include "script/script_records.h"
@@ -92,7 +93,7 @@ static int32_t operandKind(const ScriptFunction* f, char letter, int index, bool
     if (index >= constantRows(f->constantTable)) return kNodeUnknown;
     return f->constantTable[index].kind == 1 ? kNodeConstantInt : kNodeConstantFloat;
   }
-  const ScriptVariable* v = f->codeVariable(letter, static_cast<uint8_t>(index + 128));
+  const ScriptVariable* v = f->codeVariable(letter, static_cast<uint8_t>(codeIndexByte(index)));
   if (v == nullptr) return kNodeUnknown;
   const int slot = letter == 'V' ? 0 : letter == 'G' ? 1 : 2;
   static const int32_t kScalar[3][2] = {{kNodeLocalInt, kNodeLocalFloat},
@@ -131,13 +132,8 @@ static int32_t operandKind(const ScriptFunction* f, char letter, int index, bool
 }
 
 ScriptExprNode* ScriptFunction::buildTree(const char* code, int start, int length) {
+  stripCodeGroups(code, &start, &length);
   if (length <= 0) return constantNode(0);
-  const int bits = classifyCodeExpression(code, start, length);
-  if (bits & 1) {
-    ++start;
-    length -= 2;
-    if (length <= 0) return constantNode(0);
-  }
   const int end = start + length;
   const bool indexed = length >= 3 && code[start + 2] == ':';
   const char first = code[start];
@@ -209,13 +205,9 @@ ScriptExprNode* ScriptFunction::buildTree(const char* code, int start, int lengt
   node = new ScriptExprNode;
   if (first == 'F') {
     node->kind = kNodeUnknown;
-    if (length < 4 || static_cast<uint8_t>(code[start + 1]) < 128 ||
-        static_cast<uint8_t>(code[start + 2]) < 128 || code[start + 3] != '(') {
-      return node;
-    }
-    const int position = (static_cast<uint8_t>(code[start + 1]) - 128) * 127 +
-                         (static_cast<uint8_t>(code[start + 2]) - 128);
-    if (position >= kScriptMaxFunctions || functionTable[position] == nullptr) return node;
+    if (length < 4 || code[start + 3] != '(') return node;
+    const int position = codeFunctionPosition(code[start + 1], code[start + 2]);
+    if (position < 0 || position >= kScriptMaxFunctions || functionTable[position] == nullptr) return node;
     node->kind = kNodeCall;
     node->index = position;
     node->text = copyTreeRange(code, start + 4, length - 5);
@@ -224,8 +216,9 @@ ScriptExprNode* ScriptFunction::buildTree(const char* code, int start, int lengt
   }
   if (first == 'T' || first == 'G' || first == 'V' || first == 'C' || first == 'P') {
     node->kind = kNodeUnknown;
-    if (length < 2 || static_cast<uint8_t>(code[start + 1]) < 128) return node;
-    node->index = static_cast<uint8_t>(code[start + 1]) - 128;
+    const int number = length >= 2 ? codeIndex(code[start + 1]) : -1;
+    if (number < 0) return node;
+    node->index = number;
     if (indexed) {
       const int open = start + 3;
       const int close = findCodeChar(code, open, end - open, ')');
@@ -234,9 +227,7 @@ ScriptExprNode* ScriptFunction::buildTree(const char* code, int start, int lengt
     const int tilde = findCodeChar(code, start, length, '~');
     int member = 0;
     if (tilde >= 0) {
-      member = tilde + 1 < end && static_cast<uint8_t>(code[tilde + 1]) >= 128
-                   ? static_cast<uint8_t>(code[tilde + 1]) - 128
-                   : -1;
+      member = tilde + 1 < end ? codeIndex(code[tilde + 1]) : -1;
       if (tilde + 2 < end && code[tilde + 2] == ':' && tilde + 3 < end) {
         node->child2 = buildTree(code, tilde + 3, end - tilde - 3);
       }
@@ -258,12 +249,8 @@ ScriptExprNode* ScriptFunction::buildTree(const char* code, int start, int lengt
 }
 
 ScriptExprNode* ScriptFunction::buildConditionTree(const char* code, int start, int length) {
+  stripCodeGroups(code, &start, &length);
   if (length <= 0) return nullptr;
-  if (classifyCodeCondition(code, start, length) & 1) {
-    ++start;
-    length -= 2;
-    if (length <= 0) return nullptr;
-  }
   const int end = start + length;
   const int bits = classifyCodeCondition(code, start, length);
   if (bits & 6) {
@@ -313,8 +300,8 @@ ScriptExprNode* ScriptFunction::buildArgumentList(const ScriptFunction* callee, 
       bindLeaves(node->right);
     } else if (argument.type == kScriptString) {
       if (end - start >= 2 && (code[start] == 'G' || code[start] == 'V') &&
-          static_cast<uint8_t>(code[start + 1]) >= 128) {
-        node->index = static_cast<uint8_t>(code[start + 1]) - 128;
+          codeIndex(code[start + 1]) >= 0) {
+        node->index = codeIndex(code[start + 1]);
         node->text = copyTreeRange(code, start, end - start);
       } else {
         const int open = findCodeChar(code, start, end - start, '"');
@@ -354,7 +341,7 @@ void ScriptFunction::bindLeaves(ScriptExprNode* node) {
                           : node->kind == kNodeGlobalInt || node->kind == kNodeGlobalFloat
                               ? 'G'
                               : 'P';
-      v = codeVariable(letter, static_cast<uint8_t>(node->index + 128));
+      v = codeVariable(letter, static_cast<uint8_t>(codeIndexByte(node->index)));
       if (v == nullptr) break;
       if (node->kind == kNodeLocalInt || node->kind == kNodeGlobalInt ||
           node->kind == kNodeParameterInt) {

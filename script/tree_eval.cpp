@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "script/binding.h"
+#include "script/code_index.h"
 #include "script/code_slices.h"
 #include "script/expression_tree.h"
 #include "script/interpreter.h"
@@ -57,8 +58,8 @@ ScriptVariable* ScriptFunction::codeVariable(char letter, uint8_t indexByte) {
 }
 
 const ScriptVariable* ScriptFunction::codeVariable(char letter, uint8_t indexByte) const {
-  if (indexByte < 128) return nullptr;
-  const int index = indexByte - 128;
+  const int index = codeIndex(static_cast<char>(indexByte));
+  if (index < 0) return nullptr;
   if (letter == 'V') return index < localCount ? &locals[index] : nullptr;
   if (letter == 'P') return index < parameterCount ? &arguments[index] : nullptr;
   if (letter == 'G') return globals != nullptr && index < globalCount ? &globals[index] : nullptr;
@@ -74,7 +75,7 @@ static ScriptSlot treeSlot(ScriptFunction* f, const ScriptExprNode* node) {
   const int32_t index = node->child != nullptr ? f->evalTreeInt(node->child) : 0;
   const int32_t second = node->child2 != nullptr ? f->evalTreeInt(node->child2) : 0;
   if (scope == 'T') return hostSlot(f->bindingTable, node->index, indexed, index);
-  ScriptVariable* v = f->codeVariable(scope, static_cast<uint8_t>(node->index + 128));
+  ScriptVariable* v = f->codeVariable(scope, static_cast<uint8_t>(codeIndexByte(node->index)));
   return variableSlot(f->structs, v, indexed, index, isMemberKind(node->kind) ? node->member : 0,
                       second);
 }
@@ -104,7 +105,7 @@ int32_t ScriptFunction::evalTreeInt(const ScriptExprNode* node) {
     }
     case kNodeDivide: {
       const int32_t right = evalTreeInt(node->right);
-      if (right == 0) return 999999;
+      if (right == 0) return kTreeDivisionByZero;
       return safeDivide(evalTreeInt(node->left), right);
     }
     case kNodeRemainder: {

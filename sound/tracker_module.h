@@ -30,6 +30,40 @@ struct TrackerCell {
   uint8_t parameter = 0;
 };
 
+// The effect column's commands, the same numbers in MOD and XM.
+constexpr uint8_t kEffectArpeggio = 0x0;
+constexpr uint8_t kEffectPortamentoUp = 0x1;
+constexpr uint8_t kEffectPortamentoDown = 0x2;
+constexpr uint8_t kEffectTonePortamento = 0x3;
+constexpr uint8_t kEffectVibrato = 0x4;
+constexpr uint8_t kEffectTonePortamentoSlide = 0x5;  // tone portamento and volume slide
+constexpr uint8_t kEffectVibratoSlide = 0x6;         // vibrato and volume slide
+constexpr uint8_t kEffectTremolo = 0x7;
+constexpr uint8_t kEffectPanning = 0x8;
+constexpr uint8_t kEffectSampleOffset = 0x9;
+constexpr uint8_t kEffectVolumeSlide = 0xA;
+constexpr uint8_t kEffectPositionJump = 0xB;
+constexpr uint8_t kEffectSetVolume = 0xC;
+constexpr uint8_t kEffectPatternBreak = 0xD;
+constexpr uint8_t kEffectExtended = 0xE;  // the command is the parameter's high digit
+constexpr uint8_t kEffectSpeed = 0xF;     // ticks per row up to 32, else the tempo
+
+// The extended commands.
+constexpr int32_t kExtendedFinePortamentoUp = 0x1;
+constexpr int32_t kExtendedFinePortamentoDown = 0x2;
+constexpr int32_t kExtendedFinetune = 0x5;
+constexpr int32_t kExtendedPatternLoop = 0x6;
+constexpr int32_t kExtendedPanning = 0x8;
+constexpr int32_t kExtendedFineVolumeUp = 0xA;
+constexpr int32_t kExtendedFineVolumeDown = 0xB;
+constexpr int32_t kExtendedNoteCut = 0xC;
+constexpr int32_t kExtendedNoteDelay = 0xD;
+constexpr int32_t kExtendedPatternDelay = 0xE;
+
+// XM volume column values that set the volume (value - 0x10, 0..64).
+constexpr uint8_t kXmSetVolumeFirst = 0x10;
+constexpr uint8_t kXmSetVolumeLast = 0x50;
+
 struct TrackerPattern {
   int32_t rowCount = 0;
   std::vector<TrackerCell> cells;  // rowCount rows of the module's channel count

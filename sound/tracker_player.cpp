@@ -59,12 +59,11 @@ void applyFade() {
   if (ended) trackerPlayer.fadeMode.compare_exchange_strong(mode, -1);
 }
 
-void switchToModule(int32_t index) {
-  TrackerReplay& r = trackerReplay;
+void switchToModule(TrackerReplay& r, int32_t index) {
   TrackerModule* module = moduleTable[index];
   currentModule = module;
-  setModuleTiming(module);
-  resetTrackerChannels();
+  setModuleTiming(r, module);
+  resetTrackerChannels(r);
   trackerPlayer.currentIndex = index;
   r.endOfSong = 0;
   r.orderPosition = 0;
@@ -73,21 +72,21 @@ void switchToModule(int32_t index) {
 }
 
 // Between ticks: a selected module, else the next one when the song ended.
-void switchBetweenTicks() {
+void switchBetweenTicks(TrackerReplay& r) {
   const int32_t count = moduleCount.load(std::memory_order_acquire);
   if (moduleLoaded.load() == 0 || count == 0) return;
   const int32_t selected = trackerPlayer.selectedModule.exchange(-1);
   if (selected >= 0 && selected < count) {
-    switchToModule(selected);
-  } else if (trackerReplay.endOfSong.load() != 0 || currentModule.load() == nullptr) {
+    switchToModule(r, selected);
+  } else if (r.endOfSong.load() != 0 || currentModule.load() == nullptr) {
     int32_t index = trackerPlayer.currentIndex;
     if (trackerPlayer.stayFlag.load() != 1 && currentModule.load() != nullptr) ++index;
-    switchToModule(index >= 0 && index < count ? index : 0);
+    switchToModule(r, index >= 0 && index < count ? index : 0);
   }
 }
 
-void silenceChannels(int32_t from, int32_t to) {
-  for (std::vector<int16_t>& buffer : trackerReplay.channelBuffers)
+void silenceChannels(TrackerReplay& r, int32_t from, int32_t to) {
+  for (std::vector<int16_t>& buffer : r.channelBuffers)
     fillStereoFrames(buffer.data() + 2 * from, 0, 4 * (to - from));
 }
 
@@ -110,9 +109,9 @@ int16_t saturatedSum(const int16_t* const* buffers, int32_t channels, int32_t i)
 // time are summed plainly while the lowest and highest partial sums are
 // tracked; only values whose partial sums left the range go through the
 // table, since for all others every table read gives back its index.
-void mixChannels(int32_t channels, int32_t values) {
+void mixChannels(const TrackerReplay& r, int32_t channels, int32_t values) {
   const int16_t* buffers[kMaxTrackerChannels];
-  for (int32_t c = 0; c < channels; ++c) buffers[c] = trackerReplay.channelBuffers[c].data();
+  for (int32_t c = 0; c < channels; ++c) buffers[c] = r.channelBuffers[c].data();
   for (int32_t i = 0; i < roundUp8(values); i += 8) {
     int32_t sum[8] = {}, low[8] = {}, high[8] = {};
     for (int32_t c = 0; c < channels; ++c) {
@@ -149,8 +148,8 @@ void prepareMusicRender() {
   for (std::vector<int16_t>& buffer : r.channelBuffers) buffer.assign(2 * kChannelBufferFrames, 0);
   r.writtenChannels = 0;
   TrackerModule* module = currentModule.load();
-  setModuleTiming(module);
-  resetTrackerChannels();
+  setModuleTiming(r, module);
+  resetTrackerChannels(r);
   r.renderPosition = 0;
   r.endOfSong = 0;
   r.orderPosition = 0;
@@ -174,11 +173,11 @@ const int16_t* renderMusic(int32_t frames) {
   TrackerReplay& r = trackerReplay;
   int32_t channels = trackerPlayer.leftoverChannels;
   while (r.renderPosition < n) {
-    if (currentModule.load() == nullptr) switchBetweenTicks();
+    if (currentModule.load() == nullptr) switchBetweenTicks(r);
     TrackerModule* module = currentModule.load();
     if (module == nullptr) {
       // Nothing loaded yet: silence, picking a module up at the next block.
-      silenceChannels(r.renderPosition, n);
+      silenceChannels(r, r.renderPosition, n);
       r.renderPosition = n;
       trackerPlayer.leftoverChannels = 0;
       break;
@@ -188,10 +187,10 @@ const int16_t* renderMusic(int32_t frames) {
     else modTick(*module);
     channels = std::max(channels, module->channelCount);
     trackerPlayer.leftoverChannels = module->channelCount;
-    switchBetweenTicks();
+    switchBetweenTicks(r);
   }
   const int32_t values = 2 * n;
-  mixChannels(channels, values);
+  mixChannels(r, channels, values);
   const int32_t left = r.renderPosition - n;
   for (int32_t k = 0; k < r.writtenChannels; ++k) {
     int16_t* buffer = r.channelBuffers[k].data();

@@ -51,10 +51,9 @@ int32_t xmNotePeriod(const TrackerModule& module, int32_t note, int32_t finetune
   return xmPeriod(note, finetune);
 }
 
-bool delayPending() { return trackerReplay.patternDelay > 0; }
+bool delayPending(const TrackerReplay& r) { return r.patternDelay > 0; }
 
-void readRowCells(const TrackerModule& module) {
-  TrackerReplay& r = trackerReplay;
+void readRowCells(TrackerReplay& r, const TrackerModule& module) {
   const TrackerPattern& pattern = module.patterns[static_cast<size_t>(module.orders[r.orderPosition])];
   for (int32_t c = 0; c < module.channelCount; ++c)
     r.cells[c] = r.row < pattern.rowCount ? pattern.cells[static_cast<size_t>(r.row * module.channelCount + c)]
@@ -62,8 +61,7 @@ void readRowCells(const TrackerModule& module) {
 }
 
 // Order position + 1, wrapping to 0 (and ending the song) at the song length.
-void nextOrder(const TrackerModule& module) {
-  TrackerReplay& r = trackerReplay;
+void nextOrder(TrackerReplay& r, const TrackerModule& module) {
   if (++r.orderPosition >= module.songLength) {
     r.orderPosition = 0;
     r.endOfSong = 1;
@@ -79,8 +77,7 @@ const TrackerSample* channelSample(const TrackerModule& module, const TrackerCha
   return &instrument->samples[static_cast<size_t>(channel.sampleIndex)];
 }
 
-void rowCommands(const TrackerModule& module, const Format& format) {
-  TrackerReplay& r = trackerReplay;
+void rowCommands(TrackerReplay& r, const TrackerModule& module, const Format& format) {
   for (int32_t c = 0; c < module.channelCount; ++c) {
     TrackerChannel& ch = r.channels[c];
     ch.volumeSlide = 0;
@@ -91,7 +88,7 @@ void rowCommands(const TrackerModule& module, const Format& format) {
     const int32_t x = cell.parameter >> 4;
     const int32_t y = cell.parameter & 15;
     switch (cell.effect) {
-      case 0xF:
+      case kEffectSpeed:
         if (cell.parameter > 32) {
           r.ticksPerSecond = static_cast<float>(cell.parameter) * 2.0f * 0.2f;
           r.samplesPerTick = static_cast<int32_t>(44100.0f / r.ticksPerSecond);
@@ -99,7 +96,7 @@ void rowCommands(const TrackerModule& module, const Format& format) {
           r.speed = cell.parameter;
         }
         break;
-      case 0xB:
+      case kEffectPositionJump:
         // A jump past the song ends it, as running off its end does.
         r.orderPosition = cell.parameter;
         if (r.orderPosition >= module.songLength) {
@@ -109,57 +106,57 @@ void rowCommands(const TrackerModule& module, const Format& format) {
         r.row = 0;
         r.patternLoopRow = 0;
         r.tick = 0;
-        readRowCells(module);
+        readRowCells(r, module);
         break;
-      case 0x0:
+      case kEffectArpeggio:
         ch.arpeggioCounter = 0;
         ch.arpeggioX = x;
         ch.arpeggioY = y;
         break;
-      case 0x4:
+      case kEffectVibrato:
         if (y != 0) ch.vibratoDepth = y;
         if (x != 0) ch.vibratoSpeed = x;
         break;
-      case 0x7:
+      case kEffectTremolo:
         if (y != 0) ch.tremoloDepth = y;
         if (x != 0) ch.tremoloSpeed = x;
         break;
-      case 0x1:
+      case kEffectPortamentoUp:
         if (cell.parameter != 0) ch.portamentoUpSpeed = format.xm ? cell.parameter * 8 : cell.parameter;
         break;
-      case 0x2:
+      case kEffectPortamentoDown:
         if (cell.parameter != 0) ch.portamentoDownSpeed = format.xm ? cell.parameter * 8 : cell.parameter;
         break;
-      case 0x6: ch.volumeSlide = slideOf(cell.parameter); break;
-      case 0x8:
+      case kEffectVibratoSlide: ch.volumeSlide = slideOf(cell.parameter); break;
+      case kEffectPanning:
         if (format.xm) r.channelPan[c] = static_cast<float>(cell.parameter) / 255.0f;
         break;
-      case 0xE:
+      case kEffectExtended:
         switch (x) {
-          case 0xA: ch.fineVolumeSlide = y; break;
-          case 0xB: ch.fineVolumeSlide = -y; break;
-          case 0x6:
+          case kExtendedFineVolumeUp: ch.fineVolumeSlide = y; break;
+          case kExtendedFineVolumeDown: ch.fineVolumeSlide = -y; break;
+          case kExtendedPatternLoop:
             if (y == 0) {
               r.patternLoopRow = r.row;
             } else {
               r.patternLoopCounter = r.patternLoopCounter != 0 ? r.patternLoopCounter - 1 : y;
               if (r.patternLoopCounter > 0) {
                 r.row = r.patternLoopRow;
-                readRowCells(module);
+                readRowCells(r, module);
               }
             }
             break;
-          case 0xC: ch.noteCutTick = y; break;
-          case 0xE:
+          case kExtendedNoteCut: ch.noteCutTick = y; break;
+          case kExtendedPatternDelay:
             if (r.patternDelay == 0) r.patternDelay = y;
             break;
-          case 0x1:
+          case kExtendedFinePortamentoUp:
             if (!format.xm) ch.portamentoUpSpeed = y;
             break;
-          case 0x2:
+          case kExtendedFinePortamentoDown:
             if (!format.xm) ch.portamentoDownSpeed = y;
             break;
-          case 0x8:
+          case kExtendedPanning:
             if (format.xm) r.channelPan[c] = static_cast<float>(y) / 16.0f;
             break;
           default: break;
@@ -170,42 +167,42 @@ void rowCommands(const TrackerModule& module, const Format& format) {
   }
 }
 
-void modNoteStart(const TrackerModule& module, TrackerChannel& ch, const TrackerCell& cell) {
-  const bool toneSlide = cell.effect == 3 || cell.effect == 5;
+void modNoteStart(const TrackerReplay& r, const TrackerModule& module, TrackerChannel& ch, const TrackerCell& cell) {
+  const bool toneSlide = cell.effect == kEffectTonePortamento || cell.effect == kEffectTonePortamentoSlide;
   if (cell.note == kNoNote && cell.instrument == 0) {
-    if (cell.effect == 3 && cell.parameter != 0) ch.tonePortamentoSpeed = cell.parameter;
-    if (cell.effect == 5) ch.volumeSlide = slideOf(cell.parameter);
+    if (cell.effect == kEffectTonePortamento && cell.parameter != 0) ch.tonePortamentoSpeed = cell.parameter;
+    if (cell.effect == kEffectTonePortamentoSlide) ch.volumeSlide = slideOf(cell.parameter);
     return;
   }
   ch.volumeSlide = 0;
   if (cell.instrument != 0) ch.instrument = cell.instrument;
-  if (!toneSlide && !delayPending()) ch.position = 0.0;
+  if (!toneSlide && !delayPending(r)) ch.position = 0.0;
   ch.vibratoDepth = 0;
   ch.vibratoSpeed = 0;
   ch.vibratoPosition = 0;
   const TrackerSample* sample = modSample(module, ch.instrument);
-  if (cell.instrument != 0 && cell.effect != 5 && cell.effect != 6 && !delayPending() && sample != nullptr)
+  if (cell.instrument != 0 && cell.effect != kEffectTonePortamentoSlide && cell.effect != kEffectVibratoSlide && !delayPending(r) && sample != nullptr)
     ch.volume = sample->volume;
-  if (cell.effect == 0xC) ch.volume = cell.parameter;
+  if (cell.effect == kEffectSetVolume) ch.volume = cell.parameter;
   if (sample == nullptr) return;
   ch.finetune = clampInt(sample->finetune + 8, 0, 15);
   if (cell.note != kNoNote) ch.note = clampInt(cell.note, 0, 107);
   const int32_t period = notePeriodTable[ch.finetune][ch.note];
   if (toneSlide) {
     ch.targetPeriod = period;
-    if (cell.effect == 3 && cell.parameter != 0) ch.tonePortamentoSpeed = cell.parameter;
-    if (cell.effect == 5) ch.volumeSlide = slideOf(cell.parameter);
+    if (cell.effect == kEffectTonePortamento && cell.parameter != 0) ch.tonePortamentoSpeed = cell.parameter;
+    if (cell.effect == kEffectTonePortamentoSlide) ch.volumeSlide = slideOf(cell.parameter);
   } else {
     ch.period = period;
   }
 }
 
-void xmNoteStart(const TrackerModule& module, TrackerChannel& ch, const TrackerCell& cell) {
+void xmNoteStart(const TrackerReplay& r, const TrackerModule& module, TrackerChannel& ch, const TrackerCell& cell) {
   ch.fadeVolume = std::max(0, ch.fadeVolume - ch.fadeoutStep);
-  const bool toneSlide = cell.effect == 3 || cell.effect == 5;
+  const bool toneSlide = cell.effect == kEffectTonePortamento || cell.effect == kEffectTonePortamentoSlide;
   if (cell.note == kNoNote) {
-    if (cell.effect == 3 && cell.parameter != 0) ch.tonePortamentoSpeed = cell.parameter * 8;
-    if (cell.effect == 5) ch.volumeSlide = slideOf(cell.parameter);
+    if (cell.effect == kEffectTonePortamento && cell.parameter != 0) ch.tonePortamentoSpeed = cell.parameter * 8;
+    if (cell.effect == kEffectTonePortamentoSlide) ch.volumeSlide = slideOf(cell.parameter);
     return;
   }
   ch.fadeVolume = 65536;
@@ -213,7 +210,7 @@ void xmNoteStart(const TrackerModule& module, TrackerChannel& ch, const TrackerC
   ch.panningEnvelopeClock = 0;
   ch.volumeSlide = 0;
   if (cell.instrument != 0) ch.instrument = cell.instrument;
-  if (!toneSlide && !delayPending()) ch.position = 0.0;
+  if (!toneSlide && !delayPending(r)) ch.position = 0.0;
   if (cell.note == kXmKeyOff) {
     // Key off cuts the note.
     ch.period = 0;
@@ -227,9 +224,9 @@ void xmNoteStart(const TrackerModule& module, TrackerChannel& ch, const TrackerC
   const int32_t mapped = hasSamples ? instrument->sampleMap[std::min<int32_t>(cell.note, kXmNoteMapSize - 1)] : -1;
   const TrackerSample* sample =
       hasSamples && mapped < instrument->sampleCount ? &instrument->samples[static_cast<size_t>(mapped)] : nullptr;
-  if (cell.instrument != 0 && cell.effect != 5 && cell.effect != 6 && !delayPending() && sample != nullptr)
+  if (cell.instrument != 0 && cell.effect != kEffectTonePortamentoSlide && cell.effect != kEffectVibratoSlide && !delayPending(r) && sample != nullptr)
     ch.volume = sample->volume;
-  if (cell.effect == 0xC) ch.volume = cell.parameter;
+  if (cell.effect == kEffectSetVolume) ch.volume = cell.parameter;
   if (!hasSamples) return;
   ch.sampleIndex = sample != nullptr ? mapped : -1;
   if (sample == nullptr) return;
@@ -238,8 +235,8 @@ void xmNoteStart(const TrackerModule& module, TrackerChannel& ch, const TrackerC
   const int32_t period = xmNotePeriod(module, ch.note, ch.finetune);
   if (toneSlide) {
     ch.targetPeriod = period;
-    if (cell.effect == 3 && cell.parameter != 0) ch.tonePortamentoSpeed = cell.parameter * 8;
-    if (cell.effect == 5) ch.volumeSlide = slideOf(cell.parameter);
+    if (cell.effect == kEffectTonePortamento && cell.parameter != 0) ch.tonePortamentoSpeed = cell.parameter * 8;
+    if (cell.effect == kEffectTonePortamentoSlide) ch.volumeSlide = slideOf(cell.parameter);
   } else {
     ch.period = period;
     ch.fadeoutStep = instrument->volumeFadeout;
@@ -248,23 +245,23 @@ void xmNoteStart(const TrackerModule& module, TrackerChannel& ch, const TrackerC
 
 // The effects that run on every tick; returns the tremolo's volume change.
 // A slide is heard on the tick that moves the period.
-int32_t tickEffects(TrackerModule& module, const Format& format, TrackerChannel& ch, const TrackerCell& cell) {
-  const TrackerReplay& r = trackerReplay;
+int32_t tickEffects(const TrackerReplay& r, TrackerModule& module, const Format& format, TrackerChannel& ch,
+                    const TrackerCell& cell) {
   const int32_t x = cell.parameter >> 4;
   const int32_t y = cell.parameter & 15;
   const int32_t fineUnit = format.xm ? 8 : 2;
-  if (cell.effect == 0xE && r.tick == 0) {
-    if (x == 1) ch.period = clampInt(ch.period - fineUnit * y, format.smallestPeriod, format.largestPeriod);
-    if (x == 2) ch.period = clampInt(ch.period + fineUnit * y, format.smallestPeriod, format.largestPeriod);
+  if (cell.effect == kEffectExtended && r.tick == 0) {
+    if (x == kExtendedFinePortamentoUp) ch.period = clampInt(ch.period - fineUnit * y, format.smallestPeriod, format.largestPeriod);
+    if (x == kExtendedFinePortamentoDown) ch.period = clampInt(ch.period + fineUnit * y, format.smallestPeriod, format.largestPeriod);
   }
-  if (cell.effect == 0xE && x == 5 && !format.xm && ch.instrument >= 1 && ch.instrument <= kModSampleCount)
+  if (cell.effect == kEffectExtended && x == kExtendedFinetune && !format.xm && ch.instrument >= 1 && ch.instrument <= kModSampleCount)
     module.samples[ch.instrument].finetune = y > 7 ? y - 16 : y;
   ch.outputPeriod = ch.period;
   int32_t tremolo = 0;
   switch (cell.effect) {
-    case 0xC: ch.volume = cell.parameter; break;
-    case 0xA: ch.volumeSlide = slideOf(cell.parameter); break;
-    case 0x0:
+    case kEffectSetVolume: ch.volume = cell.parameter; break;
+    case kEffectVolumeSlide: ch.volumeSlide = slideOf(cell.parameter); break;
+    case kEffectArpeggio:
       if (cell.parameter != 0) {
         const int32_t offset = ch.arpeggioCounter == 0 ? 0 : ch.arpeggioCounter == 1 ? ch.arpeggioX : ch.arpeggioY;
         if (format.xm) {
@@ -276,26 +273,26 @@ int32_t tickEffects(TrackerModule& module, const Format& format, TrackerChannel&
         ch.arpeggioCounter = (ch.arpeggioCounter + 1) % 3;
       }
       break;
-    case 0x4:
-    case 0x6:
+    case kEffectVibrato:
+    case kEffectVibratoSlide:
       ch.outputPeriod = format.xm ? ch.period + 8 * (wave(ch.vibratoPosition) * ch.vibratoDepth / 128)
                                   : ch.period + 2 * (wave(ch.vibratoPosition) * ch.vibratoDepth / 256);
       ch.vibratoPosition += ch.vibratoSpeed;
       break;
-    case 0x1:
+    case kEffectPortamentoUp:
       if (r.tick > 0)
         ch.period = clampInt(ch.period - format.slideScale * ch.portamentoUpSpeed, format.smallestPeriod,
                              format.largestPeriod);
       ch.outputPeriod = ch.period;
       break;
-    case 0x2:
+    case kEffectPortamentoDown:
       if (r.tick > 0)
         ch.period = clampInt(ch.period + format.slideScale * ch.portamentoDownSpeed, format.smallestPeriod,
                              format.largestPeriod);
       ch.outputPeriod = ch.period;
       break;
-    case 0x3:
-    case 0x5:
+    case kEffectTonePortamento:
+    case kEffectTonePortamentoSlide:
       if (r.tick > 0) {
         const int32_t by = format.slideScale * ch.tonePortamentoSpeed;
         if (ch.period > ch.targetPeriod) ch.period = std::max(ch.targetPeriod, ch.period - by);
@@ -303,7 +300,7 @@ int32_t tickEffects(TrackerModule& module, const Format& format, TrackerChannel&
       }
       ch.outputPeriod = ch.period;
       break;
-    case 0x7:
+    case kEffectTremolo:
       tremolo = wave(ch.tremoloPosition) * ch.tremoloDepth / 64;
       ch.tremoloPosition += ch.tremoloSpeed;
       break;
@@ -318,9 +315,8 @@ float shapePan(float p) {
 
 // Volume factor, pan and step of a sounding channel; false when its pitch
 // cannot be played (a period of 0 or below).
-bool voiceOf(const TrackerModule& module, const Format& format, int32_t c, const TrackerChannel& ch,
-             const TrackerSample& sample, int32_t tremolo, ChannelVoice& voice) {
-  const TrackerReplay& r = trackerReplay;
+bool voiceOf(const TrackerReplay& r, const TrackerModule& module, const Format& format, int32_t c,
+             const TrackerChannel& ch, const TrackerSample& sample, int32_t tremolo, ChannelVoice& voice) {
   if (ch.outputPeriod <= 0) return false;
   const float master = musicVolume.load(std::memory_order_relaxed);
   const int32_t level = clampInt(ch.volume + tremolo, 0, 63);
@@ -357,8 +353,7 @@ bool voiceOf(const TrackerModule& module, const Format& format, int32_t c, const
 
 // Moves to the next tick, row or order: a pattern delay holds the row a tick
 // per unit; a D jumps to its row (a plain number) of the next pattern.
-void endTick(const TrackerModule& module) {
-  TrackerReplay& r = trackerReplay;
+void endTick(TrackerReplay& r, const TrackerModule& module) {
   if (++r.tick < r.speed) return;
   if (r.patternDelay > 0) {
     --r.patternDelay;
@@ -366,10 +361,10 @@ void endTick(const TrackerModule& module) {
   }
   const TrackerCell* jump = nullptr;
   for (int32_t c = 0; c < module.channelCount && jump == nullptr; ++c)
-    if (r.cells[c].effect == 0xD) jump = &r.cells[c];
+    if (r.cells[c].effect == kEffectPatternBreak) jump = &r.cells[c];
   if (jump != nullptr) {
     r.row = jump->parameter;
-    nextOrder(module);
+    nextOrder(r, module);
   } else {
     ++r.row;
   }
@@ -379,16 +374,15 @@ void endTick(const TrackerModule& module) {
   if (r.row >= pattern.rowCount) {
     r.row = 0;
     r.patternLoopRow = 0;
-    nextOrder(module);
+    nextOrder(r, module);
   }
 }
 
-void playTick(TrackerModule& module) {
-  TrackerReplay& r = trackerReplay;
+void playTick(TrackerReplay& r, TrackerModule& module) {
   const Format format = formatOf(module);
   if (r.tick == 0) {
-    readRowCells(module);
-    rowCommands(module, format);
+    readRowCells(r, module);
+    rowCommands(r, module, format);
   }
   // A tempo command takes effect on its own tick.
   const int32_t frames = r.samplesPerTick;
@@ -404,16 +398,17 @@ void playTick(TrackerModule& module) {
     TrackerChannel& ch = r.channels[c];
     const TrackerCell& cell = r.cells[c];
     if (r.tick == 0) {
-      if (format.xm) xmNoteStart(module, ch, cell);
-      else modNoteStart(module, ch, cell);
-      if (cell.effect == 9) ch.position = cell.parameter * 256.0;
+      if (format.xm) xmNoteStart(r, module, ch, cell);
+      else modNoteStart(r, module, ch, cell);
+      if (cell.effect == kEffectSampleOffset) ch.position = cell.parameter * 256.0;
     }
     if (r.tick == ch.noteCutTick) {
       ch.volume = 0;
       ch.noteCutTick = -1;
     }
-    if (format.xm && cell.volume >= 0x10 && cell.volume <= 0x50) ch.volume = cell.volume - 16;
-    if (!format.xm && cell.effect == 0xE && (cell.parameter >> 4) == 0xD) {
+    if (format.xm && cell.volume >= kXmSetVolumeFirst && cell.volume <= kXmSetVolumeLast)
+      ch.volume = cell.volume - kXmSetVolumeFirst;
+    if (!format.xm && cell.effect == kEffectExtended && (cell.parameter >> 4) == kExtendedNoteDelay) {
       if (r.tick == 0) {
         ch.savedVolume = ch.volume;
         ch.savedPosition = ch.position;
@@ -434,9 +429,9 @@ void playTick(TrackerModule& module) {
     ChannelVoice voice;
     bool sounding = false;
     if (!silent) {
-      const int32_t tremolo = tickEffects(module, format, ch, cell);
+      const int32_t tremolo = tickEffects(r, module, format, ch, cell);
       ch.volume = clampInt(ch.volume + (r.tick == 0 ? ch.fineVolumeSlide : ch.volumeSlide), 0, 63);
-      sounding = voiceOf(module, format, c, ch, *sample, tremolo, voice);
+      sounding = voiceOf(r, module, format, c, ch, *sample, tremolo, voice);
     }
     if (sounding) {
       if (!renderChannelFrames(*sample, format.xm, voice, ch.position, out, frames)) {
@@ -451,17 +446,16 @@ void playTick(TrackerModule& module) {
       ++ch.panningEnvelopeClock;
     }
   }
-  endTick(module);
+  endTick(r, module);
   r.renderPosition += frames;
 }
 
 }  // namespace
 
-void modTick(TrackerModule& module) { playTick(module); }
-void xmTick(TrackerModule& module) { playTick(module); }
+void modTick(TrackerModule& module) { playTick(trackerReplay, module); }
+void xmTick(TrackerModule& module) { playTick(trackerReplay, module); }
 
-void resetTrackerChannels() {
-  TrackerReplay& r = trackerReplay;
+void resetTrackerChannels(TrackerReplay& r) {
   for (int32_t c = 0; c < kMaxTrackerChannels; ++c) {
     r.channelPan[c] = 0.5f;
     TrackerChannel& ch = r.channels[c];
@@ -475,8 +469,7 @@ void resetTrackerChannels() {
   r.channelCount = module != nullptr ? module->channelCount : 0;
 }
 
-void setModuleTiming(const TrackerModule* module) {
-  TrackerReplay& r = trackerReplay;
+void setModuleTiming(TrackerReplay& r, const TrackerModule* module) {
   r.speed = 6;
   r.ticksPerSecond = 50.0f;
   r.samplesPerTick = 882;

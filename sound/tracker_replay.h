@@ -66,6 +66,8 @@ struct TrackerReplay {
   int32_t writtenChannels = 0;
 };
 
+// The one replay of the program, written by the tracker render thread (or a
+// caller that owns the player) through modTick and xmTick.
 extern TrackerReplay trackerReplay;
 // Master factor, 0..1, moved by the fades between ticks.
 extern std::atomic<float> musicVolume;
@@ -73,9 +75,9 @@ extern std::atomic<float> musicVolume;
 void modTick(TrackerModule& module);
 void xmTick(TrackerModule& module);
 // Pans to 0.5; period, instrument and position to 0; no cut or delay pending.
-void resetTrackerChannels();
+void resetTrackerChannels(TrackerReplay& r);
 // Speed 6 at 50 ticks per second (882 frames), or the XM module's defaults.
-void setModuleTiming(const TrackerModule* module);
+void setModuleTiming(TrackerReplay& r, const TrackerModule* module);
 
 float amigaFrequency(int32_t period);
 

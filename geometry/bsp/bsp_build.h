@@ -184,4 +184,52 @@ inline Vec3 bspCentroid(const BspTriangle& t) {
 // end. NaN (from NaN corners) counts as at an end, so it never cuts.
 inline bool crossingInsideEdge(float p, float margin) { return p >= margin && p <= 1.0f - margin; }
 
+// The corner a cut leaves alone on its side, and where the plane crosses its
+// edges to the next corner (p1) and to the last (p2), from 0 at the corner.
+struct BspCutCorner {
+  int corner;
+  float p1;
+  float p2;
+};
+
+// The cut both trees make: a triangle with corners on both sides of the plane
+// becomes three pieces keeping its winding, (A, I1, I2) on the lone corner A's
+// side and (I1, B, C), (I1, C, I2) on the other, unless neither crossing lies
+// inside its edge by side.edgeMargin; every piece is placed by its centroid.
+// What the two trees read differently comes from side: distance(p) the
+// corner's plane distance, threshold past which a corner is in front,
+// lone(dist, inFront) the corner to cut from, point(a, b, p) the crossing
+// point, and centroidInFront(t).
+template <typename Side>
+void cutBspTriangle(const BspTriangle& triangle, const Side& side, BspCut& out) {
+  float dist[3];
+  int inFront = 0;
+  for (int i = 0; i < 3; ++i) {
+    dist[i] = side.distance(triangle.corners[i]);
+    if (dist[i] > side.threshold) ++inFront;
+  }
+  out.pieces[0] = triangle;
+  if (inFront == 3 || inFront == 0) {
+    out.count = 1;
+    out.inFront[0] = inFront == 3;
+    return;
+  }
+  const BspCutCorner lone = side.lone(dist, inFront);
+  if (!crossingInsideEdge(lone.p1, side.edgeMargin) && !crossingInsideEdge(lone.p2, side.edgeMargin)) {
+    out.count = 1;
+    out.inFront[0] = side.centroidInFront(triangle);
+    return;
+  }
+  const Vec3& a = triangle.corners[lone.corner];
+  const Vec3& b = triangle.corners[(lone.corner + 1) % 3];
+  const Vec3& c = triangle.corners[(lone.corner + 2) % 3];
+  const Vec3 i1 = side.point(a, b, lone.p1);
+  const Vec3 i2 = side.point(a, c, lone.p2);
+  out.pieces[0] = BspTriangle{{a, i1, i2}};
+  out.pieces[1] = BspTriangle{{i1, b, c}};
+  out.pieces[2] = BspTriangle{{i1, c, i2}};
+  out.count = 3;
+  for (int i = 0; i < 3; ++i) out.inFront[i] = side.centroidInFront(out.pieces[i]);
+}
+
 }  // namespace kro

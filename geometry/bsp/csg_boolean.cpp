@@ -34,11 +34,6 @@ void zeroFaceMarks(MeshObject& mesh) {
   for (int32_t f = 0; f < mesh.faceCount; ++f) mesh.faces[f].mark = 0;
 }
 
-void releaseMesh(MeshObject* mesh) {
-  mesh->freeMeshData();
-  delete mesh;
-}
-
 // A new mesh of all work vertices and the chosen pieces, carrying source's
 // properties.
 MeshObject* meshOfPieces(const LinkedList<MeshVertex>& workVertices, const LinkedList<TriangulatedFace>& pieces,
@@ -154,8 +149,8 @@ void SolidBsp::classifyPolygons(const SolidNode* node, const LinkedList<Triangul
 }
 
 MeshObject* SolidBsp::csgBoolean(MeshObject& a, MeshObject& b, int32_t mode, float signA, float signB) {
-  MeshObject* const weldedA = a.weldAndRetriangulate();
-  MeshObject* const weldedB = (b.childA != nullptr ? b.childA : &b)->weldAndRetriangulate();
+  MeshObject* weldedA = a.weldAndRetriangulate();
+  MeshObject* weldedB = (b.childA != nullptr ? b.childA : &b)->weldAndRetriangulate();
   workVertices.clear();
   insideFaces.clear();
   outsideFaces.clear();

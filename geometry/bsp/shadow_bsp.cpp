@@ -15,51 +15,28 @@ bool centroidInFront(const BspTriangle& triangle, const Plane& plane) {
   return planeDistance(plane, bspCentroid(triangle)) > -1e-5f;
 }
 
-// The lone corner is the one alone on its side, the largest past the threshold
-// when several tie on count; the pieces keep the triangle's winding.
-void cutShadowTriangle(const BspTriangle& triangle, const Plane& plane, BspCut& out) {
-  const float t = -pointTolerance;
-  float dist[3];
-  int inFront = 0;
-  for (int i = 0; i < 3; ++i) {
-    dist[i] = planeDistance(plane, triangle.corners[i]);
-    if (dist[i] > t) ++inFront;
-  }
-  out.pieces[0] = triangle;
-  if (inFront == 3 || inFront == 0) {
-    out.count = 1;
-    out.inFront[0] = inFront == 3;
-    return;
-  }
-  const LoneCorner lone = findLoneCorner(dist, inFront, pointTolerance);
-  float p1 = 0.0f;
-  float p2 = 0.0f;
-  int ia = 0;
-  int ib = 1;
-  int ic = 2;
-  if (lone.corner >= 0) {
-    ia = lone.corner;
-    ib = (ia + 1) % 3;
-    ic = (ia + 2) % 3;
+// The shadow tree's reading of a cut: corners count in front down to
+// -pointTolerance; the lone corner is the face splitter's (the largest past
+// the threshold when several tie on count) with its crossings clamped to the
+// edge, corner 0 uncut when none qualifies; crossings interpolate.
+struct ShadowCutSide {
+  const Plane& plane;
+  float threshold;
+  float edgeMargin;
+
+  float distance(const Vec3& p) const { return planeDistance(plane, p); }
+  BspCutCorner lone(const float dist[3], int inFront) const {
+    const LoneCorner lone = findLoneCorner(dist, inFront, pointTolerance);
+    if (lone.corner < 0) return {0, 0.0f, 0.0f};
     auto clamp01 = [](float p) { return p < 0.0f ? 0.0f : (p > 1.0f ? 1.0f : p); };
-    p1 = clamp01(lone.p1);
-    p2 = clamp01(lone.p2);
+    return {lone.corner, clamp01(lone.p1), clamp01(lone.p2)};
   }
-  if (!crossingInsideEdge(p1, coplanarTolerance) && !crossingInsideEdge(p2, coplanarTolerance)) {
-    out.count = 1;
-    out.inFront[0] = centroidInFront(triangle, plane);
-    return;
-  }
-  const Vec3& a = triangle.corners[ia];
-  const Vec3& b = triangle.corners[ib];
-  const Vec3& c = triangle.corners[ic];
-  const Vec3 i1 = lerp3(a, b, p1);
-  const Vec3 i2 = lerp3(a, c, p2);
-  out.pieces[0] = BspTriangle{{a, i1, i2}};
-  out.pieces[1] = BspTriangle{{i1, b, c}};
-  out.pieces[2] = BspTriangle{{i1, c, i2}};
-  out.count = 3;
-  for (int i = 0; i < 3; ++i) out.inFront[i] = centroidInFront(out.pieces[i], plane);
+  Vec3 point(const Vec3& a, const Vec3& b, float p) const { return lerp3(a, b, p); }
+  bool centroidInFront(const BspTriangle& t) const { return kro::centroidInFront(t, plane); }
+};
+
+void cutShadowTriangle(const BspTriangle& triangle, const Plane& plane, BspCut& out) {
+  cutBspTriangle(triangle, ShadowCutSide{plane, -pointTolerance, coplanarTolerance}, out);
 }
 
 ShadowNode* newShadowNode(uint8_t kind) { return new ShadowNode{kind, nullptr, nullptr, Plane{}}; }

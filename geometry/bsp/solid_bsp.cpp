@@ -19,54 +19,39 @@ bool bspCentroidInFront(const BspTriangle& triangle, const float plane[4]) {
   return bspPlaneDistance(plane, bspCentroid(triangle)) > pointTolerance;
 }
 
-// The build's cut: the threshold scales with the build sign, the crossings are
-// not clamped, and without a qualifying lone corner the corners stay in order.
-void cutSolidTriangle(float buildSign, const BspTriangle& triangle, const float plane[4], BspCut& out) {
-  const float t = pointTolerance * buildSign;
-  float dist[3];
-  int inFront = 0;
-  for (int i = 0; i < 3; ++i) {
-    dist[i] = bspPlaneDistance(plane, triangle.corners[i]);
-    if (dist[i] > t) ++inFront;
-  }
-  out.pieces[0] = triangle;
-  if (inFront == 3 || inFront == 0) {
-    out.count = 1;
-    out.inFront[0] = inFront == 3;
-    return;
-  }
-  const float s = inFront == 1 ? 1.0f : -1.0f;
-  int lone = 0;
-  float best = 0.0f;
-  bool found = false;
-  for (int i = 0; i < 3; ++i) {
-    const float v = s * dist[i];
-    if (v > s * t && (!found || v > best)) {
-      lone = i;
-      best = v;
-      found = true;
+// The solid build's reading of a cut: the threshold scales with the build
+// sign, the lone corner is the largest past it on the lone side (corner 0 when
+// none is), its crossings are not clamped, and crossings step from the corner.
+struct SolidCutSide {
+  const float* plane;
+  float threshold;
+  float edgeMargin;
+
+  float distance(const Vec3& p) const { return bspPlaneDistance(plane, p); }
+  BspCutCorner lone(const float dist[3], int inFront) const {
+    const float s = inFront == 1 ? 1.0f : -1.0f;
+    int corner = 0;
+    float best = 0.0f;
+    bool found = false;
+    for (int i = 0; i < 3; ++i) {
+      const float v = s * dist[i];
+      if (v > s * threshold && (!found || v > best)) {
+        corner = i;
+        best = v;
+        found = true;
+      }
     }
+    const float d = dist[corner];
+    return {corner, -d / (dist[(corner + 1) % 3] - d), -d / (dist[(corner + 2) % 3] - d)};
   }
-  const int ia = lone;
-  const int ib = (lone + 1) % 3;
-  const int ic = (lone + 2) % 3;
-  const float p1 = -dist[ia] / (dist[ib] - dist[ia]);
-  const float p2 = -dist[ia] / (dist[ic] - dist[ia]);
-  if (!crossingInsideEdge(p1, coplanarTolerance) && !crossingInsideEdge(p2, coplanarTolerance)) {
-    out.count = 1;
-    out.inFront[0] = bspCentroidInFront(triangle, plane);
-    return;
+  Vec3 point(const Vec3& a, const Vec3& b, float p) const {
+    return Vec3(a.x + (b.x - a.x) * p, a.y + (b.y - a.y) * p, a.z + (b.z - a.z) * p);
   }
-  const Vec3& a = triangle.corners[ia];
-  const Vec3& b = triangle.corners[ib];
-  const Vec3& c = triangle.corners[ic];
-  const Vec3 i1(a.x + (b.x - a.x) * p1, a.y + (b.y - a.y) * p1, a.z + (b.z - a.z) * p1);
-  const Vec3 i2(a.x + (c.x - a.x) * p2, a.y + (c.y - a.y) * p2, a.z + (c.z - a.z) * p2);
-  out.pieces[0] = BspTriangle{{a, i1, i2}};
-  out.pieces[1] = BspTriangle{{i1, b, c}};
-  out.pieces[2] = BspTriangle{{i1, c, i2}};
-  out.count = 3;
-  for (int i = 0; i < 3; ++i) out.inFront[i] = bspCentroidInFront(out.pieces[i], plane);
+  bool centroidInFront(const BspTriangle& t) const { return bspCentroidInFront(t, plane); }
+};
+
+void cutSolidTriangle(float buildSign, const BspTriangle& triangle, const float plane[4], BspCut& out) {
+  cutBspTriangle(triangle, SolidCutSide{plane, pointTolerance * buildSign, coplanarTolerance}, out);
 }
 
 SolidNode* newSolidNode(uint32_t kind) { return new SolidNode{nullptr, nullptr, {0.0f, 0.0f, 0.0f, 0.0f}, kind}; }

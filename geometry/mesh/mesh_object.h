@@ -248,4 +248,13 @@ class MeshObject {
   FaceGrid* buildFaceGrid(int32_t cells);
 };
 
+// Frees a mesh's data and deletes the mesh its owner made with new, leaving
+// the owner's pointer null, so a second release does nothing.
+inline void releaseMesh(MeshObject*& mesh) {
+  if (mesh == nullptr) return;
+  mesh->freeMeshData();
+  delete mesh;
+  mesh = nullptr;
+}
+
 }  // namespace kro

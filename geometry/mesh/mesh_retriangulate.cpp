@@ -216,10 +216,9 @@ MeshObject* MeshObject::retriangulateRegionsAfterCsg() {
 }
 
 MeshObject* MeshObject::weldAndRetriangulate() {
-  MeshObject* const welded = weldByPositionAndUv(1.0f);
+  MeshObject* welded = weldByPositionAndUv(1.0f);
   MeshObject* const result = welded->retriangulateRegionsAfterCsg();
-  welded->freeMeshData();
-  delete welded;
+  releaseMesh(welded);
   return result;
 }
 

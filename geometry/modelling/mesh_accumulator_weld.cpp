@@ -54,7 +54,7 @@ bool MeshAccumulator::appendWorldMeshWelded(const MeshObject& mesh, float tolera
   MeshObject bare;
   copyWithoutKeys(mesh, bare);
   // Scaled so that the weld merges within the tolerance itself.
-  MeshObject* const welded = bare.weldByPosition(tolerance / pointTolerance);
+  MeshObject* welded = bare.weldByPosition(tolerance / pointTolerance);
   bare.freeMeshData();
   welded->updateWorldTransform();
 
@@ -102,8 +102,7 @@ bool MeshAccumulator::appendWorldMeshWelded(const MeshObject& mesh, float tolera
     }
     fits = hasRoom(added, static_cast<int64_t>(taken.size()));
   }
-  welded->freeMeshData();
-  delete welded;
+  releaseMesh(welded);
   if (!fits) return false;
 
   std::copy(taken.begin(), taken.end(), faces + faceCount);

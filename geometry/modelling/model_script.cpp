@@ -39,13 +39,6 @@ constexpr int kMaxArguments = 5;
 bool fitsRun(int64_t vertices, int64_t faces) { return vertices <= kRunVertexRoom && faces <= kRunFaceRoom; }
 bool fitsRun(const PrimitiveSize& size) { return fitsRun(size.vertices, size.faces); }
 
-void releaseScriptMesh(MeshObject*& mesh) {
-  if (mesh == nullptr) return;
-  mesh->freeMeshData();
-  delete mesh;
-  mesh = nullptr;
-}
-
 // The slot an object word names: a register, the current object for any
 // word that is no operand, none for the other operands.
 int objectSlot(const char* word) {
@@ -131,7 +124,7 @@ class ModelScriptRun {
     for (int k = 0; k < 4; ++k) slots[k] = inputs[k] != nullptr ? inputs[k]->clone() : nullptr;
   }
   ~ModelScriptRun() {
-    for (MeshObject*& mesh : slots) releaseScriptMesh(mesh);
+    for (MeshObject*& mesh : slots) releaseMesh(mesh);
   }
   ModelScriptRun(const ModelScriptRun&) = delete;
   ModelScriptRun& operator=(const ModelScriptRun&) = delete;
@@ -159,7 +152,7 @@ class ModelScriptRun {
         runObjectForm(target, command);
       }
     }
-    for (int k = 0; k < kCurrentSlot; ++k) releaseScriptMesh(slots[k]);
+    for (int k = 0; k < kCurrentSlot; ++k) releaseMesh(slots[k]);
     MeshObject*& current = slots[kCurrentSlot];
     if (current != nullptr) {
       current->updateWorldTransform();
@@ -308,7 +301,7 @@ class ModelScriptRun {
 
   // T := made; the object T held before is released.
   static void replace(MeshObject*& mesh, MeshObject* made) {
-    releaseScriptMesh(mesh);
+    releaseMesh(mesh);
     mesh = made;
   }
 
@@ -379,8 +372,8 @@ class ModelScriptRun {
     const float* signs = kBooleanSigns[operation == kOperandAdd][a.boundingRadius() > b.boundingRadius()];
     MeshObject* const x = csg.csgBoolean(a, b, kCsgKeepOutside, signs[0], signs[1]);
     MeshObject* const y = csg.csgBoolean(b, a, kCsgKeepOutside, signs[2], signs[3]);
-    releaseScriptMesh(slots[s1]);
-    releaseScriptMesh(slots[s2]);
+    releaseMesh(slots[s1]);
+    releaseMesh(slots[s2]);
     slots[s1] = retriangulated(x);
     slots[s2] = retriangulated(y);
   }
@@ -389,7 +382,7 @@ class ModelScriptRun {
   static MeshObject* retriangulated(MeshObject* mesh) {
     if (mesh == nullptr) return nullptr;
     MeshObject* const result = mesh->weldAndRetriangulate();
-    releaseScriptMesh(mesh);
+    releaseMesh(mesh);
     return result;
   }
 

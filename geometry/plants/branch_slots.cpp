@@ -14,20 +14,6 @@ namespace {
 // nothing once inverted.
 constexpr float kUnbuiltBoxLimit = 100000.0f;
 
-void deleteMesh(MeshObject*& mesh) {
-  if (mesh == nullptr) return;
-  mesh->freeMeshData();
-  delete mesh;
-  mesh = nullptr;
-}
-
-void deleteContainer(VertexBufferContainer*& container) {
-  if (container == nullptr) return;
-  container->destroy();
-  delete container;
-  container = nullptr;
-}
-
 }  // namespace
 
 BranchObject::BranchObject()
@@ -85,10 +71,10 @@ void BranchObject::release() {
     if (shared != 0) {
       mesh = nullptr;
     } else {
-      deleteMesh(mesh);
+      releaseMesh(mesh);
     }
   }
-  deleteMesh(mergedMesh);
+  releaseMesh(mergedMesh);
 }
 
 void BranchObject::releaseSlots() {
@@ -97,8 +83,8 @@ void BranchObject::releaseSlots() {
       meshes[i] = nullptr;
       containers[i] = nullptr;
     } else {
-      deleteContainer(containers[i]);
-      deleteMesh(meshes[i]);
+      releaseContainer(containers[i]);
+      releaseMesh(meshes[i]);
     }
   }
   shared = 0;

@@ -11,12 +11,6 @@ namespace kro {
 
 namespace {
 
-void releaseSplitMesh(MeshObject* mesh) {
-  if (mesh == nullptr) return;
-  mesh->freeMeshData();
-  delete mesh;
-}
-
 // Regions are formed per mark value below this: the masks of this light and
 // the lights before it (bits 1, 2, 4, 8).
 int32_t maskCount(int32_t lightBit) {
@@ -59,22 +53,19 @@ MeshObject* ShadowBsp::splitMesh(MeshObject& mesh, int32_t lightBit, const Shado
     const ShadowNode* const root = tree->payload;
     if (root == nullptr || !meshInShadow(mesh, root, light)) continue;
     MeshObject* next = nullptr;
-    MeshObject* const cut = splitFaces(root, *current, lightBit, light);
+    MeshObject* cut = splitFaces(root, *current, lightBit, light);
     if (cut != nullptr) {
-      MeshObject* const welded = cut->weldByPositionAndUv(1.0f);
+      MeshObject* welded = cut->weldByPositionAndUv(1.0f);
       triangulationFailed = 0;
       next = welded->retriangulateRegions(maskCount(lightBit));
-      if (triangulationFailed != 0) {
-        releaseSplitMesh(next);
-        next = nullptr;
-      }
-      releaseSplitMesh(welded);
-      releaseSplitMesh(cut);
+      if (triangulationFailed != 0) releaseMesh(next);
+      releaseMesh(welded);
+      releaseMesh(cut);
     }
     // A failed triangulation, or a cut past the work limit, keeps the mesh
     // this tree found.
     if (next == nullptr) next = current->clone();
-    releaseSplitMesh(current);
+    releaseMesh(current);
     current = next;
   }
   return current;

@@ -26,21 +26,18 @@ enum StreamExtra : uint8_t {
   kMaterial,          // formats with normals
 };
 
+// A stream's stride and format are the code's own (vertexStride, vertexFvf).
 struct StreamFormat {
   int32_t code;
-  UINT stride;
-  DWORD fvf;
   StreamExtra extra;
 };
 
 // Code 5 is set apart (shadow volumes and tweening); codes not listed set no stream.
 constexpr StreamFormat kStreamFormats[] = {
-    {0, 24, 0x142, kNoExtra},          {1, 24, 0x142, kNoExtra},         {2, 16, 0x42, kNoStage0Texture},
-    {3, 24, 0x142, kNoExtra},          {4, 32, 0x242, kNoExtra},         {6, 32, 0x242, kNoExtra},
-    {7, 40, 0x342, kSampler1Wrap},     {9, 60, 0x452, kSampler1Wrap},    {32, 44, 0x114E, kNoExtra},
-    {33, 44, 0x114E, kNoExtra},        {34, 36, 0x104E, kNoStage0Texture}, {35, 44, 0x114E, kNoExtra},
-    {36, 52, 0x124E, kNoExtra},        {37, 52, 0x111E, kMaterial},      {38, 52, 0x124E, kNoExtra},
-    {39, 60, 0x134E, kSampler1Wrap},   {41, 80, 0x145E, kSampler1Wrap},
+    {0, kNoExtra},      {1, kNoExtra},     {2, kNoStage0Texture},  {3, kNoExtra},      {4, kNoExtra},
+    {6, kNoExtra},      {7, kSampler1Wrap}, {9, kSampler1Wrap},    {32, kNoExtra},     {33, kNoExtra},
+    {34, kNoStage0Texture}, {35, kNoExtra}, {36, kNoExtra},        {37, kMaterial},    {38, kNoExtra},
+    {39, kSampler1Wrap}, {41, kSampler1Wrap},
 };
 
 // Two keys of a format-5 vertex in streams 0 and 1, blended by the fixed
@@ -105,8 +102,8 @@ void setStream(Renderer& r, const VertexBufferContainer& c) {
   for (const StreamFormat& format : kStreamFormats) {
     if (format.code != c.formatCode) continue;
     IDirect3DDevice9* const device = r.device;
-    device->SetStreamSource(0, c.vertexBuffer, 0, format.stride);
-    device->SetFVF(format.fvf);
+    device->SetStreamSource(0, c.vertexBuffer, 0, static_cast<UINT>(vertexStride(format.code)));
+    device->SetFVF(vertexFvf(format.code));
     switch (format.extra) {
       case kNoStage0Texture:
         device->SetTexture(0, nullptr);

@@ -253,7 +253,7 @@ VertexBufferContainer* Renderer::compileMeshWith(MeshObject* mesh, uint32_t flag
     for (int32_t i = 0; i < mesh->vertexCount; ++i) layout.sources[static_cast<size_t>(i)] = i;
   }
 
-  VertexBufferContainer* const c = new VertexBufferContainer;
+  VertexBufferContainer* c = new VertexBufferContainer;
   c->bindRenderer(this);
   c->flags = flags & ~kCompileDirect;
   const int32_t vertexCount = static_cast<int32_t>(layout.sources.size());
@@ -280,8 +280,7 @@ VertexBufferContainer* Renderer::compileMeshWith(MeshObject* mesh, uint32_t flag
   }
   freeFaceLists(records);
   if (!sorted) {
-    c->destroy();
-    delete c;
+    releaseContainer(c);
     return nullptr;
   }
   c->hasDrawGroups = 1;

@@ -20,16 +20,22 @@ struct BaseFormat {
   DWORD fvf;
   int8_t offsets[6];
 };
+constexpr DWORD kFvfColour = D3DFVF_XYZ | D3DFVF_DIFFUSE;
+constexpr DWORD kFvfColourTex1 = kFvfColour | D3DFVF_TEX1;
+constexpr DWORD kFvfColourTex2 = kFvfColour | D3DFVF_TEX2;
+constexpr DWORD kFvfColourTex3 = kFvfColour | D3DFVF_TEX3;
+constexpr DWORD kFvfNormalTex1 = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
+constexpr DWORD kFvfNormalColourTex4 = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX4;
 constexpr BaseFormat kBaseFormats[10] = {
-    {24, 0x142, {-1, 12, 16, -1, -1, -1}}, {24, 0x142, {-1, 12, 16, -1, -1, -1}},
-    {16, 0x42, {-1, 12, -1, -1, -1, -1}},  {24, 0x142, {-1, 12, 16, -1, -1, -1}},
-    {32, 0x242, {-1, 12, 16, 24, -1, -1}}, {32, 0x112, {12, -1, 24, -1, -1, -1}},
-    {32, 0x242, {-1, 12, 16, 24, -1, -1}}, {40, 0x342, {-1, 12, 16, 24, 32, -1}},
-    {0, 0, {-1, -1, -1, -1, -1, -1}},      {60, 0x452, {12, 24, 28, 36, 44, 52}},
+    {24, kFvfColourTex1, {-1, 12, 16, -1, -1, -1}}, {24, kFvfColourTex1, {-1, 12, 16, -1, -1, -1}},
+    {16, kFvfColour, {-1, 12, -1, -1, -1, -1}},     {24, kFvfColourTex1, {-1, 12, 16, -1, -1, -1}},
+    {32, kFvfColourTex2, {-1, 12, 16, 24, -1, -1}}, {32, kFvfNormalTex1, {12, -1, 24, -1, -1, -1}},
+    {32, kFvfColourTex2, {-1, 12, 16, 24, -1, -1}}, {40, kFvfColourTex3, {-1, 12, 16, 24, 32, -1}},
+    {0, 0, {-1, -1, -1, -1, -1, -1}},               {60, kFvfNormalColourTex4, {12, 24, 28, 36, 44, 52}},
 };
 
-// Skinned formats replace XYZ by XYZB5 (+0xC) and add LASTBETA_UBYTE4.
-constexpr DWORD kSkinnedFvfAdd = 0xC + 0x1000;
+// Skinned formats replace XYZ by XYZB5 and add LASTBETA_UBYTE4.
+constexpr DWORD kSkinnedFvfAdd = (D3DFVF_XYZB5 - D3DFVF_XYZ) + D3DFVF_LASTBETA_UBYTE4;
 
 // The base format of a code, null for a code that is never produced.
 const BaseFormat* baseFormat(int32_t code) {
@@ -135,6 +141,12 @@ int32_t vertexStride(int32_t code) {
   return format->stride + (code >= kSkinnedFormatOffset ? kSkinningBlockBytes : 0);
 }
 
+DWORD vertexFvf(int32_t code) {
+  const BaseFormat* format = baseFormat(code);
+  if (format == nullptr) return 0;
+  return format->fvf + (code >= kSkinnedFormatOffset ? kSkinnedFvfAdd : 0);
+}
+
 int32_t vertexElementOffset(int32_t code, VertexElement element) {
   const BaseFormat* format = baseFormat(code);
   if (format == nullptr || format->offsets[element] < 0) return -1;
@@ -144,9 +156,10 @@ int32_t vertexElementOffset(int32_t code, VertexElement element) {
 bool createVertexBuffer(int32_t vertexCount, IDirect3DDevice9* device, IDirect3DVertexBuffer9** out,
                         bool skinned, int32_t baseCode, bool defaultPool, bool dynamic) {
   *out = nullptr;
-  const int32_t stride = vertexStride(baseCode + (skinned ? kSkinnedFormatOffset : 0));
+  const int32_t code = baseCode + (skinned ? kSkinnedFormatOffset : 0);
+  const int32_t stride = vertexStride(code);
   if (device == nullptr || stride == 0 || vertexCount < 0) return false;
-  const DWORD fvf = kBaseFormats[baseCode].fvf + (skinned ? kSkinnedFvfAdd : 0);
+  const DWORD fvf = vertexFvf(code);
   DWORD usage = D3DUSAGE_WRITEONLY;
   if (defaultPool && dynamic) usage |= D3DUSAGE_DYNAMIC;
   const UINT length = static_cast<UINT>(vertexCount) * static_cast<UINT>(stride);

@@ -166,10 +166,21 @@ struct VertexBufferContainer {
   void releaseBoundTextures();
 };
 
+// Destroys and deletes a container its owner made with new, and leaves the
+// owner's pointer null, so a second release does nothing.
+inline void releaseContainer(VertexBufferContainer*& container) {
+  if (container == nullptr) return;
+  container->destroy();
+  delete container;
+  container = nullptr;
+}
+
 // The format code that create derives from a flag word (skinned codes included).
 int32_t vertexFormatCode(uint32_t flags);
 // Bytes per vertex of a format code; 0 for a code that is never produced.
 int32_t vertexStride(int32_t code);
+// The fixed-function vertex format of a code; 0 for a code never produced.
+DWORD vertexFvf(int32_t code);
 // Byte offset of an element within a vertex of the code; -1 when the format
 // has no such element or the code is never produced.
 int32_t vertexElementOffset(int32_t code, VertexElement element);

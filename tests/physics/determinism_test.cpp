@@ -3,6 +3,7 @@
 // and the face-tree results are shared), and after clear and a rebuild.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "physics/env_physic.h"
@@ -15,6 +16,40 @@ namespace fx = physics_fixture;
 using fx::FixtureWorld;
 
 constexpr int kSteps = 300;
+
+// Appends the raw bytes of a value.
+template <typename T>
+void appendBytes(std::vector<uint8_t>& out, const T& value) {
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&value);
+  out.insert(out.end(), bytes, bytes + sizeof(T));
+}
+
+// Every body's position, orientation, velocities, rest state and resting
+// parent (as a table index, -1 for none), then every event, as bytes: two
+// worlds stepped alike give equal states, whatever their addresses.
+std::vector<uint8_t> worldState(const EnvPhysic& env) {
+  std::vector<uint8_t> out;
+  for (int32_t i = 0; i < env.propCount; ++i) {
+    const Prop& body = *env.props[i];
+    appendBytes(out, body.position);
+    appendBytes(out, body.orientation);
+    appendBytes(out, body.velocity);
+    appendBytes(out, body.angularVelocity);
+    appendBytes(out, body.isStatic);
+    appendBytes(out, body.restCounter);
+    int32_t parent = -1;
+    for (int32_t j = 0; j < env.propCount; ++j) {
+      if (env.props[j] == body.restingParent) parent = j;
+    }
+    if (body.restingParent != nullptr && parent < 0) parent = -2;  // outside the world
+    appendBytes(out, parent);
+  }
+  for (const LinkedListNode<CollisionEvent>* node = env.events.head; node != nullptr;
+       node = node->next) {
+    appendBytes(out, node->payload);
+  }
+  return out;
+}
 
 struct Kind {
   const char* name;
@@ -35,7 +70,7 @@ std::vector<std::vector<uint8_t>> reference(const Kind& kind) {
   std::vector<std::vector<uint8_t>> states;
   for (int s = 0; s < kSteps; ++s) {
     world.step();
-    states.push_back(fx::worldState(*world.env));
+    states.push_back(worldState(*world.env));
   }
   return states;
 }
@@ -46,7 +81,7 @@ int firstDifference(const std::vector<std::vector<uint8_t>>& expected, FixtureWo
   for (int s = 0; s < kSteps; ++s) {
     world.step();
     if (other != nullptr) other->step();
-    if (fx::worldState(*world.env) != expected[s]) return s;
+    if (worldState(*world.env) != expected[s]) return s;
   }
   return -1;
 }

@@ -180,6 +180,33 @@ inline void placeAtRest(Prop& body, const Vec3& position) {
   body.rotationMatrix(body.rotation);
 }
 
+// The end of every body's set-up: mass and restitution, no link and nothing
+// to rest on, motion reset, mass properties, at rest at position.
+inline void finishBody(Prop& body, float mass, float restitution, const Vec3& position) {
+  body.setMass(mass);
+  body.setRestitution(restitution);
+  body.linked = 0;
+  body.restingParent = nullptr;
+  body.resetMotion();
+  body.computeMassProperties();
+  placeAtRest(body, position);
+}
+
+// The mesh's collision data, borrowed by the body with a face grid of its own.
+inline void attachCollisionMesh(Prop& body, MeshObject& mesh) {
+  mesh.buildCollisionData();
+  body.mesh = &mesh;
+  body.faceGrid = mesh.buildFaceGrid(4);
+}
+
+// The scenes' small applied force on a body, upwards at a far point, with its
+// counter 1.
+inline void applySceneForce(Prop& body, float force) {
+  body.restCounter = 1;
+  body.appliedForce = Vec3(0, force, 0);
+  body.appliedForcePoint = Vec3(0, 39.24f, 0);
+}
+
 // The largest side of the mesh's local box.
 inline float largestExtent(const MeshObject& mesh) {
   float lo[3] = {};
@@ -223,16 +250,9 @@ inline void setUpScriptBody(Prop& body, MeshObject& mesh, const Vec3& position,
     case ScriptShape::kSphere: body.setShapeSphere(); break;
     case ScriptShape::kMeshExact: body.setShapeMeshExact(); break;
   }
-  mesh.buildCollisionData();
-  body.mesh = &mesh;
-  body.faceGrid = mesh.buildFaceGrid(4);
+  attachCollisionMesh(body, mesh);
   body.setRadius(static_cast<float>(mesh.boundingRadius()));
-  body.restingParent = nullptr;
-  body.setMass(10.0f * std::sqrt(largestExtent(mesh)));
-  body.setRestitution(0.25f);
-  body.resetMotion();
-  body.computeMassProperties();
-  placeAtRest(body, position);
+  finishBody(body, 10.0f * std::sqrt(largestExtent(mesh)), 0.25f, position);
 }
 
 // A box body of full sides size as the script layer makes it.
@@ -254,44 +274,31 @@ inline void propDynamic(Prop& body) {
   body.restCounter = 3;
 }
 
-// A sphere body whose box comes from a sphere mesh of the same radius, set up
-// as the scenes set theirs up.
+// A sphere body of radius whose box is built from mesh (a tree of its own:
+// the fixture's bodies each free theirs), set up as the scenes set theirs up.
+inline Prop* sphereBodyOn(FixtureWorld& world, MeshObject& mesh, float radius, float mass, float restitution,
+                          const Vec3& position) {
+  Prop* body = world.newBody();
+  body->setRadius(radius);
+  body->setShapeSphere();
+  body->obbTree = buildRootBox(mesh);
+  finishBody(*body, mass, restitution, position);
+  return body;
+}
+
+// A sphere body whose box comes from a sphere mesh of the same radius.
 inline Prop* sphereBody(FixtureWorld& world, float radius, float mass, float restitution,
                         const Vec3& position) {
   MeshObject* mesh = world.newMesh();
   mesh->makeSphere(radius, 8);
-  Prop* body = world.newBody();
-  body->setRadius(radius);
-  body->setShapeSphere();
-  body->obbTree = buildRootBox(*mesh);
-  body->setMass(mass);
-  body->setRestitution(restitution);
-  body->linked = 0;
-  body->restingParent = nullptr;
-  body->resetMotion();
-  body->computeMassProperties();
-  placeAtRest(*body, position);
-  return body;
+  return sphereBodyOn(world, *mesh, radius, mass, restitution, position);
 }
 
 // One of the metaball scene's bodies: radius 1/6, mass 1, restitution 1, its
-// box built from the scene's ball mesh (a tree of its own: the fixture's
-// bodies each free theirs), counter 1 and the scene's small applied force.
+// box built from the scene's ball mesh and the scene's small applied force.
 inline Prop* metaballBody(FixtureWorld& world, MeshObject& ballMesh, const Vec3& position) {
-  Prop* body = world.newBody();
-  body->setRadius(0.16666667f);
-  body->setShapeSphere();
-  body->obbTree = buildRootBox(ballMesh);
-  body->setMass(1.0f);
-  body->setRestitution(1.0f);
-  body->linked = 0;
-  body->restingParent = nullptr;
-  body->resetMotion();
-  body->computeMassProperties();
-  placeAtRest(*body, position);
-  body->restCounter = 1;
-  body->appliedForce = Vec3(0, 0.16666667f, 0);
-  body->appliedForcePoint = Vec3(0, 39.24f, 0);
+  Prop* body = sphereBodyOn(world, ballMesh, 0.16666667f, 1.0f, 1.0f, position);
+  applySceneForce(*body, 0.16666667f);
   return body;
 }
 
@@ -303,22 +310,12 @@ inline Prop* particleSceneBody(FixtureWorld& world, float meshRadius, const Vec3
   mesh->makeSphere(meshRadius, 8);
   Prop* body = world.newBody();
   body->obbTree = buildRootBox(*mesh);
-  mesh->buildCollisionData();
-  body->mesh = mesh;
-  body->faceGrid = mesh->buildFaceGrid(4);
+  attachCollisionMesh(*body, *mesh);
   const float r = static_cast<float>(mesh->boundingRadius()) * 0.5f;
   body->setRadius(r);
   body->setShapeSphere();
-  body->setMass(1.0f);
-  body->setRestitution(0.5f);
-  body->linked = 0;
-  body->restingParent = nullptr;
-  body->resetMotion();
-  body->computeMassProperties();
-  placeAtRest(*body, position);
-  body->restCounter = 1;
-  body->appliedForce = Vec3(0, r * 0.33333334f, 0);
-  body->appliedForcePoint = Vec3(0, 39.24f, 0);
+  finishBody(*body, 1.0f, 0.5f, position);
+  applySceneForce(*body, r * 0.33333334f);
   return body;
 }
 
@@ -346,11 +343,7 @@ inline Prop* boxBody(FixtureWorld& world, const Vec3& h, float mass, const Vec3&
   body->boxAxes[2] = Vec3(0, 0, 1);
   body->halfExtents = h;
   body->obbTree = leafBox(Vec3(0, 0, 0), h);
-  body->setMass(mass);
-  body->setRestitution(0.25f);
-  body->resetMotion();
-  body->computeMassProperties();
-  placeAtRest(*body, position);
+  finishBody(*body, mass, 0.25f, position);
   return body;
 }
 
@@ -364,11 +357,7 @@ inline Prop* capsuleBody(FixtureWorld& world, float length, float radius, float 
   body->capsuleLength = length;
   body->setRadius(radius);
   body->obbTree = leafBox(Vec3(0, 0, 0), Vec3(radius, radius, length * 0.5f + radius));
-  body->setMass(mass);
-  body->setRestitution(0.25f);
-  body->resetMotion();
-  body->computeMassProperties();
-  placeAtRest(*body, position);
+  finishBody(*body, mass, 0.25f, position);
   return body;
 }
 
@@ -386,11 +375,7 @@ inline Prop* sphereTreeBody(FixtureWorld& world, const SphereTreeNode* nodes, ui
   body->sphereTree = tree;
   body->setRadius(static_cast<float>(root.centre.length()) + root.radius);
   body->obbTree = leafBox(root.centre, Vec3(root.radius, root.radius, root.radius));
-  body->setMass(mass);
-  body->setRestitution(0.25f);
-  body->resetMotion();
-  body->computeMassProperties();
-  placeAtRest(*body, position);
+  finishBody(*body, mass, 0.25f, position);
   return body;
 }
 
@@ -505,42 +490,6 @@ inline PropLink* buildChain(FixtureWorld& world, int n) {
     previous = body;
   }
   return head;
-}
-
-// --- state for comparisons ---
-
-// Appends the raw bytes of a value.
-template <typename T>
-void appendBytes(std::vector<uint8_t>& out, const T& value) {
-  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&value);
-  out.insert(out.end(), bytes, bytes + sizeof(T));
-}
-
-// Every body's position, orientation, velocities, rest state and resting
-// parent (as a table index, -1 for none), then every event, as bytes: two
-// worlds stepped alike give equal states, whatever their addresses.
-inline std::vector<uint8_t> worldState(const EnvPhysic& env) {
-  std::vector<uint8_t> out;
-  for (int32_t i = 0; i < env.propCount; ++i) {
-    const Prop& body = *env.props[i];
-    appendBytes(out, body.position);
-    appendBytes(out, body.orientation);
-    appendBytes(out, body.velocity);
-    appendBytes(out, body.angularVelocity);
-    appendBytes(out, body.isStatic);
-    appendBytes(out, body.restCounter);
-    int32_t parent = -1;
-    for (int32_t j = 0; j < env.propCount; ++j) {
-      if (env.props[j] == body.restingParent) parent = j;
-    }
-    if (body.restingParent != nullptr && parent < 0) parent = -2;  // outside the world
-    appendBytes(out, parent);
-  }
-  for (const LinkedListNode<CollisionEvent>* node = env.events.head; node != nullptr;
-       node = node->next) {
-    appendBytes(out, node->payload);
-  }
-  return out;
 }
 
 }  // namespace physics_fixture

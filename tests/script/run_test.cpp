@@ -122,6 +122,18 @@ TEST_P(ScriptStatements, SwitchFallsThroughUntilBreak) {
   EXPECT_EQ(runAndRead(script, "r").intValue, 4);
 }
 
+TEST_P(ScriptStatements, AStepBudgetEndsARunawayLoopUntilItIsCleared) {
+  // The run takes a step and so does each repeat of the loop: a budget of 50
+  // ends an endless loop after its 50th turn; without one, 500 turns run.
+  const char* endless = "int k;\nvoid LOOP()\n{\n  while (k > -1)\n  {\n    k++;\n  }\n}\n";
+  setScriptStepBudget(50);
+  const int32_t turns = runAndRead(endless, "k").intValue;
+  clearScriptStepBudget();
+  EXPECT_EQ(turns, 50);
+  const char* bounded = "int k;\nvoid LOOP()\n{\n  while (k < 500)\n  {\n    k++;\n  }\n}\n";
+  EXPECT_EQ(runAndRead(bounded, "k").intValue, 500);
+}
+
 TEST_P(ScriptStatements, LoopsNest) {
   // A FOR whose condition is false at its head, inside a WHILE.
   const char* forInWhile =

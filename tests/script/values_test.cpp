@@ -162,6 +162,34 @@ TEST(OperandCodes, BadOperandsReadZeroAndTakeNothing) {
   }
 }
 
+TEST(NestedGroups, TreesDropEveryEnclosingPairAsCodeStringsDo) {
+  ScriptFunction f;
+  struct ValueCase {
+    const char* code;
+    int32_t value;
+  } const kValues[] = {{"((1))", 1}, {"(((2+3)))*2", 10}, {"((4))-((1))", 3}, {"((()))", 0}};
+  for (const ValueCase& c : kValues) {
+    const int length = static_cast<int>(strlen(c.code));
+    EXPECT_EQ(f.evalInt(c.code, 0, length), c.value) << c.code;
+    ScriptExprNode* node = f.buildTree(c.code, 0, length);
+    f.bindLeaves(node);
+    EXPECT_EQ(f.evalTreeInt(node), c.value) << c.code;
+    ScriptExprNode::release(node);
+  }
+  struct ConditionCase {
+    const char* code;
+    bool holds;
+  } const kConditions[] = {{"((2b2))", true}, {"(((1a1)))", false}, {"((1b2))|((3b3))", true}};
+  for (const ConditionCase& c : kConditions) {
+    const int length = static_cast<int>(strlen(c.code));
+    EXPECT_EQ(f.testCode(c.code, 0, length), c.holds) << c.code;
+    ScriptExprNode* node = f.buildConditionTree(c.code, 0, length);
+    f.bindLeaves(node);
+    EXPECT_EQ(f.testTree(node), c.holds) << c.code;
+    ScriptExprNode::release(node);
+  }
+}
+
 TEST_P(VectorValues, ValuesOnlyGoWhereTheyFit) {
   runScript(
       "struct small\n{\nfloat k;\n}\nstruct trio\n{\nfloat p;\nfloat q;\nfloat s;\n}\n"

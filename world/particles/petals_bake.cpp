@@ -103,15 +103,14 @@ void Petals::buildGeometry() {
   }
 
   releaseStaticGeometry();
-  VertexBufferContainer* const c = new VertexBufferContainer();
+  VertexBufferContainer* c = new VertexBufferContainer();
   // Without a Renderer the container takes the first device made.
   if (renderer != nullptr) c->bindRenderer(renderer);
   c->flags = kBakedQuadFlags;
   c->createBuffers(4 * count, 6 * count);
   if (c->vertexBuffer == nullptr || c->indexBuffer == nullptr) {
     // No device, or buffers it would not make: the system stays unbaked.
-    c->destroy();
-    delete c;
+    releaseContainer(c);
     return;
   }
   c->lockIndices();

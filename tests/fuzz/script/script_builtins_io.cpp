@@ -24,10 +24,6 @@
 #include "world/skeleton/skeleton.h"
 #include "world/world.h"
 
-// The step budget the interpreter honours in test builds only.
-extern "C" int64_t kroScriptStepBudget;
-int64_t kroScriptStepBudget = 0;
-
 namespace {
 
 using namespace kro;
@@ -126,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     scriptEngine.parse(&stream);
     if (scriptEngine.link(scriptBindingTable, scriptNamedConstants) && scriptEngine.loopFunction != nullptr) {
       scriptCompiled = 1;
-      kroScriptStepBudget = 20000;
+      setScriptStepBudget(20000);
       for (int frame = 0; frame < 3; ++frame) {
         renderer.device->BeginScene();
         scriptEngine.loopFunction->invoke(nullptr, nullptr);

@@ -12,10 +12,6 @@
 #include "script/script.h"
 #include "world/particles/petals.h"
 
-// The step budget the interpreter honours in test builds only.
-extern "C" int64_t kroScriptStepBudget;
-int64_t kroScriptStepBudget = 0;
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kro;
   static std::vector<ScriptBinding> table;
@@ -36,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   scriptEngine.clear();
   scriptEngine.parse(&stream);
   if (scriptEngine.link(table.data(), scriptNamedConstants)) {
-    kroScriptStepBudget = 20000;
+    setScriptStepBudget(20000);
     if (scriptEngine.openFunction != nullptr) scriptEngine.openFunction->invoke(nullptr, nullptr);
     for (int frame = 0; frame < 3; ++frame) scriptEngine.loopFunction->invoke(nullptr, nullptr);
   }

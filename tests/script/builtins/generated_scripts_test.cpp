@@ -16,11 +16,6 @@
 #include "script/builtins/host_variables.h"
 #include "tests/script/script_fixture.h"
 
-// The step budget the interpreter honours in test builds: unlimited for the
-// other tests of this program, set for each generated run.
-extern "C" int64_t kroScriptStepBudget;
-int64_t kroScriptStepBudget = INT64_MAX;
-
 namespace kro {
 namespace {
 
@@ -528,7 +523,7 @@ std::string compileAndRun(const std::string& script, const int32_t (&hostInts)[k
                           float timeDt, bool trees, bool* linked) {
   memcpy(scriptHostInts, hostInts, sizeof(hostInts));
   scriptTimeDt = timeDt;
-  kroScriptStepBudget = kStepsPerScript;
+  setScriptStepBudget(kStepsPerScript);
   useExpressionTrees = trees;
   *linked = compileScript(script) && scriptEngine.loopFunction != nullptr;
   std::string outcome(1, *linked ? 'L' : 'F');
@@ -556,7 +551,7 @@ std::string compileAndRun(const std::string& script, const int32_t (&hostInts)[k
     add(&scriptTimeDt, sizeof(scriptTimeDt));
   }
   scriptEngine.clear();
-  kroScriptStepBudget = INT64_MAX;
+  clearScriptStepBudget();
   useExpressionTrees = true;
   return outcome;
 }

@@ -45,12 +45,12 @@ TEST(RunLines, ARowLineGivesFramesRateAndSlowestFrameOnItsClock) {
     bool virtualClock;
     const char* line;
   } kCases[] = {
-      {"tiges", {60, 30000.0, 500.0}, true,
+      {"tiges", {60, 30000.0, 500.0, {}}, true,
        "tiges         60 frames in   30.0 s,   2.0 frames/s, slowest  500.0 ms (virtual clock)"},
-      {"mosaic 0", {412, 25000.0, 1234.5}, false,
+      {"mosaic 0", {412, 25000.0, 1234.5, {}}, false,
        "mosaic 0     412 frames in   25.0 s,  16.5 frames/s, slowest 1234.5 ms (real clock)"},
       // A row that ended before its first frame.
-      {"zoom", {0, 0.0, 0.0}, false, "zoom           0 frames in    0.0 s,   0.0 frames/s, slowest    0.0 ms (real clock)"},
+      {"zoom", {0, 0.0, 0.0, {}}, false, "zoom           0 frames in    0.0 s,   0.0 frames/s, slowest    0.0 ms (real clock)"},
   };
   for (const auto& c : kCases) EXPECT_EQ(rowLine(c.name, c.span, c.virtualClock), c.line) << c.name;
 }

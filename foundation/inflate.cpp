@@ -1,6 +1,7 @@
 // Deflate decoder: canonical Huffman codes decoded through lookup tables (a main
 // table indexed by the next bits, with subtables for long codes) and a 64-bit bit
-// buffer refilled a word at a time while the input has at least 8 bytes left.
+// buffer refilled a word at a time. A fast loop that checks no bound inside a
+// step runs while enough input and output remain; a careful loop does the rest.
 #include <cstring>
 
 #include "foundation/deflate.h"
@@ -34,9 +35,12 @@ constexpr int kPrecodeTableSize = 1 << kPrecodeTableBits;
 constexpr int kMaxLitlenSymbols = 286;
 constexpr int kMaxDistanceSymbols = 30;
 
-// Room the fast loop keeps before the output limit: three literals and a
-// 258-byte match copied in 8-byte steps.
-constexpr size_t kFastOutputRoom = 3 + 258 + 8;
+// Room the fast loop needs at the top of each step, so that it checks no bound
+// inside one. Input: a step refills at most twice, each refill reading 8 bytes
+// and advancing at most 7. Output: a step writes at most two literals and a
+// match, and a match copied in whole words writes max(40, length + 7) bytes.
+constexpr size_t kFastInputRoom = 7 + 8;
+constexpr size_t kFastOutputRoom = 2 + 258 + 7;
 
 uint32_t litlenTable[kLitlenTableSize];
 uint32_t distanceTable[kDistanceTableSize];
@@ -169,7 +173,8 @@ inline uint64_t loadLittle64(const uint8_t* p) {
 
 inline uint64_t lowBits(uint64_t v, unsigned n) { return v & ((uint64_t(1) << n) - 1); }
 
-enum class BlockEnd { kEndOfBlock, kLimit, kError };
+// kNearTheEnds: the fast loop stopped where the careful loop must go on.
+enum class BlockEnd { kEndOfBlock, kLimit, kError, kNearTheEnds };
 
 // The decoder's position: input, output and bit buffer. Bits above bitsLeft in
 // bitBuffer are the next input bits already loaded (or zero), so loading the
@@ -221,6 +226,7 @@ struct Decoder {
   bool storedBlock();
   bool readDynamicTables();
   BlockEnd huffmanBlock(const uint32_t* litlen, const uint32_t* distance);
+  BlockEnd fastHuffman(const uint32_t* litlen, const uint32_t* distance);
 };
 
 bool Decoder::storedBlock() {
@@ -303,42 +309,146 @@ bool Decoder::readDynamicTables() {
                           distanceCount, kSymbolEntries.distance);
 }
 
-// Copies a match whose last byte lies at least 8 bytes before the output limit;
-// it may write up to 7 bytes past its end.
-inline void copyMatchFast(uint8_t* dst, uint32_t distance, uint32_t length) {
+// Copies a match of distance <= the output written so far into dst[0 .. end)
+// in whole words; it may write up to max(40, end - dst + 7) bytes. A word read
+// overlapping the bytes being written is correct because each store only
+// advances by what its load already held.
+inline void copyMatchInWords(uint8_t* dst, uint32_t distance, const uint8_t* end) {
   const uint8_t* src = dst - distance;
-  uint8_t* const end = dst + length;
   if (distance >= 8) {
-    do {
-      std::memcpy(dst, src, 8);
-      dst += 8;
-      src += 8;
-    } while (dst < end);
+    // Most matches are short: five words unconditionally, then a loop.
+    for (int k = 0; k < 5; ++k, dst += 8, src += 8) std::memcpy(dst, src, 8);
+    for (; dst < end; dst += 8, src += 8) std::memcpy(dst, src, 8);
   } else if (distance == 1) {
     const uint64_t v = 0x0101010101010101ull * *src;
-    do {
-      std::memcpy(dst, &v, 8);
-      dst += 8;
-    } while (dst < end);
+    for (int k = 0; k < 4; ++k, dst += 8) std::memcpy(dst, &v, 8);
+    for (; dst < end; dst += 8) std::memcpy(dst, &v, 8);
   } else {
+    // A word holds at least one whole period of the repeat: step by the distance.
+    uint64_t w = 0;
     do {
-      *dst++ = *src++;
+      std::memcpy(&w, src, 8);
+      std::memcpy(dst, &w, 8);
+      src += distance;
+      dst += distance;
     } while (dst < end);
   }
 }
 
+// Decodes while at least kFastInputRoom bytes of input and kFastOutputRoom bytes
+// of output remain, with no bound checked inside a step. Works on local copies of the position,
+// since every byte written could otherwise alias the decoder's fields.
+BlockEnd Decoder::fastHuffman(const uint32_t* litlen, const uint32_t* distance) {
+  constexpr uint64_t kLitlenMask = (1u << kLitlenTableBits) - 1;
+  constexpr uint64_t kDistanceMask = (1u << kDistanceTableBits) - 1;
+  const uint8_t* in = inNext;
+  uint8_t* out = outNext;
+  const uint8_t* const inFastEnd = inEnd - kFastInputRoom;
+  const uint8_t* const outFastEnd = outLimit - kFastOutputRoom;
+  uint64_t bits = bitBuffer;
+  // Only the low byte counts: whole entries are subtracted, their bit count
+  // sitting in their low byte.
+  uint32_t left = bitsLeft;
+  const auto refill = [&] {
+    bits |= loadLittle64(in) << uint8_t(left);
+    in += 7 - (uint8_t(left) >> 3);
+    left |= 56;
+  };
+  const auto consume = [&](uint32_t entry) {
+    bits >>= uint8_t(entry);
+    left -= entry;
+  };
+  BlockEnd result = BlockEnd::kNearTheEnds;
+  refill();
+  // The next litlen entry is looked up before the refill that precedes its use,
+  // so the lookup overlaps the load; it needs 11 loaded bits.
+  uint32_t entry = litlen[bits & kLitlenMask];
+  while (in <= inFastEnd && out <= outFastEnd) {
+    // A step starts with at least 56 bits loaded.
+    uint64_t saved = bits;
+    consume(entry);
+    if (entry & kEntryLiteral) {
+      // Main-table literals take at most 11 bits each: three take 33.
+      *out++ = uint8_t(entry >> 16);
+      entry = litlen[bits & kLitlenMask];
+      saved = bits;
+      consume(entry);
+      if (entry & kEntryLiteral) {
+        *out++ = uint8_t(entry >> 16);
+        entry = litlen[bits & kLitlenMask];
+        saved = bits;
+        consume(entry);
+        if (entry & kEntryLiteral) {
+          *out++ = uint8_t(entry >> 16);
+          entry = litlen[bits & kLitlenMask];
+          refill();
+          continue;
+        }
+      }
+    }
+    if (entry & (kEntryEnd | kEntryInvalid | kEntrySubtable)) {
+      if (!(entry & kEntrySubtable)) {
+        result = (entry & kEntryEnd) ? BlockEnd::kEndOfBlock : BlockEnd::kError;
+        break;
+      }
+      // At most 33 bits are gone: the subtable entry needs at most 4 + 5 more.
+      entry = litlen[(entry >> 16) + lowBits(bits, (entry >> 8) & 15)];
+      saved = bits;
+      consume(entry);
+      if (entry & kEntryLiteral) {
+        *out++ = uint8_t(entry >> 16);
+        entry = litlen[bits & kLitlenMask];
+        refill();
+        continue;
+      }
+      if (entry & (kEntryEnd | kEntryInvalid)) {
+        result = (entry & kEntryEnd) ? BlockEnd::kEndOfBlock : BlockEnd::kError;
+        break;
+      }
+    }
+    const uint32_t length = (entry >> 16) + uint32_t(lowBits(saved, uint8_t(entry)) >> uint8_t(entry >> 8));
+
+    // At most 42 bits are gone; the distance takes up to 28 and the next lookup 11.
+    if (uint8_t(left) < 28 + 11) refill();
+    entry = distance[bits & kDistanceMask];
+    if (entry & kEntrySubtable) {
+      consume(entry);
+      entry = distance[(entry >> 16) + lowBits(bits, (entry >> 8) & 15)];
+    }
+    if (entry & kEntryInvalid) {
+      result = BlockEnd::kError;
+      break;
+    }
+    saved = bits;
+    consume(entry);
+    const uint32_t dist = (entry >> 16) + uint32_t(lowBits(saved, uint8_t(entry)) >> uint8_t(entry >> 8));
+    if (dist > size_t(out - outStart)) {
+      result = BlockEnd::kError;
+      break;
+    }
+    uint8_t* const dst = out;
+    out += length;
+    entry = litlen[bits & kLitlenMask];
+    refill();
+    copyMatchInWords(dst, dist, out);
+  }
+  inNext = in;
+  outNext = out;
+  bitBuffer = bits;
+  bitsLeft = uint8_t(left);
+  return result;
+}
+
 BlockEnd Decoder::huffmanBlock(const uint32_t* litlen, const uint32_t* distance) {
+  if (size_t(inEnd - inNext) >= kFastInputRoom && size_t(outLimit - outNext) >= kFastOutputRoom) {
+    const BlockEnd end = fastHuffman(litlen, distance);
+    if (end != BlockEnd::kNearTheEnds) return end;
+  }
+  // Near the ends of the input or the output: every read and write is checked.
   constexpr uint64_t kLitlenMask = (1u << kLitlenTableBits) - 1;
   constexpr uint64_t kDistanceMask = (1u << kDistanceTableBits) - 1;
   for (;;) {
-    const bool fast = size_t(inEnd - inNext) >= 8 && size_t(outLimit - outNext) >= kFastOutputRoom;
-    if (fast) {
-      bitBuffer |= loadLittle64(inNext) << bitsLeft;
-      inNext += (63 - bitsLeft) >> 3;
-      bitsLeft |= 56;
-    } else if (!refill()) {
-      return BlockEnd::kError;
-    }
+    if (!refill()) return BlockEnd::kError;
     uint32_t entry = litlen[bitBuffer & kLitlenMask];
     if (entry & kEntrySubtable) {
       consume(kLitlenTableBits);
@@ -347,17 +457,7 @@ BlockEnd Decoder::huffmanBlock(const uint32_t* litlen, const uint32_t* distance)
     if (entry & kEntryLiteral) {
       consume(entry & 0xff);
       *outNext++ = uint8_t(entry >> 16);
-      if (fast) {
-        // At least 41 bits are left: two more short literals need no refill.
-        for (int k = 0; k < 2; ++k) {
-          entry = litlen[bitBuffer & kLitlenMask];
-          if (!(entry & kEntryLiteral)) break;
-          consume(entry & 0xff);
-          *outNext++ = uint8_t(entry >> 16);
-        }
-      } else if (outNext == outLimit) {
-        return BlockEnd::kLimit;
-      }
+      if (outNext == outLimit) return BlockEnd::kLimit;
       continue;
     }
     if (entry & (kEntryEnd | kEntryInvalid | kEntrySubtable)) {
@@ -381,11 +481,6 @@ BlockEnd Decoder::huffmanBlock(const uint32_t* litlen, const uint32_t* distance)
     const uint32_t dist = (entry >> 16) + uint32_t(lowBits(saved, entry & 0xff) >> ((entry >> 8) & 15));
     if (dist > size_t(outNext - outStart)) return BlockEnd::kError;
 
-    if (fast) {
-      copyMatchFast(outNext, dist, length);
-      outNext += length;
-      continue;
-    }
     const size_t room = size_t(outLimit - outNext);
     if (length > room) length = uint32_t(room);
     const uint8_t* src = outNext - dist;

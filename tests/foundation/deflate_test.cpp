@@ -383,6 +383,49 @@ TEST(Inflate, DistanceOneRepeatsTheLastByte) {
   EXPECT_EQ(out, Bytes(11, 'q'));
 }
 
+// A match in the fixed code: length symbol and extra bits, distance code and extra bits.
+void fixedMatch(Bits* b, uint32_t length, uint32_t distance) {
+  int l = 28;
+  while (kLengthBase[l] > length) --l;
+  fixedLiteral(b, 257 + l);
+  b->put(length - kLengthBase[l], kLengthExtra[l]);
+  int d = 29;
+  while (kDistanceBase[d] > distance) --d;
+  b->code(uint32_t(d), kFixedDistanceLength);
+  b->put(distance - kDistanceBase[d], kDistanceExtra[d]);
+}
+
+// Every short distance with lengths around the word-copy steps, decoded both
+// with room to spare (the whole-word copies) and with the limit at the last
+// byte (the careful tail).
+TEST(Inflate, MatchesOfEveryShortDistanceAndLength) {
+  const uint32_t lengths[] = {3, 4, 7, 8, 9, 15, 16, 17, 39, 40, 41, 100, 257, 258};
+  Bits b;
+  b.put(1, 1);
+  b.put(1, 2);
+  Bytes expected;
+  for (uint32_t distance = 1; distance <= 48; ++distance) {
+    for (uint32_t length : lengths) {
+      for (uint32_t k = 0; k < distance; ++k) {
+        const uint8_t literal = uint8_t(expected.size() * 31 + k);
+        fixedLiteral(&b, literal);
+        expected.push_back(literal);
+      }
+      fixedMatch(&b, length, distance);
+      for (uint32_t k = 0; k < length; ++k) expected.push_back(expected[expected.size() - distance]);
+    }
+  }
+  fixedLiteral(&b, kEndOfBlock);
+  for (size_t limit : {expected.size() + 300, expected.size()}) {
+    Bytes out;
+    uint32_t end = 0;
+    ASSERT_TRUE(decodeOurs(b.bytes, limit, &out, &end)) << "limit " << limit;
+    ASSERT_EQ(end, expected.size());
+    out.resize(end);
+    EXPECT_EQ(out, expected) << "limit " << limit;
+  }
+}
+
 TEST(Inflate, StoredBlockLongerThanTheRoomIsCutAtTheLimit) {
   Bits b;
   b.put(1, 1);

@@ -317,7 +317,13 @@ inline void copyMatchInWords(uint8_t* dst, uint32_t distance, const uint8_t* end
   const uint8_t* src = dst - distance;
   if (distance >= 8) {
     // Most matches are short: five words unconditionally, then a loop.
-    for (int k = 0; k < 5; ++k, dst += 8, src += 8) std::memcpy(dst, src, 8);
+    std::memcpy(dst, src, 8);
+    std::memcpy(dst + 8, src + 8, 8);
+    std::memcpy(dst + 16, src + 16, 8);
+    std::memcpy(dst + 24, src + 24, 8);
+    std::memcpy(dst + 32, src + 32, 8);
+    dst += 40;
+    src += 40;
     for (; dst < end; dst += 8, src += 8) std::memcpy(dst, src, 8);
   } else if (distance == 1) {
     const uint64_t v = 0x0101010101010101ull * *src;
@@ -343,6 +349,7 @@ BlockEnd Decoder::fastHuffman(const uint32_t* litlen, const uint32_t* distance) 
   constexpr uint64_t kDistanceMask = (1u << kDistanceTableBits) - 1;
   const uint8_t* in = inNext;
   uint8_t* out = outNext;
+  const uint8_t* const start = outStart;
   const uint8_t* const inFastEnd = inEnd - kFastInputRoom;
   const uint8_t* const outFastEnd = outLimit - kFastOutputRoom;
   uint64_t bits = bitBuffer;
@@ -422,7 +429,7 @@ BlockEnd Decoder::fastHuffman(const uint32_t* litlen, const uint32_t* distance) 
     saved = bits;
     consume(entry);
     const uint32_t dist = (entry >> 16) + uint32_t(lowBits(saved, uint8_t(entry)) >> uint8_t(entry >> 8));
-    if (dist > size_t(out - outStart)) {
+    if (dist > size_t(out - start)) {
       result = BlockEnd::kError;
       break;
     }

@@ -33,37 +33,79 @@ uint32_t readBig32(const uint8_t* p) {
 
 uint32_t chunkCrc(const uint8_t* typeAndData, size_t n) { return ~updateCrc(0xFFFFFFFFu, typeAndData, n); }
 
+// One pixel's channels in 16-bit lanes, wide enough for the Paeth sums. The
+// channels of a pixel do not depend on one another, so they are reconstructed
+// side by side, a pixel per step along the row's dependency on its left.
+using PixelLanes = int16_t __attribute__((vector_size(8)));
+using PixelBytes = uint8_t __attribute__((vector_size(4)));
+
+PixelLanes loadPixel(const uint8_t* p, uint32_t n) {
+  PixelBytes bytes = {};
+  std::memcpy(&bytes, p, n);
+  return __builtin_convertvector(bytes, PixelLanes);
+}
+
+void storePixel(uint8_t* p, PixelLanes lanes, uint32_t n) {
+  const PixelBytes bytes = __builtin_convertvector(lanes, PixelBytes);
+  std::memcpy(p, &bytes, n);
+}
+
+PixelLanes choose(PixelLanes mask, PixelLanes yes, PixelLanes no) { return (mask & yes) | (~mask & no); }
+
+PixelLanes magnitude(PixelLanes v) { return choose(v < 0, -v, v); }
+
+// The Paeth predictor from left a, above b and upper-left c: the one nearest to
+// a + b - c, ties going to a, then b.
+PixelLanes paethPredictor(PixelLanes a, PixelLanes b, PixelLanes c) {
+  const PixelLanes towardA = b - c;
+  const PixelLanes towardB = a - c;
+  const PixelLanes pa = magnitude(towardA);
+  const PixelLanes pb = magnitude(towardB);
+  const PixelLanes pc = magnitude(towardA + towardB);
+  return choose((pa <= pb) & (pa <= pc), a, choose(pb <= pc, b, c));
+}
+
+// Sub, Average and Paeth, which read the reconstructed pixel to the left (zero
+// before the first). Three-byte pixels are loaded as four bytes but the last
+// (the fourth lane is the next pixel's and is not stored). A pixel is loaded
+// before it is stored, so out may be in itself or lie before it. A last partial pixel
+// (rowBytes not a multiple of kPixel) is done with the bytes there are.
+template <int kPixel, typename Predict>
+void unfilterPixels(const uint8_t* in, const uint8_t* prev, uint8_t* out, uint32_t rowBytes, Predict predict) {
+  constexpr uint32_t kLoaded = kPixel == 3 ? 4 : kPixel;
+  PixelLanes left = {};
+  PixelLanes corner = {};
+  uint32_t i = 0;
+  for (; i + kLoaded <= rowBytes; i += kPixel) {
+    const PixelLanes above = loadPixel(prev + i, kLoaded);
+    left = (loadPixel(in + i, kLoaded) + predict(left, above, corner)) & 0xff;
+    storePixel(out + i, left, kPixel);
+    corner = above;
+  }
+  if (i < rowBytes) {
+    const uint32_t n = rowBytes - i;
+    storePixel(out + i, loadPixel(in + i, n) + predict(left, loadPixel(prev + i, n), corner), n);
+  }
+}
+
 template <int kPixel>
 void unfilterRowFor(uint8_t filter, const uint8_t* in, const uint8_t* prev, uint8_t* out, uint32_t rowBytes) {
-  const uint32_t head = rowBytes < uint32_t(kPixel) ? rowBytes : uint32_t(kPixel);
   switch (filter) {
     case 0:
       if (out != in) std::memmove(out, in, rowBytes);
       return;
     case 1:
-      for (uint32_t i = 0; i < head; ++i) out[i] = in[i];
-      for (uint32_t i = kPixel; i < rowBytes; ++i) out[i] = uint8_t(in[i] + out[i - kPixel]);
+      unfilterPixels<kPixel>(in, prev, out, rowBytes, [](PixelLanes a, PixelLanes, PixelLanes) { return a; });
       return;
     case 2:
       for (uint32_t i = 0; i < rowBytes; ++i) out[i] = uint8_t(in[i] + prev[i]);
       return;
     case 3:
-      for (uint32_t i = 0; i < head; ++i) out[i] = uint8_t(in[i] + (prev[i] >> 1));
-      for (uint32_t i = kPixel; i < rowBytes; ++i) out[i] = uint8_t(in[i] + ((out[i - kPixel] + prev[i]) >> 1));
+      unfilterPixels<kPixel>(in, prev, out, rowBytes,
+                             [](PixelLanes a, PixelLanes b, PixelLanes) { return (a + b) >> 1; });
       return;
     default:
-      // Paeth with a = c = 0 in the first pixel reduces to b.
-      for (uint32_t i = 0; i < head; ++i) out[i] = uint8_t(in[i] + prev[i]);
-      for (uint32_t i = kPixel; i < rowBytes; ++i) {
-        const int a = out[i - kPixel];
-        const int b = prev[i];
-        const int c = prev[i - kPixel];
-        const int pa = std::abs(b - c);
-        const int pb = std::abs(a - c);
-        const int pc = std::abs(a + b - 2 * c);
-        const int predictor = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
-        out[i] = uint8_t(in[i] + predictor);
-      }
+      unfilterPixels<kPixel>(in, prev, out, rowBytes, paethPredictor);
       return;
   }
 }

@@ -216,6 +216,65 @@ TEST(Png, FilterBytesAboveFourArePaeth) {
   EXPECT_EQ(out[2], 13);
 }
 
+// Row reconstruction as the PNG format defines it, a byte at a time.
+uint8_t referenceUnfiltered(int filter, const uint8_t* in, const uint8_t* above, const uint8_t* out, uint32_t i,
+                            uint32_t pixel) {
+  const int a = i >= pixel ? out[i - pixel] : 0;
+  const int b = above[i];
+  const int c = i >= pixel ? above[i - pixel] : 0;
+  int predicted = 0;
+  switch (filter) {
+    case 1: predicted = a; break;
+    case 2: predicted = b; break;
+    case 3: predicted = (a + b) / 2; break;
+    case 4: {
+      const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+      predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      break;
+    }
+    default: break;
+  }
+  return uint8_t(in[i] + predicted);
+}
+
+// Random rows over a few values (many Paeth ties), whole and partial last
+// pixels, reconstructed into a separate row and in place a few bytes before
+// their source, as the reader does.
+TEST(Png, EveryRowFilterMatchesTheBytewiseDefinition) {
+  uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return uint8_t(seed >> 16);
+  };
+  for (uint32_t pixel : {1u, 3u, 4u}) {
+    for (uint32_t rowBytes : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 64u, 301u}) {
+      for (int filter = 0; filter <= 4; ++filter) {
+        for (uint8_t range : {uint8_t(3), uint8_t(255)}) {
+          PngBytes in(rowBytes), above(rowBytes), expected(rowBytes);
+          for (uint32_t i = 0; i < rowBytes; ++i) {
+            in[i] = uint8_t(next() % range);
+            above[i] = uint8_t(next() % range * (range == 3 ? 85 : 1));
+          }
+          for (uint32_t i = 0; i < rowBytes; ++i) {
+            expected[i] = referenceUnfiltered(filter, in.data(), above.data(), expected.data(), i, pixel);
+          }
+          PngBytes out(rowBytes);
+          unfilterRow(uint8_t(filter), in.data(), above.data(), out.data(), rowBytes, pixel);
+          EXPECT_EQ(out, expected) << "pixel " << pixel << " bytes " << rowBytes << " filter " << filter;
+          for (uint32_t before : {0u, 1u, 2u, 5u}) {
+            PngBytes shared(before + rowBytes);
+            std::copy(in.begin(), in.end(), shared.begin() + before);
+            unfilterRow(uint8_t(filter), shared.data() + before, above.data(), shared.data(), rowBytes, pixel);
+            EXPECT_EQ(PngBytes(shared.begin(), shared.begin() + rowBytes), expected)
+                << "in place " << before << " before, pixel " << pixel << " bytes " << rowBytes << " filter "
+                << filter;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(Png, AlphaModesOfRgbPictures) {
   Picture p = makePicture(7, 1, PNG_COLOR_TYPE_RGB);
   p.samples = {3, 3, 3, 4, 3, 3, 255, 0, 255, 253, 2, 254, 255, 3, 255, 255, 255, 255, 100, 150, 50};

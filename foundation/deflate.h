@@ -19,8 +19,10 @@ extern uint32_t deflatePackedSize;
 // Decodes the raw deflate stream in[0 .. inSize) into out from out[outPos] on,
 // until the final block ends or the output reaches inflateOutputLimit (a longer
 // stream is cut there). Returns false for a corrupt or truncated stream: bytes
-// between outPos and the limit may then hold part of the data, nothing beyond
-// the limit is touched. *outEnd, when given, receives the output position reached.
+// between outPos and the limit may then hold part of the data. Bytes between
+// the position reached and the limit may be overwritten (matches are copied in
+// whole words); nothing beyond the limit is touched. *outEnd, when given,
+// receives the output position reached.
 bool inflate(const uint8_t* in, size_t inSize, uint8_t* out, uint32_t outPos, uint32_t* outEnd = nullptr);
 
 // inflate on a zlib stream: its 2-byte header is skipped and the Adler-32

@@ -361,33 +361,41 @@ BlockEnd Decoder::fastHuffman(const uint32_t* litlen, const uint32_t* distance) 
     in += 7 - (uint8_t(left) >> 3);
     left |= 56;
   };
-  const auto consume = [&](uint32_t entry) {
+  // Consumes an entry's bits, keeping the buffer as it was for its extra bits.
+  uint64_t saved = 0;
+  const auto take = [&](uint32_t entry) {
+    saved = bits;
     bits >>= uint8_t(entry);
     left -= entry;
+  };
+  // A length or distance entry's base plus its extra bits, which follow its code.
+  const auto valueOf = [&](uint32_t entry) {
+    return (entry >> 16) + uint32_t(lowBits(saved, uint8_t(entry)) >> uint8_t(entry >> 8));
+  };
+  const auto blockEndOf = [](uint32_t entry) {
+    return (entry & kEntryEnd) ? BlockEnd::kEndOfBlock : BlockEnd::kError;
   };
   BlockEnd result = BlockEnd::kNearTheEnds;
   refill();
   // The next litlen entry is looked up before the refill that precedes its use,
   // so the lookup overlaps the load; it needs 11 loaded bits.
   uint32_t entry = litlen[bits & kLitlenMask];
+  const auto putLiteral = [&] {
+    *out++ = uint8_t(entry >> 16);
+    entry = litlen[bits & kLitlenMask];
+  };
   while (in <= inFastEnd && out <= outFastEnd) {
-    // A step starts with at least 56 bits loaded.
-    uint64_t saved = bits;
-    consume(entry);
+    // A step starts with at least 56 bits loaded. Main-table literals take at
+    // most 11 bits each: three take 33.
+    take(entry);
     if (entry & kEntryLiteral) {
-      // Main-table literals take at most 11 bits each: three take 33.
-      *out++ = uint8_t(entry >> 16);
-      entry = litlen[bits & kLitlenMask];
-      saved = bits;
-      consume(entry);
+      putLiteral();
+      take(entry);
       if (entry & kEntryLiteral) {
-        *out++ = uint8_t(entry >> 16);
-        entry = litlen[bits & kLitlenMask];
-        saved = bits;
-        consume(entry);
+        putLiteral();
+        take(entry);
         if (entry & kEntryLiteral) {
-          *out++ = uint8_t(entry >> 16);
-          entry = litlen[bits & kLitlenMask];
+          putLiteral();
           refill();
           continue;
         }
@@ -395,40 +403,37 @@ BlockEnd Decoder::fastHuffman(const uint32_t* litlen, const uint32_t* distance) 
     }
     if (entry & (kEntryEnd | kEntryInvalid | kEntrySubtable)) {
       if (!(entry & kEntrySubtable)) {
-        result = (entry & kEntryEnd) ? BlockEnd::kEndOfBlock : BlockEnd::kError;
+        result = blockEndOf(entry);
         break;
       }
       // At most 33 bits are gone: the subtable entry needs at most 4 + 5 more.
       entry = litlen[(entry >> 16) + lowBits(bits, (entry >> 8) & 15)];
-      saved = bits;
-      consume(entry);
+      take(entry);
       if (entry & kEntryLiteral) {
-        *out++ = uint8_t(entry >> 16);
-        entry = litlen[bits & kLitlenMask];
+        putLiteral();
         refill();
         continue;
       }
       if (entry & (kEntryEnd | kEntryInvalid)) {
-        result = (entry & kEntryEnd) ? BlockEnd::kEndOfBlock : BlockEnd::kError;
+        result = blockEndOf(entry);
         break;
       }
     }
-    const uint32_t length = (entry >> 16) + uint32_t(lowBits(saved, uint8_t(entry)) >> uint8_t(entry >> 8));
+    const uint32_t length = valueOf(entry);
 
     // At most 42 bits are gone; the distance takes up to 28 and the next lookup 11.
     if (uint8_t(left) < 28 + 11) refill();
     entry = distance[bits & kDistanceMask];
     if (entry & kEntrySubtable) {
-      consume(entry);
+      take(entry);
       entry = distance[(entry >> 16) + lowBits(bits, (entry >> 8) & 15)];
     }
     if (entry & kEntryInvalid) {
       result = BlockEnd::kError;
       break;
     }
-    saved = bits;
-    consume(entry);
-    const uint32_t dist = (entry >> 16) + uint32_t(lowBits(saved, uint8_t(entry)) >> uint8_t(entry >> 8));
+    take(entry);
+    const uint32_t dist = valueOf(entry);
     if (dist > size_t(out - start)) {
       result = BlockEnd::kError;
       break;

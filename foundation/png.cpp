@@ -68,8 +68,8 @@ PixelLanes paethPredictor(PixelLanes a, PixelLanes b, PixelLanes c) {
 // Sub, Average and Paeth, which read the reconstructed pixel to the left (zero
 // before the first). Three-byte pixels are loaded as four bytes but the last
 // (the fourth lane is the next pixel's and is not stored). A pixel is loaded
-// before it is stored, so out may be in itself or lie before it. A last partial pixel
-// (rowBytes not a multiple of kPixel) is done with the bytes there are.
+// before it is stored, so out may be in itself or lie before it. A last
+// partial pixel (rowBytes not a multiple of kPixel) uses the bytes there are.
 template <int kPixel, typename Predict>
 void unfilterPixels(const uint8_t* in, const uint8_t* prev, uint8_t* out, uint32_t rowBytes, Predict predict) {
   constexpr uint32_t kLoaded = kPixel == 3 ? 4 : kPixel;

@@ -8,23 +8,29 @@ namespace {
 
 const QuadColor kZeroRegister = {};
 
+// f(0) .. f(3), written out: the steps' work on each component.
+template <typename F>
+inline void eachComponent(F f) {
+  f(0);
+  f(1);
+  f(2);
+  f(3);
+}
+
 // Negate, bias, sign (_bx2), complement (1-), _x2 and their negations, as
 // applySourceModifier does for one value. _dz and _dw leave values alone here.
-void applyModifier(uint32_t modifier, Lanes v[4]) {
+inline void applyModifier(uint32_t modifier, Lanes v[4]) {
   const Lanes one = splat(1.0f), two = splat(2.0f), half = splat(0.5f);
-  for (int i = 0; i < 4; ++i) {
-    const Lanes x = v[i];
-    switch (modifier) {
-      case kSrcModNeg: v[i] = _mm_xor_ps(x, splat(-0.0f)); break;
-      case kSrcModBias: v[i] = x - half; break;
-      case kSrcModBiasNeg: v[i] = half - x; break;
-      case kSrcModSign: v[i] = two * x - one; break;
-      case kSrcModSignNeg: v[i] = one - two * x; break;
-      case kSrcModComp: v[i] = one - x; break;
-      case kSrcModX2: v[i] = two * x; break;
-      case kSrcModX2Neg: v[i] = splat(-2.0f) * x; break;
-      default: break;
-    }
+  switch (modifier) {
+    case kSrcModNeg: eachComponent([&](int i) { v[i] = _mm_xor_ps(v[i], splat(-0.0f)); }); break;
+    case kSrcModBias: eachComponent([&](int i) { v[i] = v[i] - half; }); break;
+    case kSrcModBiasNeg: eachComponent([&](int i) { v[i] = half - v[i]; }); break;
+    case kSrcModSign: eachComponent([&](int i) { v[i] = two * v[i] - one; }); break;
+    case kSrcModSignNeg: eachComponent([&](int i) { v[i] = one - two * v[i]; }); break;
+    case kSrcModComp: eachComponent([&](int i) { v[i] = one - v[i]; }); break;
+    case kSrcModX2: eachComponent([&](int i) { v[i] = two * v[i]; }); break;
+    case kSrcModX2Neg: eachComponent([&](int i) { v[i] = splat(-2.0f) * v[i]; }); break;
+    default: break;
   }
 }
 
@@ -33,22 +39,27 @@ void applyModifier(uint32_t modifier, Lanes v[4]) {
 inline const Lanes* fetch(const Lanes* const* regs, const PixelPlanSource& s, Lanes buffer[4]) {
   const Lanes* r = regs[s.reg];
   if (s.direct) return r;
-  for (int i = 0; i < 4; ++i) buffer[i] = r[s.swizzle[i]];
+  eachComponent([&](int i) { buffer[i] = r[s.swizzle[i]]; });
   applyModifier(s.modifier, buffer);
   return buffer;
 }
 
-// The result shift, saturation and the register range (NaN clamps low) on
-// the components the step writes. A scale of one is left out: it changes no
-// value the clamps let through.
-inline void finish(const PixelPlanStep& st, const PixelShaderDraw& d, const Lanes r[4], Lanes* dst) {
-  const Lanes scale = splat(st.scale);
-  for (int i = 0; i < 4; ++i) {
-    if (!(st.writeMask & (1u << i))) continue;
-    Lanes x = r[i];
-    if (st.scale != 1.0f) x = x * scale;
-    if (st.saturate) x = saturate(x);
-    dst[i] = _mm_min_ps(_mm_max_ps(x, d.low), d.high);
+// The result shift, saturation and the register range (NaN clamps low), then
+// the write mask. A scale of one is left out: it changes no value the clamps
+// let through.
+inline void finish(const PixelPlanStep& st, const PixelShaderDraw& d, Lanes r[4], Lanes* dst) {
+  if (st.scale != 1.0f) {
+    const Lanes scale = splat(st.scale);
+    eachComponent([&](int i) { r[i] = r[i] * scale; });
+  }
+  if (st.saturate) eachComponent([&](int i) { r[i] = saturate(r[i]); });
+  eachComponent([&](int i) { r[i] = _mm_min_ps(_mm_max_ps(r[i], d.low), d.high); });
+  if (st.writeMask == 0xF) {
+    eachComponent([&](int i) { dst[i] = r[i]; });
+  } else {
+    eachComponent([&](int i) {
+      if (st.writeMask & (1u << i)) dst[i] = r[i];
+    });
   }
 }
 
@@ -56,7 +67,7 @@ inline void finish(const PixelPlanStep& st, const PixelShaderDraw& d, const Lane
 inline void coordinates(const Lanes* const* regs, const PixelPlanStep& st, Lanes out[4]) {
   Lanes buffer[4];
   const Lanes* c = fetch(regs, st.src[0], buffer);
-  for (int i = 0; i < 4; ++i) out[i] = c[i];
+  eachComponent([&](int i) { out[i] = c[i]; });
   if (st.projection == 0) return;
   const Lanes d = out[st.projection];
   const Lanes project = _mm_cmpneq_ps(d, _mm_setzero_ps());
@@ -72,17 +83,17 @@ inline void arithmetic(const Lanes* const* regs, const PixelShaderDraw& d, const
   const Lanes* b = fetch(regs, st.src[1], bufferB);
   const Lanes* c = fetch(regs, st.src[2], bufferC);
   switch (st.op) {
-    case kPixelMov: for (int i = 0; i < 4; ++i) r[i] = a[i]; break;
-    case kPixelAdd: for (int i = 0; i < 4; ++i) r[i] = a[i] + b[i]; break;
-    case kPixelSub: for (int i = 0; i < 4; ++i) r[i] = a[i] - b[i]; break;
-    case kPixelMul: for (int i = 0; i < 4; ++i) r[i] = a[i] * b[i]; break;
-    case kPixelMad: for (int i = 0; i < 4; ++i) r[i] = a[i] * b[i] + c[i]; break;
-    case kPixelLrp: for (int i = 0; i < 4; ++i) r[i] = a[i] * b[i] + (splat(1.0f) - a[i]) * c[i]; break;
+    case kPixelMov: eachComponent([&](int i) { r[i] = a[i]; }); break;
+    case kPixelAdd: eachComponent([&](int i) { r[i] = a[i] + b[i]; }); break;
+    case kPixelSub: eachComponent([&](int i) { r[i] = a[i] - b[i]; }); break;
+    case kPixelMul: eachComponent([&](int i) { r[i] = a[i] * b[i]; }); break;
+    case kPixelMad: eachComponent([&](int i) { r[i] = a[i] * b[i] + c[i]; }); break;
+    case kPixelLrp: eachComponent([&](int i) { r[i] = a[i] * b[i] + (splat(1.0f) - a[i]) * c[i]; }); break;
     case kPixelDp3: r[0] = r[1] = r[2] = r[3] = a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; break;
     case kPixelDp4: r[0] = r[1] = r[2] = r[3] = a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3]; break;
-    case kPixelCnd: for (int i = 0; i < 4; ++i) r[i] = select(_mm_cmpgt_ps(a[i], splat(0.5f)), b[i], c[i]); break;
+    case kPixelCnd: eachComponent([&](int i) { r[i] = select(_mm_cmpgt_ps(a[i], splat(0.5f)), b[i], c[i]); }); break;
     case kPixelCmp:
-      for (int i = 0; i < 4; ++i) r[i] = select(_mm_cmpge_ps(a[i], _mm_setzero_ps()), b[i], c[i]);
+      eachComponent([&](int i) { r[i] = select(_mm_cmpge_ps(a[i], _mm_setzero_ps()), b[i], c[i]); });
       break;
     default: {
       // bem: dst.rg = src0.rg + the stage's bump matrix times src1.rg.
@@ -158,19 +169,15 @@ void runPixelShader(const ShaderProgram& p, const PixelShaderDraw& d, PixelShade
   q.killed = 0;
   q.depthWritten = false;
   for (const PixelPlanStep& st : plan.steps) {
-    Lanes r[4];
+    QuadColor r;
     switch (st.op) {
-      case kPixelTexLoad: {
-        coordinates(regs, st, r);
-        QuadColor texel;
-        sampleQuad(d.samplers[st.stage], r[0], r[1], texel);
-        finish(st, d, texel.c, locals[st.dst]);
+      case kPixelTexLoad:
+        coordinates(regs, st, r.c);
+        sampleQuad(d.samplers[st.stage], r.c[0], r.c[1], r);
         break;
-      }
       case kPixelTexCoord:
-        coordinates(regs, st, r);
-        r[3] = splat(1.0f);
-        finish(st, d, r, locals[st.dst]);
+        coordinates(regs, st, r.c);
+        r.c[3] = splat(1.0f);
         break;
       case kPixelTexKill: {
         const Lanes* v = regs[st.dst];
@@ -178,25 +185,25 @@ void runPixelShader(const ShaderProgram& p, const PixelShaderDraw& d, PixelShade
         const Lanes negative =
             _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(v[0], zero), _mm_cmplt_ps(v[1], zero)), _mm_cmplt_ps(v[2], zero));
         q.killed = static_cast<uint8_t>(q.killed | laneBits(negative));
-        break;
+        continue;
       }
       case kPixelTexDepth: {
         // depth = r5.r / r5.g, 1 where g is zero.
         const Lanes* v = regs[st.dst];
         q.depth = select(_mm_cmpeq_ps(v[1], _mm_setzero_ps()), splat(1.0f), v[0] / v[1]);
         q.depthWritten = true;
-        break;
+        continue;
       }
       case kPixelCommit:
-        for (int i = 0; i < 4; ++i) {
+        eachComponent([&](int i) {
           if (st.writeMask & (1u << i)) locals[st.dst][i] = locals[kPixelPlanHold][i];
-        }
-        break;
+        });
+        continue;
       default:
-        arithmetic(regs, d, st, r);
-        finish(st, d, r, locals[st.dst]);
+        arithmetic(regs, d, st, r.c);
         break;
     }
+    finish(st, d, r.c, locals[st.dst]);
   }
   for (int i = 0; i < 4; ++i) q.result.c[i] = locals[kPixelPlanTemp][i];
 }

@@ -10,6 +10,7 @@
 #include "platform/d3d9/raster/setup_key.h"
 #include "platform/d3d9/raster/surface_format.h"
 #include "platform/d3d9/raster/texture_sampler.h"
+#include "platform/d3d9/shader/pixel_machine.h"
 #include "platform/d3d9/shader/program.h"
 
 namespace kro {
@@ -101,7 +102,6 @@ struct DrawContext {
   uint32_t textureSets = 0;
   bool preTransformed = false;
   float vertexConstants[kVertexShaderConstantCount][4];
-  float pixelConstants[kPixelShaderConstantCount][4];
   // Clip planes (a, b, c, d) . (x, y, z, w) >= 0 inside: near and far, then
   // the guard band.
   float planes[6][4];
@@ -122,6 +122,7 @@ struct DrawContext {
   bool shaderKills = false;    // texkill, alpha test or texdepth may drop or move a pixel
   bool shaderWritesDepth = false;
   uint32_t shaderInputs = 0;   // pixelShaderInputs of the pixel shader
+  PixelShaderDraw shaderDraw;  // the pixel shader's constants, bump matrices and samplers
   bool colorWrites = true;
   bool lateDepth = false;      // depth and stencil after shading
   bool plainPixels = false;    // plain texture stages and colour write: the specialised quad loop

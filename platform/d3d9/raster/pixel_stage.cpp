@@ -45,22 +45,14 @@ void interpolate(const DrawContext& ctx, const TrianglePlanes& p, Lanes l1, Lane
 }
 
 void runShader(const DrawContext& ctx, const Lanes* attr, QuadColor& color, uint8_t& killed, Lanes& z) {
-  const DrawSnapshot& d = *ctx.draw;
   PixelShaderQuad q;
-  // Registers the shader does not read stay zero.
-  const auto load = [&](uint32_t bit, bool available, const Lanes* from, QuadColor& to) {
-    const bool read = available && ((ctx.shaderInputs >> bit) & 1u);
-    for (int c = 0; c < 4; ++c) to.c[c] = read ? from[c] : _mm_setzero_ps();
-  };
+  // Registers the shader does not read are never looked at.
   for (uint32_t r = 0; r < kPixelShaderTextureCount; ++r) {
-    load(r, r < ctx.textureSets, attr + kAttrTexture + 4 * r, q.texture[r]);
+    q.texture[r] = r < ctx.textureSets ? attr + kAttrTexture + 4 * r : nullptr;
   }
-  load(kPixelShaderTextureCount, true, attr + kAttrDiffuse, q.color[0]);
-  load(kPixelShaderTextureCount + 1, true, attr + kAttrSpecular, q.color[1]);
-  float bump[kRasterStageCount][4];
-  for (int s = 0; s < kRasterStageCount; ++s) std::memcpy(bump[s], &d.stageStates[s][D3DTSS_BUMPENVMAT00], 16);
-  const PixelShaderEnvironment env = {ctx.pixelConstants, ctx.samplers, bump, kPixelShaderMaxValue};
-  runPixelShader(*d.pixelShader, env, q);
+  q.color[0] = attr + kAttrDiffuse;
+  q.color[1] = attr + kAttrSpecular;
+  runPixelShader(*ctx.draw->pixelShader, ctx.shaderDraw, q);
   color = q.result;
   killed = q.killed;
   if (q.depthWritten) z = q.depth;
@@ -81,17 +73,17 @@ void preparePixelStage(DrawContext& ctx) {
   ctx.shaderKills = false;
   ctx.shaderWritesDepth = false;
   if (d.pixelShader) {
-    if (d.pixelConstants) {
-      std::memcpy(ctx.pixelConstants, d.pixelConstants, sizeof(ctx.pixelConstants));
-    } else {
-      std::memset(ctx.pixelConstants, 0, sizeof(ctx.pixelConstants));
-    }
+    float constants[kPixelShaderConstantCount][4] = {};
+    if (d.pixelConstants) std::memcpy(constants, d.pixelConstants, sizeof(constants));
     for (const ShaderConstantDefinition& def : d.pixelShader->definitions) {
-      std::memcpy(ctx.pixelConstants[def.reg], def.value, 16);
+      std::memcpy(constants[def.reg], def.value, 16);
     }
-    for (auto& c : ctx.pixelConstants) {
+    for (auto& c : constants) {
       for (float& v : c) v = clampValue(v, kPixelShaderConstantLimit);
     }
+    float bump[kPixelShaderTextureCount][4];
+    for (int s = 0; s < kPixelShaderTextureCount; ++s) std::memcpy(bump[s], &d.stageStates[s][D3DTSS_BUMPENVMAT00], 16);
+    preparePixelShaderDraw(constants, bump, ctx.samplers, kPixelShaderMaxValue, ctx.shaderDraw);
     ctx.shaderKills = pixelShaderKills(*d.pixelShader);
     ctx.shaderWritesDepth = pixelShaderWritesDepth(*d.pixelShader);
     ctx.shaderInputs = pixelShaderInputs(*d.pixelShader);

@@ -1,115 +1,126 @@
-// The ps.1.4 instruction set over four lanes.
+// The ps.1.4 machine running a program's plan over four lanes.
 #include "platform/d3d9/shader/pixel_machine.h"
 
-#include <cstring>
-
-#include "platform/d3d9/shader/operand.h"
+#include "platform/d3d9/shader/bytecode.h"
 
 namespace kro {
 namespace {
 
-struct PixelMachine {
-  const PixelShaderEnvironment& env;
-  PixelShaderQuad& q;
-  QuadColor temp[kPixelShaderTempCount];
+const QuadColor kZeroRegister = {};
 
-  void read(const ShaderSourceOperand& s, Lanes out[4]) const {
-    const QuadColor* reg = nullptr;
-    switch (s.type) {
-      case kRegTemp: reg = &temp[s.number]; break;
-      case kRegInput: reg = &q.color[s.number]; break;
-      case kRegTexture: reg = &q.texture[s.number]; break;
-      case kRegConst: {
-        const float* c = env.constants[s.number];
-        for (int i = 0; i < 4; ++i) out[i] = splat(c[s.swizzle[i]]);
-        break;
-      }
-      default:
-        for (int i = 0; i < 4; ++i) out[i] = _mm_setzero_ps();
-    }
-    if (reg) {
-      for (int i = 0; i < 4; ++i) out[i] = reg->c[s.swizzle[i]];
-    }
-    applyModifier(s.modifier, out);
+// f(0) .. f(3), written out: the steps' work on each component.
+template <typename F>
+inline void eachComponent(F f) {
+  f(0);
+  f(1);
+  f(2);
+  f(3);
+}
+
+// Negate, bias, sign (_bx2), complement (1-), _x2 and their negations, as
+// applySourceModifier does for one value. _dz and _dw leave values alone here.
+inline void applyModifier(uint32_t modifier, Lanes v[4]) {
+  const Lanes one = splat(1.0f), two = splat(2.0f), half = splat(0.5f);
+  switch (modifier) {
+    case kSrcModNeg: eachComponent([&](int i) { v[i] = _mm_xor_ps(v[i], splat(-0.0f)); }); break;
+    case kSrcModBias: eachComponent([&](int i) { v[i] = v[i] - half; }); break;
+    case kSrcModBiasNeg: eachComponent([&](int i) { v[i] = half - v[i]; }); break;
+    case kSrcModSign: eachComponent([&](int i) { v[i] = two * v[i] - one; }); break;
+    case kSrcModSignNeg: eachComponent([&](int i) { v[i] = one - two * v[i]; }); break;
+    case kSrcModComp: eachComponent([&](int i) { v[i] = one - v[i]; }); break;
+    case kSrcModX2: eachComponent([&](int i) { v[i] = two * v[i]; }); break;
+    case kSrcModX2Neg: eachComponent([&](int i) { v[i] = splat(-2.0f) * v[i]; }); break;
+    default: break;
   }
+}
 
-  // Negate, bias, sign (_bx2), complement (1-), _x2 and their negations, as
-  // applySourceModifier does for one value. _dz and _dw leave values alone here.
-  static void applyModifier(uint32_t modifier, Lanes v[4]) {
-    if (modifier == kSrcModNone) return;
-    const Lanes one = splat(1.0f), two = splat(2.0f), half = splat(0.5f);
-    for (int i = 0; i < 4; ++i) {
-      const Lanes x = v[i];
-      switch (modifier) {
-        case kSrcModNeg: v[i] = _mm_xor_ps(x, splat(-0.0f)); break;
-        case kSrcModBias: v[i] = x - half; break;
-        case kSrcModBiasNeg: v[i] = half - x; break;
-        case kSrcModSign: v[i] = two * x - one; break;
-        case kSrcModSignNeg: v[i] = one - two * x; break;
-        case kSrcModComp: v[i] = one - x; break;
-        case kSrcModX2: v[i] = two * x; break;
-        case kSrcModX2Neg: v[i] = splat(-2.0f) * x; break;
-        default: break;
-      }
-    }
+// A source's four components: the register itself for a direct read, else
+// swizzled and modified into `buffer`.
+inline const Lanes* fetch(const Lanes* const* regs, const PixelPlanSource& s, Lanes buffer[4]) {
+  const Lanes* r = regs[s.reg];
+  if (s.direct) return r;
+  eachComponent([&](int i) { buffer[i] = r[s.swizzle[i]]; });
+  applyModifier(s.modifier, buffer);
+  return buffer;
+}
+
+// The result shift, saturation and the register range (NaN clamps low), then
+// the write mask. A scale of one is left out: it changes no value the clamps
+// let through.
+inline void finish(const PixelPlanStep& st, const PixelShaderDraw& d, Lanes r[4], Lanes* dst) {
+  if (st.scale != 1.0f) {
+    const Lanes scale = splat(st.scale);
+    eachComponent([&](int i) { r[i] = r[i] * scale; });
   }
-};
-
-// Result modifiers and the register range (NaN clamps low), then the write mask.
-void finish(const ShaderDestOperand& d, float maxValue, Lanes r[4], QuadColor& dst) {
-  const Lanes scale = splat(shiftScale(d.shift));
-  for (int i = 0; i < 4; ++i) {
-    Lanes x = r[i] * scale;
-    if (d.saturate) x = saturate(x);
-    x = _mm_min_ps(_mm_max_ps(x, splat(-maxValue)), splat(maxValue));
-    if (d.writeMask & (1u << i)) dst.c[i] = x;
+  if (st.saturate) eachComponent([&](int i) { r[i] = saturate(r[i]); });
+  eachComponent([&](int i) { r[i] = _mm_min_ps(_mm_max_ps(r[i], d.low), d.high); });
+  if (st.writeMask == 0xF) {
+    eachComponent([&](int i) { dst[i] = r[i]; });
+  } else {
+    eachComponent([&](int i) {
+      if (st.writeMask & (1u << i)) dst[i] = r[i];
+    });
   }
 }
 
 // Texture coordinates of a texld or texcrd source, projected by _dz or _dw.
-void coordinates(const PixelMachine& m, const ShaderSourceOperand& s, Lanes out[4]) {
-  m.read(s, out);
-  const int divisor = s.modifier == kSrcModDz ? 2 : (s.modifier == kSrcModDw ? 3 : -1);
-  if (divisor < 0) return;
-  const Lanes d = out[divisor];
+inline void coordinates(const Lanes* const* regs, const PixelPlanStep& st, Lanes out[4]) {
+  Lanes buffer[4];
+  const Lanes* c = fetch(regs, st.src[0], buffer);
+  eachComponent([&](int i) { out[i] = c[i]; });
+  if (st.projection == 0) return;
+  const Lanes d = out[st.projection];
   const Lanes project = _mm_cmpneq_ps(d, _mm_setzero_ps());
   const Lanes inv = splat(1.0f) / d;
   out[0] = select(project, out[0] * inv, out[0]);
   out[1] = select(project, out[1] * inv, out[1]);
 }
 
-void arithmetic(const PixelMachine& m, const ProgramInstruction& ins, Lanes r[4]) {
-  Lanes a[4], b[4], c[4];
-  for (int i = 0; i < 4; ++i) a[i] = b[i] = c[i] = _mm_setzero_ps();
-  if (ins.sourceCount > 0) m.read(ins.src[0], a);
-  if (ins.sourceCount > 1) m.read(ins.src[1], b);
-  if (ins.sourceCount > 2) m.read(ins.src[2], c);
-  const Lanes zero = _mm_setzero_ps();
-  switch (ins.opcode) {
-    case kOpMov: for (int i = 0; i < 4; ++i) r[i] = a[i]; break;
-    case kOpAdd: for (int i = 0; i < 4; ++i) r[i] = a[i] + b[i]; break;
-    case kOpSub: for (int i = 0; i < 4; ++i) r[i] = a[i] - b[i]; break;
-    case kOpMul: for (int i = 0; i < 4; ++i) r[i] = a[i] * b[i]; break;
-    case kOpMad: for (int i = 0; i < 4; ++i) r[i] = a[i] * b[i] + c[i]; break;
-    case kOpLrp: for (int i = 0; i < 4; ++i) r[i] = a[i] * b[i] + (splat(1.0f) - a[i]) * c[i]; break;
-    case kOpDp3: r[0] = r[1] = r[2] = r[3] = a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; break;
-    case kOpDp4: r[0] = r[1] = r[2] = r[3] = a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3]; break;
-    case kOpCnd: for (int i = 0; i < 4; ++i) r[i] = select(_mm_cmpgt_ps(a[i], splat(0.5f)), b[i], c[i]); break;
-    case kOpCmp: for (int i = 0; i < 4; ++i) r[i] = select(_mm_cmpge_ps(a[i], zero), b[i], c[i]); break;
-    case kOpBem: {
-      // dst.rg = src0.rg + the stage's bump matrix times src1.rg.
-      const float* mat = m.env.bumpMatrices[ins.dst.number];
-      r[0] = a[0] + splat(mat[0]) * b[0] + splat(mat[2]) * b[1];
-      r[1] = a[1] + splat(mat[1]) * b[0] + splat(mat[3]) * b[1];
+// The arithmetic steps' results over all four components.
+inline void arithmetic(const Lanes* const* regs, const PixelShaderDraw& d, const PixelPlanStep& st, Lanes r[4]) {
+  Lanes bufferA[4], bufferB[4], bufferC[4];
+  const Lanes* a = fetch(regs, st.src[0], bufferA);
+  const Lanes* b = fetch(regs, st.src[1], bufferB);
+  const Lanes* c = fetch(regs, st.src[2], bufferC);
+  switch (st.op) {
+    case kPixelMov: eachComponent([&](int i) { r[i] = a[i]; }); break;
+    case kPixelAdd: eachComponent([&](int i) { r[i] = a[i] + b[i]; }); break;
+    case kPixelSub: eachComponent([&](int i) { r[i] = a[i] - b[i]; }); break;
+    case kPixelMul: eachComponent([&](int i) { r[i] = a[i] * b[i]; }); break;
+    case kPixelMad: eachComponent([&](int i) { r[i] = a[i] * b[i] + c[i]; }); break;
+    case kPixelLrp: eachComponent([&](int i) { r[i] = a[i] * b[i] + (splat(1.0f) - a[i]) * c[i]; }); break;
+    case kPixelDp3: r[0] = r[1] = r[2] = r[3] = a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; break;
+    case kPixelDp4: r[0] = r[1] = r[2] = r[3] = a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3]; break;
+    case kPixelCnd: eachComponent([&](int i) { r[i] = select(_mm_cmpgt_ps(a[i], splat(0.5f)), b[i], c[i]); }); break;
+    case kPixelCmp:
+      eachComponent([&](int i) { r[i] = select(_mm_cmpge_ps(a[i], _mm_setzero_ps()), b[i], c[i]); });
+      break;
+    default: {
+      // bem: dst.rg = src0.rg + the stage's bump matrix times src1.rg.
+      const Lanes* m = d.bump[st.stage];
+      r[0] = a[0] + m[0] * b[0] + m[2] * b[1];
+      r[1] = a[1] + m[1] * b[0] + m[3] * b[1];
       r[2] = a[2];
       r[3] = a[3];
       break;
     }
-    default: r[0] = r[1] = r[2] = r[3] = zero; break;
   }
 }
 
 }  // namespace
+
+void preparePixelShaderDraw(const float (*constants)[4], const float (*bumpMatrices)[4], const SamplerSetup* samplers,
+                            float maxValue, PixelShaderDraw& out) {
+  for (int r = 0; r < kPixelShaderConstantCount; ++r) {
+    for (int i = 0; i < 4; ++i) out.constants[r][i] = splat(constants[r][i]);
+  }
+  for (int s = 0; s < kPixelShaderTextureCount; ++s) {
+    for (int i = 0; i < 4; ++i) out.bump[s][i] = splat(bumpMatrices[s][i]);
+  }
+  out.samplers = samplers;
+  out.low = splat(-maxValue);
+  out.high = splat(maxValue);
+}
 
 bool pixelShaderKills(const ShaderProgram& p) {
   for (const ProgramInstruction& ins : p.instructions) {
@@ -138,73 +149,63 @@ bool pixelShaderWritesDepth(const ShaderProgram& p) {
   return false;
 }
 
-void runPixelShader(const ShaderProgram& p, const PixelShaderEnvironment& env, PixelShaderQuad& q) {
-  PixelMachine m{env, q, {}};
-  for (QuadColor& t : m.temp) {
-    for (Lanes& c : t.c) c = _mm_setzero_ps();
+void runPixelShader(const ShaderProgram& p, const PixelShaderDraw& d, PixelShaderQuad& q) {
+  const PixelPlan& plan = p.pixelPlan;
+  // r0..r5 and the hold register; a temporary is read before it is written
+  // only where tempsCleared says so.
+  Lanes locals[kPixelPlanHold + 1][4];
+  const Lanes* regs[kPixelPlanRegisterCount];
+  for (int r = 0; r <= kPixelPlanHold; ++r) regs[r] = locals[r];
+  for (int r = 0; r < kPixelShaderTextureCount; ++r) {
+    regs[kPixelPlanTexture + r] = q.texture[r] ? q.texture[r] : kZeroRegister.c;
+  }
+  for (int r = 0; r < 2; ++r) regs[kPixelPlanColor + r] = q.color[r] ? q.color[r] : kZeroRegister.c;
+  for (int r = 0; r < kPixelShaderConstantCount; ++r) regs[kPixelPlanConst + r] = d.constants[r];
+  regs[kPixelPlanZero] = kZeroRegister.c;
+  for (int r = 0; r < kPixelShaderTempCount; ++r) {
+    if (!((plan.tempsCleared >> r) & 1u)) continue;
+    for (Lanes& c : locals[r]) c = _mm_setzero_ps();
   }
   q.killed = 0;
   q.depthWritten = false;
-  const size_t count = p.instructions.size();
-  // Co-issued pairs read their sources before either writes: hold the first result.
-  Lanes pending[4];
-  const ShaderDestOperand* pendingDst = nullptr;
-  for (size_t n = 0; n < count; ++n) {
-    const ProgramInstruction& ins = p.instructions[n];
-    const bool pairedWithNext = n + 1 < count && p.instructions[n + 1].coissue;
-    switch (ins.opcode) {
-      case kOpNop: continue;
-      case kOpTex: {
-        Lanes c[4];
-        coordinates(m, ins.src[0], c);
-        QuadColor texel;
-        sampleQuad(env.samplers[ins.dst.number], c[0], c[1], texel);
-        finish(ins.dst, env.maxValue, texel.c, m.temp[ins.dst.number]);
-        continue;
-      }
-      case kOpTexCoord: {
-        Lanes c[4];
-        coordinates(m, ins.src[0], c);
-        c[3] = splat(1.0f);
-        finish(ins.dst, env.maxValue, c, m.temp[ins.dst.number]);
-        continue;
-      }
-      case kOpTexKill: {
-        const QuadColor& v = ins.dst.type == kRegTexture ? q.texture[ins.dst.number] : m.temp[ins.dst.number];
+  for (const PixelPlanStep& st : plan.steps) {
+    QuadColor r;
+    switch (st.op) {
+      case kPixelTexLoad:
+        coordinates(regs, st, r.c);
+        sampleQuad(d.samplers[st.stage], r.c[0], r.c[1], r);
+        break;
+      case kPixelTexCoord:
+        coordinates(regs, st, r.c);
+        r.c[3] = splat(1.0f);
+        break;
+      case kPixelTexKill: {
+        const Lanes* v = regs[st.dst];
         const Lanes zero = _mm_setzero_ps();
-        const Lanes negative = _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(v.c[0], zero), _mm_cmplt_ps(v.c[1], zero)),
-                                         _mm_cmplt_ps(v.c[2], zero));
+        const Lanes negative =
+            _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(v[0], zero), _mm_cmplt_ps(v[1], zero)), _mm_cmplt_ps(v[2], zero));
         q.killed = static_cast<uint8_t>(q.killed | laneBits(negative));
         continue;
       }
-      case kOpTexDepth: {
+      case kPixelTexDepth: {
         // depth = r5.r / r5.g, 1 where g is zero.
-        const QuadColor& v = m.temp[ins.dst.number];
-        q.depth = select(_mm_cmpeq_ps(v.c[1], _mm_setzero_ps()), splat(1.0f), v.c[0] / v.c[1]);
+        const Lanes* v = regs[st.dst];
+        q.depth = select(_mm_cmpeq_ps(v[1], _mm_setzero_ps()), splat(1.0f), v[0] / v[1]);
         q.depthWritten = true;
         continue;
       }
-      default: break;
+      case kPixelCommit:
+        eachComponent([&](int i) {
+          if (st.writeMask & (1u << i)) locals[st.dst][i] = locals[kPixelPlanHold][i];
+        });
+        continue;
+      default:
+        arithmetic(regs, d, st, r.c);
+        break;
     }
-    if (pairedWithNext || pendingDst) {
-      // First of a pair: compute now, write after the partner has read.
-      Lanes results[4];
-      arithmetic(m, ins, results);
-      if (pendingDst) {
-        finish(*pendingDst, env.maxValue, pending, m.temp[pendingDst->number]);
-        finish(ins.dst, env.maxValue, results, m.temp[ins.dst.number]);
-        pendingDst = nullptr;
-      } else {
-        for (int i = 0; i < 4; ++i) pending[i] = results[i];
-        pendingDst = &ins.dst;
-      }
-      continue;
-    }
-    Lanes r[4];
-    arithmetic(m, ins, r);
-    finish(ins.dst, env.maxValue, r, m.temp[ins.dst.number]);
+    finish(st, d, r.c, locals[st.dst]);
   }
-  q.result = m.temp[0];
+  for (int i = 0; i < 4; ++i) q.result.c[i] = locals[kPixelPlanTemp][i];
 }
 
 }  // namespace kro

@@ -1,6 +1,6 @@
-// The ps.1.4 machine: runs a decoded pixel shader over the four pixels of a
-// 2 x 2 quad at once, each instruction over all four lanes, so texld finds its
-// mip level from the quad's derivatives.
+// The ps.1.4 machine: runs a pixel shader's plan over the four pixels of a
+// 2 x 2 quad at once, each step over all four lanes, so texld finds its mip
+// level from the quad's derivatives.
 #pragma once
 
 #include <cstdint>
@@ -10,25 +10,34 @@
 
 namespace kro {
 
-// Registers hold four components (x, y, z, w), each over the quad's lanes
-// (x, y), (x + 1, y), (x, y + 1), (x + 1, y + 1).
+// What a draw's quads share, made once per draw: the constants and the bump
+// matrices already spread over the lanes, the samplers and the clamp range.
+struct PixelShaderDraw {
+  Lanes constants[kPixelShaderConstantCount][4];  // c0..c7, def values applied
+  Lanes bump[kPixelShaderTextureCount][4];        // stage n's 00, 01, 10, 11 for bem r(n)
+  const SamplerSetup* samplers;                   // stage n samples for texld r(n)
+  Lanes low, high;                                // registers clamp to -maxValue..maxValue
+};
+
+void preparePixelShaderDraw(const float (*constants)[4], const float (*bumpMatrices)[4], const SamplerSetup* samplers,
+                            float maxValue, PixelShaderDraw& out);
+
+// A quad's inputs and what the program leaves. Each input points at four
+// Lanes (x, y, z, w), each over the quad's lanes (x, y), (x + 1, y),
+// (x, y + 1), (x + 1, y + 1); a null input reads zero.
 struct PixelShaderQuad {
-  QuadColor texture[kPixelShaderTextureCount];  // t0..t5: interpolated coordinates
-  QuadColor color[2];                           // v0, v1: diffuse and specular
-  QuadColor result;                             // r0 at the end
-  Lanes depth;                                  // written by texdepth
+  const Lanes* texture[kPixelShaderTextureCount];  // t0..t5: interpolated coordinates
+  const Lanes* color[2];                           // v0, v1: diffuse and specular
+  QuadColor result;                                // r0 at the end
+  Lanes depth;                                     // written by texdepth
   bool depthWritten;
-  uint8_t killed;                               // lane bits dropped by texkill
+  uint8_t killed;                                  // lane bits dropped by texkill
 };
 
-struct PixelShaderEnvironment {
-  const float (*constants)[4];       // c0..c7, def values applied
-  const SamplerSetup* samplers;      // stage n samples for texld r(n)
-  const float (*bumpMatrices)[4];    // stage n's 00, 01, 10, 11 for bem r(n)
-  float maxValue;                    // registers clamp to +-maxValue
-};
+void runPixelShader(const ShaderProgram& p, const PixelShaderDraw& draw, PixelShaderQuad& q);
 
-void runPixelShader(const ShaderProgram& p, const PixelShaderEnvironment& env, PixelShaderQuad& q);
+// Makes p.pixelPlan from p.instructions; decodeShader calls it.
+void planPixelProgram(ShaderProgram& p);
 
 // True when the program can drop pixels (texkill) or move their depth (texdepth).
 bool pixelShaderKills(const ShaderProgram& p);

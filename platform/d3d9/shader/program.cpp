@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/d3d9/shader/bytecode.h"
+#include "platform/d3d9/shader/pixel_machine.h"
 #include "platform/d3d9/shader/vertex_machine.h"
 
 namespace kro {
@@ -190,7 +191,11 @@ bool decodeShader(const uint32_t* tokens, size_t count, ShaderProgram& out) {
     out = ShaderProgram{};
     return false;
   }
-  if (!pixel) planVertexProgram(out);
+  if (pixel) {
+    planPixelProgram(out);
+  } else {
+    planVertexProgram(out);
+  }
   return true;
 }
 

@@ -87,6 +87,52 @@ struct VertexPlan {
   uint16_t outputsWritten = 0;
 };
 
+// A ps.1.4 program resolved once for the pixel machine (pixel_machine.cpp):
+// a straight list of steps, each an operation on registers named by their
+// place in the machine's register table, with swizzles, source modifiers,
+// write mask and result modifiers worked out, so the machine decodes nothing
+// per quad. The first of a co-issued pair writes the hold register, and a
+// commit step moves it to its destination once the partner has read.
+enum PixelPlanRegister : uint8_t {
+  kPixelPlanTemp = 0,       // r0..r5
+  kPixelPlanHold = 6,
+  kPixelPlanTexture = 7,    // t0..t5
+  kPixelPlanColor = 13,     // v0, v1
+  kPixelPlanConst = 15,     // c0..c7
+  kPixelPlanZero = 23,      // reads zero
+  kPixelPlanRegisterCount = 24,
+};
+
+enum PixelPlanOp : uint8_t {
+  kPixelMov, kPixelAdd, kPixelSub, kPixelMul, kPixelMad, kPixelLrp, kPixelDp3, kPixelDp4, kPixelCnd,
+  kPixelCmp, kPixelBem, kPixelTexLoad, kPixelTexCoord, kPixelTexKill, kPixelTexDepth, kPixelCommit,
+};
+
+struct PixelPlanSource {
+  uint8_t reg = kPixelPlanZero;
+  uint8_t modifier = 0;  // ShaderSourceModifier
+  uint8_t swizzle[4] = {0, 1, 2, 3};
+  bool direct = true;    // .xyzw with no modifier that changes values: the register as it is
+};
+
+struct PixelPlanStep {
+  uint8_t op = kPixelMov;
+  uint8_t dst = 0;         // written (r0..r5, hold), or read by texkill and texdepth; commit: its destination
+  uint8_t writeMask = 0;
+  uint8_t stage = 0;       // texld's sampler, bem's bump matrix
+  uint8_t projection = 0;  // texld, texcrd: the component u and v are divided by (2 or 3), 0 for none
+  bool saturate = false;
+  float scale = 1.0f;      // the _x2 .. _d8 result shift
+  PixelPlanSource src[3];
+};
+
+struct PixelPlan {
+  std::vector<PixelPlanStep> steps;
+  // Bit r: a step (or the result, r0) reads r<r> before all four of its
+  // components are written, so the machine clears it first.
+  uint8_t tempsCleared = 0;
+};
+
 // A vertex shader input declared with dcl: which vertex element feeds v[reg].
 struct ShaderInputDeclaration {
   uint8_t usage = 0;
@@ -110,6 +156,7 @@ struct ShaderProgram {
   std::vector<ShaderInputDeclaration> inputs;
   std::vector<ShaderConstantDefinition> definitions;
   VertexPlan vertexPlan;  // vertex programs: made by decodeShader from instructions
+  PixelPlan pixelPlan;    // pixel programs: likewise
 };
 
 // Decodes count tokens of vs.1.1 or ps.1.4 bytecode (ending with the end

@@ -5,7 +5,6 @@
 // should.
 // The tests share the one run (the first of them makes it).
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -67,7 +66,7 @@ const Run& showRun() {
 class ShowRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (access(programPath().c_str(), X_OK) != 0) GTEST_SKIP() << "no program at " << programPath();
+    KRO_SKIP_WITHOUT_PROGRAM();
     ASSERT_EQ(showRun().program.exitCode, 0) << showRun().program.errors;
   }
 };

@@ -119,6 +119,9 @@ const TimedScene kTimedScenes[] = {
     {2, "mosaic 0", 37, 0, false, true, kSeen, kBlackField, 200, kAnyPlain},
     {3, "mosaic 1", 53, 0, false, true, kSeen, kBlackField, 200, kAnyPlain},
     {4, "mosaic 2", 68, 0, false, true, kSeen, kBlackField, 200, kAnyPlain},
+    // No fish here: at half-second steps the school has swum out of view (each
+    // fish turns by a fixed angle a frame); the fishes scene's tests look for
+    // them at the show's frame rate.
     {5, "fishes", 82, 89, false, true, kSeen, kSeen, 100, kAnyPlain},
     {6, "page", 96, 103, false, true, kSeen, kSeen, 200, kAnyPlain},
     {7, "paon", 109, 116, true, true, kSeen, kSeen, 200, kAnyPlain},

@@ -2,6 +2,7 @@
 // build folder, one level above the test programs.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
@@ -18,3 +19,12 @@ inline std::string programPath() {
 }
 
 }  // namespace kro
+
+// Skips the running test when the tree holds no built program to run (a
+// build of the test executables alone). A macro: the skip must return from
+// the test's own body or SetUp.
+#define KRO_SKIP_WITHOUT_PROGRAM()                                       \
+  do {                                                                   \
+    if (access(::kro::programPath().c_str(), X_OK) != 0)                 \
+      GTEST_SKIP() << "no program at " << ::kro::programPath();          \
+  } while (false)

@@ -25,7 +25,7 @@ namespace {
 class HeadlessOutputs : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (access(programPath().c_str(), X_OK) != 0) GTEST_SKIP() << "no program at " << programPath();
+    KRO_SKIP_WITHOUT_PROGRAM();
     ASSERT_TRUE(linkShowData());
   }
 };

@@ -20,7 +20,7 @@ const std::string kOrvimantaProcessSmall = "KRO_RESOLUTION=640x480 KRO_CLOCK=vir
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (access(programPath().c_str(), X_OK) != 0) GTEST_SKIP() << "no program at " << programPath();
+    KRO_SKIP_WITHOUT_PROGRAM();
     ASSERT_TRUE(linkShowData());
   }
 };

@@ -6,7 +6,6 @@
 #include "tests/program_run.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -41,7 +40,7 @@ const Case kCases[] = {
 class DamagedMusic : public ::testing::TestWithParam<Case> {};
 
 TEST_P(DamagedMusic, GivesOneNoticeNamingTheFile) {
-  if (access(programPath().c_str(), X_OK) != 0) GTEST_SKIP() << "no program at " << programPath();
+  KRO_SKIP_WITHOUT_PROGRAM();
   const Case& c = GetParam();
   // The rest of the show's files are whole: the music's line is the only one.
   ASSERT_TRUE(linkShowDataBut("music.ogg"));

@@ -45,7 +45,7 @@ Picture readPicture(const std::string& path) {
 // tenth second, with exit code 0; frame 1 is the black frame of the device's
 // creation.
 TEST(DemoMainTest, TheSequenceEndsOnEscapeOrTheQuitMessage) {
-  if (access(programPath().c_str(), X_OK) != 0) GTEST_SKIP() << "no program at " << programPath();
+  KRO_SKIP_WITHOUT_PROGRAM();
   ASSERT_TRUE(linkShowData());
   const struct {
     const char* name;

@@ -6,7 +6,6 @@
 #include "tests/platform/dsound/wav_recording.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -33,7 +32,7 @@ double magnitudeAt(const std::vector<int16_t>& samples, size_t from, size_t coun
 class MusicHeadless : public ::testing::TestWithParam<int> {};
 
 TEST_P(MusicHeadless, TheShowsMusicPlaysThroughTheWavOutput) {
-  if (access(programPath().c_str(), X_OK) != 0) GTEST_SKIP() << "no program at " << programPath();
+  KRO_SKIP_WITHOUT_PROGRAM();
   ASSERT_TRUE(linkShowDataBut("music.ogg"));
   ASSERT_EQ(std::system("sox -q -n -r 44100 -c 2 -b 16 tone.wav synth 8 sine 440 gain -6 && "
                         "oggenc -Q -o data/music.ogg tone.wav"),

@@ -4,7 +4,6 @@
 // frame checks of show_run_test.cpp play in the optimised tree): it ends by
 // itself and nothing reaches stderr, no sanitizer report either.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "tests/program_path.h"
 #include "tests/program_run.h"
@@ -17,7 +16,7 @@ const char* const kCoarseShow =
     "KRO_VIDEO=headless KRO_RESOLUTION=640x480 KRO_CLOCK=virtual:2000 KRO_AUDIO=wav:coarse_show.wav";
 
 TEST(ShowCoarseRun, EndsByItselfWithNothingOnStderr) {
-  if (access(programPath().c_str(), X_OK) != 0) GTEST_SKIP() << "no program at " << programPath();
+  KRO_SKIP_WITHOUT_PROGRAM();
   ASSERT_TRUE(linkShowData());
   const ProgramRun run = runHeadless("", kCoarseShow, 3 * 3600);
   EXPECT_EQ(run.exitCode, 0);

@@ -3,7 +3,6 @@
 // rows that need them are skipped, the page scene plays, and Escape at 5 s
 // ends the run with 0 and a silent WAV.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <sstream>
 #include <string>
@@ -18,7 +17,7 @@ namespace kro::test {
 namespace {
 
 TEST(ShowWithoutSomeFiles, TellsEachInSequenceOrderAndPlaysOn) {
-  if (access(programPath().c_str(), X_OK) != 0) GTEST_SKIP() << "no program at " << programPath();
+  KRO_SKIP_WITHOUT_PROGRAM();
   ASSERT_TRUE(linkShowDataWithout({"tiges.kro", "mosaic_low.kro", "fishes.3d", "music.ogg"}));
   const ProgramRun run = runHeadless("5000 keydown 27\n",
                                      "KRO_VIDEO=headless KRO_RESOLUTION=640x480 KRO_CLOCK=virtual:100 "

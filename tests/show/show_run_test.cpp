@@ -5,7 +5,6 @@
 // should.
 // The tests share the one run (the first of them makes it).
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -67,7 +66,7 @@ const Run& showRun() {
 class ShowRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (access(programPath().c_str(), X_OK) != 0) GTEST_SKIP() << "no program at " << programPath();
+    KRO_SKIP_WITHOUT_PROGRAM();
     ASSERT_EQ(showRun().program.exitCode, 0) << showRun().program.errors;
   }
 };
@@ -120,6 +119,9 @@ const TimedScene kTimedScenes[] = {
     {2, "mosaic 0", 37, 0, false, true, kSeen, kBlackField, 200, kAnyPlain},
     {3, "mosaic 1", 53, 0, false, true, kSeen, kBlackField, 200, kAnyPlain},
     {4, "mosaic 2", 68, 0, false, true, kSeen, kBlackField, 200, kAnyPlain},
+    // No fish here: at half-second steps the school has swum out of view (each
+    // fish turns by a fixed angle a frame); the fishes scene's tests look for
+    // them at the show's frame rate.
     {5, "fishes", 82, 89, false, true, kSeen, kSeen, 100, kAnyPlain},
     {6, "page", 96, 103, false, true, kSeen, kSeen, 200, kAnyPlain},
     {7, "paon", 109, 116, true, true, kSeen, kSeen, 200, kAnyPlain},

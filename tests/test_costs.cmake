@@ -10,6 +10,7 @@ set(kro_test_costs
   # Under the sanitizers (build/test).
   GeneratedWorldFramesTest.SixtyFramesThroughTheBuiltWorld 123
   # The long tests, in the Release tree (build/release), two at a time on a busy machine.
+  FishesSchoolInView.AtTheShowsFrameRateTheSchoolStaysInTheMiddle 130
   "EachFile/MissingDataTest.ReadersTellItOnceAndTheNextRowPlays/BouquetTex3PngMissing  # GetParam() = BouquetTex3PngMissing" 127
   "ClockSteps/MusicHeadless.TheShowsMusicPlaysThroughTheWavOutput/17ms  # GetParam() = 17" 125
   ProgramTest.WithoutDataEachRowTellsOfItsFilesAndTheShowEnds 100

@@ -41,6 +41,11 @@ RenderSetting makeSetting(const char* name) {
   return record;
 }
 
+uint64_t freshSettingsVersion() {
+  static uint64_t last = 0;
+  return ++last;
+}
+
 }  // namespace
 
 uint32_t hashName(const char* text) {
@@ -56,9 +61,13 @@ void Renderer::initSettings() {
   settings.count = 0;
   settings.cursorNode = nullptr;
   settings.cursorIndex = -1;
+  settingsVersion = freshSettingsVersion();
 }
 
-void Renderer::clearSettings() { settings.clear(); }
+void Renderer::clearSettings() {
+  settings.clear();
+  settingsVersion = freshSettingsVersion();
+}
 
 RenderSetting* Renderer::findSetting(const char* name) {
   char key[kSettingNameSize];
@@ -77,6 +86,14 @@ int32_t Renderer::getSetting(const char* name) {
   return setting != nullptr ? setting->value : kMissingSetting;
 }
 
+int32_t Renderer::getSetting(SettingLookup& lookup) {
+  if (lookup.listVersion != settingsVersion) {
+    lookup.setting = findSetting(lookup.name);
+    lookup.listVersion = settingsVersion;
+  }
+  return lookup.setting != nullptr ? lookup.setting->value : kMissingSetting;
+}
+
 int32_t Renderer::readSetting(const char* name) { return getSetting(name); }
 
 RenderSetting* Renderer::addSetting(const char* name) {
@@ -88,6 +105,7 @@ RenderSetting* Renderer::addSetting(const char* name) {
 int32_t* Renderer::settingRef(const char* name) { return &addSetting(name)->value; }
 
 LinkedList<RenderSetting>::Node* Renderer::appendSettingNode(const RenderSetting& record) {
+  settingsVersion = freshSettingsVersion();
   return settings.append(record);
 }
 

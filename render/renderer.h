@@ -53,6 +53,15 @@ struct RenderSetting {
   uint8_t flag;   // always 1
 };
 
+// A setting a draw path reads often, looked up by name once and then kept
+// while the renderer's list of settings keeps the same nodes; its value is
+// read through the node, so a changed value is seen at once.
+struct SettingLookup {
+  const char* name;
+  uint64_t listVersion = 0;  // the list the node was found in; 0: never looked
+  const RenderSetting* setting = nullptr;
+};
+
 // One of the 1024 lights, as set; a reset of the device sets every used light
 // again from these records.
 struct LightRecord {
@@ -95,6 +104,10 @@ using GroupCallback = int32_t (*)(int32_t, int32_t, int32_t, int32_t, int32_t);
 class Renderer {
  public:
   LinkedList<RenderSetting> settings;
+  // Renewed whenever a node is added to or removed from settings, with a
+  // number no list of any renderer had before, so a lookup kept from another
+  // list or renderer is never taken as current.
+  uint64_t settingsVersion = 0;
   int32_t currentTarget = kBackBufferTarget;
   int32_t textureIdOffset = 1;
   uint8_t stencilEnabled = 0;
@@ -196,6 +209,7 @@ class Renderer {
   void clearSettings();
   RenderSetting* findSetting(const char* name);
   int32_t getSetting(const char* name);
+  int32_t getSetting(SettingLookup& lookup);
   int32_t readSetting(const char* name);
   RenderSetting* addSetting(const char* name);
   int32_t* settingRef(const char* name);

@@ -226,7 +226,8 @@ void Renderer::renderWithMaterial() {
   statVertices += c->drawVertexCount;
   statTriangles += c->drawIndexCount / 3;
   // A missing setting reads -666 and so turns the switch on.
-  const bool stencilSwitch = getSetting("Stencil : Replace at End") != 0;
+  static SettingLookup stencilSwitchLookup{"Stencil : Replace at End"};
+  const bool stencilSwitch = getSetting(stencilSwitchLookup) != 0;
   flush2D();
   if (device == nullptr) return;
   device->SetRenderState(D3DRS_VERTEXBLEND, D3DVBF_DISABLE);

@@ -70,7 +70,8 @@ void bindGroupTextures(Renderer& r, const VertexBufferContainer& c, const DrawGr
     bindStage(r, 1, callback(r, 1), g, g.textureId2);
   } else if ((c.flags & kContainerEnvironmentMap) != 0) {
     bindStage(r, 1, callback(r, 1), g, mainId);
-    if (r.getSetting("e") == 0) bindStage(r, 0, nullptr, g, g.textureId2 + r.textureIdBase2);
+    static SettingLookup environmentLookup{"e"};
+    if (r.getSetting(environmentLookup) == 0) bindStage(r, 0, nullptr, g, g.textureId2 + r.textureIdBase2);
   } else {
     bindStage(r, 0, callback(r, 0), g, mainId);
   }
@@ -159,7 +160,8 @@ IndexRange groupRange(const VertexBufferContainer& c, const DrawGroup& g) {
 bool drawContainerGroups(Renderer& r, VertexBufferContainer& c, bool stencilSwitch) {
   // "d": 0 the opaque pass only, 1 both passes, 2 the alpha-blended pass only;
   // other values name no pass.
-  const int32_t passSetting = r.getSetting("d");
+  static SettingLookup passesLookup{"d"};
+  const int32_t passSetting = r.getSetting(passesLookup);
   if (passSetting < 0 || passSetting > 2) return true;
   const int16_t firstPass = passSetting == 2 ? 1 : 0;
   const int16_t lastPass = passSetting == 0 ? 0 : 1;

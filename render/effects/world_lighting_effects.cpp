@@ -195,8 +195,8 @@ BuiltInResult drawFormat9(Renderer& r, VertexBufferContainer& c, int16_t firstPa
   effect->SetMatrix("matViewProj", &t.viewProjection);
   static const char* const kSlots[6] = {"tex", "lightmap", "vectors", "bump", "displace", "horizon"};
   forEachGroup(c, firstPass, lastPass, [&](const DrawGroup& g) {
-    const RenderSetting* const pass = r.findSetting("J");
-    const bool depthOnly = pass != nullptr && pass->value == kDepthOnlyPass;
+    static SettingLookup passLookup{"J"};
+    const bool depthOnly = r.getSetting(passLookup) == kDepthOnlyPass;
     if (depthOnly) {
       bindBlackStages(r);
       static const DWORD kStages[5] = {1, 0, 1, 0, 0};

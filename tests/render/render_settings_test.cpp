@@ -1,5 +1,6 @@
 // The named settings of the Renderer: defaults in order, the -666 answer for a
-// missing name, lookups by hash and text, and writes through settingRef.
+// missing name, lookups by hash and text, kept lookups, and writes through
+// settingRef.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -109,6 +110,25 @@ TEST(RenderSettings, FindLeavesTheWalkPositionOnTheMatch) {
   EXPECT_EQ(&r->settings.current->payload, l);
   r->findSetting("no such setting");
   EXPECT_EQ(r->settings.current, nullptr);
+}
+
+// A kept lookup answers what a lookup by name answers as the value changes,
+// the setting appears, the list is cleared and another renderer asks.
+TEST(RenderSettings, KeptLookupFollowsValuesAndListChanges) {
+  const auto r = freshRenderer();
+  SettingLookup lookup{"kept"};
+  EXPECT_EQ(r->getSetting(lookup), kMissingSetting);
+  *r->settingRef("kept") = 7;
+  EXPECT_EQ(r->getSetting(lookup), 7);
+  *r->settingRef("kept") = 9;
+  EXPECT_EQ(r->getSetting(lookup), 9);
+  const auto other = freshRenderer();
+  EXPECT_EQ(other->getSetting(lookup), kMissingSetting);
+  *other->settingRef("kept") = 3;
+  EXPECT_EQ(other->getSetting(lookup), 3);
+  EXPECT_EQ(r->getSetting(lookup), 9);
+  r->clearSettings();
+  EXPECT_EQ(r->getSetting(lookup), kMissingSetting);
 }
 
 TEST(RenderSettings, LongNamesAreCutToTheRecordSize) {

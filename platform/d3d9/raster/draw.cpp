@@ -1,5 +1,6 @@
 // rasterDraw: runs one draw through the vertex stage, primitive assembly and
-// setup, then renders it tile by tile over the thread pool.
+// setup, then renders it tile by tile, as one run of phases over the thread
+// pool.
 #include <emmintrin.h>
 
 #include <algorithm>
@@ -66,8 +67,13 @@ struct TriangleChunk {
   std::vector<std::vector<uint32_t>> bins;  // cleared only over the draw's tiles
 };
 
+// The phase of a draw the pool is running.
+enum class DrawStep { kTransform, kSetup, kBands, kBins, kTiles };
+
 struct DrawWork {
   DrawContext ctx;
+  DrawStep step = DrawStep::kTransform;
+  uint32_t primitives = 0;  // primitives the draw takes
   VertexInputLayout layout;
   SetupKey layoutKey;  // what layout was made from
   std::vector<uint32_t> sourceVertices;     // vertex numbers to transform
@@ -351,11 +357,9 @@ void renderBand(void* arg, size_t index) {
   }
 }
 
-// Sets up, bins and renders the draw's triangles, over the pool when the
-// draw is large enough. Chunks keep primitive order within every tile, so
-// the pixels do not depend on the number of threads.
-void drawTriangles(DrawWork& w, uint32_t primitives) {
-  DrawContext& ctx = w.ctx;
+// Cuts the draw's primitives into set-up chunks.
+TilePhase setupPhase(DrawWork& w) {
+  const uint32_t primitives = w.primitives;
   const uint32_t perJob = primitives / kSetupJobs + (primitives % kSetupJobs != 0);
   w.primitiveChunk = std::min(std::max(perJob, kMinPrimitiveChunk), kMaxPrimitiveChunk);
   w.chunkCount = (primitives + w.primitiveChunk - 1) / w.primitiveChunk;
@@ -364,7 +368,13 @@ void drawTriangles(DrawWork& w, uint32_t primitives) {
     w.chunks[i].firstPrimitive = i * w.primitiveChunk;
     w.chunks[i].primitiveCount = std::min(w.primitiveChunk, primitives - i * w.primitiveChunk);
   }
-  runTileJobs(w.chunkCount, setupJob, &w);
+  return {w.chunkCount, setupJob};
+}
+
+// Clips what set-up left, then chooses how the triangles are rendered: by
+// bands for a small draw, else binned into tiles first.
+TilePhase renderPhase(DrawWork& w) {
+  const DrawContext& ctx = w.ctx;
   clipDeferred(w);
   // The pixels the triangles' boxes cover and the rectangle around them choose
   // the tile size and the tiles the bins are kept for.
@@ -378,11 +388,12 @@ void drawTriangles(DrawWork& w, uint32_t primitives) {
     maxX = std::max(maxX, c.maxX);
     maxY = std::max(maxY, c.maxY);
   }
-  if (pixels == 0) return;
+  if (pixels == 0) return {0, nullptr};
   if (pixels < kThreadedPixels) {
     // Every pixel lies in one band, which draws it in primitive order, so the
     // bands do not change a picture. Bands start on even rows: a quad never
     // straddles two of them.
+    w.step = DrawStep::kBands;
     w.bandX1 = minX & ~1;
     w.bandY1 = minY & ~1;
     w.bandX2 = (maxX | 1) + 1;
@@ -393,8 +404,7 @@ void drawTriangles(DrawWork& w, uint32_t primitives) {
     const int threads = triangles < kBandTriangles ? 1 : tilePoolThreads();
     const int bands = std::min(quadRows, threads);
     w.bandRows = 2 * ((quadRows + bands - 1) / bands);
-    runTileJobs(static_cast<size_t>((quadRows * 2 + w.bandRows - 1) / w.bandRows), renderBand, &w);
-    return;
+    return {static_cast<size_t>((quadRows * 2 + w.bandRows - 1) / w.bandRows), renderBand};
   }
   w.tileShift = pixels < kSmallTilePixels ? kSmallTileShift : kTileShift;
   const int size = 1 << w.tileShift;
@@ -405,7 +415,12 @@ void drawTriangles(DrawWork& w, uint32_t primitives) {
   w.tileY1 = minY >> w.tileShift;
   w.tileX2 = maxX >> w.tileShift;
   w.tileY2 = maxY >> w.tileShift;
-  runTileJobs(w.chunkCount, binJob, &w);
+  w.step = DrawStep::kBins;
+  return {w.chunkCount, binJob};
+}
+
+// The tiles some triangle was binned to.
+TilePhase tilePhase(DrawWork& w) {
   w.busyTiles.clear();
   for (int ty = w.tileY1; ty <= w.tileY2; ++ty) {
     for (int tx = w.tileX1; tx <= w.tileX2; ++tx) {
@@ -418,7 +433,26 @@ void drawTriangles(DrawWork& w, uint32_t primitives) {
       }
     }
   }
-  runTileJobs(w.busyTiles.size(), renderTile, &w);
+  return {w.busyTiles.size(), renderTile};
+}
+
+// The phase after the one that has just finished. Triangles are set up,
+// binned and rendered over the pool in one run; chunks keep primitive order
+// within every tile, so the pixels do not depend on the number of threads.
+// Lines are drawn after the run, on the calling thread.
+TilePhase nextDrawPhase(void* arg) {
+  DrawWork& w = *static_cast<DrawWork*>(arg);
+  switch (w.step) {
+    case DrawStep::kTransform:
+      if (w.primitiveType == D3DPT_LINELIST || w.primitiveType == D3DPT_LINESTRIP) return {0, nullptr};
+      w.step = DrawStep::kSetup;
+      return setupPhase(w);
+    case DrawStep::kSetup: return renderPhase(w);
+    case DrawStep::kBins:
+      w.step = DrawStep::kTiles;
+      return tilePhase(w);
+    default: return {0, nullptr};
+  }
 }
 
 // The colour target, the depth surface and the rectangle drawn into; false
@@ -490,13 +524,11 @@ bool rasterDraw(const DrawSnapshot& d) {
   ctx.outcodes.resize(vertices);
   const uint64_t perJob = kVertexJobCost / vertexCost(ctx);
   w.vertexJob = static_cast<size_t>(std::min<uint64_t>(std::max<uint64_t>(perJob, kMinVertexJob), kMaxVertexJob));
-  runTileJobs((vertices + w.vertexJob - 1) / w.vertexJob, transformJob, &w);
   w.primitiveType = type;
-  if (type == D3DPT_LINELIST || type == D3DPT_LINESTRIP) {
-    drawLines(w, type, primitives);
-  } else {
-    drawTriangles(w, primitives);
-  }
+  w.primitives = primitives;
+  w.step = DrawStep::kTransform;
+  runTilePhases({(vertices + w.vertexJob - 1) / w.vertexJob, transformJob}, nextDrawPhase, &w);
+  if (type == D3DPT_LINELIST || type == D3DPT_LINESTRIP) drawLines(w, type, primitives);
   return true;
 }
 

@@ -55,7 +55,7 @@ bool spinUntil(Done done) {
 // its own write, all sequentially consistent: a worker counts itself a sleeper
 // before it looks at the batch number a last time, and the caller publishes
 // the batch before it counts sleepers, so one of them always sees the other
-// (the same for the caller's wait on completed_ and callerWaiting_). Only a
+// (the same for the caller's wait on runDone_ and callerWaiting_). Only a
 // thread that really sleeps costs the other side a lock and a notify.
 class TilePool {
  public:
@@ -73,51 +73,90 @@ class TilePool {
     return requested_ > 0 ? requested_ : usable;
   }
 
-  void run(size_t count, TileJob job, void* arg) {
+  void run(TilePhase phase, NextTilePhase next, void* arg) {
     std::lock_guard<std::mutex> run(runMutex_);
     const int n = threads();
-    if (n <= 1 || count <= 1 || count > kFieldMask) {
-      for (size_t i = 0; i < count; ++i) job(arg, i);
-      return;
+    // Phases of one job, or every phase on one thread, run here without the pool.
+    while (phase.count > 0 && (n <= 1 || phase.count == 1 || phase.count > kFieldMask)) {
+      for (size_t i = 0; i < phase.count; ++i) phase.job(arg, i);
+      phase = next != nullptr ? next(arg) : TilePhase{0, nullptr};
     }
+    if (phase.count == 0) return;
     startWorkers(n - 1);
-    job_ = job;
+    next_ = next;
     arg_ = arg;
-    completed_.store(0);
-    const uint64_t batch = (batch_ + 1) & kBatchMask;
-    batch_ = batch;
-    ticket_.store(batch << 44 | static_cast<uint64_t>(count) << 22, std::memory_order_release);
-    generation_.store(batch);
-    if (sleepers_.load() > 0) {
-      // Taken so no worker is between its last look and its wait.
-      { std::lock_guard<std::mutex> lock(mutex_); }
-      wake_.notify_all();
+    runDone_.store(false);
+    publish(phase);
+    // The caller works on every batch it finds until the run has ended; it
+    // sleeps only when the last jobs of a phase are running elsewhere.
+    while (!runDone_.load()) {
+      const uint64_t seen = ticket_.load(std::memory_order_acquire) >> 44;
+      work();
+      const auto moved = [&] { return runDone_.load() || (ticket_.load(std::memory_order_acquire) >> 44) != seen; };
+      if (spinUntil(moved)) continue;
+      std::unique_lock<std::mutex> lock(mutex_);
+      callerWaiting_.store(true);
+      done_.wait(lock, moved);
+      callerWaiting_.store(false);
     }
-    work(batch);
-    const auto finished = [&] { return completed_.load() == count; };
-    if (spinUntil(finished)) return;
-    std::unique_lock<std::mutex> lock(mutex_);
-    callerWaiting_.store(true);
-    done_.wait(lock, finished);
-    callerWaiting_.store(false);
   }
 
  private:
   static constexpr uint64_t kFieldMask = (1u << 22) - 1;  // count and index fields
   static constexpr uint64_t kBatchMask = (1u << 20) - 1;
 
-  // Runs jobs of `batch` until none is left to claim.
-  void work(uint64_t batch) {
+  // Starts a batch of the phase's jobs. Called by the caller for the run's
+  // first phase, then by the thread that finished a phase's last job, so no
+  // two threads publish at once; job_ and completed_ are written before the
+  // ticket that lets other threads in.
+  void publish(TilePhase phase) {
+    job_ = phase.job;
+    completed_.store(0);
+    const uint64_t batch = (batch_ + 1) & kBatchMask;
+    batch_ = batch;
+    ticket_.store(batch << 44 | static_cast<uint64_t>(phase.count) << 22, std::memory_order_release);
+    generation_.store(batch);
+    if (sleepers_.load() > 0) {
+      // Taken so no worker is between its last look and its wait.
+      { std::lock_guard<std::mutex> lock(mutex_); }
+      wake_.notify_all();
+    }
+  }
+
+  // Ends the run, or starts its next phase; by the thread that finished the
+  // phase's last job. A phase of one job or of more than the ticket holds
+  // runs here.
+  void advance() {
+    for (;;) {
+      const TilePhase phase = next_ != nullptr ? next_(arg_) : TilePhase{0, nullptr};
+      if (phase.count > 1 && phase.count <= kFieldMask) {
+        publish(phase);
+        return;
+      }
+      if (phase.count == 0) break;
+      for (size_t i = 0; i < phase.count; ++i) phase.job(arg_, i);
+    }
+    runDone_.store(true);
+    if (callerWaiting_.load()) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_.notify_one();
+    }
+  }
+
+  // Runs jobs of the batch the ticket holds until none is left to claim, and
+  // moves the run on when this thread finished the batch's last job.
+  void work() {
     uint64_t t = ticket_.load(std::memory_order_acquire);
+    const uint64_t batch = t >> 44;
     for (;;) {
       const uint64_t index = t & kFieldMask, count = (t >> 22) & kFieldMask;
       if ((t >> 44) != batch || index >= count) return;
       if (!ticket_.compare_exchange_weak(t, t + 1, std::memory_order_acq_rel)) continue;
       // The batch cannot end before this job does, so job_ and arg_ are its own.
       job_(arg_, static_cast<size_t>(index));
-      if (completed_.fetch_add(1) + 1 == count && callerWaiting_.load()) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        done_.notify_one();
+      if (completed_.fetch_add(1) + 1 == count) {
+        advance();
+        return;
       }
       t = ticket_.load(std::memory_order_acquire);
     }
@@ -135,7 +174,7 @@ class TilePool {
       }
       if (stop_.load()) return;
       seen = generation_.load();
-      work(seen);
+      work();
     }
   }
 
@@ -163,12 +202,14 @@ class TilePool {
   std::vector<std::thread> workers_;
   int requested_ = 0;
   uint64_t batch_ = 0;  // the caller's count of batches
-  TileJob job_ = nullptr;
+  TileJob job_ = nullptr;  // the batch's jobs
+  NextTilePhase next_ = nullptr;
   void* arg_ = nullptr;
   std::atomic<bool> stop_{false};
   std::atomic<uint64_t> generation_{0};  // the batch workers should join
   std::atomic<int> sleepers_{0};         // workers asleep or about to sleep on wake_
   std::atomic<bool> callerWaiting_{false};
+  std::atomic<bool> runDone_{false};  // next has answered no jobs
   std::atomic<uint64_t> ticket_{0};   // batch << 44 | count << 22 | next index
   std::atomic<size_t> completed_{0};  // jobs of the batch finished
 };
@@ -189,6 +230,7 @@ int usableProcessors() {
 
 void setTilePoolThreads(int count) { pool().setThreads(count); }
 int tilePoolThreads() { return pool().threads(); }
-void runTileJobs(size_t count, TileJob job, void* arg) { pool().run(count, job, arg); }
+void runTileJobs(size_t count, TileJob job, void* arg) { pool().run({count, job}, nullptr, arg); }
+void runTilePhases(TilePhase first, NextTilePhase next, void* arg) { pool().run(first, next, arg); }
 
 }  // namespace kro

@@ -191,6 +191,65 @@ TEST(TilePool, ShortBatchesRunEachJobOnce) {
   setTilePoolThreads(0);
 }
 
+// A run of phases as a draw hands the pool: its phases' job counts, each
+// job's runs, and the faults seen: a job that started before the phase
+// before it had finished, next entered twice at once.
+struct PhaseRun {
+  std::vector<size_t> counts;
+  std::vector<std::vector<std::atomic<int>>> runs;
+  size_t phase = 0;
+  std::atomic<int> inNext{0};
+  std::atomic<bool> early{false};
+  std::atomic<bool> overlapped{false};
+};
+
+void phaseRunJob(void* arg, size_t index) {
+  PhaseRun& r = *static_cast<PhaseRun*>(arg);
+  if (r.phase > 0) {
+    for (const std::atomic<int>& done : r.runs[r.phase - 1]) {
+      if (done.load() != 1) r.early.store(true);
+    }
+  }
+  r.runs[r.phase][index].fetch_add(1);
+}
+
+TilePhase phaseRunNext(void* arg) {
+  PhaseRun& r = *static_cast<PhaseRun*>(arg);
+  if (r.inNext.fetch_add(1) != 0) r.overlapped.store(true);
+  ++r.phase;
+  const size_t count = r.phase < r.counts.size() ? r.counts[r.phase] : 0;
+  r.inNext.fetch_sub(1);
+  return {count, phaseRunJob};
+}
+
+// Phases of many jobs, of one and of more than the thread count, back to
+// back: every job of every phase runs once, none before the phase before it
+// has finished, and next is never called twice at once.
+TEST(TilePool, PhasesRunInOrderEachJobOnce) {
+  const std::vector<std::vector<size_t>> kPlans = {{5, 1, 9, 2, 1}, {1, 1, 7}, {1}, {12, 12, 12, 12}, {3, 40, 1, 1, 6}};
+  for (const int threads : {8, 3, 1}) {
+    setTilePoolThreads(threads);
+    for (int repeat = 0; repeat < 200; ++repeat) {
+      for (const std::vector<size_t>& plan : kPlans) {
+        PhaseRun r;
+        r.counts = plan;
+        r.runs = std::vector<std::vector<std::atomic<int>>>(plan.size());
+        for (size_t p = 0; p < plan.size(); ++p) r.runs[p] = std::vector<std::atomic<int>>(plan[p]);
+        runTilePhases({plan[0], phaseRunJob}, phaseRunNext, &r);
+        ASSERT_EQ(r.phase, plan.size()) << threads << " threads";
+        EXPECT_FALSE(r.early.load()) << threads << " threads";
+        EXPECT_FALSE(r.overlapped.load()) << threads << " threads";
+        for (size_t p = 0; p < plan.size(); ++p) {
+          for (size_t i = 0; i < plan[p]; ++i) {
+            ASSERT_EQ(r.runs[p][i].load(), 1) << threads << " threads, phase " << p << ", job " << i;
+          }
+        }
+      }
+    }
+  }
+  setTilePoolThreads(0);
+}
+
 // The pool's default size follows the processors the thread may run on, as
 // taskset or a container limit leaves them, not the machine's count.
 TEST(TilePool, UsableProcessorsFollowAffinity) {

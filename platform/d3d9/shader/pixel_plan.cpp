@@ -20,7 +20,7 @@ uint8_t planRegister(uint32_t type, uint32_t number) {
   }
 }
 
-PixelPlanSource planSource(const ShaderSourceOperand& s) {
+PixelPlanSource pixelPlanSource(const ShaderSourceOperand& s) {
   PixelPlanSource out;
   out.reg = planRegister(s.type, s.number);
   out.modifier = s.modifier;
@@ -86,7 +86,7 @@ void planPixelProgram(ShaderProgram& p) {
     st.saturate = ins.dst.saturate;
     st.scale = shiftScale(ins.dst.shift);
     for (uint32_t s = 0; s < ins.sourceCount; ++s) {
-      st.src[s] = planSource(ins.src[s]);
+      st.src[s] = pixelPlanSource(ins.src[s]);
       temps.read(st.src[s].reg);
     }
     const uint8_t modifier = ins.src[0].modifier;

@@ -20,8 +20,8 @@ TEST_F(SceneLoadTest, HeaderAloneLoadsAndReturnsOne) {
   EXPECT_EQ(load(b), 1);
   EXPECT_FALSE(w->lastLoadFailed());
   EXPECT_EQ(std::memcmp(w->header.tag, "KRO", 4), 0);
-  EXPECT_EQ(w->objectVisible[2047], 1);
-  EXPECT_EQ(w->addedAnimated[0], 1);
+  EXPECT_EQ(w->objects[2047].visible, 1);
+  EXPECT_EQ(w->addedObjects[0].animated, 1);
 }
 
 TEST_F(SceneLoadTest, LeadingBlocksTakeTheirSizes) {
@@ -52,7 +52,7 @@ TEST_F(SceneLoadTest, LeadingBlocksTakeTheirSizes) {
     EXPECT_EQ(w->blob[4], 5);
     EXPECT_STREQ(w->scriptText, c.script);
     EXPECT_EQ(w->scriptParams[15], c.scriptVersion == 3 ? 115 : 0);
-    EXPECT_EQ(w->objectBumpMapped[3], 1);
+    EXPECT_EQ(w->objects[3].bumpMapped, 1);
     // The parameters follow straight on: their values arrive intact.
     EXPECT_EQ(w->focusIndex, 3);
     EXPECT_EQ(w->sceneValueB, 0xBu);
@@ -132,8 +132,8 @@ TEST_F(SceneLoadTest, SceneParameterMarkersAndOrbitDistance) {
     EXPECT_EQ(w->orbitAngleX, c.angleX);
     EXPECT_EQ(w->sceneValueA, c.valueA);
     EXPECT_EQ(w->lightingEnabled, 1);
-    EXPECT_EQ(w->cameraParam2, 4);
-    EXPECT_EQ(w->sceneParam4, 0x44);
+    EXPECT_EQ(w->carriedCameraValue, 4);
+    EXPECT_EQ(w->carriedSceneValues[0], 0x44);
   }
 }
 

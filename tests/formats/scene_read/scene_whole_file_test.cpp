@@ -264,7 +264,7 @@ TEST_F(SceneWholeFileTest, ASceneInsideALargerStreamLoadsAsOnItsOwn) {
     FILE* const f = fmemopen(stream.data(), stream.size(), "rb");
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(std::fseek(f, static_cast<long>(before), SEEK_SET), 0);
-    EXPECT_EQ(w->loadSceneStream(f, scene.size(), kScenePlayerLoad), 1) << before;
+    EXPECT_EQ(loadSceneStream(*w, f, scene.size(), kScenePlayerLoad), 1) << before;
     EXPECT_EQ(std::ftell(f), static_cast<long>(before + scene.size())) << before;
     std::fclose(f);
     EXPECT_EQ(w->objectCount, kSceneWholeFileWorldObjects) << before;

@@ -20,9 +20,9 @@ World::World() {
   viewMatrix.setIdentity();
   sceneDrawCallbacks.reset();
   for (int32_t& alpha : materialAlpha) alpha = 100;
-  setEpsilons();
-  sceneWeldTolerance = pointTolerance;
-  lightWeldTolerance = pointTolerance;
+  useTolerances(tolerances);
+  sceneWeldTolerance = tolerances.point;
+  lightWeldTolerance = tolerances.point;
   workBuffer = static_cast<uint8_t*>(std::malloc(kWorkBufferBytes));
   resetContents();
 }
@@ -32,12 +32,6 @@ World::~World() {
   randomTable = nullptr;
   std::free(workBuffer);
   accumulator.releaseArrays();
-}
-
-void World::setEpsilons() {
-  pointTolerance = 1e-5f;
-  coarseTolerance = 0.01f;
-  coplanarTolerance = 0.001f;
 }
 
 void World::setOption(int32_t code) {

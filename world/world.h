@@ -13,6 +13,7 @@
 #include "foundation/vec.h"
 #include "geometry/bsp/shadow_bsp.h"
 #include "geometry/modelling/mesh_accumulator.h"
+#include "geometry/tolerances.h"
 #include "render/render_callback_set.h"
 #include "world/left_out_notices.h"
 #include "world/lightmaps/material_image.h"
@@ -182,6 +183,7 @@ class World {
   // pictures and names texture 0 on every appended face.
   int32_t skipTextures = 0;
   int32_t precisionMode = 0;  // 1 while the loaded scene asked for the fine tolerances
+  Tolerances tolerances;      // the loaded scene's, put in use by the load
   bool sceneLoadFailed = false;
   LeftOutNotices leftOutNotices;  // started by each scene load
 
@@ -193,7 +195,6 @@ class World {
   World& operator=(const World&) = delete;
 
   // Options and setters
-  static void setEpsilons();
   void setOption(int32_t code);
   void setOptionCode(int32_t code);
   void setSavedRenderValue(int32_t value);

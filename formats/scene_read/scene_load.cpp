@@ -9,7 +9,6 @@
 #include "formats/scene_read/scene_load.h"
 #include "formats/scene_read/scene_reader_sections.h"
 #include "formats/scene_read/scene_sections.h"
-#include "foundation/math_globals.h"
 #include "geometry/tolerances.h"
 #include "render/renderer.h"
 #include "world/world.h"
@@ -23,13 +22,8 @@ constexpr int32_t kLightModeKept = 1332;
 constexpr int32_t kLightModeFirstKept = 2;
 
 void setTolerances(World& w, bool fine) {
-  if (fine) {
-    pointTolerance = 1e-7f;
-    coplanarTolerance = 1e-6f;
-    coarseTolerance = 1e-4f;
-  } else {
-    World::setEpsilons();
-  }
+  w.tolerances = fine ? kFineTolerances : Tolerances{};
+  useTolerances(w.tolerances);
   w.precisionMode = fine ? 1 : 0;
 }
 

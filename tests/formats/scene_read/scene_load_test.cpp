@@ -102,6 +102,25 @@ TEST_F(SceneLoadTest, TolerancesLightModeAndSubdivisionFollowTheHeader) {
   EXPECT_EQ(w->subdivideLayers, 0);
 }
 
+// The World keeps the set its scene chose, and that set is the one in use.
+TEST_F(SceneLoadTest, TheWorldKeepsTheToleranceSetOfItsScene) {
+  SceneFileBuilder fine;
+  fine.byte(335, 1);
+  ASSERT_EQ(load(fine), 1);
+  EXPECT_EQ(w->tolerances.point, 1e-7f);
+  EXPECT_EQ(w->tolerances.coplanar, 1e-6f);
+  EXPECT_EQ(w->tolerances.coarse, 1e-4f);
+  EXPECT_EQ(pointTolerance, w->tolerances.point);
+  EXPECT_EQ(coplanarTolerance, w->tolerances.coplanar);
+  EXPECT_EQ(coarseTolerance, w->tolerances.coarse);
+
+  ASSERT_EQ(load(SceneFileBuilder()), 1);
+  EXPECT_EQ(w->tolerances.point, 1e-5f);
+  EXPECT_EQ(w->tolerances.coplanar, 0.001f);
+  EXPECT_EQ(w->tolerances.coarse, 0.01f);
+  EXPECT_EQ(coplanarTolerance, w->tolerances.coplanar);
+}
+
 TEST_F(SceneLoadTest, SceneParameterMarkersAndOrbitDistance) {
   struct Case {
     uint8_t markers[4];

@@ -25,10 +25,10 @@ constexpr int32_t kKeys = 100;
 
 void fillWorld() {
   for (int32_t k = 0; k < kObjects; ++k) {
-    world.objects[k] = new MeshObject();
-    world.addedObjects[k] = new MeshObject();
-    world.objectAnimated[k] = 1;
-    world.addedAnimated[k] = 1;
+    world.objects[k].mesh = new MeshObject();
+    world.addedObjects[k].mesh = new MeshObject();
+    world.objects[k].animated = 1;
+    world.addedObjects[k].animated = 1;
   }
   world.objectCount = kObjects;
   world.addedCount = kObjects;
@@ -60,10 +60,10 @@ void fillWorld() {
 
 void emptyWorld() {
   for (int32_t k = 0; k < kObjects; ++k) {
-    delete world.objects[k];
-    delete world.addedObjects[k];
-    world.objects[k] = nullptr;
-    world.addedObjects[k] = nullptr;
+    delete world.objects[k].mesh;
+    delete world.addedObjects[k].mesh;
+    world.objects[k].mesh = nullptr;
+    world.addedObjects[k].mesh = nullptr;
   }
   world.objectCount = 0;
   world.addedCount = 0;
@@ -78,7 +78,7 @@ void playbackFrame(benchmark::State& state) {
   }
   for (auto _ : state) {
     updateScenePlayback();
-    benchmark::DoNotOptimize(world.addedObjects[kObjects - 1]->worldMatrix);
+    benchmark::DoNotOptimize(world.addedObjects[kObjects - 1].mesh->worldMatrix);
   }
   emptyWorld();
 }

@@ -56,12 +56,12 @@ int32_t placeTemporaryLight(const Vec3& p) {
 
 void drawAddedClone(const CloneRecord& clone, const Matrix4& m) {
   const int32_t n = clone.objectIndex;
-  if (n >= world.addedCount || world.addedObjects[n] == nullptr) return;
+  if (n >= world.addedCount || world.addedObjects[n].mesh == nullptr) return;
   const Vec3& p = clone.position;
   const int32_t c = world.findObjectAtPoint(p.x, p.y, p.z);
-  const bool inPlainObject = c >= 0 && world.objects[c] != nullptr && world.objects[c]->objectType == kPlainObject;
+  const bool inPlainObject = c >= 0 && world.objects[c].mesh != nullptr && world.objects[c].mesh->objectType == kPlainObject;
   int32_t light = -1;
-  if (!inPlainObject || !roomLight(*world.objects[c], light)) light = placeTemporaryLight(p);
+  if (!inPlainObject || !roomLight(*world.objects[c].mesh, light)) light = placeTemporaryLight(p);
   if (clone.shadow == 1 && shadowSwitch != 0) world.drawObjectRecord(n, light, m);
   Matrix4 identity{};
   identity.setIdentity();
@@ -86,8 +86,8 @@ void drawClones() {
     renderer.setWorldMatrix(&m.m[0][0]);
     if (clone.kind == kCloneWorldObject) {
       const int32_t i = clone.objectIndex;
-      if (i < world.objectCount && world.skeletons[i] != nullptr) {
-        world.skeletons[i]->interpolateKeys(clone.key1, clone.key2, clone.t);
+      if (i < world.objectCount && world.objects[i].skeleton != nullptr) {
+        world.objects[i].skeleton->interpolateKeys(clone.key1, clone.key2, clone.t);
       }
     } else if (clone.kind == kCloneAddedObject) {
       drawAddedClone(clone, m);

@@ -18,7 +18,7 @@ constexpr float kOrbitAngleToRadians = 2.0f * 3.14159265358979f / 4096.0f;
 
 // Added object n when a script's index names one.
 const MeshObject* addedObjectAt(int32_t n) {
-  return n >= 0 && n < world.addedCount ? world.addedObjects[n] : nullptr;
+  return n >= 0 && n < world.addedCount ? world.addedObjects[n].mesh : nullptr;
 }
 
 }  // namespace
@@ -33,13 +33,13 @@ void updateOrbitCamera() {
 void updateSceneCamera() {
   if (focusMode == 0 && world.objectCount > 0) {
     if (world.focusIndex < 0 || world.focusIndex >= world.objectCount) world.focusIndex = 0;
-    cameraTarget = world.objects[world.focusIndex]->POS;
+    cameraTarget = world.objects[world.focusIndex].mesh->POS;
   } else if (world.addedCount > 0) {
     if (world.focusIndex >= 0 && world.focusIndex < world.addedCount) {
-      cameraTarget = world.addedObjects[world.focusIndex]->POS;
+      cameraTarget = world.addedObjects[world.focusIndex].mesh->POS;
     } else {
       world.focusIndex = 0;
-      cameraTarget = world.objectCount > 0 ? world.objects[0]->POS : Vec3(0.0f, 0.0f, 0.0f);
+      cameraTarget = world.objectCount > 0 ? world.objects[0].mesh->POS : Vec3(0.0f, 0.0f, 0.0f);
     }
   }
   // The key frames place eye and target themselves while the range plays.
@@ -66,10 +66,10 @@ void updateSceneView() {
 
 void updateSceneVisibility() {
   for (int32_t k = 0; k < world.objectCount; ++k) {
-    if (world.objects[k] != nullptr) world.objects[k]->visible = world.objectVisible[k] != 0 ? 1 : 0;
+    if (world.objects[k].mesh != nullptr) world.objects[k].mesh->visible = world.objects[k].visible != 0 ? 1 : 0;
   }
   for (int32_t k = 0; k < world.addedCount; ++k) {
-    MeshObject* const m = world.addedObjects[k];
+    MeshObject* const m = world.addedObjects[k].mesh;
     if (m == nullptr) continue;
     m->worldIndex = world.findObjectAtPoint(m->POS.x, m->POS.y, m->POS.z);
     m->visible = 1;

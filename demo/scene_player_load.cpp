@@ -5,6 +5,7 @@
 
 #include "demo/scene_player.h"
 #include "formats/scene_read/scene_animation.h"
+#include "formats/scene_read/scene_load.h"
 #include "formats/scene_read/scene_load_flags.h"
 #include "geometry/mesh/mesh_object.h"
 #include "render/renderer.h"
@@ -54,7 +55,7 @@ void publishAnimationValues() {
 }  // namespace
 
 bool loadScene(const char* path) {
-  const uint8_t lit = world.loadScene(path, kLoadAtlasSize4);
+  const uint8_t lit = loadScene(world, path, kLoadAtlasSize4);
   if (world.lastLoadFailed()) {
     // Nothing to play: no clone may name an object of the emptied World.
     clearCloneTable();
@@ -83,9 +84,9 @@ void startSceneScript() {
   std::memcpy(scriptCopy, world.scriptText, kept);
   scriptCopy[kept] = '\0';
   for (int32_t k = 0; k < kSceneObjectSlots; ++k) {
-    world.addedVisible[k] = 1;
-    world.addedAnimated[k] = 1;
-    world.objectVisible[k] = 1;
+    world.addedObjects[k].visible = 1;
+    world.addedObjects[k].animated = 1;
+    world.objects[k].visible = 1;
   }
   world.animBlockLoaded = 0;
   compileSceneScript(1);
@@ -96,20 +97,20 @@ void startSceneScript() {
   a.startTargetOffset = cameraTargetOffset;
   if (world.sceneByte != 0) {
     for (int32_t k = 0; k < world.objectCount; ++k) {
-      MeshObject* const m = world.objects[k];
+      MeshObject* const m = world.objects[k].mesh;
       if (m == nullptr) continue;
       m->POS = a.objectStartPositions[k];
       m->ROT = a.objectStartRotations[k];
-      world.objectAnimated[k] = 1;
-      world.objectVisible[k] = 1;
+      world.objects[k].animated = 1;
+      world.objects[k].visible = 1;
     }
     for (int32_t k = 0; k < world.addedCount; ++k) {
-      MeshObject* const m = world.addedObjects[k];
+      MeshObject* const m = world.addedObjects[k].mesh;
       if (m == nullptr) continue;
       m->POS = a.addedStartPositions[k];
       m->ROT = a.addedStartRotations[k];
-      world.addedVisible[k] = startsVisible(*m);
-      world.addedAnimated[k] = 1;
+      world.addedObjects[k].visible = startsVisible(*m);
+      world.addedObjects[k].animated = 1;
     }
     scriptTimeDt = 1.0f;
     keyTime = 0.0f;
@@ -146,14 +147,14 @@ void resetSceneState() {
   sceneAnimation.loopCount = 0;
   fogSettings.on = 0;
   for (int32_t k = 0; k < world.objectCount; ++k) {
-    if (world.objects[k] != nullptr) world.objects[k]->dynamic = 0;
+    if (world.objects[k].mesh != nullptr) world.objects[k].mesh->dynamic = 0;
   }
   for (int32_t k = 0; k < world.addedCount; ++k) {
-    MeshObject* const m = world.addedObjects[k];
+    MeshObject* const m = world.addedObjects[k].mesh;
     if (m == nullptr) continue;
     m->castsShadow = 1;
-    world.addedVisible[k] = startsVisible(*m);
-    world.addedAnimated[k] = 1;
+    world.addedObjects[k].visible = startsVisible(*m);
+    world.addedObjects[k].animated = 1;
   }
   forgetScriptEnvironments();
   objectTag.fill(kNoObjectTag);

@@ -53,9 +53,9 @@ void placeBetweenKeys(const SceneAnimation& a, int32_t i, int32_t j, float f) {
     world.orbitDistance = a.distanceTrack[i] + (a.distanceTrack[j] - a.distanceTrack[i]) * f;
   }
   for (int32_t k = 0; k < world.objectCount; ++k) {
-    MeshObject* const m = world.objects[k];
+    MeshObject* const m = world.objects[k].mesh;
     // A physics environment moves its objects itself.
-    if (m == nullptr || m->dynamic != 0 || world.objectAnimated[k] == 0) continue;
+    if (m == nullptr || m->dynamic != 0 || world.objects[k].animated == 0) continue;
     const Vec3* const p = a.objectPositionTracks[k];
     const Vec3* const r = a.objectRotationTracks[k];
     if (p == nullptr || r == nullptr) continue;
@@ -63,9 +63,9 @@ void placeBetweenKeys(const SceneAnimation& a, int32_t i, int32_t j, float f) {
     m->ROT = lerp(r[i], r[j], f);
   }
   for (int32_t k = 0; k < world.addedCount; ++k) {
-    MeshObject* const m = world.addedObjects[k];
+    MeshObject* const m = world.addedObjects[k].mesh;
     // A tagged object keeps the pose its physics body or script gives it.
-    if (m == nullptr || world.addedAnimated[k] == 0 || objectTag[k] >= 0) continue;
+    if (m == nullptr || world.addedObjects[k].animated == 0 || objectTag[k] >= 0) continue;
     const Vec3* const p = a.addedPositionTracks[k];
     const Vec3* const r = a.addedRotationTracks[k];
     const Quaternion* const q = a.addedOrientationTracks[k];
@@ -131,13 +131,13 @@ void applySceneKeyFrame(int32_t key) {
     world.orbitDistance = a.distanceTrack[key];
   }
   for (int32_t k = 0; k < world.objectCount; ++k) {
-    MeshObject* const m = world.objects[k];
+    MeshObject* const m = world.objects[k].mesh;
     if (m == nullptr || a.objectPositionTracks[k] == nullptr || a.objectRotationTracks[k] == nullptr) continue;
     m->POS = a.objectPositionTracks[k][key];
     m->ROT = a.objectRotationTracks[k][key];
   }
   for (int32_t k = 0; k < world.addedCount; ++k) {
-    MeshObject* const m = world.addedObjects[k];
+    MeshObject* const m = world.addedObjects[k].mesh;
     if (m == nullptr || a.addedPositionTracks[k] == nullptr || a.addedRotationTracks[k] == nullptr ||
         a.addedOrientationTracks[k] == nullptr) {
       continue;

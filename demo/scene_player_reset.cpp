@@ -58,7 +58,7 @@ void resetSceneSystem() {
   world.setOptionCode(0);
   world.renderer = &renderer;
   world.focusIndex = -1;
-  world.cameraParam2 = -1;
+  world.carriedCameraValue = -1;
   world.createLightmapTextures();
   world.setOption(kOptionBumpSunTextures);
   if (renderer.capability(kCapabilityNoSunSampling) != 0) world.setOption(kOptionNoSunSampling);
@@ -67,7 +67,7 @@ void resetSceneSystem() {
   renderer.setState(kStateTextureIdOffset3, 384);
   world.freeScene();
   world.focusIndex = -1;
-  world.cameraParam2 = -1;
+  world.carriedCameraValue = -1;
   world.createLightmapTextures();
   world.noShadowSplit = 0;
   world.setOption(kOptionLightMode666);

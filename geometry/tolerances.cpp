@@ -2,7 +2,13 @@
 
 namespace kro {
 
-float coplanarTolerance = 0.001f;
-float coarseTolerance = 0.01f;
+float coplanarTolerance = Tolerances{}.coplanar;
+float coarseTolerance = Tolerances{}.coarse;
+
+void useTolerances(const Tolerances& t) {
+  pointTolerance = t.point;
+  coplanarTolerance = t.coplanar;
+  coarseTolerance = t.coarse;
+}
 
 }  // namespace kro

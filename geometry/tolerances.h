@@ -1,15 +1,28 @@
-// The tolerances of the mesh code beside pointTolerance (foundation's
-// mathEpsilon). The World sets all three for each scene; every operation reads
-// the current values.
+// The three tolerances of the mesh code: the point tolerance (foundation's
+// mathEpsilon), the coplanar tolerance and the shadow code's coarse one. A
+// scene chooses the plain or the fine set and its World keeps it; the mesh
+// code reads the values last put in use.
 #pragma once
 
 #include "foundation/math_globals.h"
 
 namespace kro {
 
-// Coincident vertices and coplanar faces: 0.001, 1e-6 for fine scenes.
+// A default record holds the plain set, the one in use before any scene.
+struct Tolerances {
+  float point = 1e-5f;      // coincident points
+  float coplanar = 0.001f;  // coincident vertices and coplanar faces
+  float coarse = 0.01f;     // the shadow code's coarse test
+};
+
+// What a scene asking for fine tolerances uses.
+constexpr Tolerances kFineTolerances{1e-7f, 1e-6f, 1e-4f};
+
+// The values in use; the program writes them only through useTolerances.
 extern float coplanarTolerance;
-// The shadow code's coarse test: 0.01, 1e-4 for fine scenes.
 extern float coarseTolerance;
+
+// Puts the record's values in use for every later geometry call.
+void useTolerances(const Tolerances& t);
 
 }  // namespace kro

@@ -101,22 +101,22 @@ void assignTextures(World& w, MeshObject& a, int32_t mode) {
 }  // namespace
 
 void World::releaseAddedBuild(int32_t i) {
-  releaseContainer(addedMainBuffers[i]);
-  releaseContainer(addedLightDirBuffers[i]);
-  releaseContainer(addedPlainBuffers[i]);
-  releaseContainer(addedShadowVolumes[i]);
+  releaseContainer(addedObjects[i].mainBuffer);
+  releaseContainer(addedObjects[i].lightDirBuffer);
+  releaseContainer(addedObjects[i].plainBuffer);
+  releaseContainer(addedObjects[i].shadowVolume);
 }
 
 int32_t World::containingWorldObject(const Vec3& p) const {
   for (int32_t j = 0; j < objectCount; ++j) {
-    if (boxHolds(objects[j]->worldBounds, p.x, p.y, p.z)) return j;
+    if (boxHolds(objects[j].mesh->worldBounds, p.x, p.y, p.z)) return j;
   }
   return nearestObjectByPosition(p);
 }
 
 void World::buildAddedObject(int32_t i, int32_t mode) {
-  if (renderer == nullptr || i < 0 || i >= kMaxWorldObjects || addedObjects[i] == nullptr) return;
-  MeshObject& a = *addedObjects[i];
+  if (renderer == nullptr || i < 0 || i >= kMaxWorldObjects || addedObjects[i].mesh == nullptr) return;
+  MeshObject& a = *addedObjects[i].mesh;
   // A physics scene builds a modified object again: its first containers go.
   releaseAddedBuild(i);
   a.worldIndex = containingWorldObject(a.POS);
@@ -144,7 +144,7 @@ void World::buildAddedObject(int32_t i, int32_t mode) {
   ensureAddedObjectSlots(*this);
 
   if (a.objectType == kAddedObjectBuildReflectionMapped) {
-    addedMainBuffers[i] = filledContainer(*this, a, kSlotReflection);
+    addedObjects[i].mainBuffer = filledContainer(*this, a, kSlotReflection);
     // The whole object casts the shadow of a reflection-mapped object.
     releaseMesh(shell);
     shell = a.weldedCopyDefault();
@@ -161,13 +161,13 @@ void World::buildAddedObject(int32_t i, int32_t mode) {
         main->setTextureSlot("Bump", kBumpSlot);
       }
     }
-    addedMainBuffers[i] = main;
+    addedObjects[i].mainBuffer = main;
     if (singleLayer != 0 && logEnabled != 0) writeLog("create added vb for single layer method");
-    addedLightDirBuffers[i] = filledContainer(*this, a, -1);
+    addedObjects[i].lightDirBuffer = filledContainer(*this, a, -1);
     for (int32_t v = 0; v < a.vertexCount; ++v) a.vertices[v].setColor(1.0f, 1.0f, 1.0f, 1.0f);
-    addedPlainBuffers[i] = renderer->compileMesh(&a, singleLayer != 0 ? kBumpLayerFlags : kPlainFlags);
+    addedObjects[i].plainBuffer = renderer->compileMesh(&a, singleLayer != 0 ? kBumpLayerFlags : kPlainFlags);
   }
-  addedShadowVolumes[i] = buildAddedShadowVolume(*this, a, shell);
+  addedObjects[i].shadowVolume = buildAddedShadowVolume(*this, a, shell);
 }
 
 void World::buildAddedObjectDefault(int32_t i) { buildAddedObject(i, 0); }

@@ -62,8 +62,8 @@ void applyInitValue(MeshObject& m, const char* value) {
 }  // namespace
 
 void applyAddedObjectInit(World& w, int32_t i, int32_t /*unused*/) {
-  if (i < 0 || i >= w.addedCount || i >= kMaxWorldObjects || w.addedObjects[i] == nullptr) return;
-  MeshObject& m = *w.addedObjects[i];
+  if (i < 0 || i >= w.addedCount || i >= kMaxWorldObjects || w.addedObjects[i].mesh == nullptr) return;
+  MeshObject& m = *w.addedObjects[i].mesh;
   if (m.objectText == nullptr) {
     m.lightIntensity = kNoCarriedLight;
     return;

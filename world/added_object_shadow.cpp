@@ -79,7 +79,7 @@ VertexBufferContainer* buildAddedShadowVolume(World& w, MeshObject& a, MeshObjec
   float edge = a.objectType == kAddedObjectShadowReflectionMapped ? kShadowEdgeReflected : kShadowEdge;
   if (a.objectType == kOpenAirKind && w.objectCount > 0) {
     const int32_t j = w.objectContainingPoint(a.POS.x, a.POS.y, a.POS.z);
-    if (j >= 0 && w.objects[j]->objectType == kRoomKind) {
+    if (j >= 0 && w.objects[j].mesh->objectType == kRoomKind) {
       edge = kShadowEdgeInRoom;
       a.spareFloat = -1.0f;
     }

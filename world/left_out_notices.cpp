@@ -8,8 +8,6 @@
 
 namespace kro {
 
-LeftOutNotices leftOutNotices;
-
 void LeftOutNotices::startScene(const char* path) {
   std::snprintf(sceneFile, sizeof sceneFile, "%s", path != nullptr ? path : "");
   std::memset(told, 0, sizeof told);

@@ -31,7 +31,4 @@ struct LeftOutNotices {
   void tell(int32_t index, const char* name, LeftOutKind kind, const char* what);
 };
 
-// The notices of the scene being played: World::loadScene starts them.
-extern LeftOutNotices leftOutNotices;
-
 }  // namespace kro

@@ -67,8 +67,8 @@ bool World::plantShadesPoint(int32_t n, float x, float y, float z, float halfSiz
   if (!(t > 0.0f && t < 1.0f)) return false;
   const Vec3 line = p.minus(q.x, q.y, q.z);
   const Vec3 h = q.plus(line.x * t, line.y * t, line.z * t).minus(c.x, c.y, c.z);
-  const int32_t size = branchShadowMapSizes[n];
-  const uint8_t* const map = branchShadowMaps[n];
+  const int32_t size = branches[n].shadowMapSize;
+  const uint8_t* const map = branches[n].shadowMap;
   if (map == nullptr) return false;
   const int32_t column = static_cast<int32_t>((dot(u, h) / (2.0f * halfSize) + 0.5f) * static_cast<float>(size));
   const int32_t row = static_cast<int32_t>((dot(v, h) / (2.0f * halfSize) + 0.5f) * static_cast<float>(size));
@@ -85,7 +85,7 @@ bool World::isPointFree(float x, float y, float z) const {
   const Vec3 p(x, y, z);
   for (int32_t n = 0; n < branchCount; ++n) {
     if (!(pointDistance(p, branches[n].first->position) < kPlantReach)) continue;
-    const bool shaded = branchTestB != 0 ? plantBoxShadesPoint(n, x, y, z, kPlantHalfSize)
+    const bool shaded = plantBoxTest != 0 ? plantBoxShadesPoint(n, x, y, z, kPlantHalfSize)
                                          : plantShadesPoint(n, x, y, z, kPlantHalfSize);
     if (shaded) return false;
   }

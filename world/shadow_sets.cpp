@@ -7,7 +7,6 @@
 #include "geometry/plants/branch_object.h"
 #include "render/diagnostic_log.h"
 #include "render/renderer.h"
-#include "world/left_out_notices.h"
 #include "world/world.h"
 #include "world/world_box.h"
 
@@ -51,16 +50,16 @@ void World::appendOccluder(const MeshObject& mesh, float tolerance, int32_t inde
 
 void World::mergeObjectsNearLight(int32_t room, float x, float y, float z, float radius, int32_t maxDepth) {
   accumulator.reset();
-  for (int32_t i = 0; i < objectCount; ++i) objects[i]->worldIndex = 0;
+  for (int32_t i = 0; i < objectCount; ++i) objects[i].mesh->worldIndex = 0;
   markLinkedObjects(-1, room, 0, maxDepth);
   // Objects standing on a reached object shade it even when no link leads to
   // them. Only the linked marks (1) spread; the standing mark does not.
   for (int32_t a = 0; a < objectCount; ++a) {
-    const MeshObject& o = *objects[a];
-    if (o.visible != 1 || skeletons[a] != nullptr) continue;
+    const MeshObject& o = *objects[a].mesh;
+    if (o.visible != 1 || objects[a].skeleton != nullptr) continue;
     const float* const b = o.worldBounds;
     for (int32_t k = 0; k < objectCount; ++k) {
-      MeshObject& other = *objects[k];
+      MeshObject& other = *objects[k].mesh;
       if (k == a || other.visible != 0) continue;
       const Vec3& pos = other.POS;
       if (b[kMinX] - kShadowSetsStandingMargin < pos.x && pos.x < b[kMaxX] + kShadowSetsStandingMargin &&
@@ -72,7 +71,7 @@ void World::mergeObjectsNearLight(int32_t room, float x, float y, float z, float
   const Vec3 light(x, y, z);
   const float level = kLevelFactor * distanceScale;
   for (int32_t i = 0; i < objectCount; ++i) {
-    MeshObject& o = *objects[i];
+    MeshObject& o = *objects[i].mesh;
     if (o.visible == 0 || !boxNearPoint(o.worldBounds, light, radius, level)) continue;
     if (o.objectType == kShadowSetsRoom) {
       o.updateWorldTransform();
@@ -93,7 +92,7 @@ void World::buildLightShadowBsp(int32_t light, float setFactor, float radiusFact
   // A light 1e7 or more from every object has no room (-1): nothing is marked,
   // nothing merged, and its set stays empty.
   const int32_t room = lightRoom(p);
-  ShadowBsp& set = setFactor > 0.0f ? lightShadowBsps[light] : lightShadowBspsB[light];
+  ShadowBsp& set = setFactor > 0.0f ? lightShadows[light].shadowBsp : lightShadows[light].spareShadowBsp;
   set.clear();
   set.homeObject = room;
   mergeObjectsNearLight(room, p.x, p.y, p.z, 2.0f * distanceScale * radiusFactor, kLightMergeDepth);
@@ -115,23 +114,23 @@ void World::buildLightShadowBsp(int32_t light, float setFactor, float radiusFact
 void World::buildSceneShadowBsp(int32_t mode) {
   sceneShadowBsp.clear();
   accumulator.reset();
-  for (int32_t i = 0; i < objectCount; ++i) objects[i]->worldIndex = 0;
+  for (int32_t i = 0; i < objectCount; ++i) objects[i].mesh->worldIndex = 0;
 
   // Open-air objects cast on what stands in them and on what they touch.
   for (int32_t i = 0; i < objectCount; ++i) {
-    const MeshObject& o = *objects[i];
-    if (o.objectType != kShadowSetsOpenAir || skeletons[i] != nullptr || o.dynamic != 0 || o.morphKeyCount != 0) continue;
+    const MeshObject& o = *objects[i].mesh;
+    if (o.objectType != kShadowSetsOpenAir || objects[i].skeleton != nullptr || o.dynamic != 0 || o.morphKeyCount != 0) continue;
     for (int32_t k = 0; k < objectCount; ++k) {
-      MeshObject& inside = *objects[k];
+      MeshObject& inside = *objects[k].mesh;
       const Vec3& pos = inside.POS;
       if (inside.objectType < kShadowSetsOpenAir && boxHolds(o.worldBounds, pos.x, pos.y, pos.z)) inside.worldIndex = 1;
     }
-    const LinkRecord& record = links[i];
+    const LinkRecord& record = objects[i].links;
     for (int32_t k = 0; k < record.count; ++k) {
       const int32_t n = record.neighbours[k];
-      if (objects[n]->objectType >= kShadowSetsOpenAir) continue;
-      objects[n]->worldIndex = 1;
-      for (int32_t m = 0; m < links[n].count; ++m) objects[links[n].neighbours[m]]->worldIndex = 1;
+      if (objects[n].mesh->objectType >= kShadowSetsOpenAir) continue;
+      objects[n].mesh->worldIndex = 1;
+      for (int32_t m = 0; m < objects[n].links.count; ++m) objects[objects[n].links.neighbours[m]].mesh->worldIndex = 1;
     }
     MeshObject* const inverted = o.invertedCopy();
     inverted->ROT = o.ROT;
@@ -142,8 +141,8 @@ void World::buildSceneShadowBsp(int32_t mode) {
   }
 
   for (int32_t i = 0; i < objectCount; ++i) {
-    const MeshObject& o = *objects[i];
-    if (o.worldIndex == 0 || skeletons[i] != nullptr || o.morphKeyCount != 0) continue;
+    const MeshObject& o = *objects[i].mesh;
+    if (o.worldIndex == 0 || objects[i].skeleton != nullptr || o.morphKeyCount != 0) continue;
     if (o.objectType != kShadowSetsRoom && o.objectType != kOther) continue;
     MeshObject* const copy = o.objectType == kShadowSetsRoom ? o.clone() : o.invertedCopy();
     copy->ROT = o.ROT;

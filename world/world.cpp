@@ -18,17 +18,11 @@ World::World() {
   // only: no initialiser.
   accumulator.attach(new MeshVertex[kPoolVertices], new MeshFace[kPoolFaces], kPoolVertices, kPoolFaces);
   viewMatrix.setIdentity();
-  callbacksB.reset();
-  for (int32_t n = 0; n < kMaxWorldObjects; ++n) {
-    addedVisible[n] = 1;
-    objectVisible[n] = 1;
-    addedAnimated[n] = 1;
-    objectAnimated[n] = 1;
-  }
+  sceneDrawCallbacks.reset();
   for (int32_t& alpha : materialAlpha) alpha = 100;
-  setEpsilons();
-  sceneWeldTolerance = pointTolerance;
-  lightWeldTolerance = pointTolerance;
+  useTolerances(tolerances);
+  sceneWeldTolerance = tolerances.point;
+  lightWeldTolerance = tolerances.point;
   workBuffer = static_cast<uint8_t*>(std::malloc(kWorkBufferBytes));
   resetContents();
 }
@@ -38,12 +32,6 @@ World::~World() {
   randomTable = nullptr;
   std::free(workBuffer);
   accumulator.releaseArrays();
-}
-
-void World::setEpsilons() {
-  pointTolerance = 1e-5f;
-  coarseTolerance = 0.01f;
-  coplanarTolerance = 0.001f;
 }
 
 void World::setOption(int32_t code) {
@@ -69,8 +57,8 @@ void World::setOption(int32_t code) {
     case 19: skipWorldPass = 1; break;
     case 20: skipWorldPass = 0; break;
     case 21: lightMode = 1332; break;
-    case 22: branchTestB = 0; break;
-    case 23: branchTestB = 1; break;
+    case 22: plantBoxTest = 0; break;
+    case 23: plantBoxTest = 1; break;
     case 24: buildVertexBuffers = 1; break;
     case 25: buildVertexBuffers = 0; break;
     default: break;  // 9, 10 and 13 set a switch that nothing reads

@@ -13,28 +13,23 @@
 #include "foundation/vec.h"
 #include "geometry/bsp/shadow_bsp.h"
 #include "geometry/modelling/mesh_accumulator.h"
+#include "geometry/tolerances.h"
 #include "render/render_callback_set.h"
+#include "world/left_out_notices.h"
 #include "world/lightmaps/material_image.h"
-#include "world/link_record.h"
 #include "world/scene_file_header.h"
 #include "world/shadow_edge.h"
 #include "world/skeleton/bone_segment.h"
+#include "world/world_objects.h"
 
 namespace kro {
 
-class BranchObject;
-class MeshObject;
 class Renderer;
-class Skeleton;
-struct Bone;
 struct SceneAnimation;  // the scene player's animation record
-struct VertexBufferContainer;
 
 constexpr int32_t kMaxWorldObjects = 2048;
 constexpr int32_t kMaxMaterials = 128;
 constexpr int32_t kMaxBoneSegments = 128;
-constexpr int32_t kMaxBonesPerObject = 32;
-constexpr int32_t kAddedAnchorSlots = 4;
 constexpr int32_t kEffectSlotCount = 19;
 constexpr int32_t kPoolVertices = 900000;
 constexpr int32_t kPoolFaces = 300000;
@@ -47,17 +42,6 @@ constexpr int32_t kSunLight = -666;
 // The lightmap size the free functions put back.
 constexpr int32_t kDefaultLightmapSize = 16;
 constexpr int32_t kBackBufferRenderTarget = 13;
-
-// Three points an added object carries from its file; kept for the writer.
-struct AddedAnchor {
-  Vec3 points[3];
-};
-
-// A procedural plant: two records, the first of which the queries read.
-struct BranchPair {
-  BranchObject* first;
-  BranchObject* second;
-};
 
 using ProgressCallback = void (*)(const char* stage, float fraction);
 
@@ -111,7 +95,6 @@ class World {
   int32_t lightCount = 0;  // lights the scene file brought
   int32_t objectCount = 0;
   int32_t addedCount = 0;
-  LinkRecord links[kMaxWorldObjects]{};
   int32_t lightmapsOn = 1;
   char* savePath = nullptr;
   uint8_t saveWriteLayers = 0;
@@ -122,46 +105,12 @@ class World {
   // engine sets it.
   void (*blockWrittenCallback)() = nullptr;
 
-  // Per-object switches; the constructor sets the four tables of 1s.
-  int32_t addedVisible[kMaxWorldObjects];
-  int32_t objectVisible[kMaxWorldObjects];
-  int32_t addedAnimated[kMaxWorldObjects];
-  int32_t objectAnimated[kMaxWorldObjects];
   SceneAnimation* animBlock = nullptr;
   uint8_t animBlockLoaded = 0;
-  uint8_t objectBumpMapped[kMaxWorldObjects]{};
-  // 1 where the load turned a bump-mapped object's layer mesh inside out
-  // after compiling it: the file held the other winding, which the scene
-  // writer writes back so that a loaded scene saved again loads the same.
-  uint8_t layerInvertedAfterCompile[kMaxWorldObjects]{};
-  Skeleton* skeletons[kMaxWorldObjects]{};
-  Bone* boneSets[kMaxWorldObjects][kMaxBonesPerObject]{};
-  int32_t boneCounts[kMaxWorldObjects]{};
 
-  // Object tables; every entry owned (meshes: freeMeshData, then delete;
-  // containers: destroy, then delete).
-  MeshObject* objects[kMaxWorldObjects]{};
-  MeshObject* objectRenderMeshes[kMaxWorldObjects]{};
-  MeshObject* objectCoarseMeshes[kMaxWorldObjects]{};
-  MeshObject* addedObjects[kMaxWorldObjects]{};
-  MeshObject* envObjects[kMaxWorldObjects]{};
-  MeshObject* physicsCopies[kMaxWorldObjects]{};
-  MeshObject* addedPhysicsCopies[kMaxWorldObjects]{};
-  VertexBufferContainer* addedShadowVolumes[kMaxWorldObjects]{};
-  VertexBufferContainer* objectLayerBuffers[kMaxWorldObjects]{};
-  VertexBufferContainer* objectReaderBuffers[kMaxWorldObjects]{};
-  VertexBufferContainer* objectLightDirBuffers[kMaxWorldObjects]{};
-  VertexBufferContainer* objectPlainBuffers[kMaxWorldObjects]{};
-  VertexBufferContainer* objectReaderBuffersB[kMaxWorldObjects]{};
-  // May be the same container as objectLayerBuffers[n].
-  VertexBufferContainer* objectLayerDraws[kMaxWorldObjects]{};
-  VertexBufferContainer* objectReaderBuffersC[kMaxWorldObjects]{};
-  VertexBufferContainer* addedMainBuffers[kMaxWorldObjects]{};
-  VertexBufferContainer* addedLightDirBuffers[kMaxWorldObjects]{};
-  VertexBufferContainer* addedPlainBuffers[kMaxWorldObjects]{};
-  VertexBufferContainer* addedUnlitBuffers[kMaxWorldObjects]{};
-  uint8_t* branchShadowMaps[kMaxWorldObjects]{};  // malloc, square byte images
-  int32_t branchShadowMapSizes[kMaxWorldObjects]{};
+  // The world objects and the added objects, each record owning what it holds.
+  WorldObject objects[kMaxWorldObjects];
+  AddedObject addedObjects[kMaxWorldObjects];
 
   // Release switches and build state
   int32_t freeObjects = 1;
@@ -170,14 +119,12 @@ class World {
   int32_t freeExtra = 1;
   int32_t freeTextures = 1;
   int32_t lightMode = 0;
-  uint8_t addedMarks[kMaxWorldObjects]{};
   int32_t buildStepCounter = 0;
   float vertexAlpha = 1.0f;
   Matrix4 viewMatrix;  // identity from the constructor
 
   // Shadow trees and set-up lists
-  ShadowBsp lightShadowBsps[kMaxWorldObjects];
-  ShadowBsp lightShadowBspsB[kMaxWorldObjects];
+  LightShadowSets lightShadows[kMaxWorldObjects];  // by light
   ShadowBsp sceneShadowBsp;
   LinkedList<ShadowEdge> edgeList;
   uint8_t* workBuffer = nullptr;  // kWorkBufferBytes, kept until exit
@@ -188,17 +135,14 @@ class World {
   float orbitDistance = 500000.0f;
   ProgressCallback progressCallback = nullptr;
   int32_t focusIndex = -1;
-  int32_t cameraParam2 = -1;
+  int32_t carriedCameraValue = -1;  // carried from the scene file to the writer
   int32_t lightingEnabled = 0;
-  int32_t sceneParam4 = 0;
-  int32_t sceneParam5 = 0;
+  int32_t carriedSceneValues[2]{};  // carried from the scene file to the writer
   int32_t phongTexture = -1;
   int32_t sceneBspMode = -1;
   int32_t reflectionTarget = 38;
   int32_t subdivideLayers = 0;
-  AddedAnchor* addedAnchors[kMaxWorldObjects][kAddedAnchorSlots]{};  // new, owned
   BranchPair branches[kMaxWorldObjects]{};
-  uint8_t* branchBuffers[kMaxWorldObjects]{};  // malloc, owned
   int32_t branchCount = 0;
   int32_t lightModeValue = 1;
   int32_t scriptParams[16]{};
@@ -219,12 +163,12 @@ class World {
   int32_t cacheState = 1;
   int32_t materialAlpha[kMaxMaterials];  // 100 each from the constructor
   int32_t singleLayer = 0;
-  RenderCallbackSet callbacksB;  // reset by the constructor
+  RenderCallbackSet sceneDrawCallbacks;  // reset by the constructor
   int32_t kind2Pass = 0;
   char sceneText[kSceneTextBytes]{};
   char scriptText[kScriptTextBytes]{};
   int32_t reflectionTexture = -1;
-  int32_t branchTestB = 0;
+  int32_t plantBoxTest = 0;  // isPointFree tests the plants' boxes, not their shadow maps
   int32_t keepSettings = 0;
   uint8_t* blob = nullptr;
   uint32_t blobSize = 0;
@@ -239,7 +183,9 @@ class World {
   // pictures and names texture 0 on every appended face.
   int32_t skipTextures = 0;
   int32_t precisionMode = 0;  // 1 while the loaded scene asked for the fine tolerances
+  Tolerances tolerances;      // the loaded scene's, put in use by the load
   bool sceneLoadFailed = false;
+  LeftOutNotices leftOutNotices;  // started by each scene load
 
   World();
   // The program's exit: the pools, workBuffer and randomTable. A World used
@@ -249,7 +195,6 @@ class World {
   World& operator=(const World&) = delete;
 
   // Options and setters
-  static void setEpsilons();
   void setOption(int32_t code);
   void setOptionCode(int32_t code);
   void setSavedRenderValue(int32_t value);
@@ -268,7 +213,7 @@ class World {
   void drawScene(const Vec3& eye, const Vec3& target, float targetWidth, float targetHeight,
                  int32_t closingShadowPass, int32_t reserved, uint8_t collectMirrors, uint8_t shadowGroups,
                  uint8_t drawMirrors, int32_t secondaryLights);
-  // The final draw-group callback of callbacksB: the bump draw's textures and
+  // The final draw-group callback of sceneDrawCallbacks: the bump draw's textures and
   // light colours for a group of (texture id, second texture id, light mask).
   static void setObjectColourParams(VertexBufferContainer* effect, int32_t textureId, int32_t textureId2,
                                     int32_t lightMask);
@@ -312,23 +257,8 @@ class World {
   // (its bind matrices) and refreshes the mesh's world transform.
   void measureBoneExtents(Skeleton& skeleton, Matrix4 placement, MeshObject* mesh, float factor);
 
-  // Scene files (formats/)
-  // Reads the KRO scene file at path into the emptied World and makes it ready
-  // to draw. 1 when the lighting is complete, 0 when the file's lightmap
-  // section declares no lightmaps, and 0 for a file that cannot be opened or
-  // is refused: the World is then emptied as by freeAll and lastLoadFailed
-  // answers true until the next load.
-  uint8_t loadScene(const char* path, uint32_t flags);
-  // loadScene on an open stream holding size bytes from its position on.
-  uint8_t loadSceneStream(FILE* file, uint64_t size, uint32_t flags);
-  // loadScene(path, 0) answered 1.
-  bool loadSceneFile(const char* path);
+  // The last scene load (formats/scene_read/scene_load.h) refused its file.
   bool lastLoadFailed() const { return sceneLoadFailed; }
-  // Writes the World as a KRO scene file at path (formats/scene_write/scene_save.h gives
-  // the flags). False when the file cannot be written or the World holds a
-  // value the file cannot carry; an earlier file at path is then left whole.
-  bool saveScene(const char* path, uint8_t writeLayers, uint8_t encodeTextures, uint8_t packLightmaps,
-                 uint32_t flags);
 
   // Release
   void freeScene();
@@ -418,7 +348,7 @@ class World {
   // Shadow trees: the scene-wide set for the sun and one set per light, built
   // from the merged occluders in the accumulator.
   void buildSceneShadowBsp(int32_t mode);
-  // setFactor > 0 builds into lightShadowBsps[light], else lightShadowBspsB.
+  // setFactor > 0 builds into the light's shadowBsp, else its spareShadowBsp.
   void buildLightShadowBsp(int32_t light, float setFactor, float radiusFactor);
   // Fills the accumulator with the occluders near the light at (x, y, z).
   void mergeObjectsNearLight(int32_t room, float x, float y, float z, float radius, int32_t maxDepth);

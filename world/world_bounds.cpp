@@ -48,9 +48,9 @@ bool boxesApartOnSomeAxis(const float* a, const float* b) {
   return false;
 }
 
-void link(LinkRecord* links, int32_t a, int32_t b) {
-  links[a].append(b);
-  links[b].append(a);
+void link(WorldObject* objects, int32_t a, int32_t b) {
+  objects[a].links.append(b);
+  objects[b].links.append(a);
 }
 
 }  // namespace
@@ -68,8 +68,8 @@ bool positionInBounds(const MeshObject& a, const MeshObject& b, float margin) {
 }
 
 bool World::objectsAdjacent(int32_t i, int32_t j) {
-  MeshObject& a = *objects[i];
-  MeshObject& b = *objects[j];
+  MeshObject& a = *objects[i].mesh;
+  MeshObject& b = *objects[j].mesh;
   const Vec3 pA = probeBase(a.worldBounds);
   const Vec3 pB = probeBase(b.worldBounds);
   const float heightA = a.worldBounds[kMaxY] - a.worldBounds[kMinY];
@@ -91,31 +91,31 @@ bool World::objectsAdjacent(int32_t i, int32_t j) {
 }
 
 void World::buildLinks() {
-  for (int32_t i = 0; i < objectCount; ++i) computeWorldBounds(*objects[i], kLinkBoundsStart);
-  for (LinkRecord& record : links) record.count = 0;
+  for (int32_t i = 0; i < objectCount; ++i) computeWorldBounds(*objects[i].mesh, kLinkBoundsStart);
+  for (WorldObject& object : objects) object.links.count = 0;
   for (int32_t i = 0; i < objectCount; ++i) {
-    const MeshObject& a = *objects[i];
+    const MeshObject& a = *objects[i].mesh;
     for (int32_t j = i + 1; j < objectCount; ++j) {
-      const MeshObject& b = *objects[j];
+      const MeshObject& b = *objects[j].mesh;
       const bool touching = !boxesApartOnSomeAxis(a.worldBounds, b.worldBounds) && a.boundsOverlap(b);
       if (touching) {
-        if (objectsAdjacent(i, j)) link(links, i, j);
+        if (objectsAdjacent(i, j)) link(objects, i, j);
       } else if ((a.objectType == kWorldBoundsOpenAir) == (b.objectType == kWorldBoundsOpenAir)) {
         const Vec3 c = boxCentre(b.worldBounds);
-        if (boxHolds(a.worldBounds, c.x, c.y, c.z)) link(links, i, j);
+        if (boxHolds(a.worldBounds, c.x, c.y, c.z)) link(objects, i, j);
       }
     }
   }
   // An object that touches nothing joins every box that holds its centre; its
   // own box does too, so it lists itself twice.
   for (int32_t i = 0; i < objectCount; ++i) {
-    if (links[i].count != 0) continue;
-    const Vec3 c = boxCentre(objects[i]->worldBounds);
+    if (objects[i].links.count != 0) continue;
+    const Vec3 c = boxCentre(objects[i].mesh->worldBounds);
     for (int32_t k = 0; k < objectCount; ++k) {
-      if (objects[k]->objectType == kKindWithoutIsolatedLinks) continue;
-      if (!boxHolds(objects[k]->worldBounds, c.x, c.y, c.z)) continue;
-      links[k].append(i);
-      links[i].append(k);
+      if (objects[k].mesh->objectType == kKindWithoutIsolatedLinks) continue;
+      if (!boxHolds(objects[k].mesh->worldBounds, c.x, c.y, c.z)) continue;
+      objects[k].links.append(i);
+      objects[i].links.append(k);
     }
   }
 }

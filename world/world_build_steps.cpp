@@ -27,7 +27,7 @@ bool World::buildStep(int32_t step) {
   if (step >= lights + 2 * objectCount) return true;
   const int32_t k = step - lights - objectCount;
   // Skinned and morphing objects are drawn from containers of their own.
-  const bool animated = boneCounts[k] != 0 || skeletons[k] != nullptr || objects[k]->morphKeyCount > 0;
+  const bool animated = objects[k].boneCount != 0 || objects[k].skeleton != nullptr || objects[k].mesh->morphKeyCount > 0;
   if (!animated) buildObjectLayers(k, noShadowSplit == 0 ? 1 : 0);
   return false;
 }

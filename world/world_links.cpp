@@ -76,7 +76,7 @@ int32_t World::nearestObjectByPosition(const Vec3& p) const {
   int32_t best = -1;
   double bestDistance = 1e7;
   for (int32_t i = 0; i < objectCount; ++i) {
-    const double d = pointDistance(objects[i]->POS, p);
+    const double d = pointDistance(objects[i].mesh->POS, p);
     if (d < bestDistance) {
       bestDistance = d;
       best = i;
@@ -102,7 +102,7 @@ int32_t World::linkDistanceMemo(int32_t from, int32_t current, int32_t target, i
   if (known != memo.end()) return known->second;
   // Not the shortest path: the last neighbour that reaches the target decides.
   int32_t result = -1;
-  const LinkRecord& record = links[current];
+  const LinkRecord& record = objects[current].links;
   for (int32_t k = 0; k < record.count; ++k) {
     const int32_t n = record.neighbours[k];
     if (n == from) continue;
@@ -118,7 +118,7 @@ void World::findLightRoom(int32_t light) {
   int32_t room = -1;
   float smallest = 1e8f;
   for (int32_t i = 0; i < objectCount; ++i) {
-    const MeshObject& o = *objects[i];
+    const MeshObject& o = *objects[i].mesh;
     if (o.objectType != kWorldLinksRoom || !boxHolds(o.worldBounds, p.x, p.y, p.z)) continue;
     const float footprint = boxFootprint(o.worldBounds);
     if (footprint < smallest) {
@@ -127,28 +127,28 @@ void World::findLightRoom(int32_t light) {
     }
   }
   if (room == -1) room = nearestObjectByPosition(p);
-  lightShadowBsps[light].homeObject = room;
+  lightShadows[light].shadowBsp.homeObject = room;
 }
 
 void World::floodVisibility(int32_t from, int32_t current, int32_t depth, int32_t maxDepth) {
   if (depth > maxDepth || objectCount < 1) return;
   // The callers' start object may be none (-1) when no object is near the eye.
   if (current < 0 || current >= objectCount) return;
-  MeshObject& here = *objects[current];
+  MeshObject& here = *objects[current].mesh;
   if (here.visibilityDepth != 0) return;
   here.visibilityDepth = static_cast<uint32_t>(depth + 1);
   const float hereArea = boxFootprint(here.worldBounds);
-  const LinkRecord& record = links[current];
+  const LinkRecord& record = objects[current].links;
   for (int32_t k = 0; k < record.count; ++k) {
     const int32_t n = record.neighbours[k];
     if (n == from) continue;
-    const bool small = hereArea < kSmallFootprint && boxFootprint(objects[n]->worldBounds) < kSmallFootprint;
+    const bool small = hereArea < kSmallFootprint && boxFootprint(objects[n].mesh->worldBounds) < kSmallFootprint;
     floodVisibility(current, n, small ? depth : depth + 1, maxDepth);
   }
   const float* const b = here.worldBounds;
   for (int32_t k = 0; k < objectCount; ++k) {
     if (k == current) continue;
-    const Vec3& pos = objects[k]->POS;
+    const Vec3& pos = objects[k].mesh->POS;
     if (b[kMinX] - kWorldLinksStandingMargin < pos.x && pos.x < b[kMaxX] + kWorldLinksStandingMargin &&
         b[kMinZ] - kWorldLinksStandingMargin < pos.z && pos.z < b[kMaxZ] + kWorldLinksStandingMargin) {
       floodVisibility(current, k, depth, maxDepth);
@@ -157,11 +157,11 @@ void World::floodVisibility(int32_t from, int32_t current, int32_t depth, int32_
 }
 
 void World::markOpenAirAround(int32_t c) {
-  if (objects[c]->objectType != kWorldLinksOpenAir) return;
+  if (objects[c].mesh->objectType != kWorldLinksOpenAir) return;
   for (int32_t k = 0; k < objectCount; ++k) {
-    MeshObject& o = *objects[k];
+    MeshObject& o = *objects[k].mesh;
     if (k == c || o.visible != 0 || o.objectType != kWorldLinksOpenAir) continue;
-    if (positionInBounds(o, *objects[c], kOpenAirMargin) || positionInBounds(*objects[c], o, kOpenAirMargin)) {
+    if (positionInBounds(o, *objects[c].mesh, kOpenAirMargin) || positionInBounds(*objects[c].mesh, o, kOpenAirMargin)) {
       o.visible = 1;
     }
   }
@@ -170,22 +170,22 @@ void World::markOpenAirAround(int32_t c) {
 void World::markLinkedObjects(int32_t from, int32_t current, int32_t depth, int32_t maxDepth) {
   if (objectCount < 1) return;
   if (depth == 0) {
-    for (int32_t i = 0; i < objectCount; ++i) objects[i]->visible = 0;
+    for (int32_t i = 0; i < objectCount; ++i) objects[i].mesh->visible = 0;
   }
   // A light far from every object has no room: nothing is marked.
   if (current < 0 || current >= objectCount) return;
   if (depth == 0) {
-    objects[current]->visible = 1;
+    objects[current].mesh->visible = 1;
     markOpenAirAround(current);
   }
   if (depth >= maxDepth) return;
   int32_t collected[kMaxLinks];
   int32_t collectedCount = 0;
-  const LinkRecord& record = links[current];
+  const LinkRecord& record = objects[current].links;
   for (int32_t k = 0; k < record.count; ++k) {
     const int32_t n = record.neighbours[k];
-    if (n == from || objects[n]->visible != 0) continue;
-    objects[n]->visible = 1;
+    if (n == from || objects[n].mesh->visible != 0) continue;
+    objects[n].mesh->visible = 1;
     collected[collectedCount++] = n;
   }
   for (int32_t k = 0; k < collectedCount; ++k) markOpenAirAround(collected[k]);
@@ -193,44 +193,44 @@ void World::markLinkedObjects(int32_t from, int32_t current, int32_t depth, int3
 }
 
 void World::markObjectsNearLight(int32_t room, float x, float y, float z, float radius, int32_t maxDepth) {
-  for (int32_t i = 0; i < objectCount; ++i) objects[i]->worldIndex = 0;
+  for (int32_t i = 0; i < objectCount; ++i) objects[i].mesh->worldIndex = 0;
   markLinkedObjects(-1, room, 0, maxDepth);
   const Vec3 p(x, y, z);
   const float level = 0.65f * distanceScale;
   for (int32_t i = 0; i < objectCount; ++i) {
-    MeshObject& o = *objects[i];
+    MeshObject& o = *objects[i].mesh;
     if (o.visible != 0 && boxNearPoint(o.worldBounds, p, radius, level)) o.worldIndex = 1;
   }
 }
 
 int32_t World::lightRoom(const Vec3& p) const {
   for (int32_t i = 0; i < objectCount; ++i) {
-    const MeshObject& o = *objects[i];
+    const MeshObject& o = *objects[i].mesh;
     if (o.objectType == kWorldLinksRoom && boxHolds(o.worldBounds, p.x, p.y, p.z)) return i;
   }
   for (int32_t i = 0; i < objectCount; ++i) {
-    const MeshObject& o = *objects[i];
+    const MeshObject& o = *objects[i].mesh;
     if (o.objectType != kWorldLinksOpenAir || !boxHolds(o.worldBounds, p.x, p.y, p.z)) continue;
-    const LinkRecord& record = links[i];
+    const LinkRecord& record = objects[i].links;
     for (int32_t k = 0; k < record.count; ++k) {
-      if (objects[record.neighbours[k]]->objectType == kWorldLinksRoom) return i;
+      if (objects[record.neighbours[k]].mesh->objectType == kWorldLinksRoom) return i;
     }
   }
   return nearestObjectByPosition(p);
 }
 
 bool World::hasOpenAirNeighbour(int32_t i) const {
-  const LinkRecord& record = links[i];
+  const LinkRecord& record = objects[i].links;
   for (int32_t k = 0; k < record.count; ++k) {
     const int32_t n = record.neighbours[k];
-    if (n >= 0 && n < objectCount && objects[n]->objectType == kWorldLinksOpenAir) return true;
+    if (n >= 0 && n < objectCount && objects[n].mesh->objectType == kWorldLinksOpenAir) return true;
   }
   return false;
 }
 
 void World::computeBoundsAndLinks() {
   for (int32_t i = 0; i < objectCount; ++i) {
-    MeshObject& o = *objects[i];
+    MeshObject& o = *objects[i].mesh;
     computeWorldBounds(o, kAssignBoundsStart);
     o.dynamic = findFaceMaterialOfKind(o) != -1 ? 1 : 0;
   }
@@ -244,7 +244,7 @@ void World::computeBoundsAndLinks() {
     std::unordered_map<uint32_t, int32_t> memo;
     for (int32_t i = 0; i < objectCount; ++i) {
       int32_t& count = candidateCounts[i];
-      if (objects[i]->worldIndex == 0 || count >= kMaxLightCandidates) continue;
+      if (objects[i].mesh->worldIndex == 0 || count >= kMaxLightCandidates) continue;
       const int32_t distance = linkDistanceMemo(-1, i, room, 0, memo);
       candidates[static_cast<size_t>(i) * kMaxLightCandidates + count++] = {l, distance};
     }
@@ -259,7 +259,7 @@ void World::computeBoundsAndLinks() {
       for (; b > 0 && sortDistance(moving.distance) < sortDistance(c[b - 1].distance); --b) c[b] = c[b - 1];
       c[b] = moving;
     }
-    MeshObject& o = *objects[i];
+    MeshObject& o = *objects[i].mesh;
     int32_t slot = 0;
     if (o.objectType == kWorldLinksOpenAir || hasOpenAirNeighbour(i)) o.lightSlots[slot++] = kSunLight;
     for (int32_t k = 0; slot < kLightSlotsAssigned; ++k) o.lightSlots[slot++] = k < count ? c[k].light : -1;

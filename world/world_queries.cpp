@@ -48,11 +48,11 @@ ProbeResult probe(MeshObject& a, MeshObject& b, const Vec3& p, const Vec3& e) {
 
 int32_t World::objectContainingPoint(float x, float y, float z) const {
   for (int32_t i = 0; i < objectCount; ++i) {
-    const MeshObject& o = *objects[i];
+    const MeshObject& o = *objects[i].mesh;
     if (o.objectType != kWorldQueriesOpenAir && boxHolds(o.worldBounds, x, y, z)) return i;
   }
   for (int32_t i = 0; i < objectCount; ++i) {
-    const MeshObject& o = *objects[i];
+    const MeshObject& o = *objects[i].mesh;
     const float* const b = o.worldBounds;
     if (o.objectType == kWorldQueriesOpenAir && b[kMinX] < x && x < b[kMaxX] && b[kMinY] - kAboveOpenAir < y &&
         y < b[kMaxY] && b[kMinZ] < z && z < b[kMaxZ]) {
@@ -61,7 +61,7 @@ int32_t World::objectContainingPoint(float x, float y, float z) const {
   }
   // No bound at the floor: a point under a room belongs to it.
   for (int32_t i = 0; i < objectCount; ++i) {
-    const MeshObject& o = *objects[i];
+    const MeshObject& o = *objects[i].mesh;
     const float* const b = o.worldBounds;
     if (o.objectType != kWorldQueriesOpenAir && b[kMinX] < x && x < b[kMaxX] && y > b[kMinY] && b[kMinZ] < z &&
         z < b[kMaxZ]) {
@@ -78,8 +78,8 @@ int32_t World::findObjectAtPoint(float x, float y, float z) {
   int32_t openB = -1;
   double nearestB = 0.0;
   for (int32_t i = 0; i < objectCount; ++i) {
-    const MeshObject& o = *objects[i];
-    if (skeletons[i] != nullptr) continue;
+    const MeshObject& o = *objects[i].mesh;
+    if (objects[i].skeleton != nullptr) continue;
     const float* const b = o.worldBounds;
     if (o.objectType != kWorldQueriesOpenAir) {
       // The top five per cent of a room is not in it.
@@ -103,8 +103,8 @@ int32_t World::findObjectAtPoint(float x, float y, float z) {
   if (roomA == -1 && openB == -1) {
     const float r = kOpenAirFootprintReach;
     for (int32_t i = 0; i < objectCount; ++i) {
-      const float* const b = objects[i]->worldBounds;
-      if (objects[i]->objectType == kWorldQueriesOpenAir && skeletons[i] == nullptr && b[kMinX] - r < x && x < b[kMaxX] + r &&
+      const float* const b = objects[i].mesh->worldBounds;
+      if (objects[i].mesh->objectType == kWorldQueriesOpenAir && objects[i].skeleton == nullptr && b[kMinX] - r < x && x < b[kMaxX] + r &&
           b[kMinZ] - r < z && z < b[kMaxZ] + r) {
         return i;
       }
@@ -114,8 +114,8 @@ int32_t World::findObjectAtPoint(float x, float y, float z) {
   if (openB == -1) return roomA;
   if (roomA == -1) return openB;
 
-  MeshObject& a = *objects[roomA];
-  MeshObject& b = *objects[openB];
+  MeshObject& a = *objects[roomA].mesh;
+  MeshObject& b = *objects[openB].mesh;
   const MeshObject& nearer = pointDistance(a.POS, p) < pointDistance(b.POS, p) ? a : b;
   const Vec3 t = nearer.POS;
   const ProbeResult first = probe(a, b, p, t);
@@ -168,7 +168,7 @@ bool segmentCrossesQuad(const Vec3& s, const Vec3& e, const Vec3& q0, const Vec3
 }
 
 bool World::objectBoxVisible(int32_t j, int32_t useFar) const {
-  const float* const b = objects[j]->worldBounds;
+  const float* const b = objects[j].mesh->worldBounds;
   const Vec3 corners[8] = {Vec3(b[kMinX], b[kMinY], b[kMinZ]), Vec3(b[kMaxX], b[kMinY], b[kMinZ]),
                            Vec3(b[kMaxX], b[kMaxY], b[kMinZ]), Vec3(b[kMinX], b[kMaxY], b[kMinZ]),
                            Vec3(b[kMinX], b[kMinY], b[kMaxZ]), Vec3(b[kMaxX], b[kMinY], b[kMaxZ]),

@@ -7,7 +7,6 @@
 #include "render/containers/vertex_buffer_container.h"
 #include "render/renderer.h"
 #include "world/owned_objects.h"
-#include "world/skeleton/skeleton.h"
 #include "world/world.h"
 
 namespace kro {
@@ -21,89 +20,32 @@ constexpr int32_t kBumpNormalTexture = 128;
 constexpr int32_t kBumpHeightTexture = 256;
 constexpr int32_t kBumpHorizonTexture = 384;
 
-void freeBuffer(uint8_t*& buffer) {
-  std::free(buffer);
-  buffer = nullptr;
-}
-
 }  // namespace
 
 void World::forgetObjects() {
   objectCount = 0;
-  for (LinkRecord& record : links) record.count = 0;
+  for (WorldObject& object : objects) object.links.count = 0;
 }
 
 void World::releaseObjectResources() {
   for (int32_t n = 0; n < kMaxWorldObjects; ++n) {
-    if (freeAdded == 1) {
-      releaseContainer(addedPlainBuffers[n]);
-      releaseContainer(addedLightDirBuffers[n]);
-      releaseContainer(addedShadowVolumes[n]);
-      releaseContainer(addedMainBuffers[n]);
-      releaseMesh(addedObjects[n]);
-      releaseContainer(addedUnlitBuffers[n]);
-      for (AddedAnchor*& anchor : addedAnchors[n]) {
-        delete anchor;
-        anchor = nullptr;
-      }
-      addedMarks[n] = 0;
-    }
+    if (freeAdded == 1) addedObjects[n].release();
     if (freeObjects == 1) {
-      objectBumpMapped[n] = 0;
-      layerInvertedAfterCompile[n] = 0;
-      releaseContainer(objectReaderBuffersC[n]);
-      releaseContainer(objectReaderBuffersB[n]);
-      releaseContainer(objectPlainBuffers[n]);
-      releaseContainer(objectLightDirBuffers[n]);
-      if (objectLayerDraws[n] == objectLayerBuffers[n]) objectLayerDraws[n] = nullptr;
-      releaseContainer(objectLayerDraws[n]);
-      releaseContainer(objectLayerBuffers[n]);
-      releaseContainer(objectReaderBuffers[n]);
-      releaseMesh(objects[n]);
-      releaseMesh(objectRenderMeshes[n]);
-      releaseMesh(objectCoarseMeshes[n]);
-      if (skeletons[n] != nullptr) {
-        skeletons[n]->deleteBones();
-        delete skeletons[n];
-        skeletons[n] = nullptr;
-      }
-      for (Bone*& bone : boneSets[n]) {
-        delete bone;
-        bone = nullptr;
-      }
-      boneCounts[n] = 0;
-      releaseMesh(envObjects[n]);
-      releaseMesh(physicsCopies[n]);
-      releaseMesh(addedPhysicsCopies[n]);
+      objects[n].release();
+      releaseMesh(addedObjects[n].physicsCopy);
     }
-    if (freeExtra == 1) freeBuffer(branchShadowMaps[n]);
+    if (freeExtra == 1) branches[n].releaseShadowMap();
   }
   sceneShadowBsp.clear();
-  for (int32_t n = 0; n < kMaxWorldObjects; ++n) {
-    lightShadowBsps[n].clear();
-    lightShadowBspsB[n].clear();
-  }
+  for (LightShadowSets& sets : lightShadows) sets.clear();
   if (freeObjects == 1) forgetObjects();
   if (freeAdded == 1) addedCount = 0;
   focusIndex = -1;
-  cameraParam2 = -1;
+  carriedCameraValue = -1;
 }
 
 void World::releasePlants() {
-  for (int32_t k = 0; k < branchCount; ++k) {
-    freeBuffer(branchBuffers[k]);
-    BranchPair& plant = branches[k];
-    if (plant.first != nullptr) {
-      plant.first->releaseSlots();
-      delete plant.first->parameters;
-      plant.first->parameters = nullptr;
-    }
-    if (plant.second != nullptr) plant.second->releaseSlots();
-    delete plant.first;
-    delete plant.second;
-    plant.first = nullptr;
-    plant.second = nullptr;
-  }
+  for (int32_t k = 0; k < branchCount; ++k) branches[k].releaseRecords();
   branchCount = 0;
 }
 
@@ -116,13 +58,13 @@ void World::releaseMaterials() {
   for (int32_t n = 0; n < kMaxMaterials; ++n) {
     MaterialImage& texture = materialTextures[n];
     if (texture.used == 1) {
-      freeBuffer(texture.storedData);
-      freeBuffer(texture.sourceData);
+      releaseBuffer(texture.storedData);
+      releaseBuffer(texture.sourceData);
       std::free(texture.sourceName);
       texture.sourceName = nullptr;
-      freeBuffer(texture.storedData2);
-      freeBuffer(texture.extraBuffer);
-      if (!keepPixels) freeBuffer(texture.pixels);
+      releaseBuffer(texture.storedData2);
+      releaseBuffer(texture.extraBuffer);
+      if (!keepPixels) releaseBuffer(texture.pixels);
       texture.used = 0;
       texture.flag = 0;
       freeTextureId(n);
@@ -131,7 +73,7 @@ void World::releaseMaterials() {
     }
     MaterialImage& bump = materialBumpMaps[n];
     if (bump.used == 1) {
-      if (!keepPixels) freeBuffer(bump.pixels);
+      if (!keepPixels) releaseBuffer(bump.pixels);
       bump.used = 0;
       freeTextureId(n + kBumpNormalTexture);
       freeTextureId(n + kBumpHeightTexture);
@@ -149,8 +91,8 @@ void World::freeScene() {
   lightmapSize = kDefaultLightmapSize;
   createLightmapTextures();
   lightingEnabled = 0;
-  sceneParam4 = 0;
-  sceneParam5 = 0;
+  carriedSceneValues[0] = 0;
+  carriedSceneValues[1] = 0;
   releaseObjectResources();
   if (branchCount >= 1 && freeExtra == 1) releasePlants();
   if (freeLights != 0) setLightCountZero();
@@ -169,8 +111,8 @@ void World::freeBeforeLoad(int32_t freeMaterials) {
   lightmapSize = kDefaultLightmapSize;
   createLightmapTextures();
   lightingEnabled = 0;
-  sceneParam4 = 0;
-  sceneParam5 = 0;
+  carriedSceneValues[0] = 0;
+  carriedSceneValues[1] = 0;
   releaseObjectResources();
   if (branchCount > 0) releasePlants();
   setLightCountZero();
@@ -180,7 +122,7 @@ void World::freeBeforeLoad(int32_t freeMaterials) {
 }
 
 void World::freeAll() {
-  freeBuffer(extraBlock);
+  releaseBuffer(extraBlock);
   freeScene();
   resetContents();
 }
@@ -206,66 +148,35 @@ void World::resetContents() {
     }
   }
   for (int32_t n = 0; n < kMaxWorldObjects; ++n) {
-    if (freeAdded == 1) {
-      addedObjects[n] = nullptr;
-      addedShadowVolumes[n] = nullptr;
-      addedMainBuffers[n] = nullptr;
-      addedLightDirBuffers[n] = nullptr;
-      addedPlainBuffers[n] = nullptr;
-      addedUnlitBuffers[n] = nullptr;
-      for (AddedAnchor*& anchor : addedAnchors[n]) anchor = nullptr;
-      addedMarks[n] = 0;
-    }
+    if (freeAdded == 1) addedObjects[n].forget();
     if (freeObjects == 1) {
-      objects[n] = nullptr;
-      objectRenderMeshes[n] = nullptr;
-      objectCoarseMeshes[n] = nullptr;
-      envObjects[n] = nullptr;
-      physicsCopies[n] = nullptr;
-      addedPhysicsCopies[n] = nullptr;
-      objectLayerBuffers[n] = nullptr;
-      objectReaderBuffers[n] = nullptr;
-      objectLightDirBuffers[n] = nullptr;
-      objectPlainBuffers[n] = nullptr;
-      objectReaderBuffersB[n] = nullptr;
-      objectLayerDraws[n] = nullptr;
-      objectReaderBuffersC[n] = nullptr;
-      skeletons[n] = nullptr;
-      objectBumpMapped[n] = 0;
-      boneCounts[n] = 0;
-      for (Bone*& bone : boneSets[n]) bone = nullptr;
+      objects[n].forget();
+      addedObjects[n].physicsCopy = nullptr;
     }
-    lightShadowBsps[n].clear();
-    lightShadowBspsB[n].clear();
-    if (freeExtra == 1) branchShadowMaps[n] = nullptr;
+    lightShadows[n].clear();
+    if (freeExtra == 1) branches[n].shadowMap = nullptr;
   }
   sceneShadowBsp.clear();
 }
 
-void World::freeObjectEffects(int32_t n) {
-  releaseContainer(addedPlainBuffers[n]);
-  releaseContainer(addedLightDirBuffers[n]);
-  releaseContainer(addedShadowVolumes[n]);
-  releaseContainer(addedMainBuffers[n]);
-  releaseContainer(addedUnlitBuffers[n]);
-}
+void World::freeObjectEffects(int32_t n) { addedObjects[n].releaseEffects(); }
 
 void World::finishLoad() {
   for (int32_t n = 0; n < kMaxMaterials; ++n) {
     MaterialImage& texture = materialTextures[n];
     if (texture.used == 0) continue;
-    freeBuffer(texture.storedData);
-    freeBuffer(texture.storedData2);
-    freeBuffer(texture.extraBuffer);
+    releaseBuffer(texture.storedData);
+    releaseBuffer(texture.storedData2);
+    releaseBuffer(texture.extraBuffer);
     texture.flag = 0;
     if (lightmapCacheOn == 0) {
-      freeBuffer(texture.pixels);
-      freeBuffer(materialBumpMaps[n].pixels);
+      releaseBuffer(texture.pixels);
+      releaseBuffer(materialBumpMaps[n].pixels);
     }
   }
   for (int32_t n = 0; n < objectCount; ++n) {
-    releaseMesh(objectRenderMeshes[n]);
-    layerInvertedAfterCompile[n] = 0;
+    releaseMesh(objects[n].renderMesh);
+    objects[n].layerInvertedAfterCompile = 0;
   }
   if (sceneBspMode >= 0 && branchCount >= 1) {
     for (int32_t k = 0; k < branchCount; ++k) {

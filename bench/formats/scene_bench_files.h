@@ -104,7 +104,7 @@ inline Bytes addedObjectsContent(const World& w) {
   Bytes b;
   put16(b, static_cast<uint32_t>(w.addedCount));
   for (int32_t i = 0; i < w.addedCount; ++i) {
-    const MeshObject& m = *w.addedObjects[i];
+    const MeshObject& m = *w.addedObjects[i].mesh;
     char name[64]{};
     std::snprintf(name, sizeof name, "ADDED%d", i);
     b.insert(b.end(), name, name + sizeof name);

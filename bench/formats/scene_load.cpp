@@ -85,7 +85,7 @@ Figures runSize(kro::Renderer& renderer, const kro::bench::WorldSize& size) {
     auto source = std::make_unique<kro::World>();
     source->renderer = &renderer;
     kro::bench::generateWorld(*source, size);
-    for (int32_t i = 0; i < source->objectCount; ++i) meshes.push_back(kro::bench::builderMesh(*source->objects[i], i));
+    for (int32_t i = 0; i < source->objectCount; ++i) meshes.push_back(kro::bench::builderMesh(*source->objects[i].mesh, i));
     source->renderer = nullptr;
     source->freeAll();
   }

@@ -84,7 +84,7 @@ Bytes sceneFile(const Variant& v, const Bytes& textures) {
   std::vector<kro::BuilderMesh> meshes;
   for (int32_t i = 0; i < source->objectCount; ++i) {
     const uint32_t block = lit ? kFirstFileBlock + static_cast<uint32_t>(i) : 0;
-    meshes.push_back(kro::bench::builderMesh(*source->objects[i], i, block, 0));
+    meshes.push_back(kro::bench::builderMesh(*source->objects[i].mesh, i, block, 0));
   }
   kro::SceneFileBuilder b;
   b.dword(kFirstGroupVersion, 2);

@@ -32,7 +32,7 @@ constexpr int kRuns = 3;
 double postLoad(kro::World& w, const kro::bench::WorldSize& size, int32_t lightmapFormat) {
   kro::bench::generateWorld(w, size);
   // What the object sections leave: each world object's layer mesh.
-  for (int32_t i = 0; i < w.objectCount; ++i) w.objectRenderMeshes[i] = w.objects[i]->clone();
+  for (int32_t i = 0; i < w.objectCount; ++i) w.objects[i].renderMesh = w.objects[i].mesh->clone();
   w.header.lightmapFormat = static_cast<uint32_t>(lightmapFormat);
   w.lightModeValue = 0;  // the scene player's option reset before each load
   w.singleLayer = 1;

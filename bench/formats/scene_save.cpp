@@ -37,7 +37,7 @@ constexpr int32_t kPlantWords = 28;
 // object in the Renderer's list.
 void completeWorld(kro::World& w) {
   for (int32_t k = 0; k < w.branchCount; ++k) {
-    w.branchBuffers[k] = static_cast<uint8_t*>(std::calloc(kPlantWords, 4));
+    w.branches[k].fileRecord = static_cast<uint8_t*>(std::calloc(kPlantWords, 4));
   }
   const std::vector<uint8_t> png = kro::seededPicturePng(256, 256, 7);
   for (int32_t n = 0; n < kro::kMaxMaterials; ++n) {
@@ -103,7 +103,7 @@ double runSize(kro::Renderer& renderer, const kro::bench::WorldSize& size) {
   completeWorld(*w);
   const std::string path = "/tmp/kro_bench_scene_save_" + std::string(size.name) + ".kro";
   bool ok = true;
-  const double ms = medianMilliseconds<3>([&] { ok = w->saveScene(path.c_str(), 1, 0, 1, kSaveFlags) && ok; });
+  const double ms = medianMilliseconds<3>([&] { ok = saveScene(*w, path.c_str(), 1, 0, 1, kSaveFlags) && ok; });
   FILE* const f = std::fopen(path.c_str(), "rb");
   long bytes = 0;
   if (f != nullptr) {

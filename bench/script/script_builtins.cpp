@@ -49,10 +49,10 @@ MeshObject* box(float side, const Vec3& pos) {
 
 void cheapBuiltinLoop(benchmark::State& state) {
   world.freeAll();
-  world.objects[0] = box(1.0f, Vec3(0, 0, 0));
+  world.objects[0].mesh = box(1.0f, Vec3(0, 0, 0));
   world.objectCount = 1;
-  world.addedObjects[0] = box(1.0f, Vec3(0, 0, 0));
-  world.addedObjects[0]->objectText = strdup("A : GO\n");
+  world.addedObjects[0].mesh = box(1.0f, Vec3(0, 0, 0));
+  world.addedObjects[0].mesh->objectText = strdup("A : GO\n");
   world.addedCount = 1;
   const std::string script = "void LOOP()\n{\nint i = 0;\nsetScriptAdded(0);\ngetNbLine();\nsetLine(0);\n"
                              "while (i < " + std::to_string(kLoopIterations) + ")\n{\n"
@@ -75,10 +75,10 @@ BENCHMARK(cheapBuiltinLoop)->Unit(benchmark::kMillisecond);
 void buildPhysicsScene() {
   clearScriptPhysics();
   world.freeAll();
-  world.objects[0] = box(1.0f, Vec3(0, 0, 0));  // the environment's own object
+  world.objects[0].mesh = box(1.0f, Vec3(0, 0, 0));  // the environment's own object
   world.objectCount = 1;
   for (int i = 0; i < kBodies; ++i) {
-    world.addedObjects[i] = box(1.0f, Vec3(static_cast<float>(i % 8) * 1.5f, -static_cast<float>(i / 8) * 1.5f, 0));
+    world.addedObjects[i].mesh = box(1.0f, Vec3(static_cast<float>(i % 8) * 1.5f, -static_cast<float>(i / 8) * 1.5f, 0));
   }
   world.addedCount = kBodies;
   ScriptVariable args[4]{};

@@ -124,7 +124,7 @@ void mouseOnAdded(benchmark::State& state) {
     m->vertices[i].position = Vec3(static_cast<float>(i % 100) * 0.1f, static_cast<float>(i / 100) * 0.1f, 0.0f);
   }
   m->POS = Vec3(-5.0f, -5.0f, 20.0f);
-  world.addedObjects[0] = m;
+  world.addedObjects[0].mesh = m;
   world.addedCount = 1;
   cameraEye = Vec3(0, 0, 0);
   cameraTarget = Vec3(0, 0, 1);

@@ -47,7 +47,7 @@ void runSize(kro::World& w, const kro::bench::WorldSize& size, double* ms) {
   for (int32_t l = 0; l < lights; ++l) w.buildLightShadowBsp(l, 1.0f, 1.0f);
   ms[3] = millisecondsSince(start);
   int64_t lightTrees = 0;
-  for (int32_t l = 0; l < lights; ++l) lightTrees += w.lightShadowBsps[l].trees.count;
+  for (int32_t l = 0; l < lights; ++l) lightTrees += w.lightShadows[l].shadowBsp.trees.count;
   w.createLightmapTextures();
   const int32_t blocksBefore = w.renderer->lightmapBlocks.count;
   start = Clock::now();

@@ -54,19 +54,19 @@ double pointQueryMicroseconds(kro::World& w, const kro::bench::WorldSize& size) 
 void prepareWorld(kro::World& w, const kro::bench::WorldSize& size) {
   kro::bench::generateWorld(w, size);
   w.computeBoundsAndLinks();
-  kro::MeshObject& mirror = *w.objects[size.rooms + size.openAir];
+  kro::MeshObject& mirror = *w.objects[size.rooms + size.openAir].mesh;
   mirror.mirror = 1;
   mirror.mirrorPlane = kro::Plane(0.0f, 0.0f, 1.0f, -mirror.POS.z);
-  kro::MeshObject& tile = *w.objects[size.rooms];
+  kro::MeshObject& tile = *w.objects[size.rooms].mesh;
   tile.mirror = 1;
   tile.mirrorPlane = kro::Plane(0.0f, -1.0f, 0.0f, 0.0f);
   for (int32_t i = 0; i < w.addedCount; ++i) kro::applyAddedObjectInit(w, i, 0);
   if (w.renderer->device == nullptr) return;
   for (int32_t i = 0; i < w.objectCount; ++i) {
-    w.objectLayerBuffers[i] = w.renderer->compileMesh(w.objects[i], kLayerFlags);
+    w.objects[i].layerBuffer = w.renderer->compileMesh(w.objects[i].mesh, kLayerFlags);
   }
   for (int32_t i = 0; i < w.addedCount; ++i) {
-    w.addedMainBuffers[i] = w.renderer->compileMesh(w.addedObjects[i], kLayerFlags);
+    w.addedObjects[i].mainBuffer = w.renderer->compileMesh(w.addedObjects[i].mesh, kLayerFlags);
   }
 }
 
@@ -79,7 +79,7 @@ void placeCamera(kro::World& w, int32_t frame) {
   view.setCameraView(w.cameraEye.x, w.cameraEye.y, w.cameraEye.z, direction.x, direction.y, direction.z, 0.0f);
   w.viewMatrix = view;
   w.renderer->setViewMatrix(&view.m[0][0]);
-  for (int32_t i = 0; i < w.objectCount; ++i) w.objects[i]->visible = 1;
+  for (int32_t i = 0; i < w.objectCount; ++i) w.objects[i].mesh->visible = 1;
 }
 
 void kind2Frame(kro::World& w, int32_t frame) {

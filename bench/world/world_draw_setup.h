@@ -61,8 +61,8 @@ inline BuildFigures buildGeneratedWorld(World& w, const WorldSize& size) {
   for (int32_t i = 0; i < w.addedCount; ++i) w.buildAddedObjectDefault(i);
   figures.addedMs = since(start);
   for (int32_t i = 0; i < w.addedCount; ++i) applyAddedObjectInit(w, i, 0);
-  for (int32_t l = 0; l < lights; ++l) figures.lightTrees += w.lightShadowBsps[l].trees.count;
-  for (int32_t i = 0; i < w.objectCount; ++i) figures.layeredObjects += w.objectLayerBuffers[i] != nullptr ? 1 : 0;
+  for (int32_t l = 0; l < lights; ++l) figures.lightTrees += w.lightShadows[l].shadowBsp.trees.count;
+  for (int32_t i = 0; i < w.objectCount; ++i) figures.layeredObjects += w.objects[i].layerBuffer != nullptr ? 1 : 0;
   return figures;
 }
 

@@ -58,7 +58,7 @@ inline int32_t addWorldObject(World& w, MeshObject* mesh, const Vec3& pos, uint3
   mesh->updateWorldTransform();
   computeObjectBounds(*mesh);
   const int32_t i = w.objectCount++;
-  w.objects[i] = mesh;
+  w.objects[i].mesh = mesh;
   return i;
 }
 
@@ -98,12 +98,12 @@ inline void generateWorld(World& w, const WorldSize& size) {
   MaterialImage& mirror = w.materialTextures[kMirrorMaterial];
   mirror.used = 1;
   mirror.kind = kMaterialMirror;
-  w.objects[size.rooms + size.openAir]->setFaceTexture(kMirrorMaterial);
+  w.objects[size.rooms + size.openAir].mesh->setFaceTexture(kMirrorMaterial);
   // The skinned object: the second room gets a skeleton of one bone.
   Skeleton* const skeleton = new Skeleton();
   skeleton->root = new Bone(nullptr, 0);
   skeleton->ownBone(skeleton->root);
-  w.skeletons[1] = skeleton;
+  w.objects[1].skeleton = skeleton;
 
   for (int32_t l = 0; l < size.lights; ++l) {
     const Vec3 c = roomCentre((l * 3) % size.rooms, columns);
@@ -141,14 +141,14 @@ inline void generateWorld(World& w, const WorldSize& size) {
       std::snprintf(text, sizeof text, "INIT: NO SHADOW\n");
     }
     mesh->objectText = strdup(text);
-    w.addedObjects[k] = mesh;
+    w.addedObjects[k].mesh = mesh;
   }
   w.addedCount = size.added;
 }
 
 inline int64_t worldFaceCount(const World& w) {
   int64_t faces = 0;
-  for (int32_t i = 0; i < w.objectCount; ++i) faces += w.objects[i]->faceCount;
+  for (int32_t i = 0; i < w.objectCount; ++i) faces += w.objects[i].mesh->faceCount;
   return faces;
 }
 

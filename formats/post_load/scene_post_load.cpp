@@ -6,6 +6,7 @@
 
 #include "formats/scene_read/scene_effect_texts.h"
 #include "formats/scene_read/scene_load_flags.h"
+#include "formats/scene_write/scene_save.h"
 #include "geometry/mesh/mesh_object.h"
 #include "render/containers/vertex_buffer_container.h"
 #include "render/renderer.h"
@@ -70,12 +71,12 @@ void computePlacedBox(MeshObject& o) {
 // is nearest (the lower index on a tie, none at 1e7 or farther), else -1.
 int32_t holdingObject(const World& w, const Vec3& p) {
   for (int32_t i = 0; i < w.objectCount; ++i) {
-    if (boxHolds(w.objects[i]->worldBounds, p.x, p.y, p.z)) return i;
+    if (boxHolds(w.objects[i].mesh->worldBounds, p.x, p.y, p.z)) return i;
   }
   int32_t best = -1;
   double bestDistance = kFarthestHolder;
   for (int32_t i = 0; i < w.objectCount; ++i) {
-    const double d = pointDistance(w.objects[i]->POS, p);
+    const double d = pointDistance(w.objects[i].mesh->POS, p);
     if (d < bestDistance) {
       bestDistance = d;
       best = i;
@@ -93,13 +94,13 @@ int32_t skeletonBoneIds(const Skeleton& s) {
 // A skinned world object of a file without lightmaps: weights, and a
 // container drawn with the skinning effect when its bones fit the palette.
 void setUpSkin(World& w, int32_t i) {
-  Skeleton& skeleton = *w.skeletons[i];
-  MeshObject* const mesh = w.objects[i];
+  Skeleton& skeleton = *w.objects[i].skeleton;
+  MeshObject* const mesh = w.objects[i].mesh;
   if (w.header.skeletonVersion >= kSkinFromFileVersion) {
     w.measureBoneExtents(skeleton, placementMatrix(skeleton.placeRotation, skeleton.placePosition), mesh, 1.0f);
     const bool effect = skeletonBoneIds(skeleton) <= kSkinEffectBones;
     VertexBufferContainer* const c = w.renderer->compileMesh(mesh, effect ? kSkinCompileFlags : kSkinCompilePlainFlags);
-    w.objectLayerBuffers[i] = c;
+    w.objects[i].layerBuffer = c;
     if (c != nullptr && effect) c->loadEffect(skinEffectSource);
     return;
   }
@@ -111,7 +112,7 @@ void setUpSkin(World& w, int32_t i) {
   mesh->updateWorldTransform();
   VertexBufferContainer* const c = new VertexBufferContainer();
   c->bindRenderer(w.renderer);
-  w.objectLayerBuffers[i] = c;
+  w.objects[i].layerBuffer = c;
   const bool effect = skeletonBoneIds(skeleton) <= kSkinEffectBones;
   c->fillFromMesh(mesh, effect ? kSkinFillFlags : kSkinFillPlainFlags);
   if (effect) c->loadEffect(skinEffectSource);
@@ -119,7 +120,7 @@ void setUpSkin(World& w, int32_t i) {
 
 bool hasOpenAirObject(const World& w) {
   for (int32_t i = 0; i < w.objectCount; ++i) {
-    if (w.objects[i]->objectType == kOpenAirKind) return true;
+    if (w.objects[i].mesh->objectType == kOpenAirKind) return true;
   }
   return false;
 }
@@ -133,7 +134,7 @@ void computeAllLightmaps(World& w) {
       reportLoadProgress(w, "KRO File Format : lightmaps...",
                          kPostFraction + 0.05f * static_cast<float>(i) / static_cast<float>(n));
     }
-    if (w.skeletons[i] == nullptr) w.computeObjectLightmaps(i);
+    if (w.objects[i].skeleton == nullptr) w.computeObjectLightmaps(i);
   }
 }
 
@@ -176,10 +177,10 @@ void completeLighting(World& w, uint32_t loadFlags) {
 }
 
 void finishObjects(World& w, uint32_t loadFlags) {
-  for (int32_t i = 0; i < w.objectCount; ++i) w.objects[i]->reflectFlag = 0;
+  for (int32_t i = 0; i < w.objectCount; ++i) w.objects[i].mesh->reflectFlag = 0;
   if (w.sceneBspMode == 1 && (loadFlags & kLoadNoFinish) == 0) w.finishLoad();
-  for (int32_t i = 0; i < w.objectCount; ++i) w.objects[i]->visible = 1;
-  for (int32_t i = 0; i < w.addedCount; ++i) w.addedObjects[i]->visible = 1;
+  for (int32_t i = 0; i < w.objectCount; ++i) w.objects[i].mesh->visible = 1;
+  for (int32_t i = 0; i < w.addedCount; ++i) w.addedObjects[i].mesh->visible = 1;
 }
 
 }  // namespace
@@ -196,21 +197,21 @@ bool loadProgressDue(int32_t i, int32_t n) {
 uint8_t runScenePostLoad(World& w, uint32_t loadFlags, uint8_t result) {
   reportLoadProgress(w, kProgressPost, kPostFraction);
   for (int32_t i = 0; i < w.addedCount; ++i) {
-    w.addedObjects[i]->resolveFaceVertexPointers();
-    w.addedObjects[i]->computeNormals(kAllFaces);
+    w.addedObjects[i].mesh->resolveFaceVertexPointers();
+    w.addedObjects[i].mesh->computeNormals(kAllFaces);
   }
-  for (int32_t i = 0; i < w.objectCount; ++i) computePlacedBox(*w.objects[i]);
+  for (int32_t i = 0; i < w.objectCount; ++i) computePlacedBox(*w.objects[i].mesh);
   for (int32_t i = 0; i < w.addedCount; ++i) {
-    w.addedObjects[i]->worldIndex = holdingObject(w, w.addedObjects[i]->POS);
+    w.addedObjects[i].mesh->worldIndex = holdingObject(w, w.addedObjects[i].mesh->POS);
   }
   for (int32_t i = 0; i < w.objectCount; ++i) {
-    w.objects[i]->resolveFaceVertexPointers();
-    w.objects[i]->computeNormals(kAllFaces);
-    if (w.skeletons[i] != nullptr && result == 0 && w.renderer != nullptr) setUpSkin(w, i);
+    w.objects[i].mesh->resolveFaceVertexPointers();
+    w.objects[i].mesh->computeNormals(kAllFaces);
+    if (w.objects[i].skeleton != nullptr && result == 0 && w.renderer != nullptr) setUpSkin(w, i);
   }
 
   reportLoadProgress(w, kProgressBounds, kPostFraction);
-  for (int32_t i = 0; i < w.objectCount; ++i) w.objects[i]->updateWorldTransform();
+  for (int32_t i = 0; i < w.objectCount; ++i) w.objects[i].mesh->updateWorldTransform();
   if (result == 1 && w.appendLoad == 0) w.buildLinks();
   w.computeBoundsAndLinks();
 
@@ -231,7 +232,7 @@ uint8_t runScenePostLoad(World& w, uint32_t loadFlags, uint8_t result) {
     // A save request writes the lit scene before the buffers are made; the
     // kept lightmap copies served it and go. A failed save leaves no file.
     if (w.savePath != nullptr) {
-      w.saveScene(w.savePath, w.saveWriteLayers, static_cast<uint8_t>(w.saveEncodeTextures), w.savePackLightmaps,
+      saveScene(w, w.savePath, w.saveWriteLayers, static_cast<uint8_t>(w.saveEncodeTextures), w.savePackLightmaps,
                   w.saveFlags);
       w.renderer->freeLightmapCopies();
     }

@@ -1,6 +1,6 @@
 // The stages of a scene load that follow the file's sections: the post-load
 // processing that turns the objects read into a World that can be drawn, and
-// its vertex-buffer stage. World::loadScene runs them once the file is closed.
+// its vertex-buffer stage. loadScene runs them once the file is closed.
 #pragma once
 
 #include <cstdint>

@@ -90,8 +90,8 @@ void remapAtlasLightmapUv(World& w, int32_t size) {
   LightmapBlock** const table = lightmapBlockTable(*w.renderer);
   const int32_t blockCount = w.renderer->lightmapBlocks.count;
   for (int32_t i = 0; i < w.objectCount; ++i) {
-    MeshObject* const layer = w.objectRenderMeshes[i];
-    if (layer != nullptr) remapLayer(*layer, w.objects[i]->objectType, table, blockCount, size);
+    MeshObject* const layer = w.objects[i].renderMesh;
+    if (layer != nullptr) remapLayer(*layer, w.objects[i].mesh->objectType, table, blockCount, size);
   }
   delete[] table;
 }

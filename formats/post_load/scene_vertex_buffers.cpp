@@ -46,8 +46,8 @@ void copyMaterialBlock(MeshObject& layer, const MeshObject& object) {
 // World object i's layer mesh; an object that came without one (a file
 // written without layers) gets a copy of itself.
 MeshObject& bufferLayerMesh(World& w, int32_t i) {
-  if (w.objectRenderMeshes[i] == nullptr) w.objectRenderMeshes[i] = w.objects[i]->clone();
-  return *w.objectRenderMeshes[i];
+  if (w.objects[i].renderMesh == nullptr) w.objects[i].renderMesh = w.objects[i].mesh->clone();
+  return *w.objects[i].renderMesh;
 }
 
 }  // namespace
@@ -58,25 +58,25 @@ void setWhiteVertexColours(MeshObject& m, float alpha) {
 
 void compileLayerContainers(World& w, int32_t i, MeshObject& layer, LightmapBlock** table) {
   Renderer& r = *w.renderer;
-  if (w.objectBumpMapped[i] != 0) {
+  if (w.objects[i].bumpMapped != 0) {
     layer.computeNormalsPerGroupAlt();
-    w.objectLayerBuffers[i] = r.compileMesh(&layer, kBumpLayerFlags);
-    w.objectLayerDraws[i] = w.buildLayerVertexBufferBump(&layer, w.objectLayerBuffers[i]);
+    w.objects[i].layerBuffer = r.compileMesh(&layer, kBumpLayerFlags);
+    w.objects[i].layerDraw = w.buildLayerVertexBufferBump(&layer, w.objects[i].layerBuffer);
     layer.invertWithNormals();
-    w.layerInvertedAfterCompile[i] = 1;
+    w.objects[i].layerInvertedAfterCompile = 1;
     return;
   }
   const uint32_t flags = kPlainLayerCompileFlags | (static_cast<uint32_t>(w.lightmapsOn) << kLightmapsOnShift) |
                          (w.subdivideLayers != 0 ? kSubdividedLayerExtra : 0u);
-  w.objectLayerBuffers[i] = r.compileMeshWith(&layer, flags, table);
-  w.objectLayerDraws[i] = w.buildLayerVertexBufferPlain(&layer, w.objectLayerBuffers[i]);
+  w.objects[i].layerBuffer = r.compileMeshWith(&layer, flags, table);
+  w.objects[i].layerDraw = w.buildLayerVertexBufferPlain(&layer, w.objects[i].layerBuffer);
 }
 
 void createSceneVertexBuffers(World& w, uint32_t loadFlags) {
   reportLoadProgress(w, kProgressBuffers, kBuffersFraction);
   for (int32_t i = 0; i < w.objectCount; ++i) {
-    if (w.skeletons[i] == nullptr && w.objectRenderMeshes[i] != nullptr) {
-      copyMaterialBlock(*w.objectRenderMeshes[i], *w.objects[i]);
+    if (w.objects[i].skeleton == nullptr && w.objects[i].renderMesh != nullptr) {
+      copyMaterialBlock(*w.objects[i].renderMesh, *w.objects[i].mesh);
     }
   }
   for (const int32_t slot : kStageSlots) ensureBuiltinEffectSlot(w, slot);
@@ -88,17 +88,17 @@ void createSceneVertexBuffers(World& w, uint32_t loadFlags) {
     if (loadProgressDue(i, n)) {
       reportLoadProgress(w, kProgressBuffers, kBuffersFraction + 0.05f * static_cast<float>(i) / static_cast<float>(n));
     }
-    MeshObject& object = *w.objects[i];
+    MeshObject& object = *w.objects[i].mesh;
     MeshObject& layer = bufferLayerMesh(w, i);
     copyMaterialBlock(layer, object);
-    if (w.skeletons[i] != nullptr) continue;
+    if (w.objects[i].skeleton != nullptr) continue;
     if (w.sceneBspMode != 0 && w.lightModeValue != 0) buildSingleLayer(w, i, loadFlags);
     if (w.sceneBspMode > 0) {
       buildKind2Layer(w, i, table);
     } else {
       setWhiteVertexColours(layer, w.vertexAlpha);
       compileLayerContainers(w, i, layer, table);
-      w.objectReaderBuffers[i] = nullptr;
+      w.objects[i].overlayBuffer = nullptr;
     }
     if (w.sceneBspMode != 0 && (loadFlags & kLoadSkipMarkedFaces) == 0 && w.lightModeValue != 0) {
       buildMarkedFaces(w, i, loadFlags);
@@ -109,8 +109,8 @@ void createSceneVertexBuffers(World& w, uint32_t loadFlags) {
   // Skinned objects draw no lightmaps: their faces name no block.
   if (w.sceneBspMode != 1) {
     for (int32_t i = 0; i < n; ++i) {
-      if (w.skeletons[i] == nullptr) continue;
-      for (MeshObject* m : {w.objectRenderMeshes[i], w.objectCoarseMeshes[i], w.objects[i]}) {
+      if (w.objects[i].skeleton == nullptr) continue;
+      for (MeshObject* m : {w.objects[i].renderMesh, w.objects[i].coarseMesh, w.objects[i].mesh}) {
         if (m == nullptr) continue;
         for (int32_t f = 0; f < m->faceCount; ++f) {
           m->faces[f].uvMap0 = 0;

@@ -38,13 +38,13 @@ VertexBufferContainer* newBoundContainer(World& w) {
 }
 
 void buildShadowVolume(World& w, int32_t i) {
-  MeshObject& object = *w.objects[i];
+  MeshObject& object = *w.objects[i].mesh;
   if (object.objectType >= kOpenAirKind) {
     if (object.faceCount >= kOpenAirVolumeFaces) return;
     VertexBufferContainer* const c = newBoundContainer(w);
     c->fillShadowVolume(&object, kSingleLayerVolumeFlags);
     c->shareEffect(w.effectSlots[kSlotShadowsInside]);
-    w.objectReaderBuffersB[i] = c;
+    w.objects[i].shadowVolume = c;
     return;
   }
   MeshObject* volume = object.doubleSidedCopy();
@@ -57,7 +57,7 @@ void buildShadowVolume(World& w, int32_t i) {
     VertexBufferContainer* const c = newBoundContainer(w);
     c->fillShadowVolume(volume, kSingleLayerVolumeFlags);
     c->shareEffect(w.effectSlots[kSlotShadowsInside]);
-    w.objectReaderBuffersB[i] = c;
+    w.objects[i].shadowVolume = c;
   }
   releaseMesh(volume);
 }
@@ -65,27 +65,27 @@ void buildShadowVolume(World& w, int32_t i) {
 }  // namespace
 
 void buildSingleLayer(World& w, int32_t i, uint32_t loadFlags) {
-  MeshObject& object = *w.objects[i];
+  MeshObject& object = *w.objects[i].mesh;
   if (w.singleLayer != 0 && logEnabled != 0) writeLog("create vb for single layer method");
   MeshObject* copy = object.objectType == 0 ? object.clone() : object.invertedCopy();
   VertexBufferContainer* const c = newBoundContainer(w);
   c->fillFromMesh(copy, kSingleLayerFillFlags);
   c->shareEffect(w.effectSlots[kSlotLightDir]);
-  w.objectLightDirBuffers[i] = c;
+  w.objects[i].lightDirBuffer = c;
   setWhiteVertexColours(*copy, 1.0f);
   for (int32_t f = 0; f < copy->faceCount; ++f) {
     copy->faces[f].material = 0;
     copy->faces[f].mark = 0;
   }
-  w.objectPlainBuffers[i] =
+  w.objects[i].plainBuffer =
       w.renderer->compileMesh(copy, w.singleLayer != 0 ? kSingleLayerMethodFlags : kSingleLayerPlainFlags);
   releaseMesh(copy);
   if ((loadFlags & kLoadShadowVolumes) != 0) buildShadowVolume(w, i);
 }
 
 void buildMarkedFaces(World& w, int32_t i, uint32_t loadFlags) {
-  MeshObject& object = *w.objects[i];
-  MeshObject& layer = *w.objectRenderMeshes[i];
+  MeshObject& object = *w.objects[i].mesh;
+  MeshObject& layer = *w.objects[i].renderMesh;
   for (int k = 0; k < kMarkedLightSlots; ++k) layer.lightSlots[k] = object.lightSlots[k];
   if (object.objectType != kOpenAirKind || (loadFlags & kLoadKind2Marked) == 0) return;
   MeshObject* marked = new MeshObject();
@@ -100,7 +100,7 @@ void buildMarkedFaces(World& w, int32_t i, uint32_t loadFlags) {
   // Open-air objects are seen from inside: their faces turn to the viewer.
   marked->invertWithNormals();
   marked->computeNormals(kAllFaces);
-  if (count > 0) w.objectReaderBuffersC[i] = w.renderer->compileMesh(marked, kMarkedFaceFlags);
+  if (count > 0) w.objects[i].markedFaceBuffer = w.renderer->compileMesh(marked, kMarkedFaceFlags);
   releaseMesh(marked);
 }
 

@@ -13,7 +13,6 @@
 #include "render/renderer.h"
 #include "render/containers/vertex_buffer_container.h"
 #include "world/draw/layer_formats.h"
-#include "world/left_out_notices.h"
 #include "world/owned_objects.h"
 #include "world/world.h"
 #include "world/world_box.h"
@@ -34,8 +33,8 @@ float boxFraction(float c, float lo, float hi) { return hi > lo ? (c - lo) / (hi
 // The overlay of material m of world object i, or null when its faces
 // tessellate to nothing or do not fit the overlay's gathering.
 VertexBufferContainer* buildOverlay(World& w, int32_t i, int32_t m, LightmapBlock** table) {
-  const MeshObject& object = *w.objects[i];
-  MeshObject* faces = w.objects[i]->extractFacesByTexture(m);
+  const MeshObject& object = *w.objects[i].mesh;
+  MeshObject* faces = w.objects[i].mesh->extractFacesByTexture(m);
   if (object.objectType != 0) faces->invertWithNormals();
   const int64_t expectedFaces = kTessellationFaceFactor * faces->faceCount;
 
@@ -55,7 +54,7 @@ VertexBufferContainer* buildOverlay(World& w, int32_t i, int32_t m, LightmapBloc
       if (logEnabled != 0) writeLog(line);
       std::snprintf(line, sizeof line, "its overlay of %lld faces does not fit the pools: left out",
                     static_cast<long long>(expectedFaces));
-      leftOutNotices.tell(i, object.name, kLeftOutOverlay, line);
+      w.leftOutNotices.tell(i, object.name, kLeftOutOverlay, line);
     }
     gathering.releaseArrays();
     return nullptr;
@@ -95,8 +94,8 @@ void colourOverlayByBox(MeshObject& overlay) {
 const char* const tessellateProgram = "OBJ1 TESSELATE\nOBJ1 TESSELATE\nOBJ1 TESSELATE\nOBJ DUPLICATE OBJ1\nEND\n";
 
 void buildKind2Layer(World& w, int32_t i, LightmapBlock** table) {
-  MeshObject& object = *w.objects[i];
-  MeshObject& layer = *w.objectRenderMeshes[i];
+  MeshObject& object = *w.objects[i].mesh;
+  MeshObject& layer = *w.objects[i].renderMesh;
   const int32_t m = w.findMaterialOfKind(object);
   if (m == -1) {
     if (w.lightModeValue == 0) {
@@ -105,20 +104,20 @@ void buildKind2Layer(World& w, int32_t i, LightmapBlock** table) {
     }
     setWhiteVertexColours(layer, w.vertexAlpha);
     compileLayerContainers(w, i, layer, table);
-    w.objectReaderBuffers[i] = nullptr;
+    w.objects[i].overlayBuffer = nullptr;
     return;
   }
-  w.objectReaderBuffers[i] = nullptr;
+  w.objects[i].overlayBuffer = nullptr;
   MeshObject* rest = layer.extractFacesByTexture(-1 - m);
   if (rest->faceCount > 0) {
     setWhiteVertexColours(*rest, 1.0f);
     compileLayerContainers(w, i, *rest, table);
   } else {
-    w.objectLayerBuffers[i] = nullptr;
-    w.objectLayerDraws[i] = nullptr;
+    w.objects[i].layerBuffer = nullptr;
+    w.objects[i].layerDraw = nullptr;
   }
   releaseMesh(rest);
-  w.objectReaderBuffers[i] = buildOverlay(w, i, m, table);
+  w.objects[i].overlayBuffer = buildOverlay(w, i, m, table);
 }
 
 }  // namespace kro

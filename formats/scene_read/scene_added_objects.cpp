@@ -149,7 +149,7 @@ bool readTagRecords(SectionSource& s, World& w, int32_t index) {
     if (s.failed()) return false;
     if (slot == kListEnd) return true;
     if (slot >= kTagSlots || !s.holds(1, 36)) return false;
-    AddedAnchor*& anchor = w.addedAnchors[index][slot];
+    AddedAnchor*& anchor = w.addedObjects[index].anchors[slot];
     delete anchor;
     anchor = new AddedAnchor{};
     for (Vec3& p : anchor->points) p = s.vec3();
@@ -229,7 +229,7 @@ bool readObject(SectionSource& s, const AddedLayout& l, SceneInput& in, World& w
   m->reflectFlag = 0;
   m->lightIntensity = -1.0f;
   const int32_t index = w.addedCount;
-  w.addedObjects[index] = m;
+  w.addedObjects[index].mesh = m;
   w.addedCount += 1;
 
   // Names are used as C strings: the last byte stays 0 whatever the file holds.
@@ -308,12 +308,12 @@ bool readAddedByteBlock(World& w, SceneInput& in) {
   uint8_t block[2048]{};
   if (!in.take(block, size)) return false;
   if (!in.appendLoad) {
-    std::memcpy(w.addedMarks, block, size);
+    for (uint32_t j = 0; j < size; ++j) w.addedObjects[j].mark = block[j];
     return true;
   }
   // Appended objects take the bytes of this file's objects, after the ones held before.
   const int32_t read = std::min<int32_t>(w.addedCount - in.addedBefore, static_cast<int32_t>(size));
-  for (int32_t j = 0; j < read; ++j) w.addedMarks[in.addedBefore + j] = block[j];
+  for (int32_t j = 0; j < read; ++j) w.addedObjects[in.addedBefore + j].mark = block[j];
   return true;
 }
 

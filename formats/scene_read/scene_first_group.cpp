@@ -12,7 +12,6 @@
 #include "formats/scene_read/scene_section_source.h"
 #include "geometry/mesh/mesh_object.h"
 #include "render/diagnostic_log.h"
-#include "world/left_out_notices.h"
 #include "world/world.h"
 
 namespace kro {
@@ -194,14 +193,14 @@ void copyLayerFields(MeshObject& layer, const MeshObject& m) {
   layer.worldIndex = m.worldIndex;
 }
 
-void logUnsubdivided(int32_t i, const char* name, int32_t rounds) {
+void logUnsubdivided(World& w, int32_t i, const char* name, int32_t rounds) {
   char line[96];
   std::snprintf(line, sizeof line, "layer of object %d: %d of %d subdivision rounds fit", i, rounds,
                 kSubdivisionRounds);
   if (logEnabled != 0) writeLog(line);
   std::snprintf(line, sizeof line, "%d of the %d subdivision rounds of its layer fit the pools; the rest left out",
                 rounds, kSubdivisionRounds);
-  leftOutNotices.tell(i, name, kLeftOutSubdivision, line);
+  w.leftOutNotices.tell(i, name, kLeftOutSubdivision, line);
 }
 
 // Subdivided layers: the coarse mesh from M's plane groups, the layer from the
@@ -211,7 +210,7 @@ void subdivideLayer(World& w, int32_t i, MeshObject* m, float edgeLimit) {
   MeshAccumulator& acc = w.accumulator;
   m->computeNormals(kAllFaces);
   acc.reset();
-  if (acc.appendMeshByPlaneGroups(*m)) w.objectCoarseMeshes[i] = acc.buildMesh();
+  if (acc.appendMeshByPlaneGroups(*m)) w.objects[i].coarseMesh = acc.buildMesh();
   MeshObject* best = nullptr;
   int32_t rounds = 0;
   MeshObject* source = m;
@@ -227,9 +226,9 @@ void subdivideLayer(World& w, int32_t i, MeshObject* m, float edgeLimit) {
     source = best;
     ++rounds;
   }
-  if (rounds < kSubdivisionRounds) logUnsubdivided(i, m->name, rounds);
+  if (rounds < kSubdivisionRounds) logUnsubdivided(w, i, m->name, rounds);
   if (best == nullptr) {
-    w.objectRenderMeshes[i] = m;
+    w.objects[i].renderMesh = m;
     return;
   }
   acc.reset();
@@ -239,7 +238,7 @@ void subdivideLayer(World& w, int32_t i, MeshObject* m, float edgeLimit) {
   for (int32_t k = 0; k < layer->vertexCount; ++k) layer->vertices[k].setColor(1.0f, 1.0f, 1.0f, 1.0f);
   layer->resolveFaceVertexPointers();
   layer->computeNormals(kAllFaces);
-  w.objectRenderMeshes[i] = layer;
+  w.objects[i].renderMesh = layer;
   releaseSceneMesh(best);
   releaseSceneMesh(m);
 }
@@ -282,7 +281,7 @@ bool readFirstObjectGroup(World& w, SceneInput& in) {
   for (int32_t i = 0; i < w.objectCount; ++i) {
     MeshObject* m = new MeshObject();
     // Held by the World from the start, so a refusal releases it.
-    w.objectRenderMeshes[i] = m;
+    w.objects[i].renderMesh = m;
     bool ok = false;
     if (form == FirstGroupForm::C) {
       ok = readFormCObject(in, object) && readPlain(object, *m, form, rebase, reducedSwitches);

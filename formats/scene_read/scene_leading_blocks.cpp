@@ -54,7 +54,10 @@ bool readLeadingBlocks(World& w, SceneInput& in) {
   }
   if (h.blobPresent != 0 && !readBlob(w, in)) return false;
   if (!readScript(w, in, h.scriptVersion)) return false;
-  if (h.layerFlagsPresent != 0 && !in.bytes(w.objectBumpMapped, kMaxWorldObjects)) return false;
+  if (h.layerFlagsPresent == 0) return true;
+  uint8_t flags[kMaxWorldObjects];
+  if (!in.bytes(flags, kMaxWorldObjects)) return false;
+  for (int32_t n = 0; n < kMaxWorldObjects; ++n) w.objects[n].bumpMapped = flags[n];
   return true;
 }
 

@@ -77,7 +77,7 @@ std::vector<uint8_t> usedBlockMask(const World& w, uint32_t count) {
   std::vector<uint8_t> mask(count, 0);
   for (uint32_t e = 0; e < kAlwaysUploaded && e < count; ++e) mask[e] = 1;
   for (int32_t j = 0; j < w.objectCount && j < kMaxWorldObjects; ++j) {
-    const MeshObject* m = w.objectRenderMeshes[j];
+    const MeshObject* m = w.objects[j].renderMesh;
     if (m == nullptr) continue;
     for (int32_t f = 0; f < m->faceCount; ++f) {
       const int64_t b = m->faces[f].uvMap1;

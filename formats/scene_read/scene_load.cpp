@@ -1,4 +1,4 @@
-// World::loadScene: the reader's entry. It prepares the World, reads the
+// loadScene: the reader's entry. It prepares the World, reads the
 // header and runs the sections in file order; a file that cannot be opened or
 // is refused by a section leaves the World emptied and lastLoadFailed set.
 #include <cstdio>
@@ -6,12 +6,11 @@
 #include "formats/post_load/scene_post_load.h"
 #include "formats/scene_read/scene_animation.h"
 #include "formats/scene_read/scene_header.h"
+#include "formats/scene_read/scene_load.h"
 #include "formats/scene_read/scene_reader_sections.h"
 #include "formats/scene_read/scene_sections.h"
-#include "foundation/math_globals.h"
 #include "geometry/tolerances.h"
 #include "render/renderer.h"
-#include "world/left_out_notices.h"
 #include "world/world.h"
 
 namespace kro {
@@ -23,13 +22,8 @@ constexpr int32_t kLightModeKept = 1332;
 constexpr int32_t kLightModeFirstKept = 2;
 
 void setTolerances(World& w, bool fine) {
-  if (fine) {
-    pointTolerance = 1e-7f;
-    coplanarTolerance = 1e-6f;
-    coarseTolerance = 1e-4f;
-  } else {
-    World::setEpsilons();
-  }
+  w.tolerances = fine ? kFineTolerances : Tolerances{};
+  useTolerances(w.tolerances);
   w.precisionMode = fine ? 1 : 0;
 }
 
@@ -91,40 +85,40 @@ bool readSections(World& w, SceneInput& in) {
   // A first group without a second one counts world objects the file never
   // gives; every later stage reads each counted object.
   for (int32_t i = 0; i < w.objectCount; ++i) {
-    if (w.objects[i] == nullptr) return in.refuse();
+    if (w.objects[i].mesh == nullptr) return in.refuse();
   }
   return true;
 }
 
 }  // namespace
 
-uint8_t World::loadSceneStream(FILE* file, uint64_t size, uint32_t flags) {
-  sceneLoadFailed = false;
+uint8_t loadSceneStream(World& w, FILE* file, uint64_t size, uint32_t flags) {
+  w.sceneLoadFailed = false;
   for (int32_t n = 0; n < kMaxWorldObjects; ++n) {
-    addedVisible[n] = 1;
-    objectVisible[n] = 1;
-    addedAnimated[n] = 1;
+    w.addedObjects[n].visible = 1;
+    w.objects[n].visible = 1;
+    w.addedObjects[n].animated = 1;
   }
   SceneInput in;
   in.open(file, size);
   in.flags = flags;
-  in.appendLoad = appendLoad != 0;
-  in.skipTextures = skipTextures != 0;
-  bool ok = size >= static_cast<uint64_t>(kSceneHeaderBytes) && readSceneHeader(&header, file);
+  in.appendLoad = w.appendLoad != 0;
+  in.skipTextures = w.skipTextures != 0;
+  bool ok = size >= static_cast<uint64_t>(kSceneHeaderBytes) && readSceneHeader(&w.header, file);
   if (ok) {
     in.left -= kSceneHeaderBytes;
-    prepareWorld(*this, flags);
-    ok = readSections(*this, in);
+    prepareWorld(w, flags);
+    ok = readSections(w, in);
   }
   if (!ok) {
     in.stream.release();
-    return refuseLoad(*this);
+    return refuseLoad(w);
   }
-  return runScenePostLoad(*this, flags, in.result);
+  return runScenePostLoad(w, flags, in.result);
 }
 
-uint8_t World::loadScene(const char* path, uint32_t flags) {
-  leftOutNotices.startScene(path);
+uint8_t loadScene(World& w, const char* path, uint32_t flags) {
+  w.leftOutNotices.startScene(path);
   FILE* const file = std::fopen(path, "rb");
   long size = -1;
   if (file != nullptr && std::fseek(file, 0, SEEK_END) == 0) {
@@ -133,13 +127,13 @@ uint8_t World::loadScene(const char* path, uint32_t flags) {
   }
   if (size < 0) {
     if (file != nullptr) std::fclose(file);
-    return refuseLoad(*this);
+    return refuseLoad(w);
   }
-  const uint8_t result = loadSceneStream(file, static_cast<uint64_t>(size), flags);
+  const uint8_t result = loadSceneStream(w, file, static_cast<uint64_t>(size), flags);
   std::fclose(file);
   return result;
 }
 
-bool World::loadSceneFile(const char* path) { return loadScene(path, 0) != 0; }
+bool loadSceneFile(World& w, const char* path) { return loadScene(w, path, 0) != 0; }
 
 }  // namespace kro

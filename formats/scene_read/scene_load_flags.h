@@ -1,4 +1,4 @@
-// Load flags of World::loadScene: bits of its flag word, each tested by one
+// Load flags of loadScene: bits of its flag word, each tested by one
 // stage of the load. Other bits are ignored. The one place these bits are
 // named: the reader, its stages, tests, benchmarks and fuzz targets use them.
 #pragma once

@@ -20,7 +20,7 @@ MeshObject* recordObject(SectionSource& s, World& w, uint32_t k, int32_t offset)
   const uint32_t written = s.u32();
   const uint64_t index = static_cast<uint64_t>(k) + static_cast<uint64_t>(offset);
   if (s.failed() || index >= static_cast<uint64_t>(w.objectCount)) return nullptr;
-  MeshObject* const m = w.objects[index];
+  MeshObject* const m = w.objects[index].mesh;
   return m != nullptr && written == static_cast<uint32_t>(m->vertexCount) ? m : nullptr;
 }
 

@@ -26,10 +26,10 @@ bool colourUsable(float c) { return c >= -kSceneParametersColourLimit && c <= kS
 bool readSceneParameters(World& w, SceneInput& in) {
   if (w.appendLoad != 0) return in.skip(kSceneParameterBytes);
   w.focusIndex = static_cast<int32_t>(in.u32());
-  w.cameraParam2 = static_cast<int32_t>(in.u32());
+  w.carriedCameraValue = static_cast<int32_t>(in.u32());
   w.lightingEnabled = static_cast<int32_t>(in.u32());
-  w.sceneParam4 = static_cast<int32_t>(in.u32());
-  w.sceneParam5 = static_cast<int32_t>(in.u32());
+  w.carriedSceneValues[0] = static_cast<int32_t>(in.u32());
+  w.carriedSceneValues[1] = static_cast<int32_t>(in.u32());
   uint8_t marker = in.u8();
   const uint32_t angleX = in.u32();
   if (marker != kMarkerIgnore) w.orbitAngleX = static_cast<int32_t>(angleX);

@@ -82,7 +82,7 @@ float scaleOf(const uint8_t* record) {
 void makePlant(World& w, int32_t i, int32_t e, const PlantEntry& entry, uint8_t version) {
   uint8_t* const record = static_cast<uint8_t*>(std::calloc(kScenePlantsPlantWords, 4));
   if (record != nullptr) std::memcpy(record, entry.words, sizeof entry.words);
-  w.branchBuffers[i] = record;
+  w.branches[i].fileRecord = record;
   BranchParameters* const parameters = makeParameters(entry.words);
   BranchPair& plant = w.branches[i];
   plant.first = new BranchObject();
@@ -98,8 +98,8 @@ void makePlant(World& w, int32_t i, int32_t e, const PlantEntry& entry, uint8_t 
   int32_t match = -1;
   for (int32_t j = 0; j < e; ++j) {
     const BranchPair& other = w.branches[j];
-    if (other.first == nullptr || other.first->parameters == nullptr || w.branchBuffers[j] == nullptr) continue;
-    if (sameBranchParameters(*parameters, scale, *other.first->parameters, scaleOf(w.branchBuffers[j]))) match = j;
+    if (other.first == nullptr || other.first->parameters == nullptr || w.branches[j].fileRecord == nullptr) continue;
+    if (sameBranchParameters(*parameters, scale, *other.first->parameters, scaleOf(w.branches[j].fileRecord))) match = j;
   }
   if (match >= 0) {
     plant.first->shareMeshesFrom(parameters, *w.branches[match].first);

@@ -1,6 +1,6 @@
 // The sections of a KRO scene file up to the second object group, in the order
 // the reader takes them (formats/scene_read/scene_sections.h has those after it), each a
-// step of World::loadSceneStream over its one SceneInput. Each answers false
+// step of loadSceneStream over its one SceneInput. Each answers false
 // when the file must be refused (input.failed is then set).
 #pragma once
 

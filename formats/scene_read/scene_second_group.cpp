@@ -151,7 +151,7 @@ bool readName(ObjectSource& src, MeshObject& m) {
 // Faces of the object's first-group mesh that use the shared block 0 take
 // block 1 under water.
 void markUnderwater(World& w, int32_t i) {
-  MeshObject* layer = w.objectRenderMeshes[i];
+  MeshObject* layer = w.objects[i].renderMesh;
   if (layer == nullptr) return;
   for (int32_t f = 0; f < layer->faceCount; ++f) {
     if (layer->faces[f].uvMap0 == 0) layer->faces[f].uvMap0 = 1;
@@ -186,8 +186,8 @@ bool readSecondObjectGroup(World& w, SceneInput& in) {
       }
       const int32_t i = w.objectCount;
       MeshObject* const m = new MeshObject();
-      releaseSceneMesh(w.objects[i]);
-      w.objects[i] = m;
+      releaseSceneMesh(w.objects[i].mesh);
+      w.objects[i].mesh = m;
       w.objectCount = i + 1;
       if (!readName(src, *m)) return in.refuse();
       if (src.form == SecondGroupForm::A && h.firstGroup != 0 && containsText(m->name, "UNDERWATER") != 0) {

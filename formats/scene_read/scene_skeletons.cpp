@@ -19,7 +19,7 @@ constexpr uint64_t kBoneRecordBytes = 16;
 // The world object an index of the file names after the offset, or -1.
 int32_t namedObject(const World& w, uint32_t k, int32_t offset) {
   const uint64_t index = static_cast<uint64_t>(k) + static_cast<uint64_t>(offset);
-  if (index >= static_cast<uint64_t>(w.objectCount) || w.objects[index] == nullptr) return -1;
+  if (index >= static_cast<uint64_t>(w.objectCount) || w.objects[index].mesh == nullptr) return -1;
   return static_cast<int32_t>(index);
 }
 
@@ -31,11 +31,11 @@ void releaseSkeleton(Skeleton*& skeleton) {
 }
 
 void releaseBoneSet(World& w, int32_t index) {
-  for (Bone*& bone : w.boneSets[index]) {
+  for (Bone*& bone : w.objects[index].bones) {
     delete bone;
     bone = nullptr;
   }
-  w.boneCounts[index] = 0;
+  w.objects[index].boneCount = 0;
 }
 
 bool readBoneSet(SectionSource& s, World& w, int32_t index) {
@@ -44,8 +44,8 @@ bool readBoneSet(SectionSource& s, World& w, int32_t index) {
     return false;
   }
   releaseBoneSet(w, index);
-  w.boneCounts[index] = static_cast<int32_t>(count);
-  Bone** const set = w.boneSets[index];
+  w.objects[index].boneCount = static_cast<int32_t>(count);
+  Bone** const set = w.objects[index].bones;
   for (uint32_t j = 0; j < count; ++j) set[j] = new Bone(nullptr, static_cast<int32_t>(j));
   // Children are linked without parent links, as the set's users expect.
   for (uint32_t j = 0; j < count; ++j) {
@@ -82,8 +82,8 @@ bool readSkeletons(World& w, SceneInput& in) {
       releaseSkeleton(skeleton);
       return false;
     }
-    releaseSkeleton(w.skeletons[index]);
-    w.skeletons[index] = skeleton;
+    releaseSkeleton(w.objects[index].skeleton);
+    w.objects[index].skeleton = skeleton;
   }
 }
 

@@ -1,4 +1,4 @@
-// World::saveScene: the scene writer's entry. It fills the header from the
+// saveScene: the scene writer's entry. It fills the header from the
 // World, writes the sections in the order the reader takes them into a
 // temporary file beside the target, and renames it over the target only when
 // every section was written.
@@ -93,7 +93,7 @@ bool writeSections(SceneWriter& s) {
 // The direct form's readers drop face marks; the World's copies follow the file.
 void clearSecondGroupMarks(World& w) {
   for (int32_t i = 0; i < w.objectCount; ++i) {
-    MeshObject* const m = w.objects[i];
+    MeshObject* const m = w.objects[i].mesh;
     if (m == nullptr) continue;
     for (int32_t f = 0; f < m->faceCount; ++f) m->faces[f].mark = 0;
   }
@@ -101,37 +101,37 @@ void clearSecondGroupMarks(World& w) {
 
 }  // namespace
 
-bool World::saveScene(const char* path, uint8_t writeLayers, uint8_t encodeTextures, uint8_t packLightmaps,
-                      uint32_t flags) {
+bool saveScene(World& w, const char* path, uint8_t writeLayers, uint8_t encodeTextures, uint8_t packLightmaps,
+               uint32_t flags) {
   if (path == nullptr) return false;
   if ((flags & SAVE_NO_MATERIALS) == 0) {
     for (int32_t n = 0; n < kMaxMaterials; ++n) {
-      if (materialTextures[n].used != 0 && materialBumpMaps[n].used == 0) ensureBumpMap(n);
+      if (w.materialTextures[n].used != 0 && w.materialBumpMaps[n].used == 0) w.ensureBumpMap(n);
     }
   }
-  const SceneFileHeader before = header;
-  fillSaveHeader(*this, SceneSaveChoices{writeLayers, encodeTextures, packLightmaps, flags});
+  const SceneFileHeader before = w.header;
+  fillSaveHeader(w, SceneSaveChoices{writeLayers, encodeTextures, packLightmaps, flags});
   // Written beside the target and renamed over it at the end, so that a
   // failed save leaves no partial file and an earlier file stays whole.
   const std::string temporary = std::string(path) + ".tmp";
   FILE* const file = std::fopen(temporary.c_str(), "wb");
   if (file == nullptr) {
-    header = before;
+    w.header = before;
     return false;
   }
   bool ok = false;
   {
-    SceneWriter s(*this, file, flags, header.objectPacking, header.packMode == 0);
-    ok = writeSceneHeader(&header, file) && writeSections(s);
+    SceneWriter s(w, file, flags, w.header.objectPacking, w.header.packMode == 0);
+    ok = writeSceneHeader(&w.header, file) && writeSections(s);
   }
   ok = std::fclose(file) == 0 && ok;
   ok = ok && std::rename(temporary.c_str(), path) == 0;
   if (!ok) {
     std::remove(temporary.c_str());
-    header = before;
+    w.header = before;
     return false;
   }
-  if (header.packMode == 0 && header.objectPacking == 0 && header.secondGroup != 0) clearSecondGroupMarks(*this);
+  if (w.header.packMode == 0 && w.header.objectPacking == 0 && w.header.secondGroup != 0) clearSecondGroupMarks(w);
   return true;
 }
 

@@ -1,10 +1,18 @@
-// The scene writer's flags for World::saveScene; the writer itself lives in
-// the formats/scene_save*.cpp files, one per group of sections.
+// Writing the World as a KRO scene file, and the writer's flags; the writer
+// itself lives in the formats/scene_save*.cpp files, one per group of sections.
 #pragma once
 
 #include <cstdint>
 
 namespace kro {
+
+class World;
+
+// Writes the World as a KRO scene file at path (flags below). False when the
+// file cannot be written or the World holds a value the file cannot carry; an
+// earlier file at path is then left whole.
+bool saveScene(World& w, const char* path, uint8_t writeLayers, uint8_t encodeTextures, uint8_t packLightmaps,
+               uint32_t flags);
 
 // No world objects, object groups, lightmaps, added objects, lights or skeletons.
 constexpr uint32_t SAVE_NO_OBJECTS = 0x1;

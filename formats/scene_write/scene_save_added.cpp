@@ -42,7 +42,7 @@ void writeTexts(SceneWriter& s, const World& w, int32_t i, const MeshObject& m, 
   if (form == SavedAddedForm::C && std::strlen(text) > static_cast<size_t>(kSceneStringChars)) s.failed = true;
   s.out.writeString(text);
   for (int32_t slot = 0; slot < kAddedAnchorSlots; ++slot) {
-    const AddedAnchor* const anchor = w.addedAnchors[i][slot];
+    const AddedAnchor* const anchor = w.addedObjects[i].anchors[slot];
     if (anchor == nullptr) continue;
     s.out.putU32(slot);
     for (const Vec3& p : anchor->points) s.vec3(p);
@@ -110,7 +110,7 @@ void writeFaces(SceneWriter& s, SavedAddedForm form, const MeshObject& m, bool s
 
 bool writeObject(SceneWriter& s, SavedAddedForm form, int32_t i) {
   const World& w = s.world;
-  const MeshObject* const m = w.addedObjects[i];
+  const MeshObject* const m = w.addedObjects[i].mesh;
   if (m == nullptr || !validFaces(*m)) return s.fail();
   const bool wideCounts = s.packing == kSavePacking32;
   char name[kSceneSaveAddedNameBytes]{};
@@ -145,7 +145,7 @@ bool writeAddedObjects(SceneWriter& s) {
 }
 
 bool writeAddedByteTable(SceneWriter& s) {
-  s.out.writeBytes(s.world.addedMarks, kMaxWorldObjects);
+  for (const AddedObject& added : s.world.addedObjects) s.out.writeBytes(&added.mark, 1);
   return s.emitRaw();
 }
 

@@ -47,12 +47,12 @@ struct ObjectFacts {
 ObjectFacts objectFacts(const World& w) {
   ObjectFacts f;
   for (int32_t i = 0; i < w.objectCount; ++i) {
-    f.skeleton = f.skeleton || w.skeletons[i] != nullptr;
-    f.boneSets = f.boneSets || w.boneCounts[i] > 0;
-    f.morphKeys = f.morphKeys || (w.objects[i] != nullptr && w.objects[i]->morphKeyCount > 0);
+    f.skeleton = f.skeleton || w.objects[i].skeleton != nullptr;
+    f.boneSets = f.boneSets || w.objects[i].boneCount > 0;
+    f.morphKeys = f.morphKeys || (w.objects[i].mesh != nullptr && w.objects[i].mesh->morphKeyCount > 0);
   }
   for (int32_t i = 0; i < w.addedCount; ++i) {
-    f.addedTexts = f.addedTexts || (w.addedObjects[i] != nullptr && w.addedObjects[i]->objectText != nullptr);
+    f.addedTexts = f.addedTexts || (w.addedObjects[i].mesh != nullptr && w.addedObjects[i].mesh->objectText != nullptr);
   }
   return f;
 }

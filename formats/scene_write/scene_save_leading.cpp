@@ -40,7 +40,9 @@ bool writeLeadingBlocks(SceneWriter& s) {
     s.out.writeBytes(w.scriptText, kScriptTextBytes);
     for (const int32_t word : w.scriptParams) s.out.putU32(word);
   }
-  if (h.layerFlagsPresent == 1) s.out.writeBytes(w.objectBumpMapped, kMaxWorldObjects);
+  if (h.layerFlagsPresent == 1) {
+    for (const WorldObject& object : w.objects) s.out.writeBytes(&object.bumpMapped, 1);
+  }
   return s.emitRaw();
 }
 
@@ -100,10 +102,10 @@ bool writeAnimationBlock(SceneWriter& s) {
 bool writeSceneParameters(SceneWriter& s) {
   const World& w = s.world;
   s.out.putU32(w.focusIndex);
-  s.out.putU32(w.cameraParam2);
+  s.out.putU32(w.carriedCameraValue);
   s.out.putU32(w.lightingEnabled);
-  s.out.putU32(w.sceneParam4);
-  s.out.putU32(w.sceneParam5);
+  s.out.putU32(w.carriedSceneValues[0]);
+  s.out.putU32(w.carriedSceneValues[1]);
   s.out.writeU8(kMarkerPresent);
   s.out.putU32(w.orbitAngleX);
   s.out.writeU8(kMarkerPresent);
@@ -135,7 +137,7 @@ bool writePlantBlock(SceneWriter& s) {
   if (w.branchCount > kMaxWorldObjects) return s.fail();
   s.out.putU32(w.branchCount);
   for (int32_t i = 0; i < w.branchCount; ++i) {
-    const uint8_t* const record = w.branchBuffers[i];
+    const uint8_t* const record = w.branches[i].fileRecord;
     const BranchObject* const plant = w.branches[i].first;
     if (record == nullptr || plant == nullptr) return s.fail();
     for (int32_t k = 0; k < kSceneSaveLeadingPlantWords; ++k) {

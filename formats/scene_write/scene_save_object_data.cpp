@@ -24,7 +24,7 @@ int32_t boneIndex(Bone* const* set, int32_t count, const Bone* child) {
   return -1;
 }
 
-bool skinned(const World& w, int32_t i) { return w.boneCounts[i] > 0 || w.skeletons[i] != nullptr; }
+bool skinned(const World& w, int32_t i) { return w.objects[i].boneCount > 0 || w.objects[i].skeleton != nullptr; }
 
 }  // namespace
 
@@ -47,7 +47,7 @@ bool writeSceneLights(SceneWriter& s) {
 bool writeSkeletons(SceneWriter& s) {
   const World& w = s.world;
   for (int32_t i = 0; i < w.objectCount; ++i) {
-    const Skeleton* const skeleton = w.skeletons[i];
+    const Skeleton* const skeleton = w.objects[i].skeleton;
     if (skeleton == nullptr) continue;
     // The reader refuses larger skeletons.
     if (skeleton->boneCount() > kMaxSkeletonBones) return s.fail();
@@ -61,10 +61,10 @@ bool writeSkeletons(SceneWriter& s) {
 bool writeBoneSets(SceneWriter& s) {
   const World& w = s.world;
   for (int32_t i = 0; i < w.objectCount; ++i) {
-    const int32_t n = w.boneCounts[i];
+    const int32_t n = w.objects[i].boneCount;
     if (n <= 0) continue;
     if (n > kMaxBonesPerObject) return s.fail();
-    Bone* const* const set = w.boneSets[i];
+    Bone* const* const set = w.objects[i].bones;
     s.out.putU32(i);
     s.out.putU32(n);
     for (int32_t j = 0; j < n; ++j) {
@@ -89,7 +89,7 @@ bool writeWorldMorphKeys(SceneWriter& s) {
   // The section starts from an empty writer.
   s.out.reset();
   for (int32_t i = 0; i < w.objectCount; ++i) {
-    const MeshObject* const m = w.objects[i];
+    const MeshObject* const m = w.objects[i].mesh;
     if (m == nullptr || m->morphKeyCount <= 0) continue;
     if (m->morphKeyCount > kMaxMorphKeys) return s.fail();
     s.out.putU32(i);
@@ -106,7 +106,7 @@ bool writeWorldMorphKeys(SceneWriter& s) {
 bool writeSkinWeights(SceneWriter& s) {
   const World& w = s.world;
   for (int32_t i = 0; i < w.objectCount; ++i) {
-    const MeshObject* const m = w.objects[i];
+    const MeshObject* const m = w.objects[i].mesh;
     if (!skinned(w, i)) continue;
     if (m == nullptr) return s.fail();
     s.out.putU32(i);

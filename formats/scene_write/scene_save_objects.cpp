@@ -152,8 +152,8 @@ void writeFirstGroupPlain(SceneWriter& s, const MeshObject& m, SavedObjectForm f
 
 // The mesh the first group holds for world object k.
 const MeshObject* layerMesh(const World& w, int32_t k) {
-  const MeshObject* m = w.header.subdivideLayers != 0 ? w.objectCoarseMeshes[k] : w.objectRenderMeshes[k];
-  return m != nullptr ? m : w.objects[k];
+  const MeshObject* m = w.header.subdivideLayers != 0 ? w.objects[k].coarseMesh : w.objects[k].renderMesh;
+  return m != nullptr ? m : w.objects[k].mesh;
 }
 
 void writeName(SceneWriter& s, const MeshObject& m, uint32_t bytes) {
@@ -264,7 +264,7 @@ bool writeFirstObjectGroup(SceneWriter& s) {
   for (int32_t k = 0; k < w.objectCount; ++k) {
     const MeshObject* const m = layerMesh(w, k);
     if (m == nullptr || !facesValid(*m)) return s.fail();
-    const bool inverted = m == w.objectRenderMeshes[k] && w.layerInvertedAfterCompile[k] != 0;
+    const bool inverted = m == w.objects[k].renderMesh && w.objects[k].layerInvertedAfterCompile != 0;
     if (form == SavedObjectForm::A) {
       if (!writeFirstGroupA(s, *m, inverted)) return false;
     } else {
@@ -286,7 +286,7 @@ bool writeSecondObjectGroup(SceneWriter& s) {
     s.out.putU32(w.objectCount);
   }
   for (int32_t i = 0; i < w.objectCount; ++i) {
-    const MeshObject* const m = w.objects[i];
+    const MeshObject* const m = w.objects[i].mesh;
     if (m == nullptr || !facesValid(*m) || !writeWorldObject(s, *m, form)) return s.fail();
     if (form == SavedObjectForm::C && !s.emitRaw()) return false;
   }

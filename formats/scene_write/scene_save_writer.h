@@ -1,4 +1,4 @@
-// SceneWriter: the state of one World::saveScene call, handed from section to
+// SceneWriter: the state of one saveScene call, handed from section to
 // section. Every section is assembled in the chunked memory writer and then
 // either packed into one block or copied as it is into the file. A value the
 // file cannot carry sets failed, and the whole save fails.

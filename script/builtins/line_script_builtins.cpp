@@ -205,7 +205,7 @@ int32_t getAddedTag(ScriptVariable* arguments) {
   std::snprintf(word, sizeof word, "%s%d", arguments[0].text, arguments[1].intValue);
   int32_t found = -1;
   for (int32_t i = 0; i < world.addedCount; ++i) {
-    const MeshObject* const m = world.addedObjects[i];
+    const MeshObject* const m = world.addedObjects[i].mesh;
     if (m == nullptr || std::strcmp(m->name, "TAG") != 0) continue;
     const char* const text = usableText(m);
     if (text != nullptr && containsText(text, word)) found = i;

@@ -32,8 +32,8 @@ void storeText(char*& slot, const char* text) {
 
 }  // namespace
 
-MeshObject* worldObjectSlot(int32_t n) { return inSlots(n) ? world.objects[n] : nullptr; }
-MeshObject* addedObjectSlot(int32_t n) { return inSlots(n) ? world.addedObjects[n] : nullptr; }
+MeshObject* worldObjectSlot(int32_t n) { return inSlots(n) ? world.objects[n].mesh : nullptr; }
+MeshObject* addedObjectSlot(int32_t n) { return inSlots(n) ? world.addedObjects[n].mesh : nullptr; }
 MeshObject* countedWorldObject(int32_t n) {
   return n >= 0 && n < world.objectCount ? worldObjectSlot(n) : nullptr;
 }
@@ -149,18 +149,28 @@ int32_t resetTags(ScriptVariable*) {
 
 namespace {
 
-int32_t storeFlag(int32_t* table, const ScriptVariable* arguments) {
+// Sets a switch of world object or added object n (argument 0) to argument 1.
+template <typename Record>
+int32_t storeFlag(Record* records, int32_t Record::*flag, const ScriptVariable* arguments) {
   const int32_t n = arguments[0].intValue;
-  if (inSlots(n)) table[n] = arguments[1].intValue;
+  if (inSlots(n)) records[n].*flag = arguments[1].intValue;
   return 0;
 }
 
 }  // namespace
 
-int32_t toggleAddedVisible(ScriptVariable* arguments) { return storeFlag(world.addedVisible, arguments); }
-int32_t toggleWorldVisible(ScriptVariable* arguments) { return storeFlag(world.objectVisible, arguments); }
-int32_t toggleAddedAnim(ScriptVariable* arguments) { return storeFlag(world.addedAnimated, arguments); }
-int32_t toggleWorldAnim(ScriptVariable* arguments) { return storeFlag(world.objectAnimated, arguments); }
+int32_t toggleAddedVisible(ScriptVariable* arguments) {
+  return storeFlag(world.addedObjects, &AddedObject::visible, arguments);
+}
+int32_t toggleWorldVisible(ScriptVariable* arguments) {
+  return storeFlag(world.objects, &WorldObject::visible, arguments);
+}
+int32_t toggleAddedAnim(ScriptVariable* arguments) {
+  return storeFlag(world.addedObjects, &AddedObject::animated, arguments);
+}
+int32_t toggleWorldAnim(ScriptVariable* arguments) {
+  return storeFlag(world.objects, &WorldObject::animated, arguments);
+}
 
 namespace {
 
@@ -281,9 +291,9 @@ int32_t getLoop(ScriptVariable*) { return sceneAnimation.loopCount; }
 
 int32_t StopAnim(ScriptVariable*) {
   for (int32_t i = 0; i < kSceneObjectSlots; ++i) {
-    world.addedVisible[i] = 1;
-    world.addedAnimated[i] = 1;
-    world.objectAnimated[i] = 1;
+    world.addedObjects[i].visible = 1;
+    world.addedObjects[i].animated = 1;
+    world.objects[i].animated = 1;
   }
   keyTime = 0.0f;
   scenePlaying = 0;

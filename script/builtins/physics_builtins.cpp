@@ -72,7 +72,7 @@ MeshObject* physicsCopyOf(const MeshObject& m) { return m.objectType != 0 ? m.in
 // Added objects forget the chain heads env owns: clearing it frees them.
 void forgetChainHeads(const EnvPhysic& env) {
   for (int32_t i = 0; i < kSceneObjectSlots; ++i) {
-    MeshObject* const m = world.addedObjects[i];
+    MeshObject* const m = world.addedObjects[i].mesh;
     if (m == nullptr || m->links == nullptr) continue;
     for (int32_t c = 0; c < env.chainCount; ++c) {
       if (m->links == env.chains[c]) m->links = nullptr;
@@ -85,7 +85,7 @@ void deleteEnvironment(int32_t wo) {
   if (s.env == nullptr) return;
   forgetChainHeads(*s.env);
   s.env->clear();
-  releaseMesh(world.envObjects[wo]);
+  releaseMesh(world.objects[wo].environmentMesh);
   delete s.env;  // its destructor frees the scratch records and the events
   s = ScriptEnvironmentSlot{nullptr, -1, 0.0f, 0.0f};
 }
@@ -98,7 +98,7 @@ void createEnvironment(int32_t wo, MeshObject* ground, float restitution, float 
   EnvPhysic& env = *s.env;
   env.clear();
   if (ground != nullptr) {
-    world.envObjects[wo] = ground;
+    world.objects[wo].environmentMesh = ground;
     env.addFixedObject(ground, restitution, friction, kFixedObjectCells);
   }
   env.setSubsteps(kDefaultSubsteps);
@@ -164,8 +164,8 @@ const ScriptEnvironmentSlot* scriptEnvironmentSlot(int32_t wo) { return inPhysic
 void clearScriptPhysics() {
   for (int32_t wo = 0; wo < kSceneObjectSlots; ++wo) deleteEnvironment(wo);
   for (int32_t i = 0; i < kSceneObjectSlots; ++i) {
-    releaseMesh(world.physicsCopies[i]);
-    releaseMesh(world.addedPhysicsCopies[i]);
+    releaseMesh(world.objects[i].physicsCopy);
+    releaseMesh(world.addedObjects[i].physicsCopy);
     scriptBodies[i].mesh = nullptr;
   }
 }
@@ -245,7 +245,7 @@ int32_t setEnvTransformationWO(ScriptVariable* arguments) {
   ScriptEnvironmentSlot* const s = liveSlot(env);
   const MeshObject* const source = countedWorldObject(wo);
   if (s == nullptr || source == nullptr) return 0;
-  if (MeshObject* ground = world.envObjects[env]) {
+  if (MeshObject* ground = world.objects[env].environmentMesh) {
     ground->POS = source->POS;
     ground->ROT = source->ROT;
   }
@@ -255,16 +255,16 @@ int32_t setEnvTransformationWO(ScriptVariable* arguments) {
 
 int32_t setEnvPosition(ScriptVariable* arguments) {
   const int32_t env = arguments[0].intValue;
-  if (liveSlot(env) != nullptr && world.envObjects[env] != nullptr) {
-    world.envObjects[env]->POS = Vec3(arguments[1].floatValue, arguments[2].floatValue, arguments[3].floatValue);
+  if (liveSlot(env) != nullptr && world.objects[env].environmentMesh != nullptr) {
+    world.objects[env].environmentMesh->POS = Vec3(arguments[1].floatValue, arguments[2].floatValue, arguments[3].floatValue);
   }
   return 0;
 }
 
 int32_t setEnvRotation(ScriptVariable* arguments) {
   const int32_t env = arguments[0].intValue;
-  if (liveSlot(env) != nullptr && world.envObjects[env] != nullptr) {
-    world.envObjects[env]->ROT = Vec3(arguments[1].floatValue, arguments[2].floatValue, arguments[3].floatValue);
+  if (liveSlot(env) != nullptr && world.objects[env].environmentMesh != nullptr) {
+    world.objects[env].environmentMesh->ROT = Vec3(arguments[1].floatValue, arguments[2].floatValue, arguments[3].floatValue);
   }
   return 0;
 }
@@ -278,12 +278,12 @@ int32_t addObjToEnvPhysic(ScriptVariable* arguments) {
   ScriptEnvironmentSlot* const s = liveSlot(arguments[0].intValue);
   const int32_t obj = arguments[1].intValue;
   const MeshObject* const m = countedWorldObject(obj);
-  if (s == nullptr || m == nullptr || heldByEnvironment(world.physicsCopies[obj])) return 0;
-  releaseMesh(world.physicsCopies[obj]);
+  if (s == nullptr || m == nullptr || heldByEnvironment(world.objects[obj].physicsCopy)) return 0;
+  releaseMesh(world.objects[obj].physicsCopy);
   MeshObject* const copy = physicsCopyOf(*m);
   if (copy == nullptr) return 0;
   copy->buildCollisionData();
-  world.physicsCopies[obj] = copy;  // stays a free copy when the world refuses it
+  world.objects[obj].physicsCopy = copy;  // stays a free copy when the world refuses it
   s->env->addFixedObject(copy, kDefaultRestitution, kDefaultFriction, kFixedObjectCells);
   return 0;
 }
@@ -294,22 +294,22 @@ int32_t addObjAddedToEnvPhysic(ScriptVariable* arguments) {
   CloneRecord* const record = cloneRecord(obj);
   if (s == nullptr || record == nullptr || record->kind != kCloneAddedObject) return 0;
   const MeshObject* const added = countedAddedObject(record->objectIndex);
-  if (added == nullptr || heldByEnvironment(world.addedPhysicsCopies[obj])) return 0;
-  releaseMesh(world.addedPhysicsCopies[obj]);
+  if (added == nullptr || heldByEnvironment(world.addedObjects[obj].physicsCopy)) return 0;
+  releaseMesh(world.addedObjects[obj].physicsCopy);
   MeshObject* const copy = added->clone();
   if (copy == nullptr) return 0;
   copy->POS = record->position;
   copy->ROT = record->rotation;
   record->physicsCopy = 1;
   copy->buildCollisionData();
-  world.addedPhysicsCopies[obj] = copy;
+  world.addedObjects[obj].physicsCopy = copy;
   s->env->addFixedObject(copy, kDefaultRestitution, kDefaultFriction, kFixedObjectCells);
   return 0;
 }
 
 int32_t deleteDuplicates(ScriptVariable*) {
-  for (MeshObject*& copy : world.physicsCopies) {
-    if (!heldByEnvironment(copy)) releaseMesh(copy);
+  for (WorldObject& object : world.objects) {
+    if (!heldByEnvironment(object.physicsCopy)) releaseMesh(object.physicsCopy);
   }
   return 0;
 }
@@ -336,7 +336,7 @@ int32_t calculateEnvPhysic(ScriptVariable* arguments) {
     startRotation[k] = s->source < 0 ? endRotation[k] : fixed.stepRotation;
   }
 
-  MeshObject* const ground = world.envObjects[wo];
+  MeshObject* const ground = world.objects[wo].environmentMesh;
   int32_t rounds = 0;
   while (s->accumulatedTime > 1.0f && rounds < kMaxRoundsPerCall) {
     ++rounds;
@@ -347,7 +347,7 @@ int32_t calculateEnvPhysic(ScriptVariable* arguments) {
     }
     MeshObject* const owner = countedWorldObject(wo);
     MeshObject* const source = countedWorldObject(s->source);
-    if (source == nullptr || world.objectAnimated[wo] == 0) {
+    if (source == nullptr || world.objects[wo].animated == 0) {
       if (ground != nullptr && owner != nullptr) {
         ground->POS = owner->POS;
         ground->ROT = owner->ROT;
@@ -357,10 +357,10 @@ int32_t calculateEnvPhysic(ScriptVariable* arguments) {
       ground->ROT = source->ROT;
     }
     for (int32_t i = 0; i < world.objectCount; ++i) {
-      MeshObject* const copy = world.physicsCopies[i];
-      if (copy == nullptr || world.objects[i] == nullptr) continue;
-      copy->POS = world.objects[i]->POS;
-      copy->ROT = world.objects[i]->ROT;
+      MeshObject* const copy = world.objects[i].physicsCopy;
+      if (copy == nullptr || world.objects[i].mesh == nullptr) continue;
+      copy->POS = world.objects[i].mesh->POS;
+      copy->ROT = world.objects[i].mesh->ROT;
     }
     env.setStepLength(kRoundLength);
     env.step();
@@ -374,7 +374,7 @@ int32_t calculateEnvPhysic(ScriptVariable* arguments) {
   if (s->accumulatedTime > 1.0f) s->accumulatedTime -= std::floor(s->accumulatedTime);
 
   for (int32_t i = 0; i < world.addedCount; ++i) {
-    MeshObject* const m = world.addedObjects[i];
+    MeshObject* const m = world.addedObjects[i].mesh;
     if (m == nullptr || objectTag[i] != wo) continue;
     m->matrixMode = kMatrixModeStored;
     scriptBodies[i].worldMatrix(m->worldMatrix);
@@ -403,7 +403,7 @@ int32_t addProp(ScriptVariable* arguments) {
 
   ObbTreeBuilder builder;
   body.obbTree = builder.build(m, 0, 0);
-  switch (world.addedMarks[n]) {
+  switch (world.addedObjects[n].mark) {
     case 0: body.setShapeObbTree(); break;
     case 1: case 2: case 3: case 5: body.setShapeMesh(); break;
     case 4: body.setShapeSphere(); break;

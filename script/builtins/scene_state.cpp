@@ -65,13 +65,13 @@ void restartSceneAnimation() {
   }
   interactionSwitch = 1;
   for (int32_t i = 0; i < world.objectCount; ++i) {
-    if (world.objects[i] != nullptr) world.objects[i]->dynamic = 0;
+    if (world.objects[i].mesh != nullptr) world.objects[i].mesh->dynamic = 0;
   }
   objectTag.fill(kNoObjectTag);
   targetObject = -1;
   eyeObject = -1;
   for (int32_t i = 0; i < world.addedCount; ++i) {
-    if (world.addedObjects[i] != nullptr) world.addedObjects[i]->matrixMode = 0;
+    if (world.addedObjects[i].mesh != nullptr) world.addedObjects[i].mesh->matrixMode = 0;
   }
 }
 

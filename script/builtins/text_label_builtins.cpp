@@ -72,10 +72,12 @@ void clearSteps(TextLabel& l) {
 }
 
 // The last object of the table whose name contains the text; -1 when none.
-int32_t lastObjectNamed(MeshObject* const* objects, int32_t count, const char* name) {
+template <typename Record>
+int32_t lastObjectNamed(const Record* records, int32_t count, const char* name) {
   int32_t found = -1;
   for (int32_t i = 0; i < count; ++i) {
-    if (objects[i] != nullptr && std::strstr(objects[i]->name, name) != nullptr) found = i;
+    const MeshObject* const mesh = records[i].mesh;
+    if (mesh != nullptr && std::strstr(mesh->name, name) != nullptr) found = i;
   }
   return found;
 }
@@ -107,7 +109,7 @@ int32_t appendAnimationStep(ScriptVariable* arguments, int32_t kind) {
 }
 
 // Skeleton of world object n, or null.
-Skeleton* skeletonOf(int32_t n) { return countedWorldObject(n) != nullptr ? world.skeletons[n] : nullptr; }
+Skeleton* skeletonOf(int32_t n) { return countedWorldObject(n) != nullptr ? world.objects[n].skeleton : nullptr; }
 
 void poseSkeleton(Skeleton* skeleton, float key) {
   const int32_t k = truncateToInt(key);
@@ -346,7 +348,7 @@ int32_t setAddedMorph(ScriptVariable* arguments) {
     v.normal.normalize();
   }
   const bool lighting = world.lightingEnabled != 0;
-  VertexBufferContainer* const c = lighting ? world.addedMainBuffers[n] : world.addedUnlitBuffers[n];
+  VertexBufferContainer* const c = lighting ? world.addedObjects[n].mainBuffer : world.addedObjects[n].unlitBuffer;
   if (c == nullptr) return 0;  // the mesh changes; there is no buffer to write
   c->lockVertices();
   for (int32_t i = 0; i < m->vertexCount; ++i) {

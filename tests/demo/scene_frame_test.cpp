@@ -14,6 +14,7 @@
 #include "script/builtins/scene_state.h"
 #include "script/script.h"
 #include "tests/world/world_builder.h"
+#include "tests/world/world_on_device.h"
 #include "world/world.h"
 
 namespace kro {
@@ -35,12 +36,12 @@ class SceneFrameTest : public ::testing::Test {
     shadowSwitch = 1;
     // A room holding the origin, lit by its own light 3.
     const int32_t room = WorldBuilder(world).addBox(Vec3(-5, -5, -5), Vec3(5, 5, 5), kKindRoom);
-    world.objects[room]->objectType = 0;
-    world.objects[room]->lightSlots[0] = kSunLight;
-    world.objects[room]->lightSlots[1] = 3;
+    world.objects[room].mesh->objectType = 0;
+    world.objects[room].mesh->lightSlots[0] = kSunLight;
+    world.objects[room].mesh->lightSlots[1] = 3;
     MeshObject* const added = new MeshObject();
     added->makeSharedVertexBox(0.2f, 0.2f, 0.2f);
-    world.addedObjects[0] = added;
+    world.addedObjects[0].mesh = added;
     world.addedCount = 1;
     world.sunDirection = Vec3(0, -2, 0);  // normalised to (0, -1, 0) for the light
     world.sunColour[0] = 0.5f;
@@ -97,7 +98,7 @@ TEST_F(SceneFrameTest, CloneInsideAPlainRoomTakesItsLight) {
   drawClones();
   EXPECT_FALSE(temporaryLightPlaced());
   // A room whose two lights are both the sun gives none: the temporary light.
-  world.objects[0]->lightSlots[1] = kSunLight;
+  world.objects[0].mesh->lightSlots[1] = kSunLight;
   drawClones();
   EXPECT_TRUE(temporaryLightPlaced());
   EXPECT_EQ(renderer.lightCount, 4);

@@ -130,15 +130,15 @@ TEST_F(SceneCameraTest, CameraStepTakesEyeAndTargetObjectsWithinTheAddedCount) {
 TEST_F(SceneCameraTest, VisibilityStepEnablesAndPlaces) {
   addAdded(0, Vec3(10, 0.5f, 0));  // inside world object 1
   addAdded(1, Vec3(50, 50, 50));   // outside every object
-  world.objectVisible[0] = 0;
-  world.objectVisible[1] = 3;
-  world.addedObjects[0]->visible = 0;
+  world.objects[0].visible = 0;
+  world.objects[1].visible = 3;
+  world.addedObjects[0].mesh->visible = 0;
   updateSceneVisibility();
-  EXPECT_EQ(world.objects[0]->visible, 0u);
-  EXPECT_EQ(world.objects[1]->visible, 1u);
-  EXPECT_EQ(world.addedObjects[0]->worldIndex, 1);
-  EXPECT_EQ(world.addedObjects[0]->visible, 1u);
-  EXPECT_EQ(world.addedObjects[1]->worldIndex, world.findObjectAtPoint(50, 50, 50));
+  EXPECT_EQ(world.objects[0].mesh->visible, 0u);
+  EXPECT_EQ(world.objects[1].mesh->visible, 1u);
+  EXPECT_EQ(world.addedObjects[0].mesh->worldIndex, 1);
+  EXPECT_EQ(world.addedObjects[0].mesh->visible, 1u);
+  EXPECT_EQ(world.addedObjects[1].mesh->worldIndex, world.findObjectAtPoint(50, 50, 50));
 }
 
 }  // namespace

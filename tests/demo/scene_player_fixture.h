@@ -26,6 +26,7 @@
 #include "tests/formats/scene_file_builder.h"
 #include "tests/platform/d3d9/device_fixture.h"
 #include "tests/world/world_builder.h"
+#include "tests/world/world_on_device.h"
 #include "world/owned_objects.h"
 #include "world/world.h"
 
@@ -107,7 +108,7 @@ class ScenePlayerTest : public DeviceTest {
     m->makeSharedVertexBox(0.2f, 0.2f, 0.2f);
     m->POS = pos;
     std::snprintf(m->name, sizeof m->name, "%s", name);
-    world.addedObjects[n] = m;
+    world.addedObjects[n].mesh = m;
     if (world.addedCount <= n) world.addedCount = n + 1;
     return *m;
   }

@@ -4,6 +4,7 @@
 // ended as the scenes end it before the next one loads.
 #include <cstring>
 
+#include "formats/scene_read/scene_load.h"
 #include "script/builtins/text_label_builtins.h"
 #include "script/builtins/video_builtins.h"
 #include "tests/demo/scene_player_fixture.h"
@@ -49,7 +50,7 @@ TEST_F(ScenePlayerTest, ResetMakesTheProceduralTexturesAndNames) {
   EXPECT_EQ(world.animBlock, &sceneAnimation);
   EXPECT_EQ(world.renderer, &renderer);
   EXPECT_EQ(world.focusIndex, -1);
-  EXPECT_EQ(world.cameraParam2, -1);
+  EXPECT_EQ(world.carriedCameraValue, -1);
   EXPECT_EQ(world.singleLayer, 1);
   EXPECT_EQ(world.lightMode, 666);
 }
@@ -136,38 +137,38 @@ TEST_F(ScenePlayerTest, FileWithoutLightmapsRunsTheBuildSteps) {
   b.secondGroup(GroupForm::B, 0, {box});
   ASSERT_TRUE(b.save(scenePath()));
   resetSceneSystem();
-  ASSERT_EQ(world.loadScene(scenePath().c_str(), 0x20), 0);  // what the player sees
+  ASSERT_EQ(loadScene(world, scenePath().c_str(), 0x20), 0);  // what the player sees
   ASSERT_EQ(world.objectCount, 1);
-  EXPECT_EQ(world.objectLayerBuffers[0], nullptr);
+  EXPECT_EQ(world.objects[0].layerBuffer, nullptr);
   world.freeAll();
   ASSERT_TRUE(loadBuilt(b));
   // The sun's tree, the object's lightmaps and its layers: three steps.
   EXPECT_EQ(world.buildStepCounter, 3);
-  EXPECT_NE(world.objectLayerBuffers[0], nullptr);
+  EXPECT_NE(world.objects[0].layerBuffer, nullptr);
 }
 
 TEST_F(ScenePlayerTest, PerSceneResetOfFlagsAndTags) {
   resetSceneSystem();
   WorldBuilder(world).addBox(Vec3(-1, -1, -1), Vec3(1, 1, 1), kKindOther);
-  world.objects[0]->dynamic = 1;
+  world.objects[0].mesh->dynamic = 1;
   addAdded(0, Vec3(0, 0, 0), "TAG");
   addAdded(1, Vec3(0, 0, 0), "TAGGED");
   for (int32_t k = 0; k < 2; ++k) {
-    world.addedObjects[k]->castsShadow = 0;
-    world.addedVisible[k] = 7;
-    world.addedAnimated[k] = 0;
+    world.addedObjects[k].mesh->castsShadow = 0;
+    world.addedObjects[k].visible = 7;
+    world.addedObjects[k].animated = 0;
     objectTag[k] = k;
   }
   sceneAnimation.loopCount = 5;
   fogSettings.on = 1;
   resetSceneState();
   EXPECT_EQ(fogSettings.on, 0);
-  EXPECT_EQ(world.objects[0]->dynamic, 0);
-  EXPECT_EQ(world.addedVisible[0], 0);  // exactly "TAG" starts hidden
-  EXPECT_EQ(world.addedVisible[1], 1);
+  EXPECT_EQ(world.objects[0].mesh->dynamic, 0);
+  EXPECT_EQ(world.addedObjects[0].visible, 0);  // exactly "TAG" starts hidden
+  EXPECT_EQ(world.addedObjects[1].visible, 1);
   for (int32_t k = 0; k < 2; ++k) {
-    EXPECT_EQ(world.addedObjects[k]->castsShadow, 1u);
-    EXPECT_EQ(world.addedAnimated[k], 1);
+    EXPECT_EQ(world.addedObjects[k].mesh->castsShadow, 1u);
+    EXPECT_EQ(world.addedObjects[k].animated, 1);
     EXPECT_EQ(objectTag[k], kNoObjectTag);
   }
   EXPECT_EQ(sceneAnimation.loopCount, 0);
@@ -181,26 +182,26 @@ TEST_F(ScenePlayerTest, StartPoseOfTheFilePlacesTheObjects) {
   sceneAnimation.objectStartPositions[0] = Vec3(1, 2, 3);
   sceneAnimation.objectStartRotations[0] = Vec3(0, 90, 0);
   sceneAnimation.addedStartPositions[1] = Vec3(4, 5, 6);
-  world.objectAnimated[0] = 0;
+  world.objects[0].animated = 0;
   scriptHostInts[kHostKey] = 12;
   scriptTimeDt = 3.0f;
   world.orbitDistance = 77.0f;
   world.sceneByte = 1;
   startSceneScript();
-  EXPECT_EQ(world.objects[0]->POS.z, 3.0f);
-  EXPECT_EQ(world.objects[0]->ROT.y, 90.0f);
-  EXPECT_EQ(world.objectAnimated[0], 1);
-  EXPECT_EQ(world.addedObjects[1]->POS.y, 5.0f);
-  EXPECT_EQ(world.addedVisible[0], 0);
-  EXPECT_EQ(world.addedVisible[1], 1);
+  EXPECT_EQ(world.objects[0].mesh->POS.z, 3.0f);
+  EXPECT_EQ(world.objects[0].mesh->ROT.y, 90.0f);
+  EXPECT_EQ(world.objects[0].animated, 1);
+  EXPECT_EQ(world.addedObjects[1].mesh->POS.y, 5.0f);
+  EXPECT_EQ(world.addedObjects[0].visible, 0);
+  EXPECT_EQ(world.addedObjects[1].visible, 1);
   EXPECT_EQ(scriptTimeDt, 1.0f);
   EXPECT_EQ(sceneAnimation.currentKey, 12);
   EXPECT_EQ(sceneAnimation.startDistance, 77.0f);
   // Without the flag the objects stay where they are.
   world.sceneByte = 0;
-  world.objects[0]->POS = Vec3(-1, -1, -1);
+  world.objects[0].mesh->POS = Vec3(-1, -1, -1);
   startSceneScript();
-  EXPECT_EQ(world.objects[0]->POS.z, -1.0f);
+  EXPECT_EQ(world.objects[0].mesh->POS.z, -1.0f);
 }
 
 // A scene whose OPEN makes a physics environment, ended as every scene ends

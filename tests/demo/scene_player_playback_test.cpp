@@ -43,8 +43,8 @@ TEST_F(ScenePlaybackTest, SpeedZeroStaysOnTheKeyOfTheKeyTime) {
   EXPECT_EQ(keyTime, 2.0f);
   EXPECT_EQ(cameraEye.x, 20.0f);
   EXPECT_EQ(world.orbitDistance, 200.0f);
-  EXPECT_EQ(world.objects[0]->POS.x, 20.0f);
-  EXPECT_EQ(world.addedObjects[0]->POS.x, 20.0f);
+  EXPECT_EQ(world.objects[0].mesh->POS.x, 20.0f);
+  EXPECT_EQ(world.addedObjects[0].mesh->POS.x, 20.0f);
 }
 
 TEST_F(ScenePlaybackTest, SpeedMovesOneKeyPerThousandFrameUnits) {
@@ -54,9 +54,9 @@ TEST_F(ScenePlaybackTest, SpeedMovesOneKeyPerThousandFrameUnits) {
   frames(1);
   EXPECT_FLOAT_EQ(keyTime, 0.5f);
   EXPECT_FLOAT_EQ(cameraEye.x, 5.0f);
-  EXPECT_FLOAT_EQ(world.objects[1]->POS.x, 5.0f);
+  EXPECT_FLOAT_EQ(world.objects[1].mesh->POS.x, 5.0f);
   // The added object's stored matrix: the blended pose moved to POS.
-  const MeshObject& added = *world.addedObjects[0];
+  const MeshObject& added = *world.addedObjects[0].mesh;
   EXPECT_EQ(added.matrixMode, kMatrixModeStored);
   EXPECT_FLOAT_EQ(added.worldMatrix.m[3][0], 5.0f);
 }
@@ -68,7 +68,7 @@ TEST_F(ScenePlaybackTest, NoKeyRangeReadsKeyZeroTwice) {
   frames(1);
   EXPECT_FLOAT_EQ(keyTime, 0.7f);
   EXPECT_EQ(cameraEye.x, 0.0f);
-  EXPECT_EQ(world.objects[0]->POS.x, 0.0f);
+  EXPECT_EQ(world.objects[0].mesh->POS.x, 0.0f);
 }
 
 TEST_F(ScenePlaybackTest, SingleEndRunsCloseOnceAndLandsOnKeyZero) {
@@ -87,9 +87,9 @@ TEST_F(ScenePlaybackTest, SingleEndRunsCloseOnceAndLandsOnKeyZero) {
   EXPECT_EQ(scriptHostInts[kHostKey], 0);
   EXPECT_EQ(sceneAnimation.currentKey, 0);
   EXPECT_EQ(cameraEye.x, 0.0f);
-  EXPECT_EQ(world.objects[0]->POS.x, 0.0f);
-  EXPECT_EQ(world.addedObjects[0]->POS.x, 0.0f);
-  EXPECT_EQ(world.addedObjects[0]->matrixMode, kMatrixModeStored);
+  EXPECT_EQ(world.objects[0].mesh->POS.x, 0.0f);
+  EXPECT_EQ(world.addedObjects[0].mesh->POS.x, 0.0f);
+  EXPECT_EQ(world.addedObjects[0].mesh->matrixMode, kMatrixModeStored);
   // Without EXECUTESCRIPT the end does not run CLOSE.
   sceneSwitch(kSwitchExecuteScript) = 0;
   keyTime = 2.5f;
@@ -107,7 +107,7 @@ TEST_F(ScenePlaybackTest, LoopedPlaybackWrapsOncePerFrameAndBlendsLastIntoFirst)
   frames(1);  // 2.5: between the last key and key 0
   EXPECT_EQ(sceneAnimation.loopCount, 0);
   EXPECT_FLOAT_EQ(cameraEye.x, 10.0f);  // 20 blended halfway to 0
-  EXPECT_FLOAT_EQ(world.objects[0]->POS.x, 10.0f);
+  EXPECT_FLOAT_EQ(world.objects[0].mesh->POS.x, 10.0f);
   frames(2);  // 3.5 > 3: wraps to 0.5
   EXPECT_EQ(sceneAnimation.loopCount, 1);
   EXPECT_FLOAT_EQ(keyTime, 0.5f);
@@ -125,14 +125,14 @@ TEST_F(ScenePlaybackTest, ObjectsThatKeepTheirOwnPose) {
   scriptHostInts[kHostSpeed] = 1000;
   keyTime = 0.0f;
   objectTag[0] = 3;                 // a physics body or the script holds it
-  world.addedAnimated[1] = 0;       // switched off by the script
-  world.objects[0]->dynamic = 1;    // moved by a physics environment
-  world.objectAnimated[1] = 0;
-  for (MeshObject* m : {world.addedObjects[0], world.addedObjects[1], world.objects[0], world.objects[1]}) {
+  world.addedObjects[1].animated = 0;       // switched off by the script
+  world.objects[0].mesh->dynamic = 1;    // moved by a physics environment
+  world.objects[1].animated = 0;
+  for (MeshObject* m : {world.addedObjects[0].mesh, world.addedObjects[1].mesh, world.objects[0].mesh, world.objects[1].mesh}) {
     m->POS = Vec3(-7, 0, 0);
   }
   frames(1);
-  for (MeshObject* m : {world.addedObjects[0], world.addedObjects[1], world.objects[0], world.objects[1]}) {
+  for (MeshObject* m : {world.addedObjects[0].mesh, world.addedObjects[1].mesh, world.objects[0].mesh, world.objects[1].mesh}) {
     EXPECT_EQ(m->POS.x, -7.0f);
     EXPECT_EQ(m->matrixMode, 0u);
   }
@@ -148,7 +148,7 @@ TEST_F(ScenePlaybackTest, WithoutAnimationNothingMoves) {
   frames(2);
   EXPECT_EQ(keyTime, 1.0f);
   EXPECT_EQ(globalInt("loops"), 0);
-  EXPECT_EQ(world.objects[0]->POS.x, 0.0f);
+  EXPECT_EQ(world.objects[0].mesh->POS.x, 0.0f);
 }
 
 TEST_F(ScenePlaybackTest, CameraSwitchOffLeavesTheCamera) {
@@ -158,7 +158,7 @@ TEST_F(ScenePlaybackTest, CameraSwitchOffLeavesTheCamera) {
   cameraEye = Vec3(-3, -3, -3);
   frames(1);
   EXPECT_EQ(cameraEye.x, -3.0f);
-  EXPECT_EQ(world.objects[0]->POS.x, 10.0f);
+  EXPECT_EQ(world.objects[0].mesh->POS.x, 10.0f);
 }
 
 // Values a script may write that the tracks do not hold: the playback reads
@@ -186,7 +186,7 @@ TEST_F(ScenePlaybackTest, HostileKeyRangeAndSpeedStayWithinTheTracks) {
     keyTime = 0.0f;
     for (int k = 0; k < 40; ++k) {
       updateScenePlayback();
-      const float x = world.objects[0]->POS.x;
+      const float x = world.objects[0].mesh->POS.x;
       // Every read lies on or between the keys the tracks hold (x 0..20) or is
       // left alone by a time that is no number.
       if (std::isfinite(keyTime)) {
@@ -204,7 +204,7 @@ TEST_F(ScenePlaybackTest, HostileKeyRangeAndSpeedStayWithinTheTracks) {
   sceneAnimation.loopCount = 0;
   updateScenePlayback();
   EXPECT_NEAR(keyTime, 3.0f - 1.0f / 3.0f, 1e-5f);
-  EXPECT_NEAR(world.objects[0]->POS.x, 20.0f / 3.0f, 1e-3f);  // last key blended towards 0
+  EXPECT_NEAR(world.objects[0].mesh->POS.x, 20.0f / 3.0f, 1e-3f);  // last key blended towards 0
   updateScenePlayback();
   EXPECT_NEAR(keyTime, 3.0f - 2.0f / 3.0f, 1e-5f);
   EXPECT_EQ(sceneAnimation.loopCount, 0);
@@ -214,19 +214,19 @@ TEST_F(ScenePlaybackTest, KeyFrameAppliesOnlyWhileStopped) {
   animate(3);
   scenePlaying = 1;
   applySceneKeyFrame(2);
-  EXPECT_EQ(world.objects[0]->POS.x, 0.0f);
+  EXPECT_EQ(world.objects[0].mesh->POS.x, 0.0f);
   scenePlaying = 0;
-  world.objectAnimated[0] = 0;  // flags do not matter here
+  world.objects[0].animated = 0;  // flags do not matter here
   applySceneKeyFrame(2);
-  EXPECT_EQ(world.objects[0]->POS.x, 20.0f);
-  EXPECT_EQ(world.addedObjects[1]->POS.x, 20.0f);
-  EXPECT_EQ(world.addedObjects[1]->matrixMode, kMatrixModeStored);
+  EXPECT_EQ(world.objects[0].mesh->POS.x, 20.0f);
+  EXPECT_EQ(world.addedObjects[1].mesh->POS.x, 20.0f);
+  EXPECT_EQ(world.addedObjects[1].mesh->matrixMode, kMatrixModeStored);
   EXPECT_EQ(cameraEye.x, 20.0f);
   EXPECT_EQ(world.orbitDistance, 200.0f);
   // A key the tracks do not hold changes nothing.
   applySceneKeyFrame(3);
   applySceneKeyFrame(-1);
-  EXPECT_EQ(world.objects[0]->POS.x, 20.0f);
+  EXPECT_EQ(world.objects[0].mesh->POS.x, 20.0f);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ TEST(EngineSingletons, GlobalWorldStartsLikeANewOne) {
   EXPECT_EQ(world.savedRenderTarget, fresh->savedRenderTarget);
   EXPECT_EQ(world.orbitDistance, fresh->orbitDistance);
   EXPECT_EQ(world.sunDirection.x, fresh->sunDirection.x);
-  EXPECT_EQ(world.objectVisible[2047], 1);
+  EXPECT_EQ(world.objects[2047].visible, 1);
   EXPECT_EQ(world.accumulator.faceCapacity, kPoolFaces);
   EXPECT_EQ(world.renderer, nullptr) << "the scene-system reset sets it, not the constructor";
   EXPECT_EQ(renderer.lightCount, 0);

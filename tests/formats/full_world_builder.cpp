@@ -73,7 +73,7 @@ void addWorldObject(World& w, int32_t i, const FullWorldOptions& o) {
     face.mark = static_cast<uint32_t>(f % 5);
     face.texture2 = static_cast<int16_t>(f % 2);
   }
-  w.objects[i] = m;
+  w.objects[i].mesh = m;
   if (o.layers) {
     MeshObject* const layer = boxMesh(lo, hi, 91u + static_cast<uint32_t>(i));
     layer->POS = m->POS;
@@ -87,7 +87,7 @@ void addWorldObject(World& w, int32_t i, const FullWorldOptions& o) {
       face.uvMap0 = 1 + (f + i) % 4;
       face.uvMap1 = face.uvMap0;
     }
-    w.objectRenderMeshes[i] = layer;
+    w.objects[i].renderMesh = layer;
   }
 }
 
@@ -113,9 +113,9 @@ void addAddedObjects(World& w) {
   const char text[] = "NAME lamp\nSIZE 2\n";
   plain->objectText = static_cast<char*>(std::malloc(sizeof text));
   std::memcpy(plain->objectText, text, sizeof text);
-  w.addedObjects[0] = plain;
-  w.addedAnchors[0][1] = new AddedAnchor{{Vec3(1, 2, 3), Vec3(4, 5, 6), Vec3(7, 8, 9)}};
-  w.addedAnchors[0][3] = new AddedAnchor{{Vec3(-1, 0, 1), Vec3(0, 0, 0), Vec3(2, 2, 2)}};
+  w.addedObjects[0].mesh = plain;
+  w.addedObjects[0].anchors[1] = new AddedAnchor{{Vec3(1, 2, 3), Vec3(4, 5, 6), Vec3(7, 8, 9)}};
+  w.addedObjects[0].anchors[3] = new AddedAnchor{{Vec3(-1, 0, 1), Vec3(0, 0, 0), Vec3(2, 2, 2)}};
 
   MeshObject* const morph = boxMesh(Vec3(12, 0, 1), Vec3(13, 2, 2), 6);
   std::snprintf(morph->name, sizeof morph->name, "flag");
@@ -124,14 +124,14 @@ void addAddedObjects(World& w) {
   addMorphKeys(*morph, 3, 0.125f);
   // An object with keys rests on its first key.
   for (int32_t v = 0; v < morph->vertexCount; ++v) morph->vertices[v].position = morph->morphKeys[0][v].position;
-  w.addedObjects[1] = morph;
+  w.addedObjects[1].mesh = morph;
   w.addedCount = 2;
-  for (int32_t k = 0; k < kMaxWorldObjects; ++k) w.addedMarks[k] = static_cast<uint8_t>(k * 7);
+  for (int32_t k = 0; k < kMaxWorldObjects; ++k) w.addedObjects[k].mark = static_cast<uint8_t>(k * 7);
 }
 
 void addSkinning(World& w, bool skinning) {
   // Morph keys on world object 2, which rests on its first key.
-  MeshObject& keyed = *w.objects[2];
+  MeshObject& keyed = *w.objects[2].mesh;
   addMorphKeys(keyed, 2, 0.5f);
   for (int32_t v = 0; v < keyed.vertexCount; ++v) keyed.vertices[v].position = keyed.morphKeys[0][v].position;
   if (!skinning) return;
@@ -152,24 +152,24 @@ void addSkinning(World& w, bool skinning) {
   skeleton->placePosition = Vec3(0.5f, 0, 0);
   skeleton->placeRotation = Vec3(0, 45, 0);
   skeleton->ensureMatrices(3);
-  w.skeletons[0] = skeleton;
+  w.objects[0].skeleton = skeleton;
   // Skinned objects draw no lightmaps: the load's lighting skips them and its
   // vertex-buffer stage clears their faces' block references, so their layer
   // names no block.
-  if (MeshObject* const layer = w.objectRenderMeshes[0]) {
+  if (MeshObject* const layer = w.objects[0].renderMesh) {
     for (int32_t f = 0; f < layer->faceCount; ++f) layer->faces[f].uvMap0 = layer->faces[f].uvMap1 = 0;
   }
   // A bone set of three bones on object 1: 0 -> 1, 0 -> 2.
-  Bone** const set = w.boneSets[1];
+  Bone** const set = w.objects[1].bones;
   for (int32_t j = 0; j < 3; ++j) {
     set[j] = new Bone(nullptr, j);
     set[j]->pivot = Vec3(11.0f + static_cast<float>(j), 1, 1);
   }
   set[0]->addChild(set[1]);
   set[0]->addChild(set[2]);
-  w.boneCounts[1] = 3;
+  w.objects[1].boneCount = 3;
   for (const int32_t i : {0, 1}) {
-    MeshObject& m = *w.objects[i];
+    MeshObject& m = *w.objects[i].mesh;
     for (int32_t v = 0; v < m.vertexCount; ++v) {
       MeshVertex& vertex = m.vertices[v];
       for (int32_t k = 0; k < 4; ++k) {
@@ -187,8 +187,8 @@ void addPlant(World& w) {
   for (int k = 1; k <= 9; ++k) std::memcpy(&words[k], &values[k - 1], 4);
   words[10] = 1;  // the first card level, an integer
   for (int k = 18; k < 28; ++k) words[k] = static_cast<uint32_t>(k);
-  w.branchBuffers[0] = static_cast<uint8_t*>(std::calloc(28, 4));
-  std::memcpy(w.branchBuffers[0], words, sizeof words);
+  w.branches[0].fileRecord = static_cast<uint8_t*>(std::calloc(28, 4));
+  std::memcpy(w.branches[0].fileRecord, words, sizeof words);
   BranchPair& plant = w.branches[0];
   plant.first = new BranchObject();
   plant.second = new BranchObject();
@@ -306,12 +306,12 @@ void addSceneValues(World& w) {
   w.blob = static_cast<uint8_t*>(std::malloc(sizeof blob));
   std::memcpy(w.blob, blob, sizeof blob);
   w.blobSize = sizeof blob;
-  for (int32_t k = 0; k < kMaxWorldObjects; ++k) w.objectBumpMapped[k] = static_cast<uint8_t>(k % 2);
+  for (int32_t k = 0; k < kMaxWorldObjects; ++k) w.objects[k].bumpMapped = static_cast<uint8_t>(k % 2);
   w.focusIndex = 1;
-  w.cameraParam2 = 2;
+  w.carriedCameraValue = 2;
   w.lightingEnabled = 1;
-  w.sceneParam4 = 44;
-  w.sceneParam5 = -5;
+  w.carriedSceneValues[0] = 44;
+  w.carriedSceneValues[1] = -5;
   w.orbitAngleX = 100;
   w.orbitAngleY = -200;
   w.orbitDistance = 300.0f;

@@ -10,10 +10,12 @@
 #include <unistd.h>
 
 #include "formats/scene_read/scene_animation.h"
+#include "formats/scene_read/scene_load.h"
 #include "formats/scene_read/scene_load_flags.h"
 #include "geometry/plants/plant_effects.h"
 #include "tests/render/render_fixture.h"
 #include "tests/world/world_builder.h"
+#include "tests/world/world_on_device.h"
 #include "tools/scene_maker/maker/named_scenes.h"
 #include "tools/scene_maker/maker/scene_maker.h"
 #include "world/owned_objects.h"
@@ -75,7 +77,7 @@ TEST_F(MadeSceneFrames, EveryNamedSceneLoadsAndDrawsAFrame) {
     const SceneDescription d = scenes[i].describe();
     const std::string path = ::testing::TempDir() + "kro_frame_" + std::to_string(getpid()) + "_" + scenes[i].name + ".kro";
     ASSERT_TRUE(writeSceneFile(d, SceneChoices{}, path.c_str()));
-    ASSERT_EQ(w->loadScene(path.c_str(), kScenePlayerLoad), 1);
+    ASSERT_EQ(loadScene(*w, path.c_str(), kScenePlayerLoad), 1);
     EXPECT_EQ(w->objectCount, static_cast<int32_t>(d.objects.size()));
     drawFrame(d);
     // A scene without lights has no place to look from here; it must still

@@ -62,12 +62,12 @@ void dumpLeading(Dumper& d, const World& w) {
   for (int32_t k = 0; k < 16; ++k) d.value(at("scriptParams", k), w.scriptParams[k]);
   d.value("blobSize", w.blobSize);
   d.bytes("blob", w.blob, w.blob != nullptr ? w.blobSize : 0);
-  d.bytes("objectBumpMapped", w.objectBumpMapped, kMaxWorldObjects);
+  for (int32_t n = 0; n < kMaxWorldObjects; ++n) d.value(at("objectBumpMapped", n), w.objects[n].bumpMapped);
   d.value("focusIndex", w.focusIndex);
-  d.value("cameraParam2", w.cameraParam2);
+  d.value("carriedCameraValue", w.carriedCameraValue);
   d.value("lightingEnabled", w.lightingEnabled);
-  d.value("sceneParam4", w.sceneParam4);
-  d.value("sceneParam5", w.sceneParam5);
+  d.value("carriedSceneValues[0]", w.carriedSceneValues[0]);
+  d.value("carriedSceneValues[1]", w.carriedSceneValues[1]);
   d.value("orbitAngleX", w.orbitAngleX);
   d.value("orbitAngleY", w.orbitAngleY);
   d.value("orbitDistance", w.orbitDistance);
@@ -134,7 +134,7 @@ void dumpPlants(Dumper& d, const World& w) {
   d.value("plantCount", w.branchCount);
   for (int32_t i = 0; i < w.branchCount; ++i) {
     const std::string key = at("plant", i);
-    d.bytes(key + ".words", w.branchBuffers[i], w.branchBuffers[i] != nullptr ? 28 * 4 : 0);
+    d.bytes(key + ".words", w.branches[i].fileRecord, w.branches[i].fileRecord != nullptr ? 28 * 4 : 0);
     const BranchObject* const b = w.branches[i].first;
     d.vec(key + ".position", b != nullptr ? b->position : Vec3{});
     d.value(key + ".shadowExcluded", b != nullptr ? b->shadowExcluded : 0);
@@ -206,7 +206,7 @@ void dumpWorldObject(Dumper& d, const std::string& key, const MeshObject& m, con
 }
 
 void dumpAdded(Dumper& d, const World& w, int32_t i, const DumpParts& parts) {
-  const MeshObject& m = *w.addedObjects[i];
+  const MeshObject& m = *w.addedObjects[i].mesh;
   const std::string key = at("added", i);
   std::string name(m.name, strnlen(m.name, sizeof m.name));
   d.text(key + ".name", name.substr(0, static_cast<size_t>(parts.nameChars)).c_str());
@@ -218,7 +218,7 @@ void dumpAdded(Dumper& d, const World& w, int32_t i, const DumpParts& parts) {
   if (parts.secondTextures) d.value(key + ".copyFlag", m.copyFlag);
   d.text(key + ".text", m.objectText);
   for (int32_t slot = 0; slot < kAddedAnchorSlots; ++slot) {
-    const AddedAnchor* const anchor = w.addedAnchors[i][slot];
+    const AddedAnchor* const anchor = w.addedObjects[i].anchors[slot];
     d.value(at(key + ".tag", slot), anchor != nullptr ? 1 : 0);
     if (anchor == nullptr) continue;
     for (int32_t p = 0; p < 3; ++p) d.vec(at(at(key + ".tag", slot) + ".point", p), anchor->points[p]);
@@ -244,7 +244,7 @@ void dumpAdded(Dumper& d, const World& w, int32_t i, const DumpParts& parts) {
 void dumpSkinning(Dumper& d, const World& w) {
   for (int32_t i = 0; i < w.objectCount; ++i) {
     const std::string key = at("object", i);
-    const Skeleton* const s = w.skeletons[i];
+    const Skeleton* const s = w.objects[i].skeleton;
     d.value(key + ".skeleton", s != nullptr ? 1 : 0);
     if (s != nullptr) {
       const int32_t n = s->boneCount();
@@ -269,17 +269,17 @@ void dumpSkinning(Dumper& d, const World& w) {
         for (int32_t k = 0; k < kBoneKeyFrames; ++k) d.vec(at(bk + ".keyEuler", k), bone->keyEulers[k]);
       }
     }
-    const int32_t n = w.boneCounts[i];
+    const int32_t n = w.objects[i].boneCount;
     d.value(key + ".boneSet", n);
     for (int32_t j = 0; j < n; ++j) {
-      const Bone* const bone = w.boneSets[i][j];
+      const Bone* const bone = w.objects[i].bones[j];
       const std::string bk = at(key + ".setBone", j);
       d.vec(bk + ".pivot", bone->pivot);
       d.value(bk + ".children", bone->childCount);
       for (int32_t c = 0; c < bone->childCount; ++c) d.value(at(bk + ".child", c), bone->children[c]->id);
     }
     if (s == nullptr && n == 0) continue;
-    const MeshObject& m = *w.objects[i];
+    const MeshObject& m = *w.objects[i].mesh;
     for (int32_t v = 0; v < m.vertexCount; ++v) {
       for (int32_t k = 0; k < 4; ++k) {
         d.value(at(at(key + ".skin", v) + ".bone", k), m.vertices[v].bones[k]);
@@ -350,12 +350,12 @@ SceneDump dumpScene(const World& w, const DumpParts& parts) {
   dumpPlants(d, w);
   d.value("objectCount", w.objectCount);
   for (int32_t i = 0; i < w.objectCount; ++i) {
-    dumpWorldObject(d, at("object", i), *w.objects[i], parts);
-    if (parts.layers && w.objectRenderMeshes[i] != nullptr) dumpLayer(d, at("layer", i), *w.objectRenderMeshes[i]);
+    dumpWorldObject(d, at("object", i), *w.objects[i].mesh, parts);
+    if (parts.layers && w.objects[i].renderMesh != nullptr) dumpLayer(d, at("layer", i), *w.objects[i].renderMesh);
   }
   d.value("addedCount", w.addedCount);
   for (int32_t i = 0; i < w.addedCount; ++i) dumpAdded(d, w, i, parts);
-  d.bytes("addedMarks", w.addedMarks, kMaxWorldObjects);
+  for (int32_t n = 0; n < kMaxWorldObjects; ++n) d.value(at("addedMarks", n), w.addedObjects[n].mark);
   dumpSkinning(d, w);
   dumpRenderer(d, w, parts);
   if (parts.materials) dumpMaterials(d, w);

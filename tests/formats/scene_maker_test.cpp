@@ -10,6 +10,7 @@
 #include <string>
 
 #include "formats/scene_read/scene_animation.h"
+#include "formats/scene_read/scene_load.h"
 #include "formats/scene_read/scene_load_flags.h"
 #include "geometry/mesh/mesh_object.h"
 #include "tests/formats/scene_dump.h"
@@ -90,7 +91,7 @@ TEST_P(MadeSceneLoad, LoadsIntoTheWorldItsDescriptionMade) {
     const SceneDump before = dumpScene(*w, madeSceneParts(scene.describe(), form.choices));
     ASSERT_FALSE(before.values.empty());
     w->freeAll();
-    ASSERT_NE(w->loadScene(path.c_str(), kLoadAtlasSize4), 0);
+    ASSERT_NE(loadScene(*w, path.c_str(), kLoadAtlasSize4), 0);
     ASSERT_FALSE(w->lastLoadFailed());
     EXPECT_GT(w->objectCount, 0);
     DumpTolerance t;
@@ -108,7 +109,7 @@ TEST_P(MadeSceneLoad, LoadsIntoTheWorldItsDescriptionMade) {
 INSTANTIATE_TEST_SUITE_P(NamedScenes, MadeSceneLoad, ::testing::ValuesIn(allScenes()), sceneTestName);
 
 bool linked(const World& w, int32_t from, int32_t to) {
-  const LinkRecord& record = w.links[from];
+  const LinkRecord& record = w.objects[from].links;
   return std::find(record.neighbours, record.neighbours + record.count, to) != record.neighbours + record.count;
 }
 
@@ -119,7 +120,7 @@ TEST_F(SceneSaveTest, MadeRoomsAreLinkedInARow) {
   const std::string path = pathOf("maker_rooms_links.kro");
   ASSERT_TRUE(saveMadeWorld(*w, SceneChoices{}, path.c_str()));
   w->freeAll();
-  ASSERT_NE(w->loadScene(path.c_str(), kLoadAtlasSize4), 0);
+  ASSERT_NE(loadScene(*w, path.c_str(), kLoadAtlasSize4), 0);
   ASSERT_EQ(w->objectCount, 3);
   EXPECT_TRUE(linked(*w, 0, 1));
   EXPECT_TRUE(linked(*w, 1, 0));
@@ -166,11 +167,11 @@ TEST_F(SceneSaveTest, LitSceneCarriesLightmaps) {
   ASSERT_TRUE(writeSceneFile(describeRoomsScene(), c, path.c_str()));
   EXPECT_FALSE(fileExists(path + ".unlit"));
   EXPECT_FALSE(fileExists(path + ".lit"));
-  ASSERT_EQ(w->loadScene(path.c_str(), kScenePlayerLoad), 1);
+  ASSERT_EQ(loadScene(*w, path.c_str(), kScenePlayerLoad), 1);
   EXPECT_NE(w->header.lightmapFormat, 0u);
   EXPECT_NE(w->header.firstGroup, 0u);
   ASSERT_EQ(w->objectCount, 3);
-  for (int32_t i = 0; i < w->objectCount; ++i) EXPECT_NE(w->objectRenderMeshes[i], nullptr);
+  for (int32_t i = 0; i < w->objectCount; ++i) EXPECT_NE(w->objects[i].renderMesh, nullptr);
   // The seeded bump map came through both saves.
   EXPECT_EQ(w->materialBumpMaps[0].width, 32);
   std::remove(path.c_str());

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "formats/scene_read/scene_animation.h"
+#include "formats/scene_read/scene_load.h"
 #include "formats/scene_read/scene_load_flags.h"
 #include "geometry/mesh/mesh_object.h"
 #include "render/containers/vertex_buffer_container.h"
@@ -43,7 +44,7 @@ class ShowKroScenes : public RendererOnDevice {
   // Loads as the scene player does; answers whether the file came lit (with
   // the lightmaps and layers of its own lighting).
   bool load(const char* file) {
-    w->loadScene(showPath(file).c_str(), kLoadAtlasSize4);
+    loadScene(*w, showPath(file).c_str(), kLoadAtlasSize4);
     EXPECT_FALSE(w->lastLoadFailed()) << file;
     return w->header.lightmapFormat != 0 && w->header.firstGroup != 0;
   }
@@ -94,9 +95,9 @@ TEST_F(ShowKroScenes, EachFileLoadsWithItsCountsKeysAndScript) {
 TEST_F(ShowKroScenes, TigesHasAHiddenTagALampWithAnInitLightAndAMovingTrack) {
   load("tiges.kro");
   ASSERT_EQ(w->addedCount, 3);
-  EXPECT_STREQ(w->addedObjects[1]->name, "TAG");
-  ASSERT_NE(w->addedObjects[2]->objectText, nullptr);
-  EXPECT_NE(std::strstr(w->addedObjects[2]->objectText, "INIT: LIGHT"), nullptr);
+  EXPECT_STREQ(w->addedObjects[1].mesh->name, "TAG");
+  ASSERT_NE(w->addedObjects[2].mesh->objectText, nullptr);
+  EXPECT_NE(std::strstr(w->addedObjects[2].mesh->objectText, "INIT: LIGHT"), nullptr);
   const Vec3 first = animation->addedPositionTracks[2][0];
   const Vec3 second = animation->addedPositionTracks[2][1];
   EXPECT_GT(std::abs(first.x - second.x) + std::abs(first.z - second.z), 1.0f);
@@ -106,7 +107,7 @@ TEST_F(ShowKroScenes, TigesHasAHiddenTagALampWithAnInitLightAndAMovingTrack) {
 TEST_F(ShowKroScenes, StarsHasAKind2FloorAndMovesAddedObject1ByScript) {
   load("stars.kro");
   ASSERT_EQ(w->objectCount, 2);
-  EXPECT_EQ(w->objects[1]->objectType, 2u);
+  EXPECT_EQ(w->objects[1].mesh->objectType, 2u);
   EXPECT_TRUE(scriptHas("toggleAddedAnim(1, 0)"));
   EXPECT_TRUE(scriptHas("setObjectAddedPosition(1,"));
 }
@@ -144,13 +145,13 @@ TEST_F(ShowKroScenes, BouquetFlowersUseMaterials0To5And7And8WithBumpMaps) {
   const uint16_t kFlowerMaterials[] = {0, 1, 2, 3, 4, 5, 7, 8};
   ASSERT_EQ(w->objectCount, 9);
   for (int32_t i = 0; i < 8; ++i) {
-    const MeshObject& flower = *w->objects[i + 1];
+    const MeshObject& flower = *w->objects[i + 1].mesh;
     ASSERT_GT(flower.faceCount, 0);
     for (int32_t f = 0; f < flower.faceCount; ++f) EXPECT_EQ(flower.faces[f].texture, kFlowerMaterials[i]) << i;
     EXPECT_EQ(w->materialBumpMaps[kFlowerMaterials[i]].width, 64) << i;
   }
   // The vase alone uses material 6, whose bump map is the flat one.
-  EXPECT_EQ(w->objects[0]->faces[0].texture, 6);
+  EXPECT_EQ(w->objects[0].mesh->faces[0].texture, 6);
   EXPECT_NE(w->materialBumpMaps[6].width, 64);
 }
 

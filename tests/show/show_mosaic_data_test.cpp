@@ -7,13 +7,11 @@
 #include <memory>
 #include <vector>
 
+#include "formats/scene_read/scene_load.h"
 #include "formats/scene_read/scene_load_flags.h"
 #include "geometry/mesh/mesh_object.h"
-#include "geometry/plants/plant_effects.h"
-#include "render/renderer.h"
-#include "tests/render/renderer_on_device.h"
 #include "tests/show/show_tree.h"
-#include "world/owned_objects.h"
+#include "tests/world/world_on_device.h"
 #include "world/world.h"
 
 namespace kro::test {
@@ -44,26 +42,10 @@ PieceCount countPieces(const MeshObject& object) {
   return count;
 }
 
-class ShowMosaicData : public RendererOnDevice {
- protected:
-  void SetUp() override {
-    RendererOnDevice::SetUp();
-    w = std::make_unique<World>();
-    w->renderer = r.get();
-  }
-  void TearDown() override {
-    w->freeAll();
-    std::free(w->blob);
-    for (VertexBufferContainer*& slot : w->effectSlots) releaseContainer(slot);
-    for (VertexBufferContainer*& effect : plantEffects) releaseContainer(effect);
-    w.reset();
-    RendererOnDevice::TearDown();
-  }
-  std::unique_ptr<World> w;
-};
+using ShowMosaicData = WorldOnDevice;
 
 TEST_F(ShowMosaicData, ThreeFlatObjectsOfSeparatePieces) {
-  w->loadScene(showPath("mosaic_low.kro").c_str(), kLoadAtlasSize4);
+  loadScene(*w, showPath("mosaic_low.kro").c_str(), kLoadAtlasSize4);
   ASSERT_FALSE(w->lastLoadFailed());
   ASSERT_EQ(w->objectCount, 3);
   EXPECT_EQ(w->addedCount, 0);
@@ -72,7 +54,7 @@ TEST_F(ShowMosaicData, ThreeFlatObjectsOfSeparatePieces) {
   EXPECT_EQ(w->animBlockLoaded, 0);
   for (int32_t k = 0; k < 3; ++k) {
     SCOPED_TRACE(k);
-    const MeshObject& object = *w->objects[k];
+    const MeshObject& object = *w->objects[k].mesh;
     ASSERT_GT(object.faceCount, 0);
     for (int32_t i = 0; i < object.vertexCount; ++i) {
       const Vec3& p = object.vertices[i].position;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "formats/scene_read/scene_load.h"
 #include "formats/scene_read/scene_load_flags.h"
 #include "geometry/mesh/mesh_object.h"
 #include "platform/d3d9/d3d9.h"
@@ -50,7 +51,7 @@ class PhysicsSceneFiles : public ::testing::Test {
   }
 
   void load(const char* name) {
-    w->loadScene(showPath(name).c_str(), kScenePlayerLoad);
+    loadScene(*w, showPath(name).c_str(), kScenePlayerLoad);
     ASSERT_FALSE(w->lastLoadFailed()) << name;
   }
 
@@ -79,13 +80,13 @@ TEST_F(PhysicsSceneFiles, PhysicHoldsTheRoomAndOneBallOfRadiusTwo) {
   ASSERT_GE(w->objectCount, 1);
   EXPECT_LE(w->objectCount, 32);
   ASSERT_EQ(w->addedCount, 1);
-  const MeshObject& ball = *w->addedObjects[0];
+  const MeshObject& ball = *w->addedObjects[0].mesh;
   EXPECT_NEAR(ball.boundingRadius(), 2.0, 1e-3);
   for (int32_t f = 0; f < ball.faceCount; ++f) ASSERT_EQ(ball.faces[f].texture, 0) << f;
   for (int32_t n = 0; n < 3; ++n) EXPECT_EQ(w->materialTextures[n].used, 1) << n;
   // Floor at y = 0, walls around x -10..13 and z -17..7, and room above the
   // highest start row (y -38.3, radius 1; up is -y).
-  const Box room = placedBox(*w->objects[0]);
+  const Box room = placedBox(*w->objects[0].mesh);
   EXPECT_NEAR(room.max.y, 0.0f, 1e-3f);
   EXPECT_NEAR(room.min.x, -10.0f, 1e-3f);
   EXPECT_NEAR(room.max.x, 13.0f, 1e-3f);
@@ -98,7 +99,7 @@ TEST_F(PhysicsSceneFiles, BolHoldsTheRoomThePropsTheTroughAndTheWalls) {
   load("bol.kro");
   ASSERT_EQ(w->objectCount, 10);
   EXPECT_EQ(w->addedCount, 0);
-  const Box trough = placedBox(*w->objects[8]);
+  const Box trough = placedBox(*w->objects[8].mesh);
   EXPECT_NEAR(trough.min.x, -0.67f, 1e-3f);
   EXPECT_NEAR(trough.max.x, 2.97f, 1e-3f);
   EXPECT_NEAR(trough.min.z, -0.67f, 1e-3f);
@@ -106,11 +107,11 @@ TEST_F(PhysicsSceneFiles, BolHoldsTheRoomThePropsTheTroughAndTheWalls) {
   EXPECT_NEAR(trough.max.y, -1.0f, 1e-3f);
   // Its walls reach above the highest start of the balls (y -3.18).
   EXPECT_LT(trough.min.y, -3.18f);
-  EXPECT_NEAR(placedBox(*w->objects[0]).max.y, 0.0f, 1e-3f);
+  EXPECT_NEAR(placedBox(*w->objects[0].mesh).max.y, 0.0f, 1e-3f);
   // The walls: the room's box with every face turned round, so that the
   // camera inside sees them where it sees the backs of the room's faces.
-  const MeshObject& room = *w->objects[0];
-  const MeshObject& walls = *w->objects[9];
+  const MeshObject& room = *w->objects[0].mesh;
+  const MeshObject& walls = *w->objects[9].mesh;
   const Box roomBox = placedBox(room), shell = placedBox(walls);
   EXPECT_NEAR(shell.min.x, roomBox.min.x, 1e-3f);
   EXPECT_NEAR(shell.max.y, roomBox.max.y, 1e-3f);

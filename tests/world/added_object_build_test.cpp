@@ -36,12 +36,12 @@ class AddedObjectBuildTest : public WorldOnDeviceTest {
   // Added object n (in place of one there): a box of the given side around
   // its POS, faces of texture 3.
   MeshObject& addBox(int32_t n, float side, const Vec3& pos) {
-    releaseMesh(w->addedObjects[n]);
+    releaseMesh(w->addedObjects[n].mesh);
     MeshObject* const m = new MeshObject();
     m->makeSharedVertexBox(side, side, side);
     m->POS = pos;
     m->setFaceTexture(3);
-    w->addedObjects[n] = m;
+    w->addedObjects[n].mesh = m;
     if (w->addedCount <= n) w->addedCount = n + 1;
     return *m;
   }
@@ -155,7 +155,7 @@ TEST_F(AddedObjectBuildTest, TextureIdsAndContainersByKind) {
       EXPECT_EQ(a.faces[f].material, 0) << c.what;
       EXPECT_EQ(a.faces[f].mark, 0u) << c.what;
     }
-    const VertexBufferContainer* const main = w->addedMainBuffers[0];
+    const VertexBufferContainer* const main = w->addedObjects[0].mainBuffer;
     ASSERT_NE(main, nullptr) << c.what;
     if (c.mainFlags != 0) {
       EXPECT_EQ(main->flags & ~kContainerOwnsEffect, c.mainFlags) << c.what;
@@ -177,15 +177,15 @@ TEST_F(AddedObjectBuildTest, TextureIdsAndContainersByKind) {
       EXPECT_EQ(main->textureSlotNames[0], nullptr) << c.what;
     }
     if (c.objectType == 4) {
-      EXPECT_EQ(w->addedLightDirBuffers[0], nullptr) << c.what;
-      EXPECT_EQ(w->addedPlainBuffers[0], nullptr) << c.what;
+      EXPECT_EQ(w->addedObjects[0].lightDirBuffer, nullptr) << c.what;
+      EXPECT_EQ(w->addedObjects[0].plainBuffer, nullptr) << c.what;
       continue;
     }
-    const VertexBufferContainer* const lightDir = w->addedLightDirBuffers[0];
+    const VertexBufferContainer* const lightDir = w->addedObjects[0].lightDirBuffer;
     ASSERT_NE(lightDir, nullptr) << c.what;
     EXPECT_EQ(lightDir->flags, kBumpLayerFlags) << c.what;
     EXPECT_EQ(lightDir->effect, nullptr) << c.what;
-    const VertexBufferContainer* const plain = w->addedPlainBuffers[0];
+    const VertexBufferContainer* const plain = w->addedObjects[0].plainBuffer;
     ASSERT_NE(plain, nullptr) << c.what;
     EXPECT_EQ(plain->flags, c.singleLayer != 0 ? kBumpLayerFlags : kPlainFlags) << c.what;
   }
@@ -253,7 +253,7 @@ MeshObject* nestedBoxes(std::initializer_list<float> sides) {
 TEST_F(AddedObjectBuildTest, InnerShellOfTwoShellsCastsFromTheOtherShell) {
   w->sceneBspMode = 1;
   MeshObject* const nested = nestedBoxes({4.0f, 2.0f});
-  w->addedObjects[0] = nested;
+  w->addedObjects[0].mesh = nested;
   w->addedCount = 1;
   MeshObject* shadow = innerShellShadowMesh(*w, *nested);
   // Neither solid, built inside out, holds the origin: the later shell (the
@@ -315,10 +315,10 @@ TEST_F(AddedObjectBuildTest, ShadowVolumeCeiling) {
   };
   for (const Case& c : {Case{7167, true}, Case{7168, false}, Case{16384, false}}) {
     emptyWorld(*w);
-    w->addedObjects[0] = finelyCut(c.faces);
+    w->addedObjects[0].mesh = finelyCut(c.faces);
     w->addedCount = 1;
     w->buildAddedObject(0, 0);
-    const VertexBufferContainer* const volume = w->addedShadowVolumes[0];
+    const VertexBufferContainer* const volume = w->addedObjects[0].shadowVolume;
     EXPECT_EQ(volume != nullptr, c.volume) << c.faces;
     if (volume != nullptr) {
       EXPECT_EQ(volume->flags, kShadowVolumeFlags);
@@ -346,9 +346,9 @@ TEST_F(AddedObjectBuildTest, ShadowSourceSubdivisionByKindAndPlace) {
     a.spareFloat = 5.0f;
     w->buildAddedObject(0, 0);
     EXPECT_EQ(a.spareFloat, c.spare) << c.what;
-    ASSERT_NE(w->addedShadowVolumes[0], nullptr) << c.what;
+    ASSERT_NE(w->addedObjects[0].shadowVolume, nullptr) << c.what;
     // A closed source of F faces: 3F / 2 edge quads of two triangles and F caps.
-    EXPECT_EQ(w->addedShadowVolumes[0]->indexCount, 3 * (3 * c.sourceFaces + c.sourceFaces)) << c.what;
+    EXPECT_EQ(w->addedObjects[0].shadowVolume->indexCount, 3 * (3 * c.sourceFaces + c.sourceFaces)) << c.what;
   }
   // Open air outside every room keeps the default length.
   emptyWorld(*w);
@@ -363,13 +363,13 @@ TEST_F(AddedObjectBuildTest, RebuildReleasesTheFirstBuild) {
   // first containers behind.
   MeshObject& a = addBox(0, 1.0f, Vec3(0, 0, 0));
   w->buildAddedObject(0, 0);
-  ASSERT_NE(w->addedShadowVolumes[0], nullptr);
+  ASSERT_NE(w->addedObjects[0].shadowVolume, nullptr);
   a.POS = Vec3(1, 1, 1);
   w->buildAddedObject(0, 0);
   a.objectType = 4;
   w->buildAddedObject(0, 0);
-  EXPECT_EQ(w->addedPlainBuffers[0], nullptr);
-  EXPECT_NE(w->addedMainBuffers[0], nullptr);
+  EXPECT_EQ(w->addedObjects[0].plainBuffer, nullptr);
+  EXPECT_NE(w->addedObjects[0].mainBuffer, nullptr);
 }
 
 }  // namespace

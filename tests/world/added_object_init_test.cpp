@@ -24,7 +24,7 @@ MeshObject* addAdded(World& w, const char* text) {
   m->castsShadow = 1;
   m->lightIntensity = kUntouched;
   m->objectText = text != nullptr ? strdup(text) : nullptr;
-  w.addedObjects[w.addedCount++] = m;
+  w.addedObjects[w.addedCount++].mesh = m;
   return m;
 }
 

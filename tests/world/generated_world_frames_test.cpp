@@ -12,6 +12,7 @@
 #include "bench/world/world_draw_setup.h"
 #include "tests/render/render_fixture.h"
 #include "tests/world/world_builder.h"
+#include "tests/world/world_on_device.h"
 #include "world/draw/scene_draw.h"
 
 namespace kro {
@@ -48,7 +49,7 @@ class GeneratedWorldFramesTest : public RenderTest {
     view.setCameraView(w->cameraEye.x, w->cameraEye.y, w->cameraEye.z, 0.8f - 1.6f * t, 0.2f, 1.0f, 0.0f);
     w->viewMatrix = view;
     r->setViewMatrix(&view.m[0][0]);
-    for (int32_t i = 0; i < w->objectCount; ++i) w->objects[i]->visible = 1;
+    for (int32_t i = 0; i < w->objectCount; ++i) w->objects[i].mesh->visible = 1;
   }
 
   void frame(int32_t n) {
@@ -78,10 +79,10 @@ TEST_F(GeneratedWorldFramesTest, SixtyFramesThroughTheBuiltWorld) {
   EXPECT_EQ(built.steps, size.lights + 2 * w->objectCount + 1);
   EXPECT_EQ(built.layeredObjects, w->objectCount - 1);
   // The mirror prop and one reflective open-air tile, as the show flags them.
-  MeshObject& mirror = *w->objects[size.rooms + size.openAir];
+  MeshObject& mirror = *w->objects[size.rooms + size.openAir].mesh;
   mirror.mirror = 1;
   mirror.mirrorPlane = Plane(0.0f, 0.0f, 1.0f, -mirror.POS.z);
-  MeshObject& tile = *w->objects[size.rooms];
+  MeshObject& tile = *w->objects[size.rooms].mesh;
   tile.mirror = 1;
   tile.mirrorPlane = Plane(0.0f, -1.0f, 0.0f, 0.0f);
   for (int32_t n = 0; n < kGeneratedWorldFramesFrames; ++n) frame(n);

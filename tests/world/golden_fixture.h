@@ -26,6 +26,7 @@
 #include "platform/testing.h"
 #include "tests/render/render_fixture.h"
 #include "tests/world/world_builder.h"
+#include "tests/world/world_on_device.h"
 #include "world/world.h"
 
 namespace kro {
@@ -115,8 +116,8 @@ class GoldenSceneTest : public RenderTest {
   // A room lo..hi seen from inside.
   int32_t room(const Vec3& lo, const Vec3& hi, uint16_t materialId) {
     const int32_t i = WorldBuilder(*w).addBox(lo, hi, kKindRoom);
-    w->objects[i]->invertWithNormals();
-    w->objects[i]->setFaceTexture(materialId);
+    w->objects[i].mesh->invertWithNormals();
+    w->objects[i].mesh->setFaceTexture(materialId);
     return i;
   }
 
@@ -124,8 +125,8 @@ class GoldenSceneTest : public RenderTest {
   int32_t prop(const Vec3& lo, const Vec3& hi, uint32_t type, uint16_t materialId, int32_t linked) {
     WorldBuilder b(*w);
     const int32_t i = b.addBox(lo, hi, type);
-    if (type != kKindRoom) w->objects[i]->invertWithNormals();
-    w->objects[i]->setFaceTexture(materialId);
+    if (type != kKindRoom) w->objects[i].mesh->invertWithNormals();
+    w->objects[i].mesh->setFaceTexture(materialId);
     b.link(linked, i);
     return i;
   }
@@ -166,7 +167,7 @@ class GoldenSceneTest : public RenderTest {
     mesh->updateWorldTransform();
     if (text != nullptr) mesh->objectText = strdup(text);
     const int32_t i = w->addedCount++;
-    w->addedObjects[i] = mesh;
+    w->addedObjects[i].mesh = mesh;
     return i;
   }
 
@@ -203,20 +204,20 @@ class GoldenSceneTest : public RenderTest {
   Picture frame(Draw draw) {
     EXPECT_EQ(r->device->BeginScene(), D3D_OK);
     r->beginFrame();
-    for (int32_t i = 0; i < w->objectCount; ++i) w->objects[i]->visible = 1;
+    for (int32_t i = 0; i < w->objectCount; ++i) w->objects[i].mesh->visible = 1;
     // Hidden objects lose their containers for the frame: every pass skips them.
     std::vector<VertexBufferContainer*> kept;
     for (const int32_t i : hidden) {
-      kept.push_back(w->objectLayerBuffers[i]);
-      kept.push_back(w->objectLayerDraws[i]);
-      w->objectLayerBuffers[i] = nullptr;
-      w->objectLayerDraws[i] = nullptr;
+      kept.push_back(w->objects[i].layerBuffer);
+      kept.push_back(w->objects[i].layerDraw);
+      w->objects[i].layerBuffer = nullptr;
+      w->objects[i].layerDraw = nullptr;
     }
     w->rendererModeWord = 0;
     draw();
     for (size_t k = 0; k < hidden.size(); ++k) {
-      w->objectLayerBuffers[hidden[k]] = kept[2 * k];
-      w->objectLayerDraws[hidden[k]] = kept[2 * k + 1];
+      w->objects[hidden[k]].layerBuffer = kept[2 * k];
+      w->objects[hidden[k]].layerDraw = kept[2 * k + 1];
     }
     r->endFrame();
     r->device->EndScene();

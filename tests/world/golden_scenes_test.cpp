@@ -41,7 +41,7 @@ class GoldenScenes : public GoldenSceneTest {
   // its top face blended.
   int32_t floorSlab(uint32_t type, uint16_t materialId) {
     const int32_t i = prop(Vec3(1.0f, -0.1f, 1.0f), Vec3(9.0f, 0.0f, 5.5f), type, materialId, roomIndex);
-    MeshObject& slab = *w->objects[i];
+    MeshObject& slab = *w->objects[i].mesh;
     for (int32_t f = 0; f < slab.faceCount; ++f) slab.faces[f].material = kBlendedFaces;
     slab.mirror = 1;
     return i;
@@ -56,7 +56,7 @@ TEST_F(GoldenScenes, RoomWithBoxAndTwoLights) {
   buildScene();
   // The box's shadows split the room's layer: faces lit by both lights, by
   // either one alone, each on the lightmap block of its lights.
-  const MeshObject& layer = *w->objectRenderMeshes[roomIndex];
+  const MeshObject& layer = *w->objects[roomIndex].renderMesh;
   bool masks[4] = {};
   for (int32_t f = 0; f < layer.faceCount; ++f) masks[layer.faces[f].mark & 3u] = true;
   EXPECT_TRUE(masks[1] && masks[2] && masks[3]);
@@ -67,7 +67,7 @@ TEST_F(GoldenScenes, FloorMirror) {
   buildRoom();
   material(kMirrorMaterial, 0x6080A0, 0x506070, 160);
   const int32_t slab = floorSlab(kTypeOrdinary, kMirrorMaterial);
-  w->objects[slab]->mirrorPlane = Plane(0.0f, -1.0f, 0.0f, -0.1f);
+  w->objects[slab].mesh->mirrorPlane = Plane(0.0f, -1.0f, 0.0f, -0.1f);
   buildScene();
   const Picture mirrored = expectGolden("mirror", [&] { drawScene(1); });
 
@@ -129,7 +129,7 @@ TEST_F(GoldenScenes, Kind2Reflection) {
   WorldBuilder b(*w);
   const int32_t tile = b.addMesh(corners, 4, faces, 2, kTypeKind2);
   b.link(roomIndex, tile);
-  MeshObject& water = *w->objects[tile];
+  MeshObject& water = *w->objects[tile].mesh;
   water.setFaceTexture(kWaterMaterial);
   for (int32_t f = 0; f < water.faceCount; ++f) water.faces[f].material = kBlendedFaces;
   water.mirror = 1;
@@ -251,7 +251,7 @@ TEST_F(GoldenScenes, CarriedLamp) {
   // lamp's pass needs.
   w->setOption(16);
   buildScene();
-  ASSERT_GT(w->addedObjects[0]->lightIntensity, 0.0f);
+  ASSERT_GT(w->addedObjects[0].mesh->lightIntensity, 0.0f);
   const Vec3 lamp = carrier.plus(0.0f, kCarrierSide * 0.5f + 0.2f, 0.0f);
 
   const Picture plain = frame([&] { drawScene(1); });
@@ -308,7 +308,7 @@ TEST_F(GoldenScenes, ReflectionMappedObject) {
   buildRoom();
   material(kAddedMaterial, 0x40C040, 0x208020);
   const int32_t i = added(Vec3(3.0f, -2.5f, 4.0f), 1.2f, kAddedMaterial, nullptr);
-  w->addedObjects[i]->objectType = kAddedEnvMapped;
+  w->addedObjects[i].mesh->objectType = kAddedEnvMapped;
   buildScene();
   w->setSavedRenderValue(39);
   int32_t target = -1;
@@ -332,7 +332,7 @@ TEST_F(GoldenScenes, BumpMappedKind2Object) {
   buildRoom();
   material(kWaterMaterial, 0x308090, 0x206070);
   const int32_t i = prop(Vec3(1.0f, -2.0f, 5.0f), Vec3(3.0f, 0.0f, 7.0f), kTypeKind2, kWaterMaterial, roomIndex);
-  w->objectBumpMapped[i] = 1;
+  w->objects[i].bumpMapped = 1;
   buildScene();
   const Picture bumped = expectGolden("bump", [&] { drawScene(1); });
   // Pass C draws it: without its layer the object is gone from the picture.

@@ -43,14 +43,14 @@ class PictureTest : public RenderTest {
   int32_t box(const Vec3& lo, const Vec3& hi, float red, float green, float blue, float alpha, int16_t kind,
               uint32_t type = 0) {
     const int32_t i = WorldBuilder(*w).addBox(lo, hi, type);
-    MeshObject* const mesh = w->objects[i];
+    MeshObject* const mesh = w->objects[i].mesh;
     mesh->visible = 1;
     VertexBufferContainer* const c = r->compileMesh(mesh, kPictureLayerFlags);
     c->lockVertices();
     for (int32_t v = 0; v < c->vertexCount; ++v) c->setColourAlpha(v, red, green, blue, alpha);
     c->unlockVertices();
     for (auto* g = c->drawGroups.head; g != nullptr; g = g->next) g->payload.kind = kind;
-    w->objectLayerBuffers[i] = c;
+    w->objects[i].layerBuffer = c;
     return i;
   }
 

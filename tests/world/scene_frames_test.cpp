@@ -47,8 +47,8 @@ class SceneFramesTest : public RenderTest {
 
   int32_t worldBox(const Vec3& lo, const Vec3& hi, uint32_t type) {
     const int32_t i = WorldBuilder(*w).addBox(lo, hi, type);
-    w->objectLayerBuffers[i] = r->compileMesh(w->objects[i], kLayerFlags);
-    for (int k = 0; k < 3; ++k) w->objects[i]->lightSlots[k] = k < 2 ? k : kSunLight;
+    w->objects[i].layerBuffer = r->compileMesh(w->objects[i].mesh, kLayerFlags);
+    for (int k = 0; k < 3; ++k) w->objects[i].mesh->lightSlots[k] = k < 2 ? k : kSunLight;
     return i;
   }
 
@@ -60,8 +60,8 @@ class SceneFramesTest : public RenderTest {
     mesh->lightIntensity = -1.0f;
     mesh->updateWorldTransform();
     const int32_t i = w->addedCount++;
-    w->addedObjects[i] = mesh;
-    w->addedMainBuffers[i] = r->compileMesh(mesh, kLayerFlags);
+    w->addedObjects[i].mesh = mesh;
+    w->addedObjects[i].mainBuffer = r->compileMesh(mesh, kLayerFlags);
     return i;
   }
 
@@ -75,32 +75,32 @@ class SceneFramesTest : public RenderTest {
     }
     for (int k = 0; k < 3; ++k) b.addLight(Vec3(5.0f + 10.0f * static_cast<float>(k), -4.0f, 5.0f));
     const int32_t mirror = worldBox(Vec3(2.0f, -1.0f, 8.0f), Vec3(4.0f, 0.0f, 9.0f), 0);
-    w->objects[mirror]->mirror = 1;
-    w->objects[mirror]->mirrorPlane = Plane(0.0f, 0.0f, -1.0f, 8.0f);
+    w->objects[mirror].mesh->mirror = 1;
+    w->objects[mirror].mesh->mirrorPlane = Plane(0.0f, 0.0f, -1.0f, 8.0f);
     b.link(rooms[0], mirror);
     const int32_t tile = worldBox(Vec3(10.0f, -0.2f, 2.0f), Vec3(14.0f, 0.0f, 6.0f), kTypeKind2);
-    w->objects[tile]->mirror = 1;
-    w->objects[tile]->mirrorPlane = Plane(0.0f, -1.0f, 0.0f, -0.2f);
+    w->objects[tile].mesh->mirror = 1;
+    w->objects[tile].mesh->mirrorPlane = Plane(0.0f, -1.0f, 0.0f, -0.2f);
     b.link(rooms[1], tile);
     const int32_t bumped = worldBox(Vec3(22.0f, -2.0f, 4.0f), Vec3(24.0f, 0.0f, 6.0f), kTypeKind2);
-    w->objectBumpMapped[bumped] = 1;
+    w->objects[bumped].bumpMapped = 1;
     worldBox(Vec3(32.0f, -2.0f, 4.0f), Vec3(33.0f, -1.0f, 5.0f), 1);
 
     for (int k = 0; k < 4; ++k) {
       const int32_t i = added(Vec3(5.0f + 10.0f * static_cast<float>(k), -2.0f, 4.0f), 1);
-      w->addedObjects[i]->castsShadow = 1;
-      w->addedShadowVolumes[i] = new VertexBufferContainer();
-      w->addedShadowVolumes[i]->bindRenderer(r.get());
-      w->addedShadowVolumes[i]->fillShadowVolume(w->addedObjects[i], kVolumeFlags);
+      w->addedObjects[i].mesh->castsShadow = 1;
+      w->addedObjects[i].shadowVolume = new VertexBufferContainer();
+      w->addedObjects[i].shadowVolume->bindRenderer(r.get());
+      w->addedObjects[i].shadowVolume->fillShadowVolume(w->addedObjects[i].mesh, kVolumeFlags);
     }
     const int32_t lamp = added(Vec3(15.0f, -3.0f, 7.0f), 1);
-    w->addedObjects[lamp]->lightIntensity = 0.3f;
-    w->addedObjects[lamp]->lightColour = Vec4(1.0f, 0.8f, 0.6f, 1.0f);
-    w->addedLightDirBuffers[lamp] = r->compileMesh(w->addedObjects[lamp], kLayerFlags);
-    w->addedPlainBuffers[lamp] = r->compileMesh(w->addedObjects[lamp], kLayerFlags);
+    w->addedObjects[lamp].mesh->lightIntensity = 0.3f;
+    w->addedObjects[lamp].mesh->lightColour = Vec4(1.0f, 0.8f, 0.6f, 1.0f);
+    w->addedObjects[lamp].lightDirBuffer = r->compileMesh(w->addedObjects[lamp].mesh, kLayerFlags);
+    w->addedObjects[lamp].plainBuffer = r->compileMesh(w->addedObjects[lamp].mesh, kLayerFlags);
     added(Vec3(25.0f, -3.0f, 3.0f), kAddedEnvMapped);
-    w->addedObjects[added(Vec3(35.0f, -3.0f, 3.0f), 1)]->copyFlag = 1;
-    MeshObject& stored = *w->addedObjects[added(Vec3(0.0f, 0.0f, 0.0f), 5)];
+    w->addedObjects[added(Vec3(35.0f, -3.0f, 3.0f), 1)].mesh->copyFlag = 1;
+    MeshObject& stored = *w->addedObjects[added(Vec3(0.0f, 0.0f, 0.0f), 5)].mesh;
     stored.matrixMode = kMatrixModeStored;
     stored.worldMatrix.setIdentity();
     stored.worldMatrix.translate(6.0f, -3.0f, 2.0f);
@@ -114,7 +114,7 @@ class SceneFramesTest : public RenderTest {
     view.setCameraView(w->cameraEye.x, w->cameraEye.y, w->cameraEye.z, 0.5f - t, 0.2f, 1.0f, 0.0f);
     w->viewMatrix = view;
     r->setViewMatrix(&view.m[0][0]);
-    for (int32_t i = 0; i < w->objectCount; ++i) w->objects[i]->visible = 1;
+    for (int32_t i = 0; i < w->objectCount; ++i) w->objects[i].mesh->visible = 1;
     ASSERT_EQ(r->device->BeginScene(), D3D_OK);
     r->beginFrame();
     bench::drawShowKind2Frame(*w, kSceneFramesWidth, kSceneFramesHeight);

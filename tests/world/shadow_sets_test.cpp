@@ -7,7 +7,6 @@
 
 #include "geometry/mesh/mesh_object.h"
 #include "tests/world/world_fixture.h"
-#include "world/left_out_notices.h"
 
 namespace kro {
 namespace {
@@ -67,7 +66,7 @@ void expectCubeShadow(const ShadowBsp& set, const Vec3& lo, const Vec3& hi, Far 
   EXPECT_GT(lit, 20);
 }
 
-Vec3 faceNormal(const World& w, int32_t object) { return w.objects[object]->faces[0].normal; }
+Vec3 faceNormal(const World& w, int32_t object) { return w.objects[object].mesh->faces[0].normal; }
 
 // A light 5 units behind the faces' side of the point c.
 Vec3 behind(const Vec3& c, const Vec3& n) { return c.minus(5 * n.x, 5 * n.y, 5 * n.z); }
@@ -90,8 +89,8 @@ TEST_F(ShadowSetsTest, EightCoplanarBackFacesGiveGroupsOfSixAndTwoEachWithATree)
   const int32_t l = b.addLight(behind(Vec3(2, 0, 2), faceNormal(*w, grid)));
   w->buildLightShadowBsp(l, 1.0f, 1.0f);
 
-  EXPECT_EQ(w->lightShadowBsps[l].homeObject, grid);
-  EXPECT_EQ(w->lightShadowBsps[l].trees.count, 2);
+  EXPECT_EQ(w->lightShadows[l].shadowBsp.homeObject, grid);
+  EXPECT_EQ(w->lightShadows[l].shadowBsp.trees.count, 2);
   ASSERT_EQ(w->accumulator.faceCount, 8);
   int inGroup[3] = {};
   for (int32_t f = 0; f < 8; ++f) {
@@ -139,9 +138,9 @@ TEST_F(ShadowSetsTest, FoldedFacesSplitIntoRegionsAtTheCoplanarLimit) {
     ASSERT_EQ(w->accumulator.faceCount, 2) << c.name;
     EXPECT_EQ(w->accumulator.faces[0].mark, 2u) << c.name;
     EXPECT_EQ(w->accumulator.faces[1].mark, c.secondMark) << c.name;
-    EXPECT_EQ(w->lightShadowBsps[l].trees.count, c.trees) << c.name;
+    EXPECT_EQ(w->lightShadows[l].shadowBsp.trees.count, c.trees) << c.name;
     int32_t planes = 0;
-    for (auto* t = w->lightShadowBsps[l].trees.head; t != nullptr; t = t->next) planes += splitNodes(t->payload);
+    for (auto* t = w->lightShadows[l].shadowBsp.trees.head; t != nullptr; t = t->next) planes += splitNodes(t->payload);
     EXPECT_EQ(planes, c.planes) << c.name;
   }
 }
@@ -156,14 +155,14 @@ TEST_F(ShadowSetsTest, CubeShadowFromAPointLight) {
   w->buildLightShadowBsp(l, 1.0f, 1.0f);
   // The inverted copy turns only its face towards the light away from it: one
   // region of two faces, one tree.
-  EXPECT_EQ(w->lightShadowBsps[l].trees.count, 1);
-  expectCubeShadow(w->lightShadowBsps[l], lo, hi, [&](const Vec3&) { return light; });
+  EXPECT_EQ(w->lightShadows[l].shadowBsp.trees.count, 1);
+  expectCubeShadow(w->lightShadows[l].shadowBsp, lo, hi, [&](const Vec3&) { return light; });
 
   // setFactor 0 builds into the second table and leaves the first alone.
   w->renderer->lights[l].position = Vec3(1, 8, 1);
   w->buildLightShadowBsp(l, 0.0f, 1.0f);
-  EXPECT_GT(w->lightShadowBspsB[l].trees.count, 0);
-  expectCubeShadow(w->lightShadowBsps[l], lo, hi, [&](const Vec3&) { return light; });
+  EXPECT_GT(w->lightShadows[l].spareShadowBsp.trees.count, 0);
+  expectCubeShadow(w->lightShadows[l].shadowBsp, lo, hi, [&](const Vec3&) { return light; });
 }
 
 TEST_F(ShadowSetsTest, CubeShadowFromTheSun) {
@@ -190,11 +189,11 @@ TEST_F(ShadowSetsTest, SceneSetTakesWhatStandsInOrBesideOpenAir) {
   w->buildSceneShadowBsp(-1);
   // A neighbour's neighbours come along, the field itself among them; as open
   // air it is appended once, inverted, not again as a marked object.
-  EXPECT_EQ(w->objects[field]->worldIndex, 1);
-  EXPECT_EQ(w->objects[inside]->worldIndex, 1);
-  EXPECT_EQ(w->objects[beside]->worldIndex, 1);
-  EXPECT_EQ(w->objects[besideBeside]->worldIndex, 1);
-  EXPECT_EQ(w->objects[apart]->worldIndex, 0);
+  EXPECT_EQ(w->objects[field].mesh->worldIndex, 1);
+  EXPECT_EQ(w->objects[inside].mesh->worldIndex, 1);
+  EXPECT_EQ(w->objects[beside].mesh->worldIndex, 1);
+  EXPECT_EQ(w->objects[besideBeside].mesh->worldIndex, 1);
+  EXPECT_EQ(w->objects[apart].mesh->worldIndex, 0);
   // The field, the object in it and the two rooms: four boxes of twelve faces.
   EXPECT_EQ(w->accumulator.faceCount, 48);
 }
@@ -204,12 +203,12 @@ TEST_F(ShadowSetsTest, LightFarFromEveryObjectGetsAnEmptySetAndNoRoom) {
   b.addBox(Vec3(0, 0, 0), Vec3(2, 2, 2), kKindOther);
   const int32_t l = b.addLight(Vec3(1, -6, 1));
   w->buildLightShadowBsp(l, 1.0f, 1.0f);
-  ASSERT_GT(w->lightShadowBsps[l].trees.count, 0);
+  ASSERT_GT(w->lightShadows[l].shadowBsp.trees.count, 0);
   for (const float far : {1.0001e7f, 3e7f}) {
     w->renderer->lights[l].position = Vec3(far, 0, 0);
     w->buildLightShadowBsp(l, 1.0f, 1.0f);
-    EXPECT_EQ(w->lightShadowBsps[l].trees.count, 0) << far;
-    EXPECT_EQ(w->lightShadowBsps[l].homeObject, -1) << far;
+    EXPECT_EQ(w->lightShadows[l].shadowBsp.trees.count, 0) << far;
+    EXPECT_EQ(w->lightShadows[l].shadowBsp.homeObject, -1) << far;
     EXPECT_EQ(w->accumulator.faceCount, 0) << far;
   }
 }
@@ -222,16 +221,16 @@ TEST_F(ShadowSetsTest, OccluderBeyondThePoolsIsLeftOutAndTheRestCast) {
   const int32_t l = b.addLight(Vec3(3, -6, 1));
   // Room for one box of eight corners and twelve faces, not two.
   w->accumulator.attach(w->accumulator.vertices, w->accumulator.faces, 12, 20);
-  leftOutNotices.startScene("data/made.kro");
+  w->leftOutNotices.startScene("data/made.kro");
   testing::internal::CaptureStderr();
   w->buildLightShadowBsp(l, 1.0f, 1.0f);
   EXPECT_EQ(w->accumulator.faceCount, 12);
-  EXPECT_FALSE(w->lightShadowBsps[l].isPointLit(0.5f, 7.0f, 1.0f));
-  EXPECT_TRUE(w->lightShadowBsps[l].isPointLit(5.5f, 7.0f, 1.0f));
+  EXPECT_FALSE(w->lightShadows[l].shadowBsp.isPointLit(0.5f, 7.0f, 1.0f));
+  EXPECT_TRUE(w->lightShadows[l].shadowBsp.isPointLit(5.5f, 7.0f, 1.0f));
   // Told once, however often the set is built again.
   w->buildLightShadowBsp(l, 1.0f, 1.0f);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "orvimanta: data/made.kro: object " + std::to_string(second) + " (" + w->objects[second]->name +
+            "orvimanta: data/made.kro: object " + std::to_string(second) + " (" + w->objects[second].mesh->name +
                 "): does not fit the pools: left out of a shadow set\n");
 }
 

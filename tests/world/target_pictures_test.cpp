@@ -36,8 +36,8 @@ TEST_F(TargetPictureTest, Kind2PrepassMarksOnlyTheKind2Surface) {
   emptyWorld(*w);
 
   const int32_t floor = box(floorLo, floorHi, 0.5f, 0.5f, 0.5f, 0.5f, 1, kTypeKind2);
-  w->objects[floor]->mirror = 1;
-  w->objects[floor]->mirrorPlane = Plane(0.0f, 1.0f, 0.0f, -1.0f);  // the eye lies behind it
+  w->objects[floor].mesh->mirror = 1;
+  w->objects[floor].mesh->mirrorPlane = Plane(0.0f, 1.0f, 0.0f, -1.0f);  // the eye lies behind it
   box(Vec3(-0.5f, -1.0f, 5.0f), Vec3(0.5f, 0.0f, 6.0f), 1.0f, 0.0f, 0.0f, 1.0f, 0);
   box(Vec3(1.0f, -1.0f, 5.0f), Vec3(1.5f, 0.0f, 6.0f), 0.0f, 1.0f, 0.0f, 1.0f, 0, kTypeKind2);
   look(Vec3(0.0f, -0.5f, 0.0f), Vec3(0.0f, 0.2f, 1.0f));
@@ -74,8 +74,8 @@ TEST_F(TargetPictureTest, EnvironmentViewFillsTheReflectionTarget) {
   mesh->POS = Vec3(0.0f, -1.0f, 6.0f);
   mesh->objectType = kAddedEnvMapped;
   mesh->updateWorldTransform();
-  w->addedObjects[0] = mesh;
-  w->addedMainBuffers[0] = r->compileMesh(mesh, kPictureLayerFlags);
+  w->addedObjects[0].mesh = mesh;
+  w->addedObjects[0].mainBuffer = r->compileMesh(mesh, kPictureLayerFlags);
   w->addedCount = 1;
   w->setSavedRenderValue(39);
   const float focal = r->focalLength;

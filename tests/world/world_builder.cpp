@@ -30,7 +30,7 @@ int32_t WorldBuilder::addBoxAt(const Vec3& lo, const Vec3& hi, uint32_t kind, co
   m->updateWorldTransform();
   computeWorldBounds(*m, 10000.0f);
   const int32_t i = w.objectCount++;
-  w.objects[i] = m;
+  w.objects[i].mesh = m;
   return i;
 }
 
@@ -52,7 +52,7 @@ int32_t WorldBuilder::addMesh(const Vec3* points, int32_t pointCount, const uint
   m->updateWorldTransform();
   computeWorldBounds(*m, 10000.0f);
   const int32_t i = w.objectCount++;
-  w.objects[i] = m;
+  w.objects[i].mesh = m;
   return i;
 }
 
@@ -62,13 +62,13 @@ int32_t WorldBuilder::addPoint(const Vec3& pos, uint32_t kind) {
   m->objectType = kind;
   computeWorldBounds(*m, 10000.0f);
   const int32_t i = w.objectCount++;
-  w.objects[i] = m;
+  w.objects[i].mesh = m;
   return i;
 }
 
 void WorldBuilder::link(int32_t a, int32_t b) {
-  w.links[a].append(b);
-  w.links[b].append(a);
+  w.objects[a].links.append(b);
+  w.objects[b].links.append(a);
 }
 
 int32_t WorldBuilder::addLight(const Vec3& p) {
@@ -89,17 +89,13 @@ void WorldBuilder::addMaterial(int32_t n, uint32_t kind, int32_t width, int32_t 
   std::memset(m.pixels, 0x80, bytes);
 }
 
-void WorldBuilder::setTexture(int32_t i, uint16_t n) { w.objects[i]->setFaceTexture(n); }
+void WorldBuilder::setTexture(int32_t i, uint16_t n) { w.objects[i].mesh->setFaceTexture(n); }
 
 void emptyWorld(World& w) {
   Renderer* const kept = w.renderer;
   w.renderer = nullptr;
   w.freeAll();
   w.renderer = kept;
-}
-
-void releaseEffectSlots(World& w) {
-  for (VertexBufferContainer*& slot : w.effectSlots) releaseContainer(slot);
 }
 
 }  // namespace kro

@@ -50,7 +50,4 @@ class WorldBuilder {
 // links, the plants and the material buffers.
 void emptyWorld(World& w);
 
-// The effect slots outlive every scene; a test's World ends with its test.
-void releaseEffectSlots(World& w);
-
 }  // namespace kro

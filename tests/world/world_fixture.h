@@ -1,5 +1,6 @@
 // A World of the test's own with a Renderer of its own, as the scene-system
-// reset leaves them paired; the device variant for what uploads textures.
+// reset leaves them paired, with the world tests' builder; the device variant
+// for what uploads textures.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,9 +8,8 @@
 #include <memory>
 
 #include "render/renderer.h"
-#include "tests/render/renderer_on_device.h"
 #include "tests/world/world_builder.h"
-#include "world/owned_objects.h"
+#include "tests/world/world_on_device.h"
 #include "world/world.h"
 
 namespace kro {
@@ -34,21 +34,8 @@ class WorldTest : public ::testing::Test {
   WorldBuilder build() { return WorldBuilder(*w); }
 };
 
-class WorldOnDeviceTest : public RendererOnDevice {
+class WorldOnDeviceTest : public WorldOnDevice {
  protected:
-  void SetUp() override {
-    RendererOnDevice::SetUp();
-    w = std::make_unique<World>();
-    w->renderer = r.get();
-  }
-  void TearDown() override {
-    emptyWorld(*w);
-    releaseEffectSlots(*w);
-    w.reset();
-    RendererOnDevice::TearDown();
-  }
-
-  std::unique_ptr<World> w;
   WorldBuilder build() { return WorldBuilder(*w); }
 };
 

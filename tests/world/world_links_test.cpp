@@ -9,8 +9,8 @@ namespace {
 using LinksTest = WorldTest;
 
 bool linked(const World& w, int32_t a, int32_t b) {
-  for (int32_t k = 0; k < w.links[a].count; ++k) {
-    if (w.links[a].neighbours[k] == b) return true;
+  for (int32_t k = 0; k < w.objects[a].links.count; ++k) {
+    if (w.objects[a].links.neighbours[k] == b) return true;
   }
   return false;
 }
@@ -51,12 +51,12 @@ TEST_F(LinksTest, ObjectInsideAnotherOfItsFamilyLinks) {
   EXPECT_TRUE(linked(*w, hall, crate));
   // Open air inside a room is no link of the pair pass; the tree then is
   // isolated and joins every box that holds its centre, its own twice.
-  const LinkRecord& t = w->links[tree];
+  const LinkRecord& t = w->objects[tree].links;
   ASSERT_EQ(t.count, 3);
   EXPECT_EQ(t.neighbours[0], hall);
   EXPECT_EQ(t.neighbours[1], tree);
   EXPECT_EQ(t.neighbours[2], tree);
-  EXPECT_EQ(w->links[hall].neighbours[w->links[hall].count - 1], tree);
+  EXPECT_EQ(w->objects[hall].links.neighbours[w->objects[hall].links.count - 1], tree);
 }
 
 TEST_F(LinksTest, IsolatedObjectListsItselfTwice) {
@@ -64,19 +64,19 @@ TEST_F(LinksTest, IsolatedObjectListsItselfTwice) {
   const int32_t a = b.addBox(Vec3(0, 0, 0), Vec3(10, 10, 10), kKindRoom);
   const int32_t flat = b.addBox(Vec3(50, 0, 0), Vec3(60, 0, 10), kKindRoom);  // no volume
   w->buildLinks();
-  ASSERT_EQ(w->links[a].count, 2);
-  EXPECT_EQ(w->links[a].neighbours[0], a);
-  EXPECT_EQ(w->links[a].neighbours[1], a);
-  EXPECT_EQ(w->links[flat].count, 0);
-  EXPECT_EQ(w->objects[a]->worldBounds[1], 10.0f);
+  ASSERT_EQ(w->objects[a].links.count, 2);
+  EXPECT_EQ(w->objects[a].links.neighbours[0], a);
+  EXPECT_EQ(w->objects[a].links.neighbours[1], a);
+  EXPECT_EQ(w->objects[flat].links.count, 0);
+  EXPECT_EQ(w->objects[a].mesh->worldBounds[1], 10.0f);
 }
 
 TEST_F(LinksTest, LinksBeyondTheRecordAreDropped) {
   WorldBuilder b = build();
   for (int32_t k = 0; k < 3; ++k) b.addBox(Vec3(10.0f * k, 0, 0), Vec3(10.0f * k + 10, 10, 10), kKindRoom);
   for (int32_t k = 0; k < kMaxLinks + 5; ++k) b.link(0, 1);
-  EXPECT_EQ(w->links[0].count, kMaxLinks);
-  EXPECT_EQ(w->links[2].count, 0) << "nothing spills into the next record";
+  EXPECT_EQ(w->objects[0].links.count, kMaxLinks);
+  EXPECT_EQ(w->objects[2].links.count, 0) << "nothing spills into the next record";
 }
 
 TEST_F(LinksTest, LinkDistanceCountsStepsUpToFive) {
@@ -107,8 +107,8 @@ int32_t plainLinkDistance(const World& w, int32_t from, int32_t current, int32_t
   if (depth >= 6) return -1;
   if (current == target) return depth;
   int32_t result = -1;
-  for (int32_t k = 0; k < w.links[current].count; ++k) {
-    const int32_t n = w.links[current].neighbours[k];
+  for (int32_t k = 0; k < w.objects[current].links.count; ++k) {
+    const int32_t n = w.objects[current].links.neighbours[k];
     if (n == from) continue;
     const int32_t d = plainLinkDistance(w, current, n, target, depth + 1);
     if (d != -1) result = d;
@@ -151,17 +151,17 @@ TEST_F(LinksTest, FloodPassesSmallObjectsWithoutUsingDepth) {
     uint32_t depths[5];
   };
   for (const Case& c : {Case{0, {1, 1, 1, 0, 1}}, Case{1, {1, 1, 1, 2, 1}}}) {
-    for (int32_t i = 0; i < w->objectCount; ++i) w->objects[i]->visibilityDepth = 0;
+    for (int32_t i = 0; i < w->objectCount; ++i) w->objects[i].mesh->visibilityDepth = 0;
     w->floodVisibility(-1, s0, 0, c.maxDepth);
     const int32_t order[5] = {s0, s1, s2, big, crate};
     for (int k = 0; k < 5; ++k) {
-      EXPECT_EQ(w->objects[order[k]]->visibilityDepth, c.depths[k]) << "maxDepth " << c.maxDepth << " object " << k;
+      EXPECT_EQ(w->objects[order[k]].mesh->visibilityDepth, c.depths[k]) << "maxDepth " << c.maxDepth << " object " << k;
     }
   }
   // A start of -1 (no object near the eye) floods nothing.
-  for (int32_t i = 0; i < w->objectCount; ++i) w->objects[i]->visibilityDepth = 0;
+  for (int32_t i = 0; i < w->objectCount; ++i) w->objects[i].mesh->visibilityDepth = 0;
   w->floodVisibility(-1, -1, 0, 1);
-  EXPECT_EQ(w->objects[s0]->visibilityDepth, 0u);
+  EXPECT_EQ(w->objects[s0].mesh->visibilityDepth, 0u);
 }
 
 // Small is a footprint (x by z) under 18: a 4 x 4 room passes the flood on to
@@ -177,9 +177,9 @@ TEST_F(LinksTest, FloodCountsAFootprintUnderEighteenAsSmall) {
     const int32_t start = b.addBox(Vec3(0, 0, 0), Vec3(4, 4, 4), kKindRoom);
     const int32_t next = b.addBox(Vec3(10, 0, 0), Vec3(10 + c.width, 4, 4), kKindRoom);
     b.link(start, next);
-    for (int32_t i = 0; i < w->objectCount; ++i) w->objects[i]->visibilityDepth = 0;
+    for (int32_t i = 0; i < w->objectCount; ++i) w->objects[i].mesh->visibilityDepth = 0;
     w->floodVisibility(-1, start, 0, 0);
-    EXPECT_EQ(w->objects[next]->visibilityDepth, c.depth) << c.width;
+    EXPECT_EQ(w->objects[next].mesh->visibilityDepth, c.depth) << c.width;
   }
 }
 
@@ -192,13 +192,13 @@ TEST_F(LinksTest, MarkingWithDepthZeroTakesTheStartAndOpenAirAroundIt) {
   b.link(field, room);
   b.link(room, far);
   w->markLinkedObjects(-1, field, 0, 0);
-  EXPECT_EQ(w->objects[field]->visible, 1u);
-  EXPECT_EQ(w->objects[near]->visible, 1u);
-  EXPECT_EQ(w->objects[room]->visible, 0u);
-  EXPECT_EQ(w->objects[far]->visible, 0u);
+  EXPECT_EQ(w->objects[field].mesh->visible, 1u);
+  EXPECT_EQ(w->objects[near].mesh->visible, 1u);
+  EXPECT_EQ(w->objects[room].mesh->visible, 0u);
+  EXPECT_EQ(w->objects[far].mesh->visible, 0u);
   w->markLinkedObjects(-1, field, 0, 2);
-  EXPECT_EQ(w->objects[room]->visible, 1u);
-  EXPECT_EQ(w->objects[far]->visible, 1u);
+  EXPECT_EQ(w->objects[room].mesh->visible, 1u);
+  EXPECT_EQ(w->objects[far].mesh->visible, 1u);
 }
 
 // Two open-air fields; O2's POS lies within 1.0 of O1's box, with no link
@@ -220,7 +220,7 @@ TEST_F(LinksTest, LightsGoToObjectsNearestFirstWithUnreachableLast) {
   const int32_t lb = b.addLight(Vec3(112, 5, 5));
   const int32_t lc = b.addLight(Vec3(109, 5, 5));
   for (int32_t i = 0; i < w->objectCount; ++i) {
-    for (int32_t k = 0; k < 8; ++k) w->objects[i]->lightSlots[k] = 77;
+    for (int32_t k = 0; k < 8; ++k) w->objects[i].mesh->lightSlots[k] = 77;
   }
   w->computeBoundsAndLinks();
   struct Case {
@@ -234,8 +234,8 @@ TEST_F(LinksTest, LightsGoToObjectsNearestFirstWithUnreachableLast) {
       {lonely, {kSunLight, -1, -1, -1, -1, -1, 77}},
   };
   for (const Case& c : kCases) {
-    for (int k = 0; k < 7; ++k) EXPECT_EQ(w->objects[c.object]->lightSlots[k], c.slots[k]) << c.object << " slot " << k;
-    EXPECT_EQ(w->objects[c.object]->worldIndex, 0);
+    for (int k = 0; k < 7; ++k) EXPECT_EQ(w->objects[c.object].mesh->lightSlots[k], c.slots[k]) << c.object << " slot " << k;
+    EXPECT_EQ(w->objects[c.object].mesh->worldIndex, 0);
   }
 }
 
@@ -246,8 +246,8 @@ TEST_F(LinksTest, RoomNextToOpenAirGetsTheSunFirst) {
   w->buildLinks();
   const int32_t l = b.addLight(Vec3(5, 5, 5));
   w->computeBoundsAndLinks();
-  EXPECT_EQ(w->objects[room]->lightSlots[0], kSunLight);
-  EXPECT_EQ(w->objects[room]->lightSlots[1], l);
+  EXPECT_EQ(w->objects[room].mesh->lightSlots[0], kSunLight);
+  EXPECT_EQ(w->objects[room].mesh->lightSlots[1], l);
 }
 
 TEST_F(LinksTest, TintedMaterialMakesAnObjectDynamic) {
@@ -257,8 +257,8 @@ TEST_F(LinksTest, TintedMaterialMakesAnObjectDynamic) {
   b.addMaterial(9, kMaterialTinted, 1, 1);
   b.setTexture(glass, 9);
   w->computeBoundsAndLinks();
-  EXPECT_EQ(w->objects[glass]->dynamic, 1);
-  EXPECT_EQ(w->objects[wall]->dynamic, 0);
+  EXPECT_EQ(w->objects[glass].mesh->dynamic, 1);
+  EXPECT_EQ(w->objects[wall].mesh->dynamic, 0);
 }
 
 TEST_F(LinksTest, LightRoomIsTheSmallestRoomHoldingItElseTheNearestPos) {
@@ -270,8 +270,8 @@ TEST_F(LinksTest, LightRoomIsTheSmallestRoomHoldingItElseTheNearestPos) {
   const int32_t outside = b.addLight(Vec3(90, 0, 0));
   w->findLightRoom(inside);
   w->findLightRoom(outside);
-  EXPECT_EQ(w->lightShadowBsps[inside].homeObject, small);
-  EXPECT_EQ(w->lightShadowBsps[outside].homeObject, post);
+  EXPECT_EQ(w->lightShadows[inside].shadowBsp.homeObject, small);
+  EXPECT_EQ(w->lightShadows[outside].shadowBsp.homeObject, post);
 }
 
 // A light 1e7 or more from every POS has no room: it is no object's candidate
@@ -283,14 +283,14 @@ TEST_F(LinksTest, LightFarFromEveryObjectHasNoRoom) {
   w->buildLinks();
   const int32_t far = b.addLight(Vec3(2e7f, 0, 0));
   w->computeBoundsAndLinks();
-  EXPECT_EQ(w->objects[a]->lightSlots[0], kSunLight);
-  EXPECT_EQ(w->objects[a]->lightSlots[1], -1);
-  EXPECT_EQ(w->objects[o]->lightSlots[1], -1);
+  EXPECT_EQ(w->objects[a].mesh->lightSlots[0], kSunLight);
+  EXPECT_EQ(w->objects[a].mesh->lightSlots[1], -1);
+  EXPECT_EQ(w->objects[o].mesh->lightSlots[1], -1);
   w->findLightRoom(far);
-  EXPECT_EQ(w->lightShadowBsps[far].homeObject, -1);
+  EXPECT_EQ(w->lightShadows[far].shadowBsp.homeObject, -1);
   w->markObjectsNearLight(-1, 2e7f, 0, 0, 12.0f, 4);
-  EXPECT_EQ(w->objects[a]->visible, 0u);
-  EXPECT_EQ(w->objects[o]->worldIndex, 0);
+  EXPECT_EQ(w->objects[a].mesh->visible, 0u);
+  EXPECT_EQ(w->objects[o].mesh->worldIndex, 0);
 }
 
 TEST(ObjectBounds, LocalBoundsStartAtTenThousand) {

@@ -44,7 +44,7 @@ TEST_F(QueriesTest, FindObjectAtPointCandidates) {
   const int32_t tall = b.addBox(Vec3(0, 0, 0), Vec3(10, 20, 10), kKindRoom);
   const int32_t skinned = b.addBox(Vec3(50, 0, 0), Vec3(60, 10, 10), kKindRoom);
   const int32_t field = b.addBox(Vec3(100, 0, 0), Vec3(110, 10, 10), kKindOpenAir);
-  w->skeletons[skinned] = reinterpret_cast<Skeleton*>(&b);  // only tested against null
+  w->objects[skinned].skeleton = reinterpret_cast<Skeleton*>(&b);  // only tested against null
   struct Case {
     const char* name;
     Vec3 p;
@@ -60,7 +60,7 @@ TEST_F(QueriesTest, FindObjectAtPointCandidates) {
       {"6.0 from open air", Vec3(116, 5, 5), -1},
   };
   for (const Case& c : kCases) EXPECT_EQ(w->findObjectAtPoint(c.p.x, c.p.y, c.p.z), c.expected) << c.name;
-  w->skeletons[skinned] = nullptr;
+  w->objects[skinned].skeleton = nullptr;
   EXPECT_EQ(w->findObjectAtPoint(55, 5, 5), skinned);
 }
 
@@ -168,9 +168,9 @@ class PlantQueriesTest : public WorldTest {
     w->branches[n].second = new BranchObject();
   }
   void giveMap(int32_t n, uint8_t value) {
-    w->branchShadowMapSizes[n] = 4;
-    w->branchShadowMaps[n] = static_cast<uint8_t*>(std::malloc(16));
-    std::memset(w->branchShadowMaps[n], value, 16);
+    w->branches[n].shadowMapSize = 4;
+    w->branches[n].shadowMap = static_cast<uint8_t*>(std::malloc(16));
+    std::memset(w->branches[n].shadowMap, value, 16);
   }
   // Straight down-sun of the box's centre, outside the box.
   Vec3 shadedPoint() const {
@@ -201,7 +201,7 @@ TEST_F(PlantQueriesTest, PlantsShadeOnlyThroughTheirMapsOrBoxes) {
   w->setOption(22);
   giveMap(0, 200);
   EXPECT_FALSE(w->isPointFree(p.x, p.y, p.z));
-  std::memset(w->branchShadowMaps[0], 128, 16);
+  std::memset(w->branches[0].shadowMap, 128, 16);
   EXPECT_TRUE(w->isPointFree(p.x, p.y, p.z)) << "128 is not cover";
   w->branches[0].first->parameters->cardSize = 0.0f;
   w->setOption(23);

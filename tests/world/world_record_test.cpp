@@ -16,7 +16,7 @@ struct Switches {
 
 Switches switchesOf(const World& w) {
   return {{w.lightmapReduced, w.uvMapOption, w.sunSampling, w.bumpSunTextures, w.drawAddedObjects,
-           w.lightmapCacheOn, w.forceMaterialAlpha, w.singleLayer, w.lightMode, w.skipWorldPass, w.branchTestB,
+           w.lightmapCacheOn, w.forceMaterialAlpha, w.singleLayer, w.lightMode, w.skipWorldPass, w.plantBoxTest,
            w.buildVertexBuffers, w.lightmapFullSize, w.reflectionCopies, w.lightModeValue, w.kind2Pass,
            w.savedRenderTarget, w.freeLights}};
 }
@@ -39,7 +39,7 @@ TEST_F(WorldTest, NewWorldHoldsTheListedDefaults) {
       {"freeTextures", double(d.freeTextures), 1},                  {"lightMode", double(d.lightMode), 0},
       {"vertexAlpha", double(d.vertexAlpha), 1.0},                  {"orbitAngleY", double(d.orbitAngleY), -512},
       {"orbitDistance", double(d.orbitDistance), 500000.0},         {"focusIndex", double(d.focusIndex), -1},
-      {"cameraParam2", double(d.cameraParam2), -1},                 {"phongTexture", double(d.phongTexture), -1},
+      {"carriedCameraValue", double(d.carriedCameraValue), -1},                 {"phongTexture", double(d.phongTexture), -1},
       {"sceneBspMode", double(d.sceneBspMode), -1},                 {"reflectionTarget", double(d.reflectionTarget), 38},
       {"lightModeValue", double(d.lightModeValue), 1},              {"lightRangeScale", double(d.lightRangeScale), 1.0},
       {"objectDrawFloat", double(d.objectDrawFloat), 4.0},          {"reflectionCopies", double(d.reflectionCopies), 1},
@@ -64,17 +64,17 @@ TEST_F(WorldTest, NewWorldHoldsTheListedDefaults) {
   EXPECT_NE(d.workBuffer, nullptr);
   EXPECT_EQ(d.renderer, r.get());
   EXPECT_EQ(d.randomTable, nullptr);
-  EXPECT_EQ(d.callbacksB.leading[0], -1);
+  EXPECT_EQ(d.sceneDrawCallbacks.leading[0], -1);
   EXPECT_EQ(d.edgeList.count, 0);
   EXPECT_EQ(d.edgeList.cursorIndex, -1);
   for (int32_t n : {0, 1, 2047}) {
-    EXPECT_EQ(d.addedVisible[n], 1);
-    EXPECT_EQ(d.objectVisible[n], 1);
-    EXPECT_EQ(d.addedAnimated[n], 1);
-    EXPECT_EQ(d.objectAnimated[n], 1);
-    EXPECT_EQ(d.objectBumpMapped[n], 0);
-    EXPECT_EQ(d.links[n].count, 0);
-    EXPECT_EQ(d.lightShadowBsps[n].trees.count, 0);
+    EXPECT_EQ(d.addedObjects[n].visible, 1);
+    EXPECT_EQ(d.objects[n].visible, 1);
+    EXPECT_EQ(d.addedObjects[n].animated, 1);
+    EXPECT_EQ(d.objects[n].animated, 1);
+    EXPECT_EQ(d.objects[n].bumpMapped, 0);
+    EXPECT_EQ(d.objects[n].links.count, 0);
+    EXPECT_EQ(d.lightShadows[n].shadowBsp.trees.count, 0);
   }
   EXPECT_EQ(d.materialAlpha[0], 100);
   EXPECT_EQ(d.materialAlpha[127], 100);
@@ -97,8 +97,8 @@ TEST_F(WorldTest, SetOptionSetsOneSwitchPerCode) {
       {8, &World::drawAddedObjects, 1},   {11, &World::lightmapCacheOn, 1},  {12, &World::lightmapCacheOn, 0},
       {14, &World::forceMaterialAlpha, 1}, {15, &World::forceMaterialAlpha, 0}, {16, &World::singleLayer, 1},
       {17, &World::lightMode, 0},         {18, &World::lightMode, 666},      {19, &World::skipWorldPass, 1},
-      {20, &World::skipWorldPass, 0},     {21, &World::lightMode, 1332},     {22, &World::branchTestB, 0},
-      {23, &World::branchTestB, 1},       {24, &World::buildVertexBuffers, 1}, {25, &World::buildVertexBuffers, 0},
+      {20, &World::skipWorldPass, 0},     {21, &World::lightMode, 1332},     {22, &World::plantBoxTest, 0},
+      {23, &World::plantBoxTest, 1},       {24, &World::buildVertexBuffers, 1}, {25, &World::buildVertexBuffers, 0},
   };
   for (const Case& c : kCases) {
     World& s = *w;
@@ -166,7 +166,7 @@ TEST_F(WorldTest, SetCameraKeepsEyeAndTargetAndBuildsTheView) {
 TEST_F(WorldTest, MaterialLookUpsTakeTheFirstMatchingFace) {
   WorldBuilder b = build();
   const int32_t box = b.addBox(Vec3(0, 0, 0), Vec3(1, 1, 1), kKindRoom);
-  MeshObject& m = *w->objects[box];
+  MeshObject& m = *w->objects[box].mesh;
   b.addMaterial(3, kMaterialMirror, 1, 1);
   b.addMaterial(4, kMaterialTinted, 1, 1);
   b.addMaterial(5, kMaterialMirror, 1, 1);

@@ -28,43 +28,43 @@ class WorldReleaseTest : public WorldOnDeviceTest {
     b.addBox(Vec3(10, 0, 0), Vec3(20, 10, 10), kKindRoom);
     b.link(0, 1);
     for (int32_t n = 0; n < 2; ++n) {
-      w->addedObjects[n] = new MeshObject();
-      w->addedObjects[n]->makeSharedVertexBox(1, 1, 1);
-      w->addedMainBuffers[n] = new VertexBufferContainer();
-      w->addedLightDirBuffers[n] = new VertexBufferContainer();
-      w->addedPlainBuffers[n] = new VertexBufferContainer();
-      w->addedShadowVolumes[n] = new VertexBufferContainer();
-      w->addedUnlitBuffers[n] = new VertexBufferContainer();
-      w->addedAnchors[n][3] = new AddedAnchor();
-      w->addedMarks[n] = 7;
-      w->objectReaderBuffers[n] = new VertexBufferContainer();
-      w->objectReaderBuffersB[n] = new VertexBufferContainer();
-      w->objectReaderBuffersC[n] = new VertexBufferContainer();
-      w->objectPlainBuffers[n] = new VertexBufferContainer();
-      w->objectLightDirBuffers[n] = new VertexBufferContainer();
-      w->objectLayerBuffers[n] = new VertexBufferContainer();
-      w->objectRenderMeshes[n] = w->objects[n]->clone();
-      w->physicsCopies[n] = w->objects[n]->clone();
-      w->branchShadowMaps[n] = bytes(16);
-      w->branchShadowMapSizes[n] = 4;
-      w->objectBumpMapped[n] = 1;
+      w->addedObjects[n].mesh = new MeshObject();
+      w->addedObjects[n].mesh->makeSharedVertexBox(1, 1, 1);
+      w->addedObjects[n].mainBuffer = new VertexBufferContainer();
+      w->addedObjects[n].lightDirBuffer = new VertexBufferContainer();
+      w->addedObjects[n].plainBuffer = new VertexBufferContainer();
+      w->addedObjects[n].shadowVolume = new VertexBufferContainer();
+      w->addedObjects[n].unlitBuffer = new VertexBufferContainer();
+      w->addedObjects[n].anchors[3] = new AddedAnchor();
+      w->addedObjects[n].mark = 7;
+      w->objects[n].overlayBuffer = new VertexBufferContainer();
+      w->objects[n].shadowVolume = new VertexBufferContainer();
+      w->objects[n].markedFaceBuffer = new VertexBufferContainer();
+      w->objects[n].plainBuffer = new VertexBufferContainer();
+      w->objects[n].lightDirBuffer = new VertexBufferContainer();
+      w->objects[n].layerBuffer = new VertexBufferContainer();
+      w->objects[n].renderMesh = w->objects[n].mesh->clone();
+      w->objects[n].physicsCopy = w->objects[n].mesh->clone();
+      w->branches[n].shadowMap = bytes(16);
+      w->branches[n].shadowMapSize = 4;
+      w->objects[n].bumpMapped = 1;
     }
     w->addedCount = 2;
     // Object 0 draws its layer buffer itself; object 1 has a draw of its own.
-    w->objectLayerDraws[0] = w->objectLayerBuffers[0];
-    w->objectLayerDraws[1] = new VertexBufferContainer();
+    w->objects[0].layerDraw = w->objects[0].layerBuffer;
+    w->objects[1].layerDraw = new VertexBufferContainer();
     Skeleton* const skeleton = new Skeleton();
     skeleton->root = new Bone(nullptr, 0);
     skeleton->ownBone(skeleton->root);
-    w->skeletons[1] = skeleton;
-    w->boneSets[0][0] = new Bone(nullptr, 0);
-    w->boneSets[0][1] = new Bone(w->boneSets[0][0], 1);
-    w->boneCounts[0] = 2;
+    w->objects[1].skeleton = skeleton;
+    w->objects[0].bones[0] = new Bone(nullptr, 0);
+    w->objects[0].bones[1] = new Bone(w->objects[0].bones[0], 1);
+    w->objects[0].boneCount = 2;
     w->branches[0].first = new BranchObject();
     w->branches[0].second = new BranchObject();
     w->branches[0].first->parameters = new BranchParameters();
     w->branches[0].second->parameters = w->branches[0].first->parameters;
-    w->branchBuffers[0] = bytes(8);
+    w->branches[0].fileRecord = bytes(8);
     w->branchCount = 1;
     for (int32_t n : {2, 5}) {
       b.addMaterial(n, kMaterialTinted, 2, 2);
@@ -83,19 +83,19 @@ class WorldReleaseTest : public WorldOnDeviceTest {
     EXPECT_EQ(w->addedCount, 0);
     EXPECT_EQ(w->branchCount, 0);
     for (int32_t n = 0; n < 2; ++n) {
-      EXPECT_EQ(w->objects[n], nullptr);
-      EXPECT_EQ(w->addedObjects[n], nullptr);
-      EXPECT_EQ(w->objectLayerDraws[n], nullptr);
-      EXPECT_EQ(w->objectLayerBuffers[n], nullptr);
-      EXPECT_EQ(w->addedUnlitBuffers[n], nullptr);
-      EXPECT_EQ(w->addedAnchors[n][3], nullptr);
-      EXPECT_EQ(w->skeletons[n], nullptr);
-      EXPECT_EQ(w->boneSets[n][0], nullptr);
-      EXPECT_EQ(w->boneCounts[n], 0);
-      EXPECT_EQ(w->branchShadowMaps[n], nullptr);
-      EXPECT_EQ(w->addedMarks[n], 0);
-      EXPECT_EQ(w->objectBumpMapped[n], 0);
-      EXPECT_EQ(w->links[n].count, 0);
+      EXPECT_EQ(w->objects[n].mesh, nullptr);
+      EXPECT_EQ(w->addedObjects[n].mesh, nullptr);
+      EXPECT_EQ(w->objects[n].layerDraw, nullptr);
+      EXPECT_EQ(w->objects[n].layerBuffer, nullptr);
+      EXPECT_EQ(w->addedObjects[n].unlitBuffer, nullptr);
+      EXPECT_EQ(w->addedObjects[n].anchors[3], nullptr);
+      EXPECT_EQ(w->objects[n].skeleton, nullptr);
+      EXPECT_EQ(w->objects[n].bones[0], nullptr);
+      EXPECT_EQ(w->objects[n].boneCount, 0);
+      EXPECT_EQ(w->branches[n].shadowMap, nullptr);
+      EXPECT_EQ(w->addedObjects[n].mark, 0);
+      EXPECT_EQ(w->objects[n].bumpMapped, 0);
+      EXPECT_EQ(w->objects[n].links.count, 0);
     }
     EXPECT_EQ(w->branches[0].first, nullptr);
     EXPECT_EQ(w->materialTextures[2].used, 0u);
@@ -128,7 +128,7 @@ TEST_F(WorldReleaseTest, FreeBeforeLoadEmptiesWhateverTheSwitchesSay) {
   EXPECT_EQ(w->objectCount, 0);
   EXPECT_EQ(w->materialTextures[2].used, 0u);
   // freeExtra 0 kept the plant shadow maps.
-  EXPECT_NE(w->branchShadowMaps[0], nullptr);
+  EXPECT_NE(w->branches[0].shadowMap, nullptr);
   w->freeExtra = 1;
   w->freeAll();
 }
@@ -180,8 +180,8 @@ TEST_F(WorldReleaseTest, ObjectsStayWhenFreeObjectsIsOff) {
   w->freeObjects = 0;
   w->freeScene();
   EXPECT_EQ(w->objectCount, 2);
-  EXPECT_NE(w->objects[1], nullptr);
-  EXPECT_EQ(w->addedObjects[1], nullptr);
+  EXPECT_NE(w->objects[1].mesh, nullptr);
+  EXPECT_EQ(w->addedObjects[1].mesh, nullptr);
   w->freeObjects = 1;
   w->freeAll();
   expectEmptied();
@@ -193,23 +193,23 @@ TEST_F(WorldReleaseTest, EmptiedWorldKeepsNoLinks) {
   WorldBuilder b = build();
   for (int32_t k = 0; k < 3; ++k) b.addBox(Vec3(10.0f * k, 0, 0), Vec3(10.0f * k + 10, 10, 10), kKindRoom);
   w->buildLinks();
-  ASSERT_GT(w->links[1].count, 0);
+  ASSERT_GT(w->objects[1].links.count, 0);
   w->freeScene();
-  for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(w->links[k].count, 0) << k;
+  for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(w->objects[k].links.count, 0) << k;
   b.addBox(Vec3(0, 0, 0), Vec3(10, 10, 10), kKindRoom);
   EXPECT_EQ(w->linkDistance(-1, 0, 2, 0), -1);
   w->floodVisibility(-1, 0, 0, 2);
-  EXPECT_EQ(w->objects[0]->visibilityDepth, 1u);
+  EXPECT_EQ(w->objects[0].mesh->visibilityDepth, 1u);
 }
 
 TEST_F(WorldReleaseTest, FreeObjectEffectsReleasesTheFiveBuffers) {
   fill();
   w->freeObjectEffects(1);
-  EXPECT_EQ(w->addedMainBuffers[1], nullptr);
-  EXPECT_EQ(w->addedShadowVolumes[1], nullptr);
-  EXPECT_EQ(w->addedUnlitBuffers[1], nullptr);
-  EXPECT_NE(w->addedMainBuffers[0], nullptr);
-  EXPECT_NE(w->addedObjects[1], nullptr);
+  EXPECT_EQ(w->addedObjects[1].mainBuffer, nullptr);
+  EXPECT_EQ(w->addedObjects[1].shadowVolume, nullptr);
+  EXPECT_EQ(w->addedObjects[1].unlitBuffer, nullptr);
+  EXPECT_NE(w->addedObjects[0].mainBuffer, nullptr);
+  EXPECT_NE(w->addedObjects[1].mesh, nullptr);
   w->freeAll();
 }
 
@@ -220,8 +220,8 @@ TEST_F(WorldReleaseTest, FinishLoadDropsLoadTimeData) {
   EXPECT_EQ(w->materialTextures[2].pixels, nullptr);
   EXPECT_EQ(w->materialBumpMaps[2].pixels, nullptr);
   EXPECT_EQ(w->materialTextures[2].used, 1u);
-  EXPECT_EQ(w->objectRenderMeshes[0], nullptr);
-  EXPECT_NE(w->objects[0], nullptr);
+  EXPECT_EQ(w->objects[0].renderMesh, nullptr);
+  EXPECT_NE(w->objects[0].mesh, nullptr);
   w->freeAll();
 }
 

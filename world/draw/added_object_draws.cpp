@@ -34,7 +34,7 @@ struct LightPair {
 // and third when the first names the sun.
 LightPair containerLights(const World& w, const MeshObject& o) {
   if (o.worldIndex < 0 || o.worldIndex >= w.objectCount) return LightPair{kSunLight, kSunLight};
-  const int32_t* const slots = w.objects[o.worldIndex]->lightSlots;
+  const int32_t* const slots = w.objects[o.worldIndex].mesh->lightSlots;
   if (slots[0] == kSunLight) return LightPair{slots[1], slots[2]};
   return LightPair{slots[0], slots[1]};
 }
@@ -144,8 +144,8 @@ void World::renderReflectiveAddedSkinned(int32_t i, const Vec3& p, const Matrix4
                                          int32_t offsetAfter, const Matrix4* bones) {
   if (renderer == nullptr || i < 0 || i >= addedCount) return;
   Renderer& r = *renderer;
-  VertexBufferContainer* const c = addedMainBuffers[i];
-  const MeshObject* const o = addedObjects[i];
+  VertexBufferContainer* const c = addedObjects[i].mainBuffer;
+  const MeshObject* const o = addedObjects[i].mesh;
   if (c == nullptr || o == nullptr) return;
   const LightPair lights = containerLights(*this, *o);
   if ((o->objectType & kAddedKindMask) == kAddedEnvMapped) {
@@ -202,8 +202,8 @@ void World::renderReflectiveAdded(int32_t i, int32_t light, const Vec3& p, const
                                   const Matrix4* bones) {
   if (renderer == nullptr || i < 0 || i >= addedCount) return;
   Renderer& r = *renderer;
-  VertexBufferContainer* const c = addedMainBuffers[i];
-  const MeshObject* const o = addedObjects[i];
+  VertexBufferContainer* const c = addedObjects[i].mainBuffer;
+  const MeshObject* const o = addedObjects[i].mesh;
   if (c == nullptr || o == nullptr) return;
   const int32_t remembered = r.textureIdBase;
   const LightPair slots = containerLights(*this, *o);
@@ -270,7 +270,7 @@ void World::drawReflectiveAdded(int32_t i, int32_t light, const Vec3& p, const M
 
 void World::drawObjectRecord(int32_t i, int32_t light, const Matrix4& matrix) {
   if (renderer == nullptr || i < 0 || i >= kMaxWorldObjects) return;
-  VertexBufferContainer* const volume = addedShadowVolumes[i];
+  VertexBufferContainer* const volume = addedObjects[i].shadowVolume;
   if (volume == nullptr) return;
   volume->lightIndex = light;
   volume->drawParameter = objectDrawFloat;
@@ -284,7 +284,7 @@ void World::drawObjectRecord(int32_t i, int32_t light, const Matrix4& matrix) {
 }
 
 void World::renderEnvironmentView(const Vec3& e, int32_t i) {
-  if (renderer == nullptr || i < 0 || i >= addedCount || addedObjects[i] == nullptr) return;
+  if (renderer == nullptr || i < 0 || i >= addedCount || addedObjects[i].mesh == nullptr) return;
   Renderer& r = *renderer;
   r.setState(kDepth, kDepthOff);
   r.setState(kCull, kCullCounterClockwise);
@@ -293,8 +293,8 @@ void World::renderEnvironmentView(const Vec3& e, int32_t i) {
                1.0f, 1.0f, backgroundColour[0], backgroundColour[1], backgroundColour[2]);
   r.setState(kDepth, kDepthOn);
   r.setState(kViewMode, kViewModeOn);
-  const Vec3 q = addedObjects[i]->POS;
-  for (int32_t j = 0; j < objectCount; ++j) objects[j]->visibilityDepth = 0;
+  const Vec3 q = addedObjects[i].mesh->POS;
+  for (int32_t j = 0; j < objectCount; ++j) objects[j].mesh->visibilityDepth = 0;
   r.focalLength *= kEnvironmentFocalScale;
   if (objectCount > 0) {
     const int32_t room = objectContainingPoint(q.x, q.y, q.z);
@@ -305,12 +305,12 @@ void World::renderEnvironmentView(const Vec3& e, int32_t i) {
   view.setCameraView(q.x, q.y, q.z, d.x, d.y, d.z, 0.0f);
   r.setViewMatrix(&view.m[0][0]);
   for (int32_t j = 0; j < objectCount; ++j) {
-    if (objects[j]->visibilityDepth == 0) continue;
+    if (objects[j].mesh->visibilityDepth == 0) continue;
     setWorldObjectMatrix(*this, j);
-    r.setState(kCull, objects[j]->objectType == kTypeOrdinary ? kCullCounterClockwise : kCullClockwise);
+    r.setState(kCull, objects[j].mesh->objectType == kTypeOrdinary ? kCullCounterClockwise : kCullClockwise);
     r.setState(kLighting, kLightingOff);
     r.setState(kDepth, kDepthOn);
-    drawWorldObject(*this, j, objectLayerBuffers[j]);
+    drawWorldObject(*this, j, objects[j].layerBuffer);
   }
   r.setState(kCull, kCullCounterClockwise);
   r.setState(kBlend, kBlendAdd);

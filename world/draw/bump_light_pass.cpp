@@ -33,9 +33,9 @@ void setIdentityBase(Renderer& r) {
 // Every reflective kind-2 object, visible or not, with its own matrix.
 void drawReflectiveKind2(World& w) {
   for (int32_t i = 0; i < w.objectCount; ++i) {
-    if (!reflectiveKind2(w.objects[i])) continue;
+    if (!reflectiveKind2(w.objects[i].mesh)) continue;
     setWorldObjectMatrix(w, i);
-    drawWorldObject(w, i, w.objectLayerBuffers[i]);
+    drawWorldObject(w, i, w.objects[i].layerBuffer);
   }
 }
 
@@ -65,7 +65,7 @@ void markKind2Surfaces(World& w) {
   r.setAmbient(w.ambientColour.x, w.ambientColour.y, w.ambientColour.z);
   r.setState(kDepth, kDepthLessEqual);
   for (int32_t i = 0; i < w.objectCount; ++i) {
-    if (!reflectiveKind2(w.objects[i])) continue;
+    if (!reflectiveKind2(w.objects[i].mesh)) continue;
     setWorldObjectMatrix(w, i);
     r.setState(kCull, kCullClockwise);
     r.setState(kLighting, kLightingOff);
@@ -73,7 +73,7 @@ void markKind2Surfaces(World& w) {
     r.setState(kDepth, kDepthOn);
     r.setState(kTarget, kStencilMark);
     r.setState(kStencil, kStencilWriteOne);
-    drawWorldObject(w, i, w.objectLayerBuffers[i]);
+    drawWorldObject(w, i, w.objects[i].layerBuffer);
   }
   r.setState(kBlend, kBlendOff);
   r.setState(kCull, kCullCounterClockwise);
@@ -106,7 +106,7 @@ void setObjectLightParams(VertexBufferContainer& e, const LightRecord& light, fl
 }
 
 bool addedInVisibleObject(const World& w, const MeshObject& o) {
-  return o.worldIndex >= 0 && o.worldIndex < w.objectCount && w.objects[o.worldIndex]->visible != 0;
+  return o.worldIndex >= 0 && o.worldIndex < w.objectCount && w.objects[o.worldIndex].mesh->visible != 0;
 }
 
 // The stencil shadow volumes of the added objects near light l: the light is
@@ -123,12 +123,12 @@ void drawObjectLightShadows(World& w, int32_t l) {
   r.setState(kDepthBias, kBiasNone);
   const Vec3 lightPos = r.lights[l].position;
   for (int32_t i = 0; i < w.addedCount; ++i) {
-    const MeshObject* const o = w.addedObjects[i];
+    const MeshObject* const o = w.addedObjects[i].mesh;
     if (o == nullptr || o->castsShadow == 0 || o->worldIndex < 0) continue;
     r.setState(kVolumes, kVolumeModeZero);
     const Matrix4 m = addedObjectMatrix(*o);
     const Vec3 d = lightPos.minus(m.m[3][0], m.m[3][1], m.m[3][2]);
-    if (!(d.length() < kShadowCasterReach) || w.addedShadowVolumes[i] == nullptr) continue;
+    if (!(d.length() < kShadowCasterReach) || w.addedObjects[i].shadowVolume == nullptr) continue;
     w.drawObjectRecord(i, l, m);
   }
   r.setState(kCull, kCullCounterClockwise);
@@ -165,19 +165,19 @@ void addObjectLight(World& w, int32_t l, uint8_t shadows) {
     setWorldObjectMatrix(w, i);
     r.effectOverride = e;
     if (e != nullptr) setObjectLightParams(*e, light, kWorldScaleDir);
-    r.currentContainer = w.objectPlainBuffers[i];
+    r.currentContainer = w.objects[i].plainBuffer;
     r.renderWithMaterial();
     r.effectOverride = nullptr;
   }
   r.setState(kDepthBias, kBiasOneAndHalf);
   for (int32_t i = 0; i < w.addedCount; ++i) {
-    const MeshObject* const o = w.addedObjects[i];
-    if (o == nullptr || o->worldIndex < 0 || w.addedLightDirBuffers[i] == nullptr) continue;
+    const MeshObject* const o = w.addedObjects[i].mesh;
+    if (o == nullptr || o->worldIndex < 0 || w.addedObjects[i].lightDirBuffer == nullptr) continue;
     const Matrix4 m = addedObjectMatrix(*o);
     r.setWorldMatrix(&m.m[0][0]);
     r.effectOverride = e;
     if (e != nullptr) setObjectLightParams(*e, light, light.attenuation * kScalePerAttenuation);
-    r.currentContainer = w.addedPlainBuffers[i];
+    r.currentContainer = w.addedObjects[i].plainBuffer;
     r.renderWithMaterial();
     r.effectOverride = nullptr;
   }
@@ -191,11 +191,11 @@ bool World::drawKind2Prepass() {
   Renderer& r = *renderer;
   int32_t k = -1;
   for (int32_t i = 0; i < objectCount && k < 0; ++i) {
-    if (reflectiveKind2(objects[i]) && objects[i]->visible != 0) k = i;
+    if (reflectiveKind2(objects[i].mesh) && objects[i].mesh->visible != 0) k = i;
   }
   if (k < 0) return false;
   setWorldObjectMatrix(*this, k);
-  const Plane plane = objects[k]->mirrorPlane;
+  const Plane plane = objects[k].mesh->mirrorPlane;
   if (plane.distance(cameraEye.x, cameraEye.y, cameraEye.z) > 0.0f) {
     r.setState(kCull, kCullCounterClockwise);
     stampKind2Depth(*this);
@@ -226,7 +226,7 @@ void World::drawBumpLightPass(uint8_t shadows) {
   r.setState(kDepth, kDepthLessEqual);
   r.setViewMatrix(&viewMatrix.m[0][0]);
   for (int32_t i = 0; i < addedCount; ++i) {
-    const MeshObject* const o = addedObjects[i];
+    const MeshObject* const o = addedObjects[i].mesh;
     if (o == nullptr || !addedInVisibleObject(*this, *o) || !(o->lightIntensity > 0.0f)) continue;
     // Object lights fill the table after the scene's lights and stop at its end.
     if (next < 0 || next >= kLightCount) break;

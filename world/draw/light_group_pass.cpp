@@ -30,7 +30,7 @@ constexpr float kBlackSunRange = 50.0f;
 
 void buildGroups(const World& w, RenderList& list) {
   for (int32_t j = 0; j < w.objectCount; ++j) {
-    const MeshObject* const o = w.objects[j];
+    const MeshObject* const o = w.objects[j].mesh;
     if (o == nullptr || o->visible == 0) continue;
     RenderListNode* node = list.find(o->lightSlots[0]);
     if (node == nullptr) node = list.append(o->lightSlots[0]);
@@ -46,10 +46,10 @@ bool drawGroupVolumes(World& w, int32_t key, const Vec3& eye, int32_t secondaryL
   Renderer& r = *w.renderer;
   bool drawnAny = false;
   for (int32_t i = 0; i < w.addedCount; ++i) {
-    const MeshObject* const o = w.addedObjects[i];
-    if (o == nullptr || w.addedVisible[i] == 0 || o->castsShadow == 0) continue;
+    const MeshObject* const o = w.addedObjects[i].mesh;
+    if (o == nullptr || w.addedObjects[i].visible == 0 || o->castsShadow == 0) continue;
     const int32_t c = o->worldIndex;
-    if (c >= 0 && w.objects[c]->visible == 0) continue;
+    if (c >= 0 && w.objects[c].mesh->visible == 0) continue;
     int32_t light = c < 0 ? kSunLight : primaryLight(w, c, o->POS);
     if (o->drawFlags[0] != 0) light = kSunLight;
     if (light != key) continue;
@@ -65,7 +65,7 @@ bool drawGroupVolumes(World& w, int32_t key, const Vec3& eye, int32_t secondaryL
                       o->POS.minus(kSunVolumeDistance * s.x, kSunVolumeDistance * s.y, kSunVolumeDistance * s.z),
                       colour.x, colour.y, colour.z, kSunVolumeAttenuation, kSunVolumeRange);
     }
-    if (w.addedShadowVolumes[i] == nullptr) continue;
+    if (w.addedObjects[i].shadowVolume == nullptr) continue;
     r.setState(kVolumes, kVolumeModeZero);
     w.drawObjectRecord(i, volumeLight, addedObjectMatrix(*o));
     drawnAny = true;
@@ -78,20 +78,20 @@ void drawShadowedWorld(World& w, const RenderListNode& node, const Vec3& eye) {
   r.setState(kDepthBias, kBiasOne);
   for (const LinkedListNode<int32_t>* n = node.objects.head; n != nullptr; n = n->next) {
     const int32_t j = n->payload;
-    const MeshObject& o = *w.objects[j];
+    const MeshObject& o = *w.objects[j].mesh;
     setWorldObjectMatrix(w, j);
     r.setState(kCull, o.objectType == kTypeOrdinary ? kCullCounterClockwise : kCullClockwise);
     r.setState(kGroups, kGroupsAll);
     r.setState(kLighting, kLightingOff);
     r.setState(kDepth, kDepthOn);
-    if (w.objectBumpMapped[j] == 1) {
+    if (w.objects[j].bumpMapped == 1) {
       if (o.visible != 0 && o.objectType == kTypeKind2) {
         drawBumpObject(w, j, eye, kShadowBumpSunDistance, kShadowBumpAttenuation, Vec3(0.0f, 0.0f, 0.0f));
       }
       continue;
     }
     r.setGroupCallback(0, &lightMaskToLayer);
-    drawWorldObject(w, j, w.objectLayerBuffers[j]);
+    drawWorldObject(w, j, w.objects[j].layerBuffer);
     r.setGroupCallback(0, nullptr);
   }
 }
@@ -103,8 +103,8 @@ void drawGroupAdded(World& w, int32_t key, int32_t secondaryLights) {
   identity.setIdentity();
   r.setState(kCull, kCullCounterClockwise);
   for (int32_t i = 0; i < w.addedCount; ++i) {
-    const MeshObject* const o = w.addedObjects[i];
-    if (o == nullptr || w.addedVisible[i] != 1) continue;
+    const MeshObject* const o = w.addedObjects[i].mesh;
+    if (o == nullptr || w.addedObjects[i].visible != 1) continue;
     const Matrix4 m = addedObjectMatrix(*o);
     if (o->drawFlags[0] != 0) {
       if (key != kSunLight) continue;

@@ -35,7 +35,7 @@ void markMirrorSurfaces(World& w, const MirrorPlaneRecord& record) {
   Renderer& r = *w.renderer;
   for (const LinkedListNode<int32_t>* n = record.objects.head; n != nullptr; n = n->next) {
     const int32_t j = n->payload;
-    if (w.objects[j]->visible == 0) continue;
+    if (w.objects[j].mesh->visible == 0) continue;
     setWorldObjectMatrix(w, j);
     if (r.stencilEnabled != 0) {
       r.setState(kCull, kCullCounterClockwise);
@@ -45,7 +45,7 @@ void markMirrorSurfaces(World& w, const MirrorPlaneRecord& record) {
       r.setState(kTarget, kStencilMark);
       r.setState(kStencil, kStencilWriteOne);
     }
-    drawWorldObject(w, j, w.objectLayerBuffers[j]);
+    drawWorldObject(w, j, w.objects[j].layerBuffer);
   }
 }
 
@@ -74,16 +74,16 @@ void drawReflectedWorld(World& w, const MirrorPlaneRecord& record, const Matrix4
   const Plane& pl = record.plane;
   const int32_t last = lastIndex(record.objects);
   for (int32_t i = 0; i < w.objectCount; ++i) {
-    const MeshObject& o = *w.objects[i];
+    const MeshObject& o = *w.objects[i].mesh;
     const float y = (o.worldBounds[2] + 3.0f * o.worldBounds[3]) / 4.0f;
     if (o.visibilityDepth == 0 || pl.distance(o.POS.x, y, o.POS.z) <= 0.0f) continue;
-    if (o.objectType >= kTypeKind2 || w.objectBumpMapped[i] != 0) continue;
+    if (o.objectType >= kTypeKind2 || w.objects[i].bumpMapped != 0) continue;
     const Matrix4 m = multiplyMatrices(worldObjectMatrix(o), reflection);
     r.setWorldMatrix(&m.m[0][0]);
     r.setState(kCull, o.objectType == kTypeOrdinary ? kCullClockwise : kCullCounterClockwise);
     r.setState(kLighting, kLightingOff);
     r.setState(kDepth, kDepthOn);
-    drawWorldObject(w, i, i == last ? w.objectLayerDraws[i] : w.objectLayerBuffers[i]);
+    drawWorldObject(w, i, i == last ? w.objects[i].layerDraw : w.objects[i].layerBuffer);
   }
 }
 
@@ -120,13 +120,13 @@ void drawMirrorSurfaces(World& w, const MirrorPlaneRecord& record) {
   Renderer& r = *w.renderer;
   for (const LinkedListNode<int32_t>* n = record.objects.head; n != nullptr; n = n->next) {
     const int32_t j = n->payload;
-    w.objects[j]->reflectFlag = 1;
+    w.objects[j].mesh->reflectFlag = 1;
     setWorldObjectMatrix(w, j);
     r.setState(kCull, kCullCounterClockwise);
     r.setState(kLighting, kLightingOff);
     r.setState(kGroups, kGroupsBlended);
     r.setState(kDepth, kDepthOn);
-    drawWorldObject(w, j, w.objectLayerBuffers[j]);
+    drawWorldObject(w, j, w.objects[j].layerBuffer);
   }
 }
 
@@ -135,7 +135,7 @@ void drawMirrorSurfaces(World& w, const MirrorPlaneRecord& record) {
 int32_t groupMirrorPlanes(const World& w, MirrorPlaneRecord* records) {
   int32_t count = 0;
   for (int32_t i = 0; i < w.objectCount; ++i) {
-    const MeshObject* const o = w.objects[i];
+    const MeshObject* const o = w.objects[i].mesh;
     if (o == nullptr || o->objectType != kTypeOrdinary || o->mirror <= 0 || o->visible == 0) continue;
     int32_t match = -1;
     for (int32_t k = 0; k < count; ++k) {
@@ -157,12 +157,12 @@ void drawMirrorPass(World& w, MirrorPlaneRecord* records, int32_t count, float t
   identity.setIdentity();
   for (int32_t k = 0; k < count; ++k) {
     MirrorPlaneRecord& record = records[k];
-    for (int32_t i = 0; i < w.objectCount; ++i) w.objects[i]->visibilityDepth = 0;
+    for (int32_t i = 0; i < w.objectCount; ++i) w.objects[i].mesh->visibilityDepth = 0;
     r.setWorldBaseMatrix(&identity.m[0][0]);
     if (w.objectCount > 0) w.floodVisibility(-1, record.objects.head->payload, 0, kMirrorFloodDepth);
     markMirrorSurfaces(w, record);
     pushDepthBack(w, targetWidth, targetHeight);
-    w.objects[lastIndex(record.objects)]->mirrorPlane.normalize();
+    w.objects[lastIndex(record.objects)].mesh->mirrorPlane.normalize();
     Matrix4 reflection{};
     reflection.setReflection(record.plane.a, record.plane.b, record.plane.c, record.plane.d);
     drawReflectedWorld(w, record, reflection);

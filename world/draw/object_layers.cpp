@@ -69,7 +69,7 @@ MeshObject* splitForSlot(World& w, const MeshObject& o, MeshObject& mesh, int32_
   const int32_t bit = 1 << k;
   if (lightNear(w, o, l)) {
     const Vec3& p = w.renderer->lights[l].position;
-    return w.lightShadowBsps[l].splitMeshForPointLight(mesh, bit, p.x, p.y, p.z);
+    return w.lightShadows[l].shadowBsp.splitMeshForPointLight(mesh, bit, p.x, p.y, p.z);
   }
   // The sun is honoured in the first slot only.
   if (k == 0 && l == kSunLight) {
@@ -126,19 +126,19 @@ MeshObject* deepestFittingSubdivision(World& w, MeshObject& m) {
 }  // namespace
 
 void World::releaseObjectLayers(int32_t i) {
-  if (objectLayerDraws[i] == objectLayerBuffers[i]) objectLayerDraws[i] = nullptr;
-  releaseContainer(objectLayerDraws[i]);
-  releaseContainer(objectLayerBuffers[i]);
-  releaseContainer(objectLightDirBuffers[i]);
-  releaseContainer(objectPlainBuffers[i]);
-  releaseMesh(objectRenderMeshes[i]);
-  releaseMesh(objectCoarseMeshes[i]);
+  if (objects[i].layerDraw == objects[i].layerBuffer) objects[i].layerDraw = nullptr;
+  releaseContainer(objects[i].layerDraw);
+  releaseContainer(objects[i].layerBuffer);
+  releaseContainer(objects[i].lightDirBuffer);
+  releaseContainer(objects[i].plainBuffer);
+  releaseMesh(objects[i].renderMesh);
+  releaseMesh(objects[i].coarseMesh);
 }
 
 void World::buildObjectLayers(int32_t i, int32_t mode) {
   ensureBuiltinEffectSlot(*this, kSlotWorldBump);
-  if (renderer == nullptr || i < 0 || i >= objectCount || objects[i] == nullptr) return;
-  MeshObject& o = *objects[i];
+  if (renderer == nullptr || i < 0 || i >= objectCount || objects[i].mesh == nullptr) return;
+  MeshObject& o = *objects[i].mesh;
   if (o.vertexCount > kMaxLayerVertices || o.faceCount > kMaxLayerFaces) return;
   releaseObjectLayers(i);
   for (int32_t f = 0; f < o.faceCount; ++f) {
@@ -157,9 +157,9 @@ void World::buildObjectLayers(int32_t i, int32_t mode) {
       face.mark = 0;
     }
     whiten(*layer);
-    objectRenderMeshes[i] = layer;
-    objectLayerBuffers[i] = compileLayerMesh(*renderer, layer, layerFlags);
-    objectLayerDraws[i] = buildLayerVertexBufferPlain(layer, objectLayerBuffers[i]);
+    objects[i].renderMesh = layer;
+    objects[i].layerBuffer = compileLayerMesh(*renderer, layer, layerFlags);
+    objects[i].layerDraw = buildLayerVertexBufferPlain(layer, objects[i].layerBuffer);
     return;
   }
 
@@ -201,17 +201,17 @@ void World::buildObjectLayers(int32_t i, int32_t mode) {
     m->computeNormals(kAllFaces);
   }
   releaseMesh(split);
-  objectCoarseMeshes[i] = coarse;
-  objectRenderMeshes[i] = layer;
+  objects[i].coarseMesh = coarse;
+  objects[i].renderMesh = layer;
 
-  if (objectBumpMapped[i] != 0) {
+  if (objects[i].bumpMapped != 0) {
     layer->invertWithNormals();
     layer->computeNormalsPerGroup();
-    objectLayerBuffers[i] = compileLayerMesh(*renderer, layer, kBumpLayerFlags);
-    objectLayerDraws[i] = buildLayerVertexBufferBump(layer, objectLayerBuffers[i]);
+    objects[i].layerBuffer = compileLayerMesh(*renderer, layer, kBumpLayerFlags);
+    objects[i].layerDraw = buildLayerVertexBufferBump(layer, objects[i].layerBuffer);
   } else {
-    objectLayerBuffers[i] = compileLayerMesh(*renderer, layer, layerFlags);
-    objectLayerDraws[i] = buildLayerVertexBufferPlain(layer, objectLayerBuffers[i]);
+    objects[i].layerBuffer = compileLayerMesh(*renderer, layer, layerFlags);
+    objects[i].layerDraw = buildLayerVertexBufferPlain(layer, objects[i].layerBuffer);
   }
 
   if (lightModeValue == 0) return;
@@ -223,13 +223,13 @@ void World::buildObjectLayers(int32_t i, int32_t mode) {
   lightDir->bindRenderer(renderer);
   lightDir->fillFromMesh(lit, kBumpLayerFlags);
   if (effectSlots[kSlotLightDir] != nullptr) lightDir->shareEffect(effectSlots[kSlotLightDir]);
-  objectLightDirBuffers[i] = lightDir;
+  objects[i].lightDirBuffer = lightDir;
   whiten(*lit);
   for (int32_t f = 0; f < lit->faceCount; ++f) {
     lit->faces[f].material = 0;
     lit->faces[f].mark = 0;
   }
-  objectPlainBuffers[i] = renderer->compileMesh(lit, singleLayer != 0 ? kBumpLayerFlags : kPlainFlags);
+  objects[i].plainBuffer = renderer->compileMesh(lit, singleLayer != 0 ? kBumpLayerFlags : kPlainFlags);
   releaseMesh(lit);
 }
 

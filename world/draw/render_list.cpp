@@ -22,7 +22,7 @@ struct SlotDistances {
 
 SlotDistances slotDistances(const World& w, int32_t c, const Vec3& p) {
   SlotDistances s{};
-  const MeshObject& o = *w.objects[c];
+  const MeshObject& o = *w.objects[c].mesh;
   for (int k = 0; k < 3; ++k) {
     s.l[k] = o.lightSlots[k];
     const LightRecord* const light = lightRecordAt(*w.renderer, s.l[k]);

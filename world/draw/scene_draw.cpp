@@ -26,15 +26,15 @@ constexpr float kAddedSunRange = 50.0f;
 constexpr float kSunTestDrop = 0.5f;
 
 bool drawnWorldObject(const World& w, int32_t i) {
-  return w.objects[i] != nullptr && w.objects[i]->visible != 0 && w.objectBumpMapped[i] == 0;
+  return w.objects[i].mesh != nullptr && w.objects[i].mesh->visible != 0 && w.objects[i].bumpMapped == 0;
 }
 
 void narrowVisibility(World& w) {
   for (int32_t j = 0; j < w.objectCount; ++j) {
-    MeshObject* const o = w.objects[j];
+    MeshObject* const o = w.objects[j].mesh;
     if (o == nullptr || o->visible == 0) continue;
     o->visible = w.objectBoxVisible(j, 0) ? 1 : 0;
-    if (w.objectVisible[j] == 0) o->visible = 0;
+    if (w.objects[j].visible == 0) o->visible = 0;
   }
 }
 
@@ -44,10 +44,10 @@ void drawOrdinaryFarToNear(World& w, const Vec3& eye) {
   std::unique_ptr<DistanceKey[]> keys(new DistanceKey[kMaxWorldObjects]);
   int32_t count = 0;
   for (int32_t j = 0; j < w.objectCount; ++j) {
-    if (w.objects[j] != nullptr) w.objects[j]->reflectFlag = 0;
+    if (w.objects[j].mesh != nullptr) w.objects[j].mesh->reflectFlag = 0;
   }
   for (int32_t j = 0; j < w.objectCount; ++j) {
-    const MeshObject* const o = w.objects[j];
+    const MeshObject* const o = w.objects[j].mesh;
     if (o == nullptr || o->objectType != kTypeOrdinary) continue;
     const Vec3 d = eye.minus(o->POS.x, o->POS.y, o->POS.z);
     keys[count++] = DistanceKey{std::sqrt(d.lengthSquared()), j};
@@ -66,7 +66,7 @@ void drawOrdinaryFarToNear(World& w, const Vec3& eye) {
     r.setState(kLighting, kLightingOff);
     r.setState(kDepth, kDepthOn);
     r.setState(kDepth, kDepthLessEqual);
-    drawWorldObject(w, j, w.objectLayerBuffers[j]);
+    drawWorldObject(w, j, w.objects[j].layerBuffer);
   }
 }
 
@@ -77,21 +77,21 @@ void drawOtherOpaque(World& w) {
   for (int32_t i = 0; i < w.objectCount; ++i) {
     if (!drawnWorldObject(w, i)) continue;
     setWorldObjectMatrix(w, i);
-    const uint32_t type = w.objects[i]->objectType;
+    const uint32_t type = w.objects[i].mesh->objectType;
     if (type == kTypeOrdinary || type == kTypeNeverDrawn) continue;
     r.setState(kCull, w.kind2Pass != 0 ? kCullCounterClockwise : kCullClockwise);
     r.setState(kGroups, kGroupsOpaque);
     r.setState(kLighting, kLightingOff);
     r.setState(kDepth, kDepthOn);
-    drawWorldObject(w, i, w.objectLayerBuffers[i]);
+    drawWorldObject(w, i, w.objects[i].layerBuffer);
   }
 }
 
 // Pass C: the bump-mapped kind-2 objects with the world bump effect.
 void drawKind2Bump(World& w, const Vec3& eye) {
   for (int32_t i = 0; i < w.objectCount; ++i) {
-    const MeshObject* const o = w.objects[i];
-    if (o == nullptr || o->visible == 0 || o->objectType != kTypeKind2 || w.objectBumpMapped[i] != 1) continue;
+    const MeshObject* const o = w.objects[i].mesh;
+    if (o == nullptr || o->visible == 0 || o->objectType != kTypeKind2 || w.objects[i].bumpMapped != 1) continue;
     drawBumpObject(w, i, eye, kBumpSunDistance, kBumpSunAttenuation, sunLightColour(w));
   }
 }
@@ -102,7 +102,7 @@ void drawBlended(World& w) {
   Renderer& r = *w.renderer;
   for (int32_t i = 0; i < w.objectCount; ++i) {
     if (!drawnWorldObject(w, i)) continue;
-    const MeshObject& o = *w.objects[i];
+    const MeshObject& o = *w.objects[i].mesh;
     if (o.reflectFlag != 0) continue;
     setWorldObjectMatrix(w, i);
     if (w.kind2Pass != 0) {
@@ -115,12 +115,12 @@ void drawBlended(World& w) {
     r.setState(kGroups, kGroupsBlended);
     r.setState(kLighting, kLightingOff);
     r.setState(kDepth, kDepthOn);
-    drawWorldObject(w, i, w.objectLayerBuffers[i]);
+    drawWorldObject(w, i, w.objects[i].layerBuffer);
   }
 }
 
 bool containingObjectHidden(const World& w, int32_t c) {
-  return c >= 0 && c < w.objectCount && w.objects[c] != nullptr && w.objects[c]->visible == 0;
+  return c >= 0 && c < w.objectCount && w.objects[c].mesh != nullptr && w.objects[c].mesh->visible == 0;
 }
 
 // The two added-object loops.
@@ -130,19 +130,19 @@ void drawAddedObjectLoops(World& w) {
   identity.setIdentity();
   bool sunCandidate = w.objectCount == 0;
   for (int32_t j = 0; j < w.objectCount && !sunCandidate; ++j) {
-    sunCandidate = w.objects[j] != nullptr && w.objects[j]->objectType == kTypeKind2;
+    sunCandidate = w.objects[j].mesh != nullptr && w.objects[j].mesh->objectType == kTypeKind2;
   }
   for (int32_t i = 0; i < w.addedCount; ++i) {
-    MeshObject* const o = w.addedObjects[i];
+    MeshObject* const o = w.addedObjects[i].mesh;
     if (o == nullptr) continue;
     o->drawFlags[0] = 0;
     const int32_t c = o->worldIndex;
     if (c >= 0 && (o->objectType & kTypeSecondLoop) != 0) continue;
-    if (w.addedVisible[i] != 1) continue;
+    if (w.addedObjects[i].visible != 1) continue;
     if (containingObjectHidden(w, c)) continue;
     const Vec3 p = addedReferencePoint(*o);
     r.setState(kCull, kCullCounterClockwise);
-    const bool sunlit = sunCandidate && (c < 0 || w.objects[c]->objectType == kTypeKind2) &&
+    const bool sunlit = sunCandidate && (c < 0 || w.objects[c].mesh->objectType == kTypeKind2) &&
                         w.isPointFree(p.x, p.y - kSunTestDrop, p.z);
     const Matrix4 m = multiplyMatrices(addedObjectMatrix(*o), r.worldBaseMatrix);
     if (sunlit) {
@@ -158,7 +158,7 @@ void drawAddedObjectLoops(World& w) {
     }
   }
   for (int32_t i = 0; i < w.addedCount; ++i) {
-    MeshObject* const o = w.addedObjects[i];
+    MeshObject* const o = w.addedObjects[i].mesh;
     if (o == nullptr || (o->objectType & kTypeSecondLoop) == 0) continue;
     if (containingObjectHidden(w, o->worldIndex)) continue;
     const Vec3 p = addedReferencePoint(*o);
@@ -174,13 +174,13 @@ void World::drawScene(const Vec3& eye, const Vec3& /*target*/, float targetWidth
                       uint8_t shadowGroups, uint8_t drawMirrors, int32_t secondaryLights) {
   if (renderer == nullptr) return;
   Renderer& r = *renderer;
-  callbacksB.reset();
-  callbacksB.setCallback(&World::setObjectColourParams);
+  sceneDrawCallbacks.reset();
+  sceneDrawCallbacks.setCallback(&World::setObjectColourParams);
   r.setState(kAlphaTest, kAlphaTestOff);
   setKind2StencilStates(*this);
 
   for (int32_t i = 0; i < addedCount; ++i) {
-    MeshObject* const o = addedObjects[i];
+    MeshObject* const o = addedObjects[i].mesh;
     if (o == nullptr) continue;
     const Vec3 p = addedReferencePoint(*o);
     o->worldIndex = findObjectAtPoint(p.x, p.y, p.z);

@@ -71,7 +71,7 @@ void setKind2StencilStates(World& w) {
 }
 
 void setWorldObjectMatrix(World& w, int32_t i) {
-  const Matrix4 m = worldObjectMatrix(*w.objects[i]);
+  const Matrix4 m = worldObjectMatrix(*w.objects[i].mesh);
   w.renderer->setWorldMatrix(&m.m[0][0]);
 }
 
@@ -97,7 +97,7 @@ void setLightParams(VertexBufferContainer& e, const LightRecord& light, const ch
 void setBumpParameters(World& w, int32_t i, const Vec3& eye, float sunDistance, float attenuation,
                        const Vec3& firstColour) {
   Renderer& r = *w.renderer;
-  const MeshObject& o = *w.objects[i];
+  const MeshObject& o = *w.objects[i].mesh;
   VertexBufferContainer* const e = w.effectSlots[kSlotWorldBump];
   const int32_t sun = r.lightCount;
   const Vec3 s = unitSunDirection(w);
@@ -138,11 +138,11 @@ void drawBumpObject(World& w, int32_t i, const Vec3& eye, float sunDistance, flo
   Renderer& r = *w.renderer;
   setWorldObjectMatrix(w, i);
   currentBumpObject = i;
-  r.setGroupCallback8(&w.callbacksB);
+  r.setGroupCallback8(&w.sceneDrawCallbacks);
   r.effectOverride = w.effectSlots[kSlotWorldBump];
   r.setState(drawstate::kCull, w.kind2Pass != 0 ? drawstate::kCullClockwise : drawstate::kCullCounterClockwise);
   setBumpParameters(w, i, eye, sunDistance, attenuation, firstColour);
-  r.currentContainer = w.objectLayerBuffers[i];
+  r.currentContainer = w.objects[i].layerBuffer;
   r.renderWithMaterial();
   r.effectOverride = nullptr;
   r.setGroupCallback8(nullptr);

@@ -99,9 +99,9 @@ void placeSunShadingPlants(World& w, MeshObject& box, const LightmapChart& chart
 }  // namespace
 
 void World::computeObjectLightmaps(int32_t i) {
-  if (i < 0 || i >= objectCount || objects[i] == nullptr || renderer == nullptr) return;
-  if (objectBumpMapped[i] == 1) return;
-  MeshObject& o = *objects[i];
+  if (i < 0 || i >= objectCount || objects[i].mesh == nullptr || renderer == nullptr) return;
+  if (objects[i].bumpMapped == 1) return;
+  MeshObject& o = *objects[i].mesh;
   const int32_t slotsUsed = lightmapReduced != 0 ? 1 : kSlots;
   if (sunSampling != 0) buildRandomSampleTable();
   for (int32_t n = 0; n < branchCount; ++n) {

@@ -63,7 +63,7 @@ int32_t hasWorldFaceAbove(World& w, int32_t skip, float x, float y, float z, int
   const Vec3 start(x, y - kCoverReach, z);
   const Vec3 end(x, y + kCoverReach, z);
   for (int32_t i = 0; i < w.objectCount; ++i) {
-    MeshObject* const mesh = w.objects[i];
+    MeshObject* const mesh = w.objects[i].mesh;
     if (i == skip || mesh == nullptr) continue;
     const float* const box = mesh->worldBounds;
     if (!(box[0] < x && x < box[1] && box[4] < z && z < box[5])) continue;
@@ -102,8 +102,8 @@ Petals* createCloudLayer(Renderer* r, const char* fileName, int32_t nt, float di
 }
 
 Petals* createFurOrGrass(World& w, Renderer* r, int32_t n, int32_t nt, int32_t ntgrass) {
-  if (n < 0 || n >= w.objectCount || w.objects[n] == nullptr) return nullptr;
-  MeshObject& mesh = *w.objects[n];
+  if (n < 0 || n >= w.objectCount || w.objects[n].mesh == nullptr) return nullptr;
+  MeshObject& mesh = *w.objects[n].mesh;
   mesh.updateWorldTransform();
   const float* const box = mesh.worldBounds;
   const float area = (box[5] - box[4]) * (box[1] - box[0]);

@@ -30,9 +30,9 @@ Matrix4 skinPaletteEntry(const Skeleton& skeleton, int32_t k, const Matrix4& obj
 
 void World::setSkinPalette(int32_t i, const Matrix4& w) {
   if (i < 0 || i >= kMaxWorldObjects) return;
-  Skeleton* const skeleton = skeletons[i];
-  VertexBufferContainer* const container = objectLayerBuffers[i];
-  const MeshObject* const mesh = objects[i];
+  Skeleton* const skeleton = objects[i].skeleton;
+  VertexBufferContainer* const container = objects[i].layerBuffer;
+  const MeshObject* const mesh = objects[i].mesh;
   if (skeleton == nullptr || container == nullptr || mesh == nullptr) return;
   if (container->formatCode < kSkinnedFormatOffset || container->effect == nullptr) return;
   if (skeleton->changed != 0 || skeleton->matrixCount < skeleton->boneCount()) {

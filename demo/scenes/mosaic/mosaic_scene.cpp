@@ -23,6 +23,7 @@
 #include "demo/scenes/objects/object_scene_states.h"
 #include "demo/scenes/scene_picture_textures.h"
 #include "demo/scenes/viewed_frame.h"
+#include "formats/scene_read/scene_load.h"
 #include "foundation/math_globals.h"
 #include "foundation/png.h"
 #include "geometry/mesh/mesh_object.h"
@@ -124,12 +125,12 @@ void makePaletteTextures(int32_t part, Image& own) {
 // cannot be used.
 bool setUpPart(MosaicPart& m) {
   resetSceneSystem();
-  world.loadSceneFile(kScenePath);
+  loadSceneFile(world, kScenePath);
   if (world.lastLoadFailed()) {
     dataNotice(kScenePath, fileExists(kScenePath) ? "cannot be read as a scene" : "not found");
     return false;
   }
-  const MeshObject* const object = m.part < world.objectCount ? world.objects[m.part] : nullptr;
+  const MeshObject* const object = m.part < world.objectCount ? world.objects[m.part].mesh : nullptr;
   if (object == nullptr || object->faceCount <= 0) {
     char outcome[48];
     std::snprintf(outcome, sizeof outcome, "has no world object %d with faces", m.part);
@@ -158,7 +159,7 @@ bool setUpPart(MosaicPart& m) {
   m.effectHolder = makeEffectHolder(sceneEffectTexts[0]);
 
   const MosaicPalette palette{indices.pixels, indices.width, indices.height, m.background};
-  m.source = weldMosaicSource(*world.objects[m.part]);
+  m.source = weldMosaicSource(*world.objects[m.part].mesh);
   colourMosaicFaces(*m.source, palette);
   int32_t firstPixels[kMosaicColours];
   findFirstPixels(palette, firstPixels);

@@ -116,14 +116,14 @@ bool loadWithIntro(const char* name, const char* introPicture, bool& loaded) {
 }
 
 bool holdsBallObjects() {
-  return world.objectCount > kBolTroughObject && world.objects[kBolTroughObject] != nullptr &&
-         world.objects[kBolRoomObject] != nullptr;
+  return world.objectCount > kBolTroughObject && world.objects[kBolTroughObject].mesh != nullptr &&
+         world.objects[kBolRoomObject].mesh != nullptr;
 }
 
 void addFixedObjects(BolScene& s) {
   const int32_t sources[2] = {kBolTroughObject, kBolRoomObject};
   for (int32_t k = 0; k < 2; ++k) {
-    s.fixedCopies[k] = world.objects[sources[k]]->invertedCopy();
+    s.fixedCopies[k] = world.objects[sources[k]].mesh->invertedCopy();
     s.physics->addFixedObject(s.fixedCopies[k], kBolFixedRestitution, kBolFixedFriction, kBolFixedTreeCells);
   }
 }
@@ -185,7 +185,7 @@ void drawLiquid(const BolScene& s) {
 
 void enableVisibleWorldObjects() {
   for (int32_t k = 0; k < world.objectCount; ++k) {
-    if (world.objects[k] != nullptr) world.objects[k]->visible = world.objectVisible[k] != 0 ? 1 : 0;
+    if (world.objects[k].mesh != nullptr) world.objects[k].mesh->visible = world.objects[k].visible != 0 ? 1 : 0;
   }
 }
 

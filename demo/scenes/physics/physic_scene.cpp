@@ -72,8 +72,8 @@ void addPhysicFixedObjects(PhysicScene& s) {
       showNotice("the physics scene takes the first 32 world objects as fixed objects; the others are left out");
       return;
     }
-    if (world.objects[i] == nullptr) continue;
-    MeshObject* const copy = world.objects[i]->invertedCopy();
+    if (world.objects[i].mesh == nullptr) continue;
+    MeshObject* const copy = world.objects[i].mesh->invertedCopy();
     s.fixedCopies[s.fixedCopyCount++] = copy;
     copy->updateWorldTransform();
     copy->buildCollisionData();
@@ -115,13 +115,13 @@ void loadBodyTextures() {
 // textures in turn. Whatever the file put in those slots is released first
 // (its draw buffers go with the clone's build).
 void makeBodyObjects() {
-  const MeshObject& ball = *world.addedObjects[0];
+  const MeshObject& ball = *world.addedObjects[0].mesh;
   for (int32_t i = 1; i < kPhysicBodies; ++i) {
-    releaseMesh(world.addedObjects[i]);
+    releaseMesh(world.addedObjects[i].mesh);
     MeshObject* const clone = ball.clone();
     const uint16_t texture = static_cast<uint16_t>(kPhysicBodyTextures[i % 5]);
     for (int32_t f = 0; f < clone->faceCount; ++f) clone->faces[f].texture = texture;
-    world.addedObjects[i] = clone;
+    world.addedObjects[i].mesh = clone;
   }
   world.addedCount = kPhysicBodies;
   for (int32_t i = 1; i < kPhysicBodies; ++i) world.buildAddedObject(i, 0);
@@ -129,36 +129,36 @@ void makeBodyObjects() {
 
 void placeBodies(PhysicScene& s) {
   for (int32_t i = 0; i < kPhysicBodies; ++i) {
-    world.addedObjects[i]->POS = physicStartPosition(i);
-    world.addedObjects[i]->ROT = Vec3(0.0f, 0.0f, 0.0f);
+    world.addedObjects[i].mesh->POS = physicStartPosition(i);
+    world.addedObjects[i].mesh->ROT = Vec3(0.0f, 0.0f, 0.0f);
   }
   for (int32_t i = 0; i < kPhysicBodies; ++i) {
     Prop* const body = new Prop();
     s.bodies[i] = body;
-    setUpSceneBody(*body, *s.physics, *world.addedObjects[i]);
-    body->position = world.addedObjects[i]->POS;
+    setUpSceneBody(*body, *s.physics, *world.addedObjects[i].mesh);
+    body->position = world.addedObjects[i].mesh->POS;
   }
 }
 
 // Added object i drawn where body i is.
 void poseBodyObjects(const PhysicScene& s) {
   for (int32_t i = 0; i < kPhysicBodies; ++i) {
-    MeshObject* const m = world.addedObjects[i];
+    MeshObject* const m = world.addedObjects[i].mesh;
     if (m == nullptr || s.bodies[i] == nullptr) continue;
-    world.addedAnimated[i] = 0;
+    world.addedObjects[i].animated = 0;
     m->matrixMode = kMatrixModeStored;
     s.bodies[i]->worldMatrix(m->worldMatrix);
     s.bodies[i]->rotationMatrix(m->rotationMatrix);
-    world.addedVisible[i] = 1;
+    world.addedObjects[i].visible = 1;
   }
 }
 
 void enableAllObjects() {
   for (int32_t k = 0; k < world.objectCount; ++k) {
-    if (world.objects[k] != nullptr) world.objects[k]->visible = 1;
+    if (world.objects[k].mesh != nullptr) world.objects[k].mesh->visible = 1;
   }
   for (int32_t k = 0; k < world.addedCount; ++k) {
-    if (world.addedObjects[k] != nullptr) world.addedObjects[k]->visible = 1;
+    if (world.addedObjects[k].mesh != nullptr) world.addedObjects[k].mesh->visible = 1;
   }
 }
 
@@ -238,7 +238,7 @@ bool setUpPhysicScene(PhysicScene& s, const char* name, const char* topPicture, 
     world.freeAll();
     return false;
   }
-  if (world.addedCount < 1 || world.addedObjects[0] == nullptr) {
+  if (world.addedCount < 1 || world.addedObjects[0].mesh == nullptr) {
     dataNotice(name, "has no added object to make the bodies of");
     clearScriptPhysics();
     world.freeAll();

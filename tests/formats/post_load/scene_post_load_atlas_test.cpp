@@ -55,7 +55,7 @@ class AtlasRemapTest : public ScenePostLoadTest {
       layer->faces[f].setIndices(3 * f, 3 * f + 1, 3 * f + 2);
       layer->faces[f].uvMap0 = blocks[f];
     }
-    w->objectRenderMeshes[i] = layer;
+    w->objects[i].renderMesh = layer;
     return *layer;
   }
 };

@@ -49,7 +49,7 @@ class ScenePostLoadTest : public WorldOnDeviceTest {
   // The layer meshes the first object group gives: a copy of each object.
   void giveLayerMeshes() {
     for (int32_t i = 0; i < w->objectCount; ++i) {
-      if (w->objectRenderMeshes[i] == nullptr) w->objectRenderMeshes[i] = w->objects[i]->clone();
+      if (w->objects[i].renderMesh == nullptr) w->objects[i].renderMesh = w->objects[i].mesh->clone();
     }
   }
 
@@ -59,7 +59,7 @@ class ScenePostLoadTest : public WorldOnDeviceTest {
     m->makeSharedVertexBox(0.2f, 0.2f, 0.2f);
     m->POS = p;
     const int32_t i = w->addedCount++;
-    w->addedObjects[i] = m;
+    w->addedObjects[i].mesh = m;
     return i;
   }
 

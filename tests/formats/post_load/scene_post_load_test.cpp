@@ -36,14 +36,14 @@ TEST_F(ScenePostLoadTest, AddedObjectsTakeTheBoxThatHoldsThemElseTheNearestPosit
   for (const Case& c : kCases) addAdded(c.position);
   EXPECT_EQ(runScenePostLoad(*w, 0, kLightingLeftToCaller), kLightingLeftToCaller);
   for (int32_t i = 0; i < w->addedCount; ++i)
-    EXPECT_EQ(w->addedObjects[i]->worldIndex, kCases[i].holder) << kCases[i].what;
+    EXPECT_EQ(w->addedObjects[i].mesh->worldIndex, kCases[i].holder) << kCases[i].what;
 }
 
 TEST_F(ScenePostLoadTest, WithoutWorldObjectsNoAddedObjectHasAHolder) {
   addAdded(Vec3(0, 0, 0));
   runScenePostLoad(*w, 0, kLightingLeftToCaller);
-  EXPECT_EQ(w->addedObjects[0]->worldIndex, -1);
-  EXPECT_EQ(w->addedObjects[0]->visible, 1u);
+  EXPECT_EQ(w->addedObjects[0].mesh->worldIndex, -1);
+  EXPECT_EQ(w->addedObjects[0].mesh->visible, 1u);
 }
 
 // The boxes the holding test reads come from POS and the vertices turned by
@@ -51,14 +51,14 @@ TEST_F(ScenePostLoadTest, WithoutWorldObjectsNoAddedObjectHasAHolder) {
 TEST_F(ScenePostLoadTest, BoxesFollowTheObjectsRotation) {
   WorldBuilder b = build();
   const int32_t i = b.addBox(Vec3(-3, 0, -1), Vec3(3, 2, 1), kKindRoom);
-  w->objects[i]->ROT = Vec3(0.0f, 90.0f, 0.0f);
+  w->objects[i].mesh->ROT = Vec3(0.0f, 90.0f, 0.0f);
   giveLayerMeshes();
   addAdded(Vec3(0.0f, 1.0f, 2.5f));  // inside only once turned
   addAdded(Vec3(2.5f, 1.0f, 0.0f));  // inside only unturned
   b.addPoint(Vec3(2.5f, 1.0f, 0.0f), kKindRoom);
   runScenePostLoad(*w, 0, kLightingLeftToCaller);
-  EXPECT_EQ(w->addedObjects[0]->worldIndex, 0);
-  EXPECT_EQ(w->addedObjects[1]->worldIndex, 1);
+  EXPECT_EQ(w->addedObjects[0].mesh->worldIndex, 0);
+  EXPECT_EQ(w->addedObjects[1].mesh->worldIndex, 1);
 }
 
 // A file whose lightmap section held none: no links, no lighting, no
@@ -69,23 +69,23 @@ TEST_F(ScenePostLoadTest, WithoutLightmapsOnlyTheFirstStepsRun) {
   b.addBox(Vec3(2, 0, 0), Vec3(4, 2, 2), kKindRoom);
   giveLayerMeshes();
   addAdded(Vec3(1, 1, 1));
-  for (int32_t i = 0; i < 2; ++i) w->objects[i]->reflectFlag = 1;
+  for (int32_t i = 0; i < 2; ++i) w->objects[i].mesh->reflectFlag = 1;
   w->lightingEnabled = 7;
   w->progressCallback = recordProgress;
 
   EXPECT_EQ(runScenePostLoad(*w, 0, kLightingLeftToCaller), kLightingLeftToCaller);
-  EXPECT_EQ(w->links[0].count, 0);
+  EXPECT_EQ(w->objects[0].links.count, 0);
   EXPECT_EQ(w->lightingEnabled, 7);
   EXPECT_EQ(w->focusIndex, -1);
   EXPECT_NE(w->effectSlots[kSlotWorldBump], nullptr);
   EXPECT_EQ(filledSlots(), 1);
   for (int32_t i = 0; i < 2; ++i) {
-    EXPECT_EQ(w->objectLayerBuffers[i], nullptr);
-    EXPECT_EQ(w->objects[i]->visible, 1u);
-    EXPECT_EQ(w->objects[i]->reflectFlag, 0u);
+    EXPECT_EQ(w->objects[i].layerBuffer, nullptr);
+    EXPECT_EQ(w->objects[i].mesh->visible, 1u);
+    EXPECT_EQ(w->objects[i].mesh->reflectFlag, 0u);
   }
-  EXPECT_EQ(w->addedMainBuffers[0], nullptr);
-  EXPECT_EQ(w->addedObjects[0]->visible, 1u);
+  EXPECT_EQ(w->addedObjects[0].mainBuffer, nullptr);
+  EXPECT_EQ(w->addedObjects[0].mesh->visible, 1u);
   const std::vector<std::string> expected = {"KRO File Format : post...", "KRO File Format : bounds, links...",
                                              "KRO File Format : ligthing and shadows..."};
   ASSERT_EQ(progressMessages().size(), expected.size());
@@ -103,7 +103,7 @@ TEST_F(ScenePostLoadTest, AppendedFilesSwitchTheLightingOffAndBuildNothing) {
   w->lightingEnabled = 1;
   EXPECT_EQ(runScenePostLoad(*w, 0, kLightingComplete), kLightingComplete);
   EXPECT_EQ(w->lightingEnabled, 0);
-  EXPECT_EQ(w->objectLayerBuffers[0], nullptr);
+  EXPECT_EQ(w->objects[0].layerBuffer, nullptr);
   EXPECT_EQ(filledSlots(), 1);
 }
 
@@ -146,10 +146,10 @@ TEST_F(ScenePostLoadTest, SkinnedObjectsOfFilesWithoutLightmapsGetTheirContainer
     b.addBox(Vec3(-1, 0, -1), Vec3(1, 2, 1), kKindOther);
     giveLayerMeshes();
     w->header.skeletonVersion = c.version;
-    w->skeletons[0] = skeletonOfIds(c.ids);
-    w->skeletons[0]->bindOnLoad = c.bindOnLoad;
+    w->objects[0].skeleton = skeletonOfIds(c.ids);
+    w->objects[0].skeleton->bindOnLoad = c.bindOnLoad;
     runScenePostLoad(*w, 0, kLightingLeftToCaller);
-    VertexBufferContainer* const container = w->objectLayerBuffers[0];
+    VertexBufferContainer* const container = w->objects[0].layerBuffer;
     ASSERT_EQ(container != nullptr, c.container) << c.what;
     if (container == nullptr) continue;
     // Only the effect's container carries bone weights and indices.
@@ -212,18 +212,18 @@ TEST_F(ScenePostLoadTest, CompleteLoadLightsBuildsAndEnablesEverything) {
   EXPECT_EQ(w->lightingEnabled, 1);
   EXPECT_EQ(w->focusIndex, 0);
   EXPECT_EQ(w->lightmapSize, 16);
-  EXPECT_GT(w->links[0].count, 0);
+  EXPECT_GT(w->objects[0].links.count, 0);
   EXPECT_EQ(w->materialBumpMaps[3].used, 1u);
   EXPECT_EQ(w->materialBumpMaps[4].used, 0u);
   EXPECT_NE(w->effectSlots[kSlotLightDir], nullptr);
   for (int32_t i = 0; i < 2; ++i) {
-    EXPECT_NE(w->objectLayerBuffers[i], nullptr) << i;
-    EXPECT_NE(w->objectLayerDraws[i], nullptr) << i;
-    EXPECT_EQ(w->objectReaderBuffers[i], nullptr) << i;
-    EXPECT_EQ(w->objectLightDirBuffers[i], nullptr) << i;
-    EXPECT_EQ(w->objects[i]->visible, 1u);
+    EXPECT_NE(w->objects[i].layerBuffer, nullptr) << i;
+    EXPECT_NE(w->objects[i].layerDraw, nullptr) << i;
+    EXPECT_EQ(w->objects[i].overlayBuffer, nullptr) << i;
+    EXPECT_EQ(w->objects[i].lightDirBuffer, nullptr) << i;
+    EXPECT_EQ(w->objects[i].mesh->visible, 1u);
   }
-  EXPECT_NE(w->addedMainBuffers[0], nullptr);
+  EXPECT_NE(w->addedObjects[0].mainBuffer, nullptr);
   std::vector<std::string> stages;
   for (const ProgressMessage& m : progressMessages()) {
     if (stages.empty() || stages.back() != m.text) stages.push_back(m.text);
@@ -248,7 +248,7 @@ TEST_F(ScenePostLoadTest, TheLightmapperPassesOverSkinnedObjects) {
     for (int32_t k = 0; k < boxes; ++k) b.addBox(Vec3(2.0f * k, 0, 0), Vec3(2.0f * k + 2.0f, 2, 2), kKindRoom);
     giveLayerMeshes();
     likeTheScenePlayer();
-    if (boxes == 2) w->skeletons[1] = skeletonOfIds(2);
+    if (boxes == 2) w->objects[1].skeleton = skeletonOfIds(2);
     runScenePostLoad(*w, 0, kLightingComplete);
     blocks[boxes - 1] = r->lightmapBlocks.count;
   }
@@ -267,7 +267,7 @@ TEST_F(ScenePostLoadTest, FilesWithLightmapsComputeNone) {
   runScenePostLoad(*w, 0, kLightingComplete);
   for (const ProgressMessage& m : progressMessages()) EXPECT_NE(m.text, "KRO File Format : lightmaps...");
   EXPECT_EQ(r->lightmapBlocks.count, 0);
-  EXPECT_NE(w->objectLayerBuffers[0], nullptr);
+  EXPECT_NE(w->objects[0].layerBuffer, nullptr);
 }
 
 // A World without a Renderer (never reset by the scene system) cannot be lit
@@ -277,12 +277,12 @@ TEST_F(ScenePostLoadTest, AWorldWithoutARendererIsOnlyEnabled) {
   World& bare = *owned;
   WorldBuilder b(bare);
   b.addBox(Vec3(0, 0, 0), Vec3(2, 2, 2), kKindRoom);
-  bare.objectRenderMeshes[0] = bare.objects[0]->clone();
-  bare.skeletons[0] = skeletonOfIds(2);
+  bare.objects[0].renderMesh = bare.objects[0].mesh->clone();
+  bare.objects[0].skeleton = skeletonOfIds(2);
   EXPECT_EQ(runScenePostLoad(bare, 0, kLightingComplete), kLightingComplete);
   EXPECT_EQ(runScenePostLoad(bare, 0, kLightingLeftToCaller), kLightingLeftToCaller);
-  EXPECT_EQ(bare.objectLayerBuffers[0], nullptr);
-  EXPECT_EQ(bare.objects[0]->visible, 1u);
+  EXPECT_EQ(bare.objects[0].layerBuffer, nullptr);
+  EXPECT_EQ(bare.objects[0].mesh->visible, 1u);
   EXPECT_EQ(bare.lightingEnabled, 0);
   emptyWorld(bare);
 }

@@ -9,7 +9,6 @@
 #include "formats/scene_read/scene_load_flags.h"
 #include "tests/formats/post_load/scene_post_load_fixture.h"
 #include "world/draw/effect_slots.h"
-#include "world/left_out_notices.h"
 #include "world/skeleton/skeleton.h"
 
 namespace kro {
@@ -56,8 +55,8 @@ TEST_F(SceneVertexBuffersTest, WithoutVertexBuffersOnlyTheSlotsAreMade) {
                            kSlotLightDirStartS,   kSlotWorldBump};
   for (const int32_t slot : slots) EXPECT_NE(w->effectSlots[slot], nullptr) << slot;
   EXPECT_EQ(filledSlots(), 11);
-  EXPECT_EQ(w->objectLayerBuffers[0], nullptr);
-  EXPECT_EQ(w->addedMainBuffers[0], nullptr);
+  EXPECT_EQ(w->objects[0].layerBuffer, nullptr);
+  EXPECT_EQ(w->addedObjects[0].mainBuffer, nullptr);
 }
 
 // The plain path's flag word carries the lightmap and subdivision switches;
@@ -83,17 +82,17 @@ TEST_F(SceneVertexBuffersTest, LayersTakeThePlainOrTheBumpPath) {
     b.addBox(Vec3(0, 0, 0), Vec3(2, 2, 2), kKindRoom);
     giveLayerMeshes();
     likeTheScenePlayer();
-    w->objectBumpMapped[0] = c.bumpMapped;
+    w->objects[0].bumpMapped = c.bumpMapped;
     w->subdivideLayers = c.subdivide;
     w->lightmapsOn = c.lightmapsOn;
     w->vertexAlpha = 0.5f;
-    const Vec3 normalBefore = w->objects[0]->faces[0].normal;
+    const Vec3 normalBefore = w->objects[0].mesh->faces[0].normal;
     load();
-    const VertexBufferContainer* const layer = w->objectLayerBuffers[0];
+    const VertexBufferContainer* const layer = w->objects[0].layerBuffer;
     ASSERT_NE(layer, nullptr) << c.what;
     EXPECT_EQ(layer->formatCode, vertexFormatCode(c.flags)) << c.what;
-    EXPECT_EQ(w->objectLayerDraws[0], layer) << c.what;
-    const MeshObject& mesh = *w->objectRenderMeshes[0];
+    EXPECT_EQ(w->objects[0].layerDraw, layer) << c.what;
+    const MeshObject& mesh = *w->objects[0].renderMesh;
     EXPECT_FLOAT_EQ(mesh.vertices[0].colour[3], 0.5f) << c.what;
     const float turned = mesh.faces[0].normal.y * normalBefore.y + mesh.faces[0].normal.x * normalBefore.x +
                          mesh.faces[0].normal.z * normalBefore.z;
@@ -107,13 +106,13 @@ TEST_F(SceneVertexBuffersTest, AnObjectWithoutALayerMeshGetsACopyOfItself) {
   WorldBuilder b = build();
   b.addBox(Vec3(0, 0, 0), Vec3(2, 2, 2), kKindRoom);
   b.addBox(Vec3(2, 0, 0), Vec3(4, 2, 2), kKindRoom);
-  w->objectRenderMeshes[1] = w->objects[1]->clone();
+  w->objects[1].renderMesh = w->objects[1].mesh->clone();
   likeTheScenePlayer();
   load();
-  ASSERT_NE(w->objectRenderMeshes[0], nullptr);
-  EXPECT_NE(w->objectRenderMeshes[0], w->objects[0]);
-  EXPECT_EQ(w->objectRenderMeshes[0]->faceCount, w->objects[0]->faceCount);
-  EXPECT_NE(w->objectLayerBuffers[0], nullptr);
+  ASSERT_NE(w->objects[0].renderMesh, nullptr);
+  EXPECT_NE(w->objects[0].renderMesh, w->objects[0].mesh);
+  EXPECT_EQ(w->objects[0].renderMesh->faceCount, w->objects[0].mesh->faceCount);
+  EXPECT_NE(w->objects[0].layerBuffer, nullptr);
 }
 
 // A skinned world object of a complete load gets the material copy but no
@@ -122,20 +121,20 @@ TEST_F(SceneVertexBuffersTest, SkinnedObjectsGetNoContainerAndNoLightmapBlocks) 
   WorldBuilder b = build();
   b.addBox(Vec3(0, 0, 0), Vec3(2, 2, 2), kKindRoom);
   giveLayerMeshes();
-  w->objectCoarseMeshes[0] = w->objects[0]->clone();
+  w->objects[0].coarseMesh = w->objects[0].mesh->clone();
   likeTheScenePlayer();
-  w->skeletons[0] = new Skeleton();
-  w->objects[0]->mirror = 3;
-  for (MeshObject* m : {w->objects[0], w->objectRenderMeshes[0], w->objectCoarseMeshes[0]}) {
+  w->objects[0].skeleton = new Skeleton();
+  w->objects[0].mesh->mirror = 3;
+  for (MeshObject* m : {w->objects[0].mesh, w->objects[0].renderMesh, w->objects[0].coarseMesh}) {
     for (int32_t f = 0; f < m->faceCount; ++f) {
       m->faces[f].uvMap0 = 6;
       m->faces[f].uvMap1 = 7;
     }
   }
   load();
-  EXPECT_EQ(w->objectLayerBuffers[0], nullptr);
-  EXPECT_EQ(w->objectRenderMeshes[0]->mirror, 3);
-  for (MeshObject* m : {w->objects[0], w->objectRenderMeshes[0], w->objectCoarseMeshes[0]}) {
+  EXPECT_EQ(w->objects[0].layerBuffer, nullptr);
+  EXPECT_EQ(w->objects[0].renderMesh->mirror, 3);
+  for (MeshObject* m : {w->objects[0].mesh, w->objects[0].renderMesh, w->objects[0].coarseMesh}) {
     for (int32_t f = 0; f < m->faceCount; ++f) {
       EXPECT_EQ(m->faces[f].uvMap0, 0);
       EXPECT_EQ(m->faces[f].uvMap1, 0);
@@ -186,7 +185,7 @@ class Kind2Test : public SceneVertexBuffersTest {
     b.addMaterial(kMirrorMaterial, kMaterialMirror, 4, 4);
     b.addMaterial(kPlainMaterial, 0, 4, 4);
     const int32_t i = addGrid(b, cells, kKindOpenAir);
-    MeshObject& o = *w->objects[i];
+    MeshObject& o = *w->objects[i].mesh;
     for (int32_t f = 0; f < o.faceCount; ++f) o.faces[f].texture = f < mirrored ? kMirrorMaterial : kPlainMaterial;
     giveLayerMeshes();
     w->sceneBspMode = 2;
@@ -200,22 +199,22 @@ class Kind2Test : public SceneVertexBuffersTest {
 TEST_F(Kind2Test, MirrorMaterialFacesBecomeATessellatedOverlay) {
   const int32_t i = kind2Grid(2, 2);
   load();
-  const VertexBufferContainer* const overlay = w->objectReaderBuffers[i];
+  const VertexBufferContainer* const overlay = w->objects[i].overlayBuffer;
   ASSERT_NE(overlay, nullptr);
   EXPECT_EQ(overlay->drawIndexCount / 3, 64 * 2);
   EXPECT_NE(overlay->effect, nullptr);
   EXPECT_STREQ(overlay->textureSlotNames[1], "Tex");
   EXPECT_EQ(overlay->textureSlotNames[0], nullptr);
-  ASSERT_NE(w->objectLayerBuffers[i], nullptr);
-  EXPECT_EQ(w->objectLayerBuffers[i]->drawIndexCount / 3, 6);
+  ASSERT_NE(w->objects[i].layerBuffer, nullptr);
+  EXPECT_EQ(w->objects[i].layerBuffer->drawIndexCount / 3, 6);
 }
 
 TEST_F(Kind2Test, AnObjectMadeOnlyOfTheMirrorMaterialHasNoLayer) {
   const int32_t i = kind2Grid(1, 2);
   load();
-  EXPECT_NE(w->objectReaderBuffers[i], nullptr);
-  EXPECT_EQ(w->objectLayerBuffers[i], nullptr);
-  EXPECT_EQ(w->objectLayerDraws[i], nullptr);
+  EXPECT_NE(w->objects[i].overlayBuffer, nullptr);
+  EXPECT_EQ(w->objects[i].layerBuffer, nullptr);
+  EXPECT_EQ(w->objects[i].layerDraw, nullptr);
 }
 
 // 4,688 faces would make 300,032 after three rounds, past the gathering's
@@ -224,16 +223,16 @@ TEST_F(Kind2Test, AnObjectMadeOnlyOfTheMirrorMaterialHasNoLayer) {
 TEST_F(Kind2Test, AnOverlayThatDoesNotFitIsLeftOutWithALogLine) {
   const int32_t i = kind2Grid(49, 4688);
   logEnabled = 1;
-  leftOutNotices.startScene("data/lake.kro");
+  w->leftOutNotices.startScene("data/lake.kro");
   testing::internal::CaptureStderr();
   load();
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            std::string("orvimanta: data/lake.kro: object 0 (") + w->objects[i]->name +
+            std::string("orvimanta: data/lake.kro: object 0 (") + w->objects[i].mesh->name +
                 "): its overlay of 300032 faces does not fit the pools: left out\n");
   logEnabled = 0;
-  EXPECT_EQ(w->objectReaderBuffers[i], nullptr);
-  ASSERT_NE(w->objectLayerBuffers[i], nullptr);
-  EXPECT_EQ(w->objectLayerBuffers[i]->drawIndexCount / 3, 2 * 49 * 49 - 4688);
+  EXPECT_EQ(w->objects[i].overlayBuffer, nullptr);
+  ASSERT_NE(w->objects[i].layerBuffer, nullptr);
+  EXPECT_EQ(w->objects[i].layerBuffer->drawIndexCount / 3, 2 * 49 * 49 - 4688);
   bool told = false;
   for (const std::string& line : logLines()) told = told || line.find("overlay of object 0") != std::string::npos;
   EXPECT_TRUE(told);
@@ -262,23 +261,23 @@ TEST_F(SceneVertexBuffersTest, SingleLayerCopiesShadowVolumesAndMarkedFaces) {
     emptyWorld(*w);
     WorldBuilder b = build();
     const int32_t i = addGrid(b, c.cells, c.kind);
-    w->objects[i]->faces[0].mark = 1;
+    w->objects[i].mesh->faces[0].mark = 1;
     giveLayerMeshes();
     w->sceneBspMode = -1;
     w->lightModeValue = 1;
     load(c.loadFlags);
-    ASSERT_NE(w->objectLightDirBuffers[i], nullptr) << c.what;
-    EXPECT_EQ(w->objectLightDirBuffers[i]->effect, w->effectSlots[kSlotLightDir]->effect) << c.what;
-    EXPECT_NE(w->objectPlainBuffers[i], nullptr) << c.what;
-    EXPECT_EQ(w->objectReaderBuffersB[i] != nullptr, c.volume) << c.what;
+    ASSERT_NE(w->objects[i].lightDirBuffer, nullptr) << c.what;
+    EXPECT_EQ(w->objects[i].lightDirBuffer->effect, w->effectSlots[kSlotLightDir]->effect) << c.what;
+    EXPECT_NE(w->objects[i].plainBuffer, nullptr) << c.what;
+    EXPECT_EQ(w->objects[i].shadowVolume != nullptr, c.volume) << c.what;
     if (c.volume) {
-      EXPECT_EQ(w->objectReaderBuffersB[i]->effect, w->effectSlots[kSlotShadowsInside]->effect) << c.what;
+      EXPECT_EQ(w->objects[i].shadowVolume->effect, w->effectSlots[kSlotShadowsInside]->effect) << c.what;
     }
-    ASSERT_EQ(w->objectReaderBuffersC[i] != nullptr, c.marked) << c.what;
+    ASSERT_EQ(w->objects[i].markedFaceBuffer != nullptr, c.marked) << c.what;
     if (c.marked) {
-      EXPECT_EQ(w->objectReaderBuffersC[i]->drawIndexCount, 3) << c.what;
+      EXPECT_EQ(w->objects[i].markedFaceBuffer->drawIndexCount, 3) << c.what;
     }
-    EXPECT_NE(w->objectLayerBuffers[i], nullptr) << c.what;
+    EXPECT_NE(w->objects[i].layerBuffer, nullptr) << c.what;
   }
 }
 
@@ -296,8 +295,8 @@ TEST_F(SceneVertexBuffersTest, TheSingleLayerMethodIsLogged) {
     bool told = false;
     for (const std::string& line : logLines()) told = told || line == "create vb for single layer method";
     EXPECT_EQ(told, method == 1);
-    ASSERT_NE(w->objectPlainBuffers[0], nullptr);
-    EXPECT_EQ(w->objectPlainBuffers[0]->formatCode, vertexFormatCode(method == 1 ? 0x20008d : 0x200087));
+    ASSERT_NE(w->objects[0].plainBuffer, nullptr);
+    EXPECT_EQ(w->objects[0].plainBuffer->formatCode, vertexFormatCode(method == 1 ? 0x20008d : 0x200087));
   }
 }
 

@@ -144,7 +144,7 @@ TEST_F(AddedObjects, EveryFormGivesTheSameObject) {
       ASSERT_TRUE(read(section(s), readAddedObjects)) << formName(form);
       EXPECT_EQ(consumed, static_cast<long>(section(s).size())) << formName(form);
       ASSERT_EQ(w->addedCount, 1);
-      const MeshObject& m = *w->addedObjects[0];
+      const MeshObject& m = *w->addedObjects[0].mesh;
       EXPECT_STREQ(m.name, "CRATE");
       EXPECT_EQ(m.vertexCount, 3);
       EXPECT_EQ(m.faceCount, 1);
@@ -182,7 +182,7 @@ TEST_F(AddedObjects, MorphKeysLeaveKeyZeroInTheVertices) {
     use(s);
     ASSERT_TRUE(read(section(s), readAddedObjects)) << formName(form);
     EXPECT_EQ(consumed, static_cast<long>(section(s).size())) << formName(form);
-    const MeshObject& m = *w->addedObjects[0];
+    const MeshObject& m = *w->addedObjects[0].mesh;
     ASSERT_EQ(m.morphKeyCount, 2);
     for (int v = 0; v < 3; ++v) {
       for (int k = 0; k < 2; ++k) {
@@ -213,16 +213,16 @@ TEST_F(AddedObjects, TextsAndTagRecords) {
     use(s);
     ASSERT_TRUE(read(section(s), readAddedObjects)) << formName(c.form);
     EXPECT_EQ(consumed, static_cast<long>(section(s).size()));
-    const MeshObject& m = *w->addedObjects[0];
+    const MeshObject& m = *w->addedObjects[0].mesh;
     if (c.kept == nullptr) {
       EXPECT_EQ(m.objectText, nullptr);
     } else {
       ASSERT_NE(m.objectText, nullptr);
       EXPECT_STREQ(m.objectText, c.kept);
     }
-    EXPECT_EQ(w->addedAnchors[0][0], nullptr);
-    ASSERT_NE(w->addedAnchors[0][2], nullptr);
-    EXPECT_EQ(w->addedAnchors[0][2]->points[2].y, 3.0f);
+    EXPECT_EQ(w->addedObjects[0].anchors[0], nullptr);
+    ASSERT_NE(w->addedObjects[0].anchors[2], nullptr);
+    EXPECT_EQ(w->addedObjects[0].anchors[2]->points[2].y, 3.0f);
     w->freeAll();
   }
 }
@@ -236,14 +236,14 @@ TEST_F(AddedObjects, ByteBlockWithOrWithoutTheSection) {
     w->header.addedByteTable = table;
     ASSERT_TRUE(read(b, readAddedObjects));
     EXPECT_EQ(consumed, static_cast<long>(size));
-    EXPECT_EQ(w->addedMarks[size - 1], static_cast<uint8_t>((size - 1) * 7 + 1));
+    EXPECT_EQ(w->addedObjects[size - 1].mark, static_cast<uint8_t>((size - 1) * 7 + 1));
   }
   // Appended: the file's bytes follow the objects held before, one per object read.
   ObjectShape s{Form::B};
   use(s);
   w->header.addedByteTable = 0;
   ASSERT_TRUE(read(section(s, 3), readAddedObjects));
-  std::memset(w->addedMarks, 9, sizeof w->addedMarks);
+  for (AddedObject& added : w->addedObjects) added.mark = 9;
   SceneBytes withBlock = section(s, 2);
   for (uint32_t j = 0; j < 1024; ++j) withBlock.u8(40 + j);
   w->header.addedByteTable = 1;
@@ -251,10 +251,10 @@ TEST_F(AddedObjects, ByteBlockWithOrWithoutTheSection) {
   in.addedBefore = 3;
   ASSERT_TRUE(read(withBlock, readAddedObjects));
   EXPECT_EQ(w->addedCount, 5);
-  EXPECT_EQ(w->addedMarks[2], 9);
-  EXPECT_EQ(w->addedMarks[3], 40);
-  EXPECT_EQ(w->addedMarks[4], 41);
-  EXPECT_EQ(w->addedMarks[5], 9);
+  EXPECT_EQ(w->addedObjects[2].mark, 9);
+  EXPECT_EQ(w->addedObjects[3].mark, 40);
+  EXPECT_EQ(w->addedObjects[4].mark, 41);
+  EXPECT_EQ(w->addedObjects[5].mark, 9);
   // A block shorter than its table is refused.
   in.appendLoad = false;
   w->header.addedObjectsPresent = 0;
@@ -268,12 +268,12 @@ TEST_F(AddedObjects, AppendedTextureIdsTakeTheMergeBase) {
   in.appendLoad = true;
   in.mergeBase = 5;
   ASSERT_TRUE(read(section(s), readAddedObjects));
-  EXPECT_EQ(w->addedObjects[0]->faces[0].texture, 14);
-  EXPECT_EQ(w->addedObjects[0]->faces[0].texture2, 8);
+  EXPECT_EQ(w->addedObjects[0].mesh->faces[0].texture, 14);
+  EXPECT_EQ(w->addedObjects[0].mesh->faces[0].texture2, 8);
   in.skipTextures = true;
   ASSERT_TRUE(read(section(s), readAddedObjects));
-  EXPECT_EQ(w->addedObjects[1]->faces[0].texture, 0);
-  EXPECT_EQ(w->addedObjects[1]->faces[0].texture2, 0);
+  EXPECT_EQ(w->addedObjects[1].mesh->faces[0].texture, 0);
+  EXPECT_EQ(w->addedObjects[1].mesh->faces[0].texture2, 0);
 }
 
 TEST_F(AddedObjects, DamagedSectionsAreRefused) {

@@ -53,16 +53,16 @@ TEST_F(SceneLoadTest, AppendingKeepsTheWorldAndMovesTextures) {
     const int32_t before = w->objectCount;
     ASSERT_EQ(load(more), 1) << c.skipTextures;
     EXPECT_EQ(w->objectCount, before + 1);
-    ASSERT_NE(w->objects[0], nullptr);
-    EXPECT_EQ(w->objects[0]->faces[0].texture, 3);  // the loaded object is kept as it was
-    EXPECT_EQ(w->objects[before]->faces[0].texture, c.texture);
+    ASSERT_NE(w->objects[0].mesh, nullptr);
+    EXPECT_EQ(w->objects[0].mesh->faces[0].texture, 3);  // the loaded object is kept as it was
+    EXPECT_EQ(w->objects[before].mesh->faces[0].texture, c.texture);
     EXPECT_STREQ(w->scriptText, "");  // the entry empties it; the appended block is dropped
     EXPECT_EQ(w->scriptParams[0], 0);
     EXPECT_EQ(animation->trackKeys, 5);  // the appended version-3 block is read and dropped
     EXPECT_EQ(w->focusIndex, focus);
     EXPECT_NE(w->orbitDistance, 77.0f);
     EXPECT_EQ(w->ambientColour.x, ambient.x);
-    EXPECT_EQ(w->objectRenderMeshes[before], nullptr);  // the first group is read past
+    EXPECT_EQ(w->objects[before].renderMesh, nullptr);  // the first group is read past
     EXPECT_EQ(w->header.firstGroup, 0u);
   }
   w->appendLoad = 0;

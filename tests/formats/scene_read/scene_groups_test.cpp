@@ -14,7 +14,6 @@
 #include "geometry/plants/branch_object.h"
 #include "render/diagnostic_log.h"
 #include "tests/formats/scene_read/scene_load_fixture.h"
-#include "world/left_out_notices.h"
 
 namespace kro {
 namespace {
@@ -36,7 +35,7 @@ TEST_F(SceneLoadTest, FormAPositionsDequantiseInSinglePrecision) {
     b.firstGroup(GroupForm::A, packing, {m});
     b.secondGroup(GroupForm::A, packing, {m});
     ASSERT_EQ(load(b), 1) << int(packing);
-    for (const MeshObject* mesh : {w->objectRenderMeshes[0], w->objects[0]}) {
+    for (const MeshObject* mesh : {w->objects[0].renderMesh, w->objects[0].mesh}) {
       ASSERT_NE(mesh, nullptr);
       const Vec3& p = mesh->vertices[0].position;
       EXPECT_EQ(p.x, 2.0f);
@@ -75,7 +74,7 @@ TEST_F(SceneLoadTest, FirstGroupFaceRecordsAndTheOlderReferenceRule) {
     b.secondGroup(c.form, c.packing, {m, m});
     ASSERT_EQ(load(b), 1);
     ASSERT_EQ(w->objectCount, 2);
-    const MeshObject& mesh = *w->objectRenderMeshes[1];
+    const MeshObject& mesh = *w->objects[1].renderMesh;
     ASSERT_EQ(mesh.faceCount, 12);
     EXPECT_EQ(mesh.POS.y, 2.0f);
     EXPECT_EQ(mesh.faces[0].uvMap0, 0);
@@ -90,7 +89,7 @@ TEST_F(SceneLoadTest, FirstGroupFaceRecordsAndTheOlderReferenceRule) {
     EXPECT_EQ(mesh.faces[2].v[2], 7u);
     EXPECT_NEAR(mesh.vertices[7].uv1.x, 0.75f, 1e-5f);  // quantised to 16 bits in packing 1
     EXPECT_EQ(mesh.faces[3].vp[1], &mesh.vertices[mesh.faces[3].v[1]]);
-    EXPECT_EQ(w->objectCoarseMeshes[1], nullptr);
+    EXPECT_EQ(w->objects[1].coarseMesh, nullptr);
   }
 }
 
@@ -103,12 +102,12 @@ TEST_F(SceneLoadTest, FormCWithBothReducedSwitchesPointsBlockZeroFacesAtTwo) {
   w->setOption(1);
   w->setOption(5);
   ASSERT_EQ(load(b, kLoadSubdivideLayers), 1);
-  const MeshObject& mesh = *w->objectRenderMeshes[0];
+  const MeshObject& mesh = *w->objects[0].renderMesh;
   EXPECT_EQ(mesh.faces[0].uvMap1, 0);
   EXPECT_EQ(mesh.faces[1].uvMap1, 2);
   // Form C keeps the mesh it read, normals computed, whatever subdivideLayers says.
   EXPECT_EQ(mesh.faceCount, 12);
-  EXPECT_EQ(w->objectCoarseMeshes[0], nullptr);
+  EXPECT_EQ(w->objects[0].coarseMesh, nullptr);
   EXPECT_NE(mesh.faces[0].normal.lengthSquared(), 0.0f);
 }
 
@@ -126,13 +125,13 @@ TEST_F(SceneLoadTest, SubdividedLayersComeFromThreeRounds) {
     b.firstGroup(c.form, 2, {m});
     b.secondGroup(c.form, 2, {m});
     ASSERT_EQ(load(b, kLoadSubdivideLayers), 1);
-    const MeshObject* layer = w->objectRenderMeshes[0];
+    const MeshObject* layer = w->objects[0].renderMesh;
     ASSERT_NE(layer, nullptr);
     EXPECT_EQ(layer->faceCount, c.faces) << c.edge;
     EXPECT_EQ(layer->vertexCount, 3 * c.faces);
     EXPECT_EQ(layer->vertices[0].colour[3], 1.0f);
-    ASSERT_NE(w->objectCoarseMeshes[0], nullptr);
-    EXPECT_EQ(w->objectCoarseMeshes[0]->faceCount, 12);
+    ASSERT_NE(w->objects[0].coarseMesh, nullptr);
+    EXPECT_EQ(w->objects[0].coarseMesh->faceCount, 12);
   }
 }
 
@@ -156,15 +155,15 @@ TEST_F(SceneLoadTest, SubdivisionThatWouldPassOneCompileKeepsTheDeepestRoundThat
   b.secondGroup(GroupForm::B, 0, {m});
   std::remove("lib3d_log.txt");
   logEnabled = 1;
-  leftOutNotices.startScene("data/plain.kro");
+  w->leftOutNotices.startScene("data/plain.kro");
   testing::internal::CaptureStderr();
   ASSERT_EQ(load(b, kLoadSubdivideLayers), 1);
   const std::string told = testing::internal::GetCapturedStderr();
   logEnabled = 0;
-  ASSERT_NE(w->objectRenderMeshes[0], nullptr);
-  EXPECT_EQ(told, std::string("orvimanta: data/plain.kro: object 0 (") + w->objects[0]->name +
+  ASSERT_NE(w->objects[0].renderMesh, nullptr);
+  EXPECT_EQ(told, std::string("orvimanta: data/plain.kro: object 0 (") + w->objects[0].mesh->name +
                       "): 2 of the 3 subdivision rounds of its layer fit the pools; the rest left out\n");
-  EXPECT_EQ(w->objectRenderMeshes[0]->faceCount, 400 * 16);
+  EXPECT_EQ(w->objects[0].renderMesh->faceCount, 400 * 16);
   std::ifstream log("lib3d_log.txt");
   std::stringstream text;
   text << log.rdbuf();
@@ -195,7 +194,7 @@ TEST_F(SceneLoadTest, SecondGroupFieldsByForm) {
     b.secondGroup(c.form, c.packing, {m});
     ASSERT_TRUE(readObjectSections(b));
     ASSERT_EQ(w->objectCount, 1);
-    const MeshObject& o = *w->objects[0];
+    const MeshObject& o = *w->objects[0].mesh;
     EXPECT_STREQ(o.name, "crate");
     EXPECT_EQ(o.effectFlag, 0x21u);
     EXPECT_EQ(o.mirrorPlane.b, 1.5f);
@@ -245,8 +244,8 @@ TEST_F(SceneLoadTest, UnderwaterNamesMoveBlockZeroFacesOfTheirLayer) {
     b.secondGroup(GroupForm::A, 2, {object});
     ASSERT_EQ(load(b), 1);
     if (c.dword300 == 0) continue;
-    EXPECT_EQ(w->objectRenderMeshes[0]->faces[0].uvMap0, c.block) << c.name;
-    EXPECT_EQ(w->objectRenderMeshes[0]->faces[1].uvMap0, 6) << c.name;
+    EXPECT_EQ(w->objects[0].renderMesh->faces[0].uvMap0, c.block) << c.name;
+    EXPECT_EQ(w->objects[0].renderMesh->faces[1].uvMap0, 6) << c.name;
   }
 }
 
@@ -355,7 +354,7 @@ TEST_F(ScenePlantTest, VersionThreeTruncatesWordTen) {
   EXPECT_EQ(w->branches[0].first->parameters->firstCardLevel, 2);
   EXPECT_EQ(w->branches[0].first->parameters->extra[6], 7.5f);
   uint32_t stored = 0;
-  std::memcpy(&stored, w->branchBuffers[0] + 40, 4);
+  std::memcpy(&stored, w->branches[0].fileRecord + 40, 4);
   EXPECT_EQ(stored, 2u);
 }
 

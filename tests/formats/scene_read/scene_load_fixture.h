@@ -13,39 +13,24 @@
 
 #include "formats/scene_read/scene_animation.h"
 #include "formats/scene_read/scene_header.h"
+#include "formats/scene_read/scene_load.h"
 #include "formats/scene_read/scene_reader_sections.h"
 #include "render/containers/vertex_buffer_container.h"
 #include "render/renderer.h"
 #include "tests/formats/scene_file_builder.h"
-#include "tests/render/renderer_on_device.h"
 #include "tests/world/world_builder.h"
-#include "world/owned_objects.h"
+#include "tests/world/world_on_device.h"
 #include "world/world.h"
 
 namespace kro {
 
-class SceneLoadTest : public RendererOnDevice {
+class SceneLoadTest : public WorldOnDevice {
  protected:
-  void SetUp() override {
-    RendererOnDevice::SetUp();
-    w = std::make_unique<World>();
-    w->renderer = r.get();
-  }
-  void TearDown() override {
-    w->freeAll();
-    // The engine's World lives for the whole run and keeps the last blob and
-    // its effect slots; a test's World gives them back itself.
-    std::free(w->blob);
-    releaseEffectSlots(*w);
-    w.reset();
-    RendererOnDevice::TearDown();
-  }
-
   // The file's bytes through fmemopen, as the fuzz target reads them.
   uint8_t loadBytes(std::vector<uint8_t> bytes, uint32_t flags = 0) {
     FILE* f = fmemopen(bytes.data(), bytes.size(), "rb");
     EXPECT_NE(f, nullptr);
-    const uint8_t result = w->loadSceneStream(f, bytes.size(), flags);
+    const uint8_t result = loadSceneStream(*w, f, bytes.size(), flags);
     std::fclose(f);
     return result;
   }
@@ -73,8 +58,8 @@ class SceneLoadTest : public RendererOnDevice {
     EXPECT_EQ(w->objectCount, 0) << what;
     EXPECT_EQ(w->branchCount, 0) << what;
     for (int32_t i = 0; i < 4; ++i) {
-      EXPECT_EQ(w->objects[i], nullptr) << what;
-      EXPECT_EQ(w->objectRenderMeshes[i], nullptr) << what;
+      EXPECT_EQ(w->objects[i].mesh, nullptr) << what;
+      EXPECT_EQ(w->objects[i].renderMesh, nullptr) << what;
     }
     SceneFileBuilder good;
     good.secondGroup(GroupForm::B, 0, {builderBox(Vec3(0, 0, 0), Vec3(1, 1, 1))});
@@ -82,8 +67,6 @@ class SceneLoadTest : public RendererOnDevice {
     EXPECT_FALSE(w->lastLoadFailed()) << what;
     EXPECT_EQ(w->objectCount, 1) << what;
   }
-
-  std::unique_ptr<World> w;
 };
 
 // The same, with an animation record of the test's own that the World's

@@ -20,8 +20,8 @@ TEST_F(SceneLoadTest, HeaderAloneLoadsAndReturnsOne) {
   EXPECT_EQ(load(b), 1);
   EXPECT_FALSE(w->lastLoadFailed());
   EXPECT_EQ(std::memcmp(w->header.tag, "KRO", 4), 0);
-  EXPECT_EQ(w->objectVisible[2047], 1);
-  EXPECT_EQ(w->addedAnimated[0], 1);
+  EXPECT_EQ(w->objects[2047].visible, 1);
+  EXPECT_EQ(w->addedObjects[0].animated, 1);
 }
 
 TEST_F(SceneLoadTest, LeadingBlocksTakeTheirSizes) {
@@ -52,7 +52,7 @@ TEST_F(SceneLoadTest, LeadingBlocksTakeTheirSizes) {
     EXPECT_EQ(w->blob[4], 5);
     EXPECT_STREQ(w->scriptText, c.script);
     EXPECT_EQ(w->scriptParams[15], c.scriptVersion == 3 ? 115 : 0);
-    EXPECT_EQ(w->objectBumpMapped[3], 1);
+    EXPECT_EQ(w->objects[3].bumpMapped, 1);
     // The parameters follow straight on: their values arrive intact.
     EXPECT_EQ(w->focusIndex, 3);
     EXPECT_EQ(w->sceneValueB, 0xBu);
@@ -102,6 +102,25 @@ TEST_F(SceneLoadTest, TolerancesLightModeAndSubdivisionFollowTheHeader) {
   EXPECT_EQ(w->subdivideLayers, 0);
 }
 
+// The World keeps the set its scene chose, and that set is the one in use.
+TEST_F(SceneLoadTest, TheWorldKeepsTheToleranceSetOfItsScene) {
+  SceneFileBuilder fine;
+  fine.byte(335, 1);
+  ASSERT_EQ(load(fine), 1);
+  EXPECT_EQ(w->tolerances.point, 1e-7f);
+  EXPECT_EQ(w->tolerances.coplanar, 1e-6f);
+  EXPECT_EQ(w->tolerances.coarse, 1e-4f);
+  EXPECT_EQ(pointTolerance, w->tolerances.point);
+  EXPECT_EQ(coplanarTolerance, w->tolerances.coplanar);
+  EXPECT_EQ(coarseTolerance, w->tolerances.coarse);
+
+  ASSERT_EQ(load(SceneFileBuilder()), 1);
+  EXPECT_EQ(w->tolerances.point, 1e-5f);
+  EXPECT_EQ(w->tolerances.coplanar, 0.001f);
+  EXPECT_EQ(w->tolerances.coarse, 0.01f);
+  EXPECT_EQ(coplanarTolerance, w->tolerances.coplanar);
+}
+
 TEST_F(SceneLoadTest, SceneParameterMarkersAndOrbitDistance) {
   struct Case {
     uint8_t markers[4];
@@ -132,8 +151,8 @@ TEST_F(SceneLoadTest, SceneParameterMarkersAndOrbitDistance) {
     EXPECT_EQ(w->orbitAngleX, c.angleX);
     EXPECT_EQ(w->sceneValueA, c.valueA);
     EXPECT_EQ(w->lightingEnabled, 1);
-    EXPECT_EQ(w->cameraParam2, 4);
-    EXPECT_EQ(w->sceneParam4, 0x44);
+    EXPECT_EQ(w->carriedCameraValue, 4);
+    EXPECT_EQ(w->carriedSceneValues[0], 0x44);
   }
 }
 

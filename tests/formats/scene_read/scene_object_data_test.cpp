@@ -89,16 +89,16 @@ TEST_F(ObjectData, SkeletonsOfBothLayouts) {
     emptySkeleton(b, 1).u32(kSceneObjectDataEnd);
     ASSERT_TRUE(read(b, readSkeletons)) << c.version;
     EXPECT_EQ(consumed, 4 + 32 + 4);
-    ASSERT_NE(w->skeletons[1], nullptr);
-    EXPECT_EQ(w->skeletons[1]->bindOnLoad, 1u);
-    EXPECT_EQ(w->skeletons[0], nullptr);
-    delete w->skeletons[1];
-    w->skeletons[1] = nullptr;
+    ASSERT_NE(w->objects[1].skeleton, nullptr);
+    EXPECT_EQ(w->objects[1].skeleton->bindOnLoad, 1u);
+    EXPECT_EQ(w->objects[0].skeleton, nullptr);
+    delete w->objects[1].skeleton;
+    w->objects[1].skeleton = nullptr;
   }
   in.objectsBefore = 0;
   // Just the end mark: no skeleton.
   ASSERT_TRUE(read(SceneBytes().u32(kSceneObjectDataEnd), readSkeletons));
-  EXPECT_EQ(w->skeletons[0], nullptr);
+  EXPECT_EQ(w->objects[0].skeleton, nullptr);
 }
 
 TEST_F(ObjectData, SecondSkeletonOfAnObjectReplacesTheFirst) {
@@ -107,8 +107,8 @@ TEST_F(ObjectData, SecondSkeletonOfAnObjectReplacesTheFirst) {
   emptySkeleton(b.u32(0), 0);
   emptySkeleton(b.u32(0), 1).u32(kSceneObjectDataEnd);
   ASSERT_TRUE(read(b, readSkeletons));
-  ASSERT_NE(w->skeletons[0], nullptr);
-  EXPECT_EQ(w->skeletons[0]->bindOnLoad, 1u);  // the later one; the sanitizer sees the first freed
+  ASSERT_NE(w->objects[0].skeleton, nullptr);
+  EXPECT_EQ(w->objects[0].skeleton->bindOnLoad, 1u);  // the later one; the sanitizer sees the first freed
 }
 
 TEST_F(ObjectData, DamagedSkeletonListsAreRefused) {
@@ -143,15 +143,15 @@ TEST_F(ObjectData, BoneSetsLinkChildrenWithoutParents) {
   boneSet(b, 1, {{1, 2}, {}, {}}).u32(kSceneObjectDataEnd);
   ASSERT_TRUE(read(b, readBoneSets));
   EXPECT_EQ(consumed, static_cast<long>(b.size()));
-  ASSERT_EQ(w->boneCounts[1], 3);
-  Bone* const* set = w->boneSets[1];
+  ASSERT_EQ(w->objects[1].boneCount, 3);
+  Bone* const* set = w->objects[1].bones;
   EXPECT_EQ(set[0]->childCount, 2);
   EXPECT_EQ(set[0]->children[1], set[2]);
   EXPECT_EQ(set[2]->pivot.x, 2.0f);
   EXPECT_EQ(set[2]->id, 2);
   for (int j = 0; j < 3; ++j) EXPECT_EQ(set[j]->parent, nullptr);
   EXPECT_EQ(set[3], nullptr);
-  EXPECT_EQ(w->boneCounts[0], 0);
+  EXPECT_EQ(w->objects[0].boneCount, 0);
 }
 
 TEST_F(ObjectData, DamagedBoneSetsAreRefused) {
@@ -195,7 +195,7 @@ TEST_F(ObjectData, MorphKeysRestOnKeyZero) {
   w->header.morphKeysPresent = 1;
   ASSERT_TRUE(read(morphBlock(0, 4, 2, 4), readWorldMorphKeys));
   EXPECT_EQ(consumed, static_cast<long>(morphBlock(0, 4, 2, 4).size()));
-  const MeshObject& m = *w->objects[0];
+  const MeshObject& m = *w->objects[0].mesh;
   ASSERT_EQ(m.morphKeyCount, 2);
   for (int v = 0; v < 4; ++v) {
     EXPECT_EQ(m.vertices[v].position.z, 0.0f);
@@ -208,7 +208,7 @@ TEST_F(ObjectData, MorphKeysRestOnKeyZero) {
   EXPECT_EQ(m.vertexAdjacency, nullptr);
   // A second record for the object replaces the keys (the first are freed).
   ASSERT_TRUE(read(morphBlock(0, 4, 1, 4), readWorldMorphKeys));
-  EXPECT_EQ(w->objects[0]->morphKeyCount, 1);
+  EXPECT_EQ(w->objects[0].mesh->morphKeyCount, 1);
 }
 
 TEST_F(ObjectData, DamagedMorphKeyRecordsAreRefused) {
@@ -228,7 +228,7 @@ TEST_F(ObjectData, DamagedMorphKeyRecordsAreRefused) {
   // Morph keys of world objects take no append offset.
   in.objectsBefore = 1;
   ASSERT_TRUE(read(morphBlock(0, 4, 1, 4), readWorldMorphKeys));
-  EXPECT_EQ(w->objects[0]->morphKeyCount, 1);
+  EXPECT_EQ(w->objects[0].mesh->morphKeyCount, 1);
 }
 
 SceneBytes skinBlock(uint32_t object, uint32_t written, int32_t nv, uint32_t firstBone) {
@@ -244,7 +244,7 @@ SceneBytes skinBlock(uint32_t object, uint32_t written, int32_t nv, uint32_t fir
 TEST_F(ObjectData, SkinWeightsKeepTheLowByteOfEachBone) {
   w->header.skinWeightsPresent = 1;
   ASSERT_TRUE(read(skinBlock(1, 5, 5, 300), readSkinWeights));
-  const MeshVertex& v = w->objects[1]->vertices[4];
+  const MeshVertex& v = w->objects[1].mesh->vertices[4];
   EXPECT_EQ(v.bones[0], 44);
   EXPECT_EQ(v.bones[1], 21);
   EXPECT_EQ(v.bones[2], 22);
@@ -252,7 +252,7 @@ TEST_F(ObjectData, SkinWeightsKeepTheLowByteOfEachBone) {
   // Skin records count objects after the ones held before an append.
   in.objectsBefore = 1;
   ASSERT_TRUE(read(skinBlock(0, 5, 5, 7), readSkinWeights));
-  EXPECT_EQ(w->objects[1]->vertices[0].bones[0], 7);
+  EXPECT_EQ(w->objects[1].mesh->vertices[0].bones[0], 7);
   in.objectsBefore = 0;
   expectRefusedThenRecovers(skinBlock(1, 4, 5, 0), skinBlock(1, 5, 5, 0), readSkinWeights, "vertex count 4 of 5");
   expectRefusedThenRecovers(skinBlock(2, 5, 5, 0), skinBlock(1, 5, 5, 0), readSkinWeights, "object 2 of 2");

@@ -53,8 +53,8 @@ TEST_F(SceneLoadTest, LoadsNeverReplaceOrGrowThePools) {
     EXPECT_EQ(pools.faces, faces) << c.what;
     EXPECT_EQ(pools.vertexCapacity, vertexRoom) << c.what;
     EXPECT_EQ(pools.faceCapacity, faceRoom) << c.what;
-    ASSERT_NE(w->objectRenderMeshes[0], nullptr) << c.what;
-    EXPECT_EQ(w->objectRenderMeshes[0]->faceCount, c.layerFaces) << c.what;
+    ASSERT_NE(w->objects[0].renderMesh, nullptr) << c.what;
+    EXPECT_EQ(w->objects[0].renderMesh->faceCount, c.layerFaces) << c.what;
     w->freeAll();
     pools.attach(ownVertices, ownFaces, ownVertexRoom, ownFaceRoom);
     if (vertices != ownVertices) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formats/scene_read/scene_animation.h"
+#include "formats/scene_read/scene_load.h"
 #include "formats/scene_read/scene_load_flags.h"
 #include "tests/formats/scene_read/scene_load_fixture.h"
 
@@ -56,8 +57,8 @@ TEST_F(SceneRefusalTest, EverySectionLoads) {
   const SceneFileBuilder b = everySection();
   ASSERT_EQ(load(b), 1);
   EXPECT_EQ(w->objectCount, 2);
-  EXPECT_NE(w->objectRenderMeshes[1], nullptr);
-  EXPECT_NE(w->objects[1], nullptr);
+  EXPECT_NE(w->objects[1].renderMesh, nullptr);
+  EXPECT_NE(w->objects[1].mesh, nullptr);
   EXPECT_EQ(record->trackKeys, 3);
   EXPECT_EQ(r->lightmapBlocks.count, 3);
 }
@@ -78,14 +79,14 @@ TEST_F(SceneRefusalTest, AFileThatDoesNotOpen) {
   SceneFileBuilder b;
   b.secondGroup(GroupForm::B, 0, {box()});
   ASSERT_TRUE(b.save("one.kro"));
-  EXPECT_TRUE(w->loadSceneFile("one.kro"));
+  EXPECT_TRUE(loadSceneFile(*w, "one.kro"));
   EXPECT_EQ(w->objectCount, 1);
-  EXPECT_EQ(w->loadScene("missing.kro", 0), 0);
+  EXPECT_EQ(loadScene(*w, "missing.kro", 0), 0);
   EXPECT_TRUE(w->lastLoadFailed());
   EXPECT_EQ(w->objectCount, 0);
-  EXPECT_EQ(w->objects[0], nullptr);
-  EXPECT_FALSE(w->loadSceneFile("missing.kro"));
-  EXPECT_EQ(w->loadScene("one.kro", kLoadAtlasSize4), 1);
+  EXPECT_EQ(w->objects[0].mesh, nullptr);
+  EXPECT_FALSE(loadSceneFile(*w, "missing.kro"));
+  EXPECT_EQ(loadScene(*w, "one.kro", kLoadAtlasSize4), 1);
   EXPECT_FALSE(w->lastLoadFailed());
 }
 

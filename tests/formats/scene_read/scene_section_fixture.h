@@ -10,27 +10,15 @@
 #include "formats/scene_read/scene_sections.h"
 #include "geometry/mesh/mesh_object.h"
 #include "tests/formats/scene_section_builder.h"
-#include "tests/render/renderer_on_device.h"
-#include "world/owned_objects.h"
+#include "tests/world/world_on_device.h"
 #include "world/world.h"
 
 namespace kro {
 
 using SectionReader = bool (*)(World&, SceneInput&);
 
-class SceneSectionTest : public RendererOnDevice {
+class SceneSectionTest : public WorldOnDevice {
  protected:
-  void SetUp() override {
-    RendererOnDevice::SetUp();
-    w = std::make_unique<World>();
-    w->renderer = r.get();
-  }
-  void TearDown() override {
-    w->freeAll();
-    w.reset();
-    RendererOnDevice::TearDown();
-  }
-
   // Runs the reader over the bytes; consumed is how far it read.
   bool read(const SceneBytes& b, SectionReader reader) {
     FILE* const f = openBytes(b.bytes);
@@ -78,12 +66,11 @@ class SceneSectionTest : public RendererOnDevice {
     }
     m->resolveFaceVertexPointers();
     const int32_t index = w->objectCount;
-    w->objects[index] = m;
+    w->objects[index].mesh = m;
     w->objectCount += 1;
     return index;
   }
 
-  std::unique_ptr<World> w;
   SceneInput in;
   long consumed = 0;
 };

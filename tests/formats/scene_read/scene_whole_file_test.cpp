@@ -210,33 +210,33 @@ TEST_F(SceneWholeFileTest, EveryObjectGetsItsBuffers) {
   EXPECT_EQ(record->trackKeys, 3);
   ASSERT_EQ(w->branchCount, 1);
   EXPECT_NE(w->branches[0].second->meshes[0], nullptr);
-  ASSERT_EQ(w->boneCounts[kBoneSetObject], 2);
-  EXPECT_EQ(w->boneSets[kBoneSetObject][0]->children[0], w->boneSets[kBoneSetObject][1]);
-  EXPECT_EQ(w->boneSets[kBoneSetObject][1]->pivot.y, 1.0f);
-  const MeshObject& morphed = *w->objects[kMorphedObject];
+  ASSERT_EQ(w->objects[kBoneSetObject].boneCount, 2);
+  EXPECT_EQ(w->objects[kBoneSetObject].bones[0]->children[0], w->objects[kBoneSetObject].bones[1]);
+  EXPECT_EQ(w->objects[kBoneSetObject].bones[1]->pivot.y, 1.0f);
+  const MeshObject& morphed = *w->objects[kMorphedObject].mesh;
   ASSERT_EQ(morphed.morphKeyCount, kMorphKeys);
   for (int32_t v = 0; v < kFlatCorners; ++v) {
     EXPECT_EQ(morphed.morphKeys[1][v].position.y - morphed.morphKeys[0][v].position.y, 1.0f) << v;
   }
   for (int32_t v = 0; v < kBoxCorners; ++v) {
-    EXPECT_EQ(w->objects[kSkinnedObject]->vertices[v].bones[0], kSkinBone & 0xFF) << v;
-    EXPECT_EQ(w->objects[kSkinnedObject]->vertices[v].weights[0], 1.0f) << v;
+    EXPECT_EQ(w->objects[kSkinnedObject].mesh->vertices[v].bones[0], kSkinBone & 0xFF) << v;
+    EXPECT_EQ(w->objects[kSkinnedObject].mesh->vertices[v].weights[0], 1.0f) << v;
   }
   ASSERT_NE(w->extraBlock, nullptr);
   for (int32_t k = 0; k < kExtraBytes; ++k) EXPECT_EQ(w->extraBlock[k], extraByte(k)) << k;
 
   for (int32_t i = 0; i < kSceneWholeFileWorldObjects; ++i) {
     const BuilderMesh& m = meshes[i];
-    ASSERT_EQ(w->objects[i]->faceCount, static_cast<int32_t>(m.faces.size())) << i;
-    const VertexBufferContainer* layer = w->objectLayerBuffers[i];
+    ASSERT_EQ(w->objects[i].mesh->faceCount, static_cast<int32_t>(m.faces.size())) << i;
+    const VertexBufferContainer* layer = w->objects[i].layerBuffer;
     if (i == kSkinnedObject) {
-      EXPECT_NE(w->skeletons[i], nullptr);
+      EXPECT_NE(w->objects[i].skeleton, nullptr);
       EXPECT_EQ(layer, nullptr);
-      EXPECT_EQ(w->objectLayerDraws[i], nullptr);
+      EXPECT_EQ(w->objects[i].layerDraw, nullptr);
       continue;
     }
     ASSERT_NE(layer, nullptr) << i;
-    ASSERT_NE(w->objectLayerDraws[i], nullptr) << i;
+    ASSERT_NE(w->objects[i].layerDraw, nullptr) << i;
     ASSERT_NE(layer->vertexBuffer, nullptr) << i;
     ASSERT_NE(layer->indexBuffer, nullptr) << i;
     EXPECT_EQ(layer->indexCount, 3 * static_cast<int32_t>(m.faces.size())) << i;
@@ -244,7 +244,7 @@ TEST_F(SceneWholeFileTest, EveryObjectGetsItsBuffers) {
     EXPECT_EQ(layer->vertexCount, static_cast<int32_t>(m.positions.size())) << i;
   }
   for (int32_t i = 0; i < kAddedObjects; ++i) {
-    const VertexBufferContainer* added = w->addedMainBuffers[i];
+    const VertexBufferContainer* added = w->addedObjects[i].mainBuffer;
     ASSERT_NE(added, nullptr) << i;
     ASSERT_NE(added->vertexBuffer, nullptr) << i;
     ASSERT_NE(added->indexBuffer, nullptr) << i;
@@ -264,7 +264,7 @@ TEST_F(SceneWholeFileTest, ASceneInsideALargerStreamLoadsAsOnItsOwn) {
     FILE* const f = fmemopen(stream.data(), stream.size(), "rb");
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(std::fseek(f, static_cast<long>(before), SEEK_SET), 0);
-    EXPECT_EQ(w->loadSceneStream(f, scene.size(), kScenePlayerLoad), 1) << before;
+    EXPECT_EQ(loadSceneStream(*w, f, scene.size(), kScenePlayerLoad), 1) << before;
     EXPECT_EQ(std::ftell(f), static_cast<long>(before + scene.size())) << before;
     std::fclose(f);
     EXPECT_EQ(w->objectCount, kSceneWholeFileWorldObjects) << before;
@@ -284,11 +284,11 @@ std::vector<std::pair<std::string, MeshRecords>> worldMeshes(const World& w) {
     if (m != nullptr) out.emplace_back(std::string(table) + " " + std::to_string(i), recordsOf(*m));
   };
   for (int32_t i = 0; i < w.objectCount; ++i) {
-    add("object", i, w.objects[i]);
-    add("layer mesh", i, w.objectRenderMeshes[i]);
-    add("coarse mesh", i, w.objectCoarseMeshes[i]);
+    add("object", i, w.objects[i].mesh);
+    add("layer mesh", i, w.objects[i].renderMesh);
+    add("coarse mesh", i, w.objects[i].coarseMesh);
   }
-  for (int32_t i = 0; i < w.addedCount; ++i) add("added object", i, w.addedObjects[i]);
+  for (int32_t i = 0; i < w.addedCount; ++i) add("added object", i, w.addedObjects[i].mesh);
   return out;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formats/scene_read/scene_animation.h"
+#include "formats/scene_write/scene_save.h"
 #include "geometry/mesh/mesh_object.h"
 #include "tests/formats/scene_write/scene_save_fixture.h"
 #include "world/skeleton/skeleton.h"
@@ -22,12 +23,12 @@ struct Fault {
   std::function<void(World&)> restore;
 };
 
-MeshFace& layerFace(World& w) { return w.objectRenderMeshes[0]->faces[0]; }
-MeshFace& objectFace(World& w) { return w.objects[0]->faces[0]; }
+MeshFace& layerFace(World& w) { return w.objects[0].renderMesh->faces[0]; }
+MeshFace& objectFace(World& w) { return w.objects[0].mesh->faces[0]; }
 
 // Added object 0 replaced by a mesh of n vertices and no faces.
 void manyVertices(World& w, int32_t n) {
-  MeshObject& m = *w.addedObjects[0];
+  MeshObject& m = *w.addedObjects[0].mesh;
   m.freeMeshData();
   m.allocateArrays(n, 0);
   for (int32_t v = 0; v < n; ++v) m.vertices[v] = MeshVertex{};
@@ -42,16 +43,16 @@ const std::vector<Fault>& faults() {
       {"layer drawn 16", SAVE_PACK, 0, [](World& w) { layerFace(w).drawn = 16; }, nullptr},
       {"block reference 2^24", SAVE_PACK, 0, [](World& w) { layerFace(w).uvMap1 = 1 << 24; }, nullptr},
       {"negative block reference", SAVE_PACK32, 0, [](World& w) { layerFace(w).uvMap0 = -1; }, nullptr},
-      {"objectType 65536", SAVE_PACK, 0, [](World& w) { w.objects[1]->objectType = 65536; }, nullptr},
-      {"mirror -1", SAVE_PACK, 0, [](World& w) { w.objects[1]->mirror = -1; }, nullptr},
-      {"reflectFlag 65536", SAVE_PACK32, 0, [](World& w) { w.objects[1]->reflectFlag = 65536; }, nullptr},
-      {"effectFlag 256", SAVE_PACK, 0, [](World& w) { w.objects[1]->effectFlag = 256; }, nullptr},
+      {"objectType 65536", SAVE_PACK, 0, [](World& w) { w.objects[1].mesh->objectType = 65536; }, nullptr},
+      {"mirror -1", SAVE_PACK, 0, [](World& w) { w.objects[1].mesh->mirror = -1; }, nullptr},
+      {"reflectFlag 65536", SAVE_PACK32, 0, [](World& w) { w.objects[1].mesh->reflectFlag = 65536; }, nullptr},
+      {"effectFlag 256", SAVE_PACK, 0, [](World& w) { w.objects[1].mesh->effectFlag = 256; }, nullptr},
       {"second-group mark 65536", SAVE_PACK, 0, [](World& w) { objectFace(w).mark = 65536; }, nullptr},
       {"65,536 vertices with 16-bit counts", SAVE_PACK, 0, [](World& w) { manyVertices(w, 65536); }, nullptr},
-      {"added objectType 65536", SAVE_PACK32, 0, [](World& w) { w.addedObjects[1]->objectType = 65536; }, nullptr},
+      {"added objectType 65536", SAVE_PACK32, 0, [](World& w) { w.addedObjects[1].mesh->objectType = 65536; }, nullptr},
       {"direct text of 4,095 characters", SAVE_DIRECT, 0,
        [](World& w) {
-         MeshObject& m = *w.addedObjects[0];
+         MeshObject& m = *w.addedObjects[0].mesh;
          std::free(m.objectText);
          m.objectText = static_cast<char*>(std::malloc(4096));
          std::memset(m.objectText, 'a', 4095);
@@ -64,11 +65,11 @@ const std::vector<Fault>& faults() {
       {"1,024 lights", 0, 0, [](World& w) { w.lightCount = 1024; }, [](World& w) { w.lightCount = 2; }},
       {"ambient colour 300", 0, 0, [](World& w) { w.ambientColour.x = 300.0f; }, nullptr},
       {"bone-set child outside the set", 0, 0,
-       [](World& w) { w.boneSets[1][0]->children[1] = w.skeletons[0]->root; },
-       [](World& w) { w.boneSets[1][0]->children[1] = w.boneSets[1][2]; }},
+       [](World& w) { w.objects[1].bones[0]->children[1] = w.objects[0].skeleton->root; },
+       [](World& w) { w.objects[1].bones[0]->children[1] = w.objects[1].bones[2]; }},
       {"skeleton of 65 bone ids", 0, 0,
        [](World& w) {
-         Skeleton& skeleton = *w.skeletons[0];
+         Skeleton& skeleton = *w.objects[0].skeleton;
          Bone* const bone = new Bone(skeleton.root, 64);
          skeleton.root->addChild(bone);
          skeleton.ownBone(bone);
@@ -94,11 +95,11 @@ TEST_F(SceneSaveTest, ValuesTheFileCannotCarryFailTheSaveAndKeepTheEarlierFile) 
   for (const Fault& f : faults()) {
     SCOPED_TRACE(f.name);
     buildFull(FullWorldOptions{});
-    ASSERT_TRUE(w->saveScene(path.c_str(), 1, f.encodeTextures, 1, f.flags));
+    ASSERT_TRUE(saveScene(*w, path.c_str(), 1, f.encodeTextures, 1, f.flags));
     const std::vector<uint8_t> earlier = fileBytes(path);
     const SceneFileHeader header = w->header;
     f.spoil(*w);
-    EXPECT_FALSE(w->saveScene(path.c_str(), 1, f.encodeTextures, 1, f.flags));
+    EXPECT_FALSE(saveScene(*w, path.c_str(), 1, f.encodeTextures, 1, f.flags));
     EXPECT_TRUE(fileBytes(path) == earlier);
     EXPECT_FALSE(fileExists(temporary));
     EXPECT_EQ(std::memcmp(&w->header, &header, sizeof header), 0);
@@ -116,13 +117,13 @@ TEST_F(SceneSaveTest, AFailedSaveLeavesNoFileWhereThereWasNone) {
   buildFull(FullWorldOptions{});
   const std::string path = pathOf("never.kro");
   std::remove(path.c_str());
-  w->objects[1]->objectType = 65536;
-  EXPECT_FALSE(w->saveScene(path.c_str(), 1, 0, 1, SAVE_PACK));
+  w->objects[1].mesh->objectType = 65536;
+  EXPECT_FALSE(saveScene(*w, path.c_str(), 1, 0, 1, SAVE_PACK));
   EXPECT_FALSE(fileExists(path));
   EXPECT_FALSE(fileExists(path + ".tmp"));
   // A path that cannot be opened fails the same way.
-  EXPECT_FALSE(w->saveScene((::testing::TempDir() + "no_such_folder/x.kro").c_str(), 1, 0, 1, 0));
-  EXPECT_FALSE(w->saveScene(nullptr, 1, 0, 1, 0));
+  EXPECT_FALSE(saveScene(*w, (::testing::TempDir() + "no_such_folder/x.kro").c_str(), 1, 0, 1, 0));
+  EXPECT_FALSE(saveScene(*w, nullptr, 1, 0, 1, 0));
 }
 
 }  // namespace

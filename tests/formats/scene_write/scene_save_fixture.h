@@ -13,34 +13,17 @@
 #include <unistd.h>
 
 #include "formats/scene_write/scene_save.h"
-#include "geometry/plants/plant_effects.h"
-#include "render/containers/vertex_buffer_container.h"
-#include "render/renderer.h"
 #include "tests/formats/full_world_builder.h"
-#include "tests/render/renderer_on_device.h"
-#include "tests/world/world_builder.h"
-#include "world/owned_objects.h"
+#include "tests/world/world_on_device.h"
 #include "world/world.h"
 
 namespace kro {
 
-class SceneSaveTest : public RendererOnDevice {
+class SceneSaveTest : public WorldOnDevice {
  protected:
-  void SetUp() override {
-    RendererOnDevice::SetUp();
-    w = std::make_unique<World>();
-    w->renderer = r.get();
-  }
   void TearDown() override {
-    w->freeAll();
-    std::free(w->blob);
-    releaseEffectSlots(*w);
-    // The plants' shared effects live for the process; each test's device goes.
-    for (VertexBufferContainer*& effect : plantEffects) releaseContainer(effect);
-    w->animBlock = nullptr;
+    WorldOnDevice::TearDown();
     releaseFullWorldAnimation(animation);
-    w.reset();
-    RendererOnDevice::TearDown();
   }
 
   void buildFull(const FullWorldOptions& options) { animation = buildFullWorld(*w, options); }
@@ -68,7 +51,6 @@ class SceneSaveTest : public RendererOnDevice {
     return f != nullptr;
   }
 
-  std::unique_ptr<World> w;
   SceneAnimation* animation = nullptr;
 };
 

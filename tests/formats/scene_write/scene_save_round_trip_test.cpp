@@ -20,7 +20,9 @@
 #include <algorithm>
 #include <string>
 
+#include "formats/scene_read/scene_load.h"
 #include "formats/scene_read/scene_load_flags.h"
+#include "formats/scene_write/scene_save.h"
 #include "tests/formats/scene_dump.h"
 #include "tests/formats/scene_write/scene_save_fixture.h"
 
@@ -79,12 +81,12 @@ TEST_P(SceneSaveRoundTrip, LoadsBackTheWorldItWrote) {
   options.j2kMaterial = c.j2k;
   buildFull(options);
   const std::string path = pathOf(std::string(c.name) + ".kro");
-  ASSERT_TRUE(w->saveScene(path.c_str(), c.layers ? 1 : 0, 0, c.packLightmaps ? 1 : 0, c.flags));
+  ASSERT_TRUE(saveScene(*w, path.c_str(), c.layers ? 1 : 0, 0, c.packLightmaps ? 1 : 0, c.flags));
   // The save itself gives every material a bump map and, in the direct
   // form, clears the world objects' marks: the dump is taken after it.
   const SceneDump before = dumpScene(*w, partsFor(c));
   w->freeAll();
-  ASSERT_NE(w->loadScene(path.c_str(), 0), 0);
+  ASSERT_NE(loadScene(*w, path.c_str(), 0), 0);
   ASSERT_FALSE(w->lastLoadFailed());
   DumpTolerance t;
   // One quantum of the widest box of the full World (about 30 units).
@@ -103,13 +105,13 @@ TEST_F(SceneSaveTest, SkinningBesideLayersLoadsOntoItsObjects) {
   options.skinning = true;
   buildFull(options);
   const std::string path = pathOf("layers_and_skinning.kro");
-  ASSERT_TRUE(w->saveScene(path.c_str(), 1, 0, 1, 0));
+  ASSERT_TRUE(saveScene(*w, path.c_str(), 1, 0, 1, 0));
   DumpParts parts;
   parts.layers = false;
   parts.lightmaps = false;
   const SceneDump before = dumpScene(*w, parts);
   w->freeAll();
-  ASSERT_NE(w->loadScene(path.c_str(), 0), 0);
+  ASSERT_NE(loadScene(*w, path.c_str(), 0), 0);
   ASSERT_FALSE(w->lastLoadFailed());
   expectSameScene(before, dumpScene(*w, parts), DumpTolerance{});
   std::remove(path.c_str());

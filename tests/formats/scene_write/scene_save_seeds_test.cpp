@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "formats/scene_read/scene_load.h"
 #include "formats/scene_read/scene_load_flags.h"
+#include "formats/scene_write/scene_save.h"
 #include "tests/formats/scene_write/scene_save_fixture.h"
 
 namespace kro {
@@ -31,11 +33,11 @@ TEST_F(SceneSaveTest, FuzzSeedsLoad) {
     buildFull(options);
     w->scriptText[0] = 0;
     const std::string path = pathOf(std::string(s.name) + ".kro");
-    ASSERT_TRUE(w->saveScene(path.c_str(), s.layers ? 1 : 0, 0, 1, s.flags));
+    ASSERT_TRUE(saveScene(*w, path.c_str(), s.layers ? 1 : 0, 0, 1, s.flags));
     const std::vector<uint8_t> bytes = fileBytes(path);
     EXPECT_LE(bytes.size(), 65536u);
     w->freeAll();
-    w->loadScene(path.c_str(), kLoadAtlasSize4);
+    loadScene(*w, path.c_str(), kLoadAtlasSize4);
     EXPECT_FALSE(w->lastLoadFailed());
     if (dir != nullptr) {
       FILE* const out = std::fopen((std::string(dir) + "/" + s.name + ".kro").c_str(), "wb");

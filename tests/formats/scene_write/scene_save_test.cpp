@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/scene_read/scene_load.h"
+#include "formats/scene_write/scene_save.h"
 #include "formats/scene_write/scene_save_writer.h"
 #include "geometry/mesh/mesh_object.h"
 #include "tests/formats/scene_write/scene_save_fixture.h"
@@ -58,7 +60,7 @@ TEST_F(SceneSaveTest, HeaderAndBannerFollowTheFlags) {
   const std::string path = pathOf("header.kro");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(w->saveScene(path.c_str(), 1, 0, c.packLightmaps, c.flags));
+    ASSERT_TRUE(saveScene(*w, path.c_str(), 1, 0, c.packLightmaps, c.flags));
     const std::vector<uint8_t> file = fileBytes(path);
     ASSERT_GE(file.size(), 360u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data()), 4), std::string("KRO\0", 4));
@@ -101,7 +103,7 @@ TEST_F(SceneSaveTest, AWorldWithoutObjectsWritesEmptyListsAndLoads) {
   for (const uint32_t flags : {0u, SAVE_PACK, SAVE_PACK32, SAVE_DIRECT}) {
     SCOPED_TRACE(flags);
     const std::string path = pathOf("empty.kro");
-    ASSERT_TRUE(w->saveScene(path.c_str(), 1, 0, 1, flags));
+    ASSERT_TRUE(saveScene(*w, path.c_str(), 1, 0, 1, flags));
     const std::vector<uint8_t> file = fileBytes(path);
     // Nothing in the World: no skeletons, bone sets, materials or morph keys.
     EXPECT_EQ(fileU32(file, 296), 0u);
@@ -110,7 +112,7 @@ TEST_F(SceneSaveTest, AWorldWithoutObjectsWritesEmptyListsAndLoads) {
     // The file ends with the light count 0 after the 2,048-byte table.
     EXPECT_EQ(fileU32(file, file.size() - 4), 0u);
     w->freeAll();
-    w->loadScene(path.c_str(), 0);
+    loadScene(*w, path.c_str(), 0);
     EXPECT_FALSE(w->lastLoadFailed());
     EXPECT_EQ(w->objectCount, 0);
     EXPECT_EQ(w->addedCount, 0);
@@ -124,7 +126,7 @@ TEST_F(SceneSaveTest, ATextureWithoutItsFileMakesEveryPictureJpeg2000) {
   options.skinning = false;
   buildFull(options);
   const std::string path = pathOf("j2k.kro");
-  ASSERT_TRUE(w->saveScene(path.c_str(), 0, 0, 1, 0));
+  ASSERT_TRUE(saveScene(*w, path.c_str(), 0, 0, 1, 0));
   const std::vector<uint8_t> file = fileBytes(path);
   EXPECT_EQ(file[324], 1);
   // The last bump map is material 1's flat 16 x 16 map, stored as the empty
@@ -133,7 +135,7 @@ TEST_F(SceneSaveTest, ATextureWithoutItsFileMakesEveryPictureJpeg2000) {
   const std::vector<uint8_t> expected = {1, 0, 0, 0, 16, 0, 0, 0, 16, 0, 0, 0, 1, 0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF};
   EXPECT_EQ(tail, expected);
   w->freeAll();
-  EXPECT_NE(w->loadScene(path.c_str(), 0), 0);
+  EXPECT_NE(loadScene(*w, path.c_str(), 0), 0);
   EXPECT_EQ(w->materialTextures[1].width, 64);
   EXPECT_EQ(w->materialTextures[1].height, 32);
   std::remove(path.c_str());
@@ -142,18 +144,18 @@ TEST_F(SceneSaveTest, ATextureWithoutItsFileMakesEveryPictureJpeg2000) {
 TEST_F(SceneSaveTest, NoObjectsKeepsTheSceneValuesAndMaterialsOnly) {
   buildFull(FullWorldOptions{});
   const std::string path = pathOf("no_objects.kro");
-  ASSERT_TRUE(w->saveScene(path.c_str(), 1, 0, 1, SAVE_NO_OBJECTS));
+  ASSERT_TRUE(saveScene(*w, path.c_str(), 1, 0, 1, SAVE_NO_OBJECTS));
   const std::vector<uint8_t> file = fileBytes(path);
   // World-object morph keys would name world objects the file does not make.
   EXPECT_EQ(file[344], 0);
   w->freeAll();
-  EXPECT_NE(w->loadScene(path.c_str(), 0), 0);
+  EXPECT_NE(loadScene(*w, path.c_str(), 0), 0);
   EXPECT_EQ(w->objectCount, 0);
   EXPECT_EQ(w->addedCount, 0);
   EXPECT_EQ(w->branchCount, 0);
   EXPECT_EQ(w->lightCount, 0);
   EXPECT_STREQ(w->sceneText, "a scene of three rooms");
-  EXPECT_EQ(w->addedMarks[3], 21);
+  EXPECT_EQ(w->addedObjects[3].mark, 21);
   EXPECT_EQ(w->materialTextures[0].used, 1u);
   EXPECT_EQ(w->materialBumpMaps[0].width, 32);
   EXPECT_EQ(w->orbitAngleY, -200);
@@ -169,13 +171,13 @@ TEST_F(SceneSaveTest, ALoadedFileWrittenAgainIsByteIdentical) {
   const std::string first = pathOf("first.kro");
   const std::string second = pathOf("second.kro");
   const std::string third = pathOf("third.kro");
-  ASSERT_TRUE(w->saveScene(first.c_str(), 1, 0, 1, 0));
+  ASSERT_TRUE(saveScene(*w, first.c_str(), 1, 0, 1, 0));
   w->freeAll();
-  ASSERT_NE(w->loadScene(first.c_str(), 0), 0);
-  ASSERT_TRUE(w->saveScene(second.c_str(), 1, 0, 1, 0));
+  ASSERT_NE(loadScene(*w, first.c_str(), 0), 0);
+  ASSERT_TRUE(saveScene(*w, second.c_str(), 1, 0, 1, 0));
   w->freeAll();
-  ASSERT_NE(w->loadScene(second.c_str(), 0), 0);
-  ASSERT_TRUE(w->saveScene(third.c_str(), 1, 0, 1, 0));
+  ASSERT_NE(loadScene(*w, second.c_str(), 0), 0);
+  ASSERT_TRUE(saveScene(*w, third.c_str(), 1, 0, 1, 0));
   const std::vector<uint8_t> a = fileBytes(second);
   const std::vector<uint8_t> b = fileBytes(third);
   ASSERT_EQ(a.size(), b.size());
@@ -190,7 +192,7 @@ TEST_F(SceneSaveTest, TheLoadServesASaveRequestAndDropsTheLightmapCopies) {
   buildFull(options);
   const std::string source = pathOf("request_source.kro");
   const std::string target = pathOf("request_target.kro");
-  ASSERT_TRUE(w->saveScene(source.c_str(), 1, 0, 1, 0));
+  ASSERT_TRUE(saveScene(*w, source.c_str(), 1, 0, 1, 0));
   w->freeAll();
   std::remove(target.c_str());
   std::string requested = target;
@@ -202,7 +204,7 @@ TEST_F(SceneSaveTest, TheLoadServesASaveRequestAndDropsTheLightmapCopies) {
   static int* counter = nullptr;
   counter = &blocksWritten;
   w->blockWrittenCallback = [] { ++*counter; };
-  const uint8_t result = w->loadScene(source.c_str(), 0);
+  const uint8_t result = loadScene(*w, source.c_str(), 0);
   w->savePath = nullptr;
   ASSERT_FALSE(w->lastLoadFailed());
   ASSERT_NE(result, 0);
@@ -214,7 +216,7 @@ TEST_F(SceneSaveTest, TheLoadServesASaveRequestAndDropsTheLightmapCopies) {
   ASSERT_GE(file.size(), 360u);
   EXPECT_EQ(file[332], 3);
   w->freeAll();
-  EXPECT_NE(w->loadScene(target.c_str(), 0), 0);
+  EXPECT_NE(loadScene(*w, target.c_str(), 0), 0);
   EXPECT_EQ(w->objectCount, 3);
   std::remove(source.c_str());
   std::remove(target.c_str());

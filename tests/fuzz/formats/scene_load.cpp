@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "formats/scene_read/scene_load.h"
 #include "formats/scene_read/scene_load_flags.h"
 #include "geometry/mesh/mesh_object.h"
 #include "render/renderer.h"
@@ -43,16 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   FILE* const file = fmemopen(const_cast<uint8_t*>(data), size, "rb");
   if (file == nullptr) return 0;
-  const uint8_t result = w->loadSceneStream(file, size, kro::kScenePlayerLoad);
+  const uint8_t result = loadSceneStream(*w, file, size, kro::kScenePlayerLoad);
   std::fclose(file);
   if (w->lastLoadFailed()) {
     kro::check(result == 0 && w->objectCount == 0 && w->branchCount == 0);
   } else {
     kro::check(w->objectCount >= 0 && w->objectCount <= kro::kMaxWorldObjects);
     for (int32_t i = 0; i < w->objectCount; ++i) {
-      kro::checkMesh(w->objects[i]);
-      kro::checkMesh(w->objectRenderMeshes[i]);
-      kro::checkMesh(w->objectCoarseMeshes[i]);
+      kro::checkMesh(w->objects[i].mesh);
+      kro::checkMesh(w->objects[i].renderMesh);
+      kro::checkMesh(w->objects[i].coarseMesh);
     }
   }
   w->freeAll();

@@ -26,7 +26,7 @@ void addWorldObject(kro::World& w, int32_t nv) {
     m->faces[f] = kro::MeshFace{};
     m->faces[f].setIndices(0, static_cast<uint32_t>(f + 1), static_cast<uint32_t>(f + 2));
   }
-  w.objects[w.objectCount] = m;
+  w.objects[w.objectCount].mesh = m;
   w.objectCount += 1;
 }
 

@@ -83,11 +83,11 @@ void prepareScreen() {
 // second of them named "TAG" with two morph keys.
 void buildFuzzWorld(BuiltinsFuzzInput& in) {
   for (int i = 0; i < 3; ++i) {
-    world.objects[i] = fuzzBox(2.0f + i, Vec3(4.0f * i, 0, 0));
-    world.objects[i]->objectType = static_cast<uint32_t>(i);
-    world.addedObjects[i] = fuzzBox(1.0f, Vec3(4.0f * i, -5.0f, 10.0f));
+    world.objects[i].mesh = fuzzBox(2.0f + i, Vec3(4.0f * i, 0, 0));
+    world.objects[i].mesh->objectType = static_cast<uint32_t>(i);
+    world.addedObjects[i].mesh = fuzzBox(1.0f, Vec3(4.0f * i, -5.0f, 10.0f));
   }
-  MeshObject* const morph = world.addedObjects[1];
+  MeshObject* const morph = world.addedObjects[1].mesh;
   std::strcpy(morph->name, "TAG");
   morph->morphKeyCount = 2;
   for (int k = 0; k < 2; ++k) {
@@ -97,8 +97,8 @@ void buildFuzzWorld(BuiltinsFuzzInput& in) {
   Skeleton* const skeleton = new Skeleton();
   skeleton->root = new Bone(nullptr, 0);
   skeleton->ownBone(skeleton->root);
-  world.skeletons[0] = skeleton;
-  std::strcpy(world.objects[0]->name, "A");
+  world.objects[0].skeleton = skeleton;
+  std::strcpy(world.objects[0].mesh->name, "A");
   world.objectCount = 3;
   world.addedCount = 3;
   world.lightingEnabled = in.next() % 2;

@@ -50,14 +50,14 @@ const char* const kForms[] = {
 // Three world boxes and three added boxes whose texts the input picks.
 void buildFuzzWorld(BuiltinsFuzzInput& in) {
   for (int i = 0; i < 3; ++i) {
-    world.objects[i] = fuzzBox(2.0f + i, Vec3(4.0f * i, 0, 0));
-    world.objects[i]->objectType = static_cast<uint32_t>(i % 2);
-    world.addedObjects[i] = fuzzBox(1.0f, Vec3(4.0f * i, -5.0f, 10.0f));
-    world.addedObjects[i]->objectText = strdup(fuzzText(in.next()));
-    world.addedMarks[i] = static_cast<uint8_t>(in.next() % 8);
+    world.objects[i].mesh = fuzzBox(2.0f + i, Vec3(4.0f * i, 0, 0));
+    world.objects[i].mesh->objectType = static_cast<uint32_t>(i % 2);
+    world.addedObjects[i].mesh = fuzzBox(1.0f, Vec3(4.0f * i, -5.0f, 10.0f));
+    world.addedObjects[i].mesh->objectText = strdup(fuzzText(in.next()));
+    world.addedObjects[i].mark = static_cast<uint8_t>(in.next() % 8);
   }
-  std::strcpy(world.addedObjects[2]->name, "TAG");
-  world.addedObjects[1]->morphKeyCount = 1;
+  std::strcpy(world.addedObjects[2].mesh->name, "TAG");
+  world.addedObjects[1].mesh->morphKeyCount = 1;
   world.objectCount = 3;
   world.addedCount = 3;
   world.animBlock = &sceneAnimation;

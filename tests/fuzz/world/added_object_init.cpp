@@ -29,12 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   text[size] = '\0';
   m.objectText = text;
   m.lightIntensity = -1.0f;  // what a text without INIT lines leaves
-  w->addedObjects[0] = &m;
+  w->addedObjects[0].mesh = &m;
   w->addedCount = 1;
   kro::applyAddedObjectInit(*w, 0, 0);
   check(m.lightIntensity == -1.0f || (m.lightIntensity == 0.5f && m.lightRange == 10.0f));
   check(m.objectText == nullptr || std::strlen(m.objectText) <= size);
-  w->addedObjects[0] = nullptr;
+  w->addedObjects[0].mesh = nullptr;
   w->addedCount = 0;
   m.freeMeshData();
   return 0;

@@ -55,7 +55,7 @@ class BuiltinsTest : public ::testing::Test {
     const float h = side * 0.5f;
     m->localBoundsMin = Vec3(-h, -h, -h);
     m->localBoundsMax = Vec3(h, h, h);
-    world.addedObjects[n] = m;
+    world.addedObjects[n].mesh = m;
     if (world.addedCount <= n) world.addedCount = n + 1;
     return *m;
   }

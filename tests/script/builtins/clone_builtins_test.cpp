@@ -51,7 +51,7 @@ TEST_F(CloneBuiltinsTest, TheTableStartsUnusedAndResetClonesEmptiesIt) {
 TEST_F(CloneBuiltinsTest, ConditionalSettersNeedTheObjectAndItsMorphKeys) {
   addWorldBox(1.0f, Vec3(0, 0, 0));                      // world 0: no morph keys
   addWorldBox(1.0f, Vec3(3, 0, 0));                      // world 1: morph keys
-  world.objects[1]->morphKeyCount = 2;
+  world.objects[1].mesh->morphKeyCount = 2;
   addAddedBox(0, 1.0f, Vec3(0, 0, 0));                   // added 0: no morph keys
   addAddedBox(1, 1.0f, Vec3(0, 0, 0)).morphKeyCount = 3; // added 1: morph keys
   struct Case {
@@ -90,7 +90,7 @@ TEST_F(CloneBuiltinsTest, ConditionalSettersNeedTheObjectAndItsMorphKeys) {
 TEST_F(CloneBuiltinsTest, HostileCloneNumbersChangeNoRecord) {
   addAddedBox(0, 1.0f, Vec3(0, 0, 0)).morphKeyCount = 1;
   addWorldBox(1.0f, Vec3(0, 0, 0));
-  world.objects[0]->morphKeyCount = 1;
+  world.objects[0].mesh->morphKeyCount = 1;
   const char* const kValues[] = {"-1", "1024", "2048", "-2147483647 - 1", "2147483647", "3000000000.0"};
   const char* const kCalls[] = {"r = setCloneWO(%, 0)",        "r = setCloneWOAsMorph(%, 0)",
                                 "r = setCloneWOAddedAsMorph(%, 0)", "r = setCloneWOAsAdditionnal(%, 0)",

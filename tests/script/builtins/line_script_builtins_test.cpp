@@ -141,7 +141,7 @@ TEST_F(LineScriptTest, HostileObjectNumbersSelectNothing) {
   }
   // An object removed after its selection counts as none.
   run("setScriptAdded(0);");
-  releaseMesh(world.addedObjects[0]);
+  releaseMesh(world.addedObjects[0].mesh);
   EXPECT_EQ(run("r0 = getNbLine(); r1 = testCase();")[0], -1);
 }
 

@@ -26,8 +26,8 @@ class LinkBuiltinsTest : public BuiltinsTest {
     runLoop();
   }
   static void setText(int32_t n, const char* text) {
-    std::free(world.addedObjects[n]->objectText);
-    world.addedObjects[n]->objectText = strdup(text);
+    std::free(world.addedObjects[n].mesh->objectText);
+    world.addedObjects[n].mesh->objectText = strdup(text);
   }
   static Vec3 centreOf(const MeshObject& m, std::initializer_list<int> vertices) {
     Vec3 sum(0, 0, 0);
@@ -40,10 +40,10 @@ class LinkBuiltinsTest : public BuiltinsTest {
 TEST_F(LinkBuiltinsTest, SlinkMakesAPointJointAtTheCentreAndASecondLineAppends) {
   setText(0, "SLINK (0 1 2 3)");
   run("setLinksAdded(0, 0);");
-  const PropLink* head = static_cast<const PropLink*>(world.addedObjects[0]->links);
+  const PropLink* head = static_cast<const PropLink*>(world.addedObjects[0].mesh->links);
   ASSERT_NE(head, nullptr);
   EXPECT_EQ(head->next, nullptr);
-  const Vec3 c = centreOf(*world.addedObjects[0], {0, 1, 2, 3});
+  const Vec3 c = centreOf(*world.addedObjects[0].mesh, {0, 1, 2, 3});
   EXPECT_FLOAT_EQ(head->point.x, c.x);
   EXPECT_FLOAT_EQ(head->point.y, c.y);
   EXPECT_FLOAT_EQ(head->point.z, c.z);
@@ -53,7 +53,7 @@ TEST_F(LinkBuiltinsTest, SlinkMakesAPointJointAtTheCentreAndASecondLineAppends) 
 
   setText(0, "SLINK (4 5)");
   run("setLinksAddedFriction(0, 0, 0.5);");
-  EXPECT_EQ(world.addedObjects[0]->links, head);
+  EXPECT_EQ(world.addedObjects[0].mesh->links, head);
   ASSERT_NE(head->next, nullptr);
   EXPECT_FLOAT_EQ(scriptBodies[0].damping, 0.5f);
 }
@@ -61,9 +61,9 @@ TEST_F(LinkBuiltinsTest, SlinkMakesAPointJointAtTheCentreAndASecondLineAppends) 
 TEST_F(LinkBuiltinsTest, DlinkTiesTwoBodiesOnThePartnersChain) {
   setText(2, "DLINK [5] (6 7)");
   run("setLinksAdded(0, 2);");
-  const PropLink* head = static_cast<const PropLink*>(world.addedObjects[5]->links);
+  const PropLink* head = static_cast<const PropLink*>(world.addedObjects[5].mesh->links);
   ASSERT_NE(head, nullptr);
-  EXPECT_EQ(world.addedObjects[2]->links, nullptr);
+  EXPECT_EQ(world.addedObjects[2].mesh->links, nullptr);
   EXPECT_EQ(head->propA, &scriptBodies[2]);
   EXPECT_EQ(head->propB, &scriptBodies[5]);
   EXPECT_EQ(scriptBodies[2].linked, 1);
@@ -74,9 +74,9 @@ TEST_F(LinkBuiltinsTest, DlinkTiesTwoBodiesOnThePartnersChain) {
 TEST_F(LinkBuiltinsTest, TheDivisorCountsDuplicates) {
   setText(0, "SLINK (0 0 1)");
   run("setLinksAdded(0, 0);");
-  const PropLink* head = static_cast<const PropLink*>(world.addedObjects[0]->links);
+  const PropLink* head = static_cast<const PropLink*>(world.addedObjects[0].mesh->links);
   ASSERT_NE(head, nullptr);
-  const MeshObject& m = *world.addedObjects[0];
+  const MeshObject& m = *world.addedObjects[0].mesh;
   // Vertices 0 and 1 once each, divided by the three parsed indices.
   EXPECT_FLOAT_EQ(head->point.x, (m.vertices[0].position.x + m.vertices[1].position.x) / 3.0f);
   EXPECT_FLOAT_EQ(head->point.y, (m.vertices[0].position.y + m.vertices[1].position.y) / 3.0f);
@@ -104,7 +104,7 @@ TEST_F(LinkBuiltinsTest, BadListsObjectsAndEnvironmentsMakeNoJoint) {
   for (const Case& c : kCases) {
     setText(0, c.text);
     run(std::string(c.call) + ";");
-    for (int i = 0; i < 6; ++i) ASSERT_EQ(world.addedObjects[i]->links, nullptr) << c.text << " " << c.call;
+    for (int i = 0; i < 6; ++i) ASSERT_EQ(world.addedObjects[i].mesh->links, nullptr) << c.text << " " << c.call;
     EXPECT_EQ(scriptEnvironment(0)->chainCount, 0) << c.text;
   }
 }
@@ -112,7 +112,7 @@ TEST_F(LinkBuiltinsTest, BadListsObjectsAndEnvironmentsMakeNoJoint) {
 TEST_F(LinkBuiltinsTest, DeletingTheEnvironmentForgetsItsChainHeads) {
   setText(0, "SLINK (0 1 2 3)");
   run("setLinksAdded(0, 0); deleteEnvPhysic(0); createEnvPhysicVoid(0); setLinksAdded(0, 0);");
-  const PropLink* head = static_cast<const PropLink*>(world.addedObjects[0]->links);
+  const PropLink* head = static_cast<const PropLink*>(world.addedObjects[0].mesh->links);
   ASSERT_NE(head, nullptr);  // a new chain in the new environment, not an append to a freed one
   EXPECT_EQ(scriptEnvironment(0)->chains[0], head);
 }

@@ -68,7 +68,7 @@ TEST_F(ObjectBuiltinsTest, StartPosesComeFromTheSceneAnimationAndNeedOne) {
   const int32_t wo = addWorldBox(1.0f, Vec3(9, 9, 9));
   MeshObject& a = addAddedBox(1, 1.0f, Vec3(9, 9, 9));
   runObjectBody("setObjectStartPosition(0); setObjectAddedStartPosition(1);");
-  EXPECT_EQ(world.objects[wo]->POS.x, 9.0f);  // no animation record: nothing
+  EXPECT_EQ(world.objects[wo].mesh->POS.x, 9.0f);  // no animation record: nothing
   EXPECT_EQ(a.matrixMode, 0u);
 
   sceneAnimation.objectStartPositions[wo] = Vec3(1, 2, 3);
@@ -76,8 +76,8 @@ TEST_F(ObjectBuiltinsTest, StartPosesComeFromTheSceneAnimationAndNeedOne) {
   sceneAnimation.addedStartPositions[1] = Vec3(4, 5, 6);
   world.animBlock = &sceneAnimation;
   runObjectBody("setObjectStartPosition(0); setObjectAddedStartPosition(1);");
-  EXPECT_EQ(world.objects[wo]->POS.z, 3.0f);
-  EXPECT_EQ(world.objects[wo]->ROT.y, 45.0f);
+  EXPECT_EQ(world.objects[wo].mesh->POS.z, 3.0f);
+  EXPECT_EQ(world.objects[wo].mesh->ROT.y, 45.0f);
   EXPECT_EQ(a.POS.y, 5.0f);
   EXPECT_EQ(a.matrixMode, kMatrixModeStored);
   EXPECT_FLOAT_EQ(a.worldMatrix.m[3][2], 6.0f);
@@ -86,10 +86,10 @@ TEST_F(ObjectBuiltinsTest, StartPosesComeFromTheSceneAnimationAndNeedOne) {
 TEST_F(ObjectBuiltinsTest, StopAnimKeepsHiddenWorldObjectsHiddenAndRunsCloseOnce) {
   addWorldBox(1.0f, Vec3(0, 0, 0));
   addAddedBox(0, 1.0f, Vec3(0, 0, 0)).matrixMode = kMatrixModeStored;
-  world.objectVisible[0] = 0;
-  world.addedVisible[0] = 0;
-  world.addedAnimated[0] = 0;
-  world.objectAnimated[0] = 0;
+  world.objects[0].visible = 0;
+  world.addedObjects[0].visible = 0;
+  world.addedObjects[0].animated = 0;
+  world.objects[0].animated = 0;
   world.sceneByte = 1;
   scenePlaying = 1;
   keyTime = 12.5f;
@@ -98,14 +98,14 @@ TEST_F(ObjectBuiltinsTest, StopAnimKeepsHiddenWorldObjectsHiddenAndRunsCloseOnce
           "void LOOP()\n{\n  StopAnim(0);\n}\n");
   runLoop();
   EXPECT_EQ(intGlobal("closes"), 1);
-  EXPECT_EQ(world.objectVisible[0], 0);
-  EXPECT_EQ(world.addedVisible[0], 1);
-  EXPECT_EQ(world.addedAnimated[0], 1);
-  EXPECT_EQ(world.objectAnimated[0], 1);
+  EXPECT_EQ(world.objects[0].visible, 0);
+  EXPECT_EQ(world.addedObjects[0].visible, 1);
+  EXPECT_EQ(world.addedObjects[0].animated, 1);
+  EXPECT_EQ(world.objects[0].animated, 1);
   EXPECT_EQ(world.sceneByte, 0);
   EXPECT_EQ(scenePlaying, 0u);
   EXPECT_EQ(keyTime, 0.0f);
-  EXPECT_EQ(world.addedObjects[0]->matrixMode, 0u);
+  EXPECT_EQ(world.addedObjects[0].mesh->matrixMode, 0u);
 }
 
 TEST_F(ObjectBuiltinsTest, IsAddedVisibleInFrontBehindAndBeside) {
@@ -175,10 +175,10 @@ std::vector<float> objectState() {
     for (const auto& row : m->worldMatrix.m) s.insert(s.end(), row, row + 4);
   };
   for (int32_t i = 0; i < kSceneObjectSlots; ++i) {
-    add(world.objects[i]);
-    add(world.addedObjects[i]);
-    s.insert(s.end(), {static_cast<float>(world.addedVisible[i]), static_cast<float>(world.objectVisible[i]),
-                       static_cast<float>(world.addedAnimated[i]), static_cast<float>(world.objectAnimated[i]),
+    add(world.objects[i].mesh);
+    add(world.addedObjects[i].mesh);
+    s.insert(s.end(), {static_cast<float>(world.addedObjects[i].visible), static_cast<float>(world.objects[i].visible),
+                       static_cast<float>(world.addedObjects[i].animated), static_cast<float>(world.objects[i].animated),
                        static_cast<float>(objectTag[i]), worldObjectTexts[i] ? 1.0f : 0.0f,
                        addedObjectTexts[i] ? 1.0f : 0.0f});
   }

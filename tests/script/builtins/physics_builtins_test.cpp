@@ -50,7 +50,7 @@ TEST_F(PhysicsBuiltinsTest, RoundsFollowTheAccumulatedTimeOnTheSourcePath) {
     emptyWorld(world);
     addWorldBox(1.0f, Vec3(0, 0, 0));
     addWorldBox(1.0f, Vec3(9, 0, 0));  // the source object
-    world.objectAnimated[0] = 1;
+    world.objects[0].animated = 1;
     ASSERT_TRUE(allocateAnimationTracks(sceneAnimation, 5));
     for (int k = 0; k < 5; ++k) {
       sceneAnimation.objectPositionTracks[1][k] = Vec3(static_cast<float>(k), 0, 0);
@@ -62,7 +62,7 @@ TEST_F(PhysicsBuiltinsTest, RoundsFollowTheAccumulatedTimeOnTheSourcePath) {
     const ScriptEnvironmentSlot* s = scriptEnvironmentSlot(0);
     EXPECT_FLOAT_EQ(s->accumulatedTime, c.left) << c.calls;
     if (c.position >= 0.0f) {
-      EXPECT_FLOAT_EQ(world.objects[1]->POS.x, c.position) << c.calls;
+      EXPECT_FLOAT_EQ(world.objects[1].mesh->POS.x, c.position) << c.calls;
       EXPECT_FLOAT_EQ(s->animationTime, c.animationTime) << c.calls;
     } else {
       EXPECT_LE(s->animationTime, 4.0f);
@@ -70,10 +70,10 @@ TEST_F(PhysicsBuiltinsTest, RoundsFollowTheAccumulatedTimeOnTheSourcePath) {
   }
   // Without keys no track is read and the time still adds up.
   clearScriptPhysics();
-  world.objects[1]->POS.x = 9.0f;
+  world.objects[1].mesh->POS.x = 9.0f;
   scriptHostInts[kHostNbFrames] = 0;
   run("createEnvPhysicVoid(0); setEnvTransformationWO(0, 1); calculateEnvPhysic(0, 2.5);");
-  EXPECT_FLOAT_EQ(world.objects[1]->POS.x, 9.0f);
+  EXPECT_FLOAT_EQ(world.objects[1].mesh->POS.x, 9.0f);
   EXPECT_FLOAT_EQ(scriptEnvironmentSlot(0)->accumulatedTime, 0.5f);
 }
 
@@ -85,11 +85,11 @@ TEST_F(PhysicsBuiltinsTest, ParameterCreatorsLeaveATakenSlot) {
   run("createEnvPhysicParams(3, 0.5, 0.5); createEnvPhysicWOParams(3, 0, 0.5, 0.5);");
   EXPECT_EQ(scriptEnvironment(3), first);
   EXPECT_EQ(first->fixedObjectCount, 0);
-  EXPECT_EQ(world.envObjects[3], nullptr);
+  EXPECT_EQ(world.objects[3].environmentMesh, nullptr);
   run("createEnvPhysicWOParams(4, 0, 0.5, 0.5);");
   ASSERT_NE(scriptEnvironment(4), nullptr);
   EXPECT_EQ(scriptEnvironment(4)->fixedObjectCount, 1);
-  EXPECT_NE(world.envObjects[4], nullptr);
+  EXPECT_NE(world.objects[4].environmentMesh, nullptr);
   // The plain form replaces a taken slot, its ground deleted with it.
   run("resetFixedObjects(); addFixedObject(0); createEnvPhysic(4); createEnvPhysic(4);");
   ASSERT_NE(scriptEnvironment(4), nullptr);
@@ -99,12 +99,12 @@ TEST_F(PhysicsBuiltinsTest, ParameterCreatorsLeaveATakenSlot) {
 TEST_F(PhysicsBuiltinsTest, AddedCopiesNeedARecordOfAnAddedObject) {
   addAddedBox(0, 1.0f, Vec3(0, 0, 0));
   run("createEnvPhysicVoid(1); setCloneWO(2, 0); addObjAddedToEnvPhysic(1, 2);");
-  EXPECT_EQ(world.addedPhysicsCopies[2], nullptr);
+  EXPECT_EQ(world.addedObjects[2].physicsCopy, nullptr);
   EXPECT_EQ(scriptEnvironment(1)->fixedObjectCount, 0);
   run("setCloneWOAsAdditionnal(2, 0); setClonePosition(2, 5.0, 6.0, 7.0); addObjAddedToEnvPhysic(1, 2);"
       "addObjAddedToEnvPhysic(1, 2);");
-  ASSERT_NE(world.addedPhysicsCopies[2], nullptr);
-  EXPECT_EQ(world.addedPhysicsCopies[2]->POS.y, 6.0f);
+  ASSERT_NE(world.addedObjects[2].physicsCopy, nullptr);
+  EXPECT_EQ(world.addedObjects[2].physicsCopy->POS.y, 6.0f);
   EXPECT_EQ(cloneTable[2].physicsCopy, 1);
   EXPECT_EQ(scriptEnvironment(1)->fixedObjectCount, 1);  // a held copy is not replaced
 }
@@ -139,9 +139,9 @@ TEST_F(PhysicsBuiltinsTest, ShapeByKindAndMassFromTheBoxVolume) {
   addAddedBox(0, 2.0f, Vec3(0, 0, 0));
   for (const Case& c : kCases) {
     if (c.kind == 7) run("addProp(0, 0);");  // kind 4 first: kind 7 keeps the sphere
-    world.addedMarks[0] = c.kind == 7 ? 4 : c.kind;
+    world.addedObjects[0].mark = c.kind == 7 ? 4 : c.kind;
     run("addProp(0, 0);");
-    world.addedMarks[0] = c.kind;
+    world.addedObjects[0].mark = c.kind;
     run("addProp(0, 0);");
     EXPECT_EQ(scriptBodies[0].shapeType, c.shape) << int(c.kind);
     EXPECT_EQ(scriptBodies[0].exactMesh, c.exact) << int(c.kind);
@@ -157,7 +157,7 @@ TEST_F(PhysicsBuiltinsTest, ABodyFallsOntoTheFixedGround) {
   run("resetFixedObjects(); addFixedObject(0); createEnvPhysic(5); addProp(5, 0); propDynamic(0);");
   ASSERT_TRUE(scriptEnvironment(5)->hasProp(&scriptBodies[0]));
   for (int i = 0; i < 100; ++i) run("calculateEnvPhysic(5, 2.0);");
-  const MeshObject& m = *world.addedObjects[0];
+  const MeshObject& m = *world.addedObjects[0].mesh;
   EXPECT_EQ(m.matrixMode, kMatrixModeStored);
   const float y = m.worldMatrix.m[3][1];
   EXPECT_GT(y, 5.0f);   // it fell
@@ -176,8 +176,8 @@ TEST_F(PhysicsBuiltinsTest, HeldCopiesOutliveDeleteDuplicatesInEveryOrder) {
     emptyWorld(world);
     addWorldBox(1.0f, Vec3(0, 0, 0));
     run("createEnvPhysicVoid(1); addObjToEnvPhysic(1, 0); deleteDuplicates();");
-    ASSERT_NE(world.physicsCopies[0], nullptr) << order;  // held: not freed
-    EXPECT_EQ(scriptEnvironment(1)->fixedObjects[0].mesh, world.physicsCopies[0]);
+    ASSERT_NE(world.objects[0].physicsCopy, nullptr) << order;  // held: not freed
+    EXPECT_EQ(scriptEnvironment(1)->fixedObjects[0].mesh, world.objects[0].physicsCopy);
     run(order);  // AddressSanitizer and LeakSanitizer watch each order
   }
 }
@@ -202,7 +202,7 @@ TEST_F(PhysicsBuiltinsTest, HostileIndicesTouchNoSlotBodyOrCopy) {
       run(text + ";");
       for (int32_t i = 0; i < kSceneObjectSlots; ++i) {
         ASSERT_EQ(scriptEnvironment(i), nullptr) << text;
-        ASSERT_EQ(world.physicsCopies[i], nullptr) << text;
+        ASSERT_EQ(world.objects[i].physicsCopy, nullptr) << text;
         ASSERT_EQ(scriptBodies[i].isStatic, 0) << text;
         ASSERT_EQ(scriptBodies[i].mesh, nullptr) << text;
       }

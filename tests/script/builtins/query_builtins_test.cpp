@@ -56,7 +56,7 @@ TEST_F(QueryBuiltinsTest, SegmentTestsReportTheHitFaceAndAMissKeepsTheRecordedHi
   EXPECT_FLOAT_EQ(runFloat("getIY(0)"), 0.0f);
   EXPECT_FLOAT_EQ(runFloat("getIX(0)"), 1.0f);
   EXPECT_FLOAT_EQ(runFloat("getIZ(0)"), 2.0f);
-  const int32_t hitFace = world.objects[floor]->hitFace;
+  const int32_t hitFace = world.objects[floor].mesh->hitFace;
   struct Case {
     const char* expression;
     float expected;
@@ -73,9 +73,9 @@ TEST_F(QueryBuiltinsTest, SegmentTestsReportTheHitFaceAndAMissKeepsTheRecordedHi
     const std::string e = c.expression;
     const float got = e.rfind("distanceTo", 0) == 0 ? runFloat(e) : static_cast<float>(runInt(e));
     EXPECT_EQ(got, c.expected) << e;
-    EXPECT_EQ(world.objects[floor]->hitPoint.x, 1.0f) << e;
-    EXPECT_EQ(world.objects[floor]->hitPoint.z, 2.0f) << e;
-    EXPECT_EQ(world.objects[floor]->hitFace, hitFace) << e;
+    EXPECT_EQ(world.objects[floor].mesh->hitPoint.x, 1.0f) << e;
+    EXPECT_EQ(world.objects[floor].mesh->hitPoint.z, 2.0f) << e;
+    EXPECT_EQ(world.objects[floor].mesh->hitFace, hitFace) << e;
   }
   EXPECT_FLOAT_EQ(runFloat("distanceTo(0, 3.0, 5.0, 4.0, 0.0, -10.0, 0.0)"), 5.0f);
   EXPECT_FLOAT_EQ(runFloat("getIX(0)"), 3.0f);
@@ -86,10 +86,10 @@ TEST_F(QueryBuiltinsTest, PlacingRestsTheHighestVertexOnTheHit) {
   const int32_t box = addWorldBox(1.0f, Vec3(1, 3, 2));
   MeshObject& added = addAddedBox(0, 2.0f, Vec3(1, 3, 2));
   EXPECT_EQ(runInt("placeObjectOn(0, 1, 0.0)"), 0);  // a zero-length segment crosses nothing
-  EXPECT_EQ(world.objects[box]->POS.y, 3.0f);
+  EXPECT_EQ(world.objects[box].mesh->POS.y, 3.0f);
   EXPECT_EQ(runInt("placeObjectOn(0, 1, 2.0)"), 0);  // the floor is 3 below
   EXPECT_EQ(runInt("placeObjectOn(0, 1, 10.0)"), 1);
-  EXPECT_FLOAT_EQ(world.objects[box]->POS.y, -0.5f);
+  EXPECT_FLOAT_EQ(world.objects[box].mesh->POS.y, -0.5f);
   EXPECT_EQ(runInt("placeAddedOn(0, 0, 10.0)"), 1);
   EXPECT_FLOAT_EQ(added.POS.y, -1.0f);
   const char* kOutside[] = {"placeObjectOn(0, 2, 10.0)", "placeObjectOn(-1, 1, 10.0)", "placeAddedOn(0, 1, 10.0)",
@@ -154,7 +154,7 @@ TEST_F(QueryBuiltinsTest, ProjectionDividesByWAfterEachMatrixAndBothXProjRowsAns
 
 TEST_F(QueryBuiltinsTest, GettersAnswerTheirDefaultOutsideTablesAndMeshes) {
   const int32_t box = addWorldBox(2.0f, Vec3(1, 2, 3));
-  world.objects[box]->ROT = Vec3(10, 20, 30);
+  world.objects[box].mesh->ROT = Vec3(10, 20, 30);
   MeshObject& added = addAddedBox(0, 2.0f, Vec3(4, 5, 6));
   const int32_t lastVertex = added.vertexCount - 1, lastFace = added.faceCount - 1;
   const std::string v = std::to_string(lastVertex), f = std::to_string(lastFace);
@@ -167,7 +167,7 @@ TEST_F(QueryBuiltinsTest, GettersAnswerTheirDefaultOutsideTablesAndMeshes) {
       {"getAddX(0)", 4}, {"getAddY(0)", 5}, {"getAddZ(0)", 6}, {"getAddRZ(0)", 0},
       {"getObjectWAddnX(0, " + v + ")", added.vertices[lastVertex].position.x},
       {"getObjectWAddnY(0, " + v + ")", added.vertices[lastVertex].position.y},
-      {"getObjectWnZ(0, 0)", world.objects[box]->vertices[0].position.z},
+      {"getObjectWnZ(0, 0)", world.objects[box].mesh->vertices[0].position.z},
       {"distanceToAdded(0, 4.0, 5.0, 10.0)", 4},  {"distanceAddedToAdded(0, 0)", 0},
       // Outside: 0.0 (and the distance is not the one to the origin).
       {"getX(1)", 0}, {"getRY(-1)", 0}, {"getAddX(2048)", 0}, {"getIZ(-2147483647 - 1)", 0},
@@ -177,12 +177,12 @@ TEST_F(QueryBuiltinsTest, GettersAnswerTheirDefaultOutsideTablesAndMeshes) {
       {"distanceAddedToAdded(0, 2048)", 0}, {"distanceAddedToAdded(2147483647, 0)", 0},
   };
   for (const Case& c : kFloats) EXPECT_FLOAT_EQ(runFloat(c.expression), c.expected) << c.expression;
-  const int32_t radius = static_cast<int32_t>(world.objects[box]->boundingRadius() * 1000.0);
+  const int32_t radius = static_cast<int32_t>(world.objects[box].mesh->boundingRadius() * 1000.0);
   const Case kInts[] = {
       {"getObjectWnv(0)", 8}, {"getObjectWnf(0)", 12}, {"getObjectAnv(0)", static_cast<float>(added.vertexCount)},
       {"getObjectAnf(0)", static_cast<float>(added.faceCount)},
       {"getWAddFaceIndices2(0, " + f + ")", static_cast<float>(added.faces[lastFace].v[2])},
-      {"getWFaceIndices1(0, 0)", static_cast<float>(world.objects[box]->faces[0].v[1])},
+      {"getWFaceIndices1(0, 0)", static_cast<float>(world.objects[box].mesh->faces[0].v[1])},
       {"radius(0)", static_cast<float>(radius)}, {"radiusAdded(0)", static_cast<float>(radius)},
       {"getObjectWnv(2048)", 0}, {"getObjectAnf(-1)", 0}, {"getWFaceIndices0(0, 12)", 0},
       {"getWFaceIndices2(0, -1)", 0}, {"getWAddFaceIndices0(2048, 0)", 0}, {"getWAddFaceIndices1(1, 0)", 0},

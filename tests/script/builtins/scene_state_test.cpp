@@ -38,7 +38,7 @@ TEST_F(BuiltinsTest, ReleaseObjectTextsFreesAndEmptiesBothTables) {
 
 TEST_F(BuiltinsTest, RestartRunsCloseThenClearsThePlaybackState) {
   const int32_t wo = addWorldBox(2.0f, Vec3(0, 0, 0));
-  world.objects[wo]->dynamic = 1;
+  world.objects[wo].mesh->dynamic = 1;
   addAddedBox(0, 1.0f, Vec3(0, 0, 0)).matrixMode = kMatrixModeStored;
   objectTag[3] = 2;
   eyeObject = 4;
@@ -48,8 +48,8 @@ TEST_F(BuiltinsTest, RestartRunsCloseThenClearsThePlaybackState) {
 
   restartSceneAnimation();
   EXPECT_EQ(intGlobal("closes"), 1);
-  EXPECT_EQ(world.objects[wo]->dynamic, 0);
-  EXPECT_EQ(world.addedObjects[0]->matrixMode, 0u);
+  EXPECT_EQ(world.objects[wo].mesh->dynamic, 0);
+  EXPECT_EQ(world.addedObjects[0].mesh->matrixMode, 0u);
   EXPECT_EQ(objectTag[3], kNoObjectTag);
   EXPECT_EQ(eyeObject, -1);
   EXPECT_EQ(targetObject, -1);

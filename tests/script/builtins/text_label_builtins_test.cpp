@@ -138,13 +138,13 @@ TEST_F(TextLabelTest, StepsRunInOrderAndTheLaterStepWins) {
 
 TEST_F(TextLabelTest, BonesRecordPlaysKeysZeroToTenAndBack) {
   const int32_t wo = addWorldBox(1.0f, Vec3(0, 0, 0));
-  std::strcpy(world.objects[wo]->name, "dancer_body");
+  std::strcpy(world.objects[wo].mesh->name, "dancer_body");
   Skeleton* const skeleton = new Skeleton();
   Bone* const bone = new Bone(nullptr, 0);
   for (int k = 0; k < kBoneKeyFrames; ++k) bone->keyEulers[k] = Vec3(static_cast<float>(k), 0, 0);
   skeleton->root = bone;
   skeleton->ownBone(bone);
-  world.skeletons[wo] = skeleton;
+  world.objects[wo].skeleton = skeleton;
   run("resetBonesAnim(0, \"body\", 1.0); setBonesAnim(0, 0, 50, 0, 10, 1); setBonesAnim(0, 50, 100, 10, 0, 0);");
   EXPECT_EQ(textLabels[0].object, wo);
   EXPECT_EQ(textLabels[0].flags, kLabelBones);
@@ -208,7 +208,7 @@ TEST_F(TextLabelTest, AddedMorphWritesPositionsAndWithLightingUnitNormals) {
   ASSERT_NE(c->vertexBuffer, nullptr);
   const int32_t last = m.vertexCount - 1;
   const Vec3 base = m.morphKeys[0][last].position;
-  world.addedUnlitBuffers[0] = c;
+  world.addedObjects[0].unlitBuffer = c;
   run("setAddedMorph(0, 0, 1, 0.5);");
   Vec3 p{}, n{};
   bufferVertex(*c, last, &p, &n);
@@ -216,8 +216,8 @@ TEST_F(TextLabelTest, AddedMorphWritesPositionsAndWithLightingUnitNormals) {
   EXPECT_EQ(n.z, 1.0f);  // lighting off: the normals are not written
   EXPECT_FLOAT_EQ(m.vertices[last].normal.x, std::sqrt(0.5f));  // the mesh's own are, at unit length
 
-  world.addedUnlitBuffers[0] = nullptr;
-  world.addedMainBuffers[0] = c;
+  world.addedObjects[0].unlitBuffer = nullptr;
+  world.addedObjects[0].mainBuffer = c;
   world.lightingEnabled = 1;
   run("setAddedMorph(0, 1, 0, 0.25);");
   bufferVertex(*c, last, &p, &n);
@@ -231,7 +231,7 @@ TEST_F(TextLabelTest, AddedMorphWritesPositionsAndWithLightingUnitNormals) {
   bufferVertex(*c, last, &p, &n);
   EXPECT_FLOAT_EQ(p.x, base.x + 0.75f);
   EXPECT_FLOAT_EQ(m.vertices[last].position.x, base.x + 0.75f);
-  world.addedMainBuffers[0] = nullptr;
+  world.addedObjects[0].mainBuffer = nullptr;
   run("setAddedMorph(0, 0, 1, 1.0);");
   EXPECT_FLOAT_EQ(m.vertices[last].position.x, base.x + 1.0f);
   c->destroy();
@@ -253,7 +253,7 @@ TEST_F(TextLabelTest, MorphRecordWithLightingRebuildsTheBuffersAtEveryCall) {
   for (const auto& c : kCases) {
     playAt(c.time, 1);
     ASSERT_FLOAT_EQ(m.vertices[last].position.x, baseX + c.dx) << c.time;
-    VertexBufferContainer* const built = world.addedMainBuffers[0];
+    VertexBufferContainer* const built = world.addedObjects[0].mainBuffer;
     ASSERT_NE(built, nullptr) << c.time;
     ASSERT_NE(built->vertexBuffer, nullptr) << c.time;
     // The buffer's vertices are the mesh's, in the builder's order.

@@ -26,8 +26,8 @@ TEST_F(BumpLightDepth, LitDrawsAfterTheVolumesPassAtEqualDepth) {
   // lamp's shadow.
   added(Vec3(8.5f, -1.0f, 7.0f), 1.0f, kLampMaterial, "INIT: LIGHT 1.0 0.9 0.6 TOP");
   buildScene();
-  ASSERT_GT(w->addedObjects[0]->lightIntensity, 0.0f);
-  ASSERT_NE(w->addedShadowVolumes[0], nullptr);
+  ASSERT_GT(w->addedObjects[0].mesh->lightIntensity, 0.0f);
+  ASSERT_NE(w->addedObjects[0].shadowVolume, nullptr);
 
   size_t first = 0;
   frame([&] {

@@ -17,9 +17,9 @@ class MirrorGroupTest : public WorldTest {
  protected:
   int32_t mirror(const Plane& p, uint32_t type = 0, uint32_t visible = 1) {
     const int32_t i = build().addPoint(Vec3(0.0f, 0.0f, 0.0f), type);
-    w->objects[i]->mirror = 1;
-    w->objects[i]->mirrorPlane = p;
-    w->objects[i]->visible = visible;
+    w->objects[i].mesh->mirror = 1;
+    w->objects[i].mesh->mirrorPlane = p;
+    w->objects[i].mesh->visible = visible;
     return i;
   }
 };
@@ -92,7 +92,7 @@ TEST_F(WorldTest, PrimaryAndSecondaryLightsCompareAgainstTheFirstSlot) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     for (int k = 0; k < 3; ++k) {
-      w->objects[room]->lightSlots[k] = c.slots[k];
+      w->objects[room].mesh->lightSlots[k] = c.slots[k];
       r->lights[k].position = Vec3(c.distances[k], 0.0f, 0.0f);
     }
     EXPECT_EQ(primaryLight(*w, room, Vec3(0.0f, 0.0f, 0.0f)), c.primary);
@@ -106,10 +106,10 @@ TEST_F(SceneDrawTest, MirrorPassMarksReflectsAndDrawsTheSurfaces) {
   const int32_t floorB = addObject(Vec3(2.0f, -0.5f, 10.0f), 0, 1);
   const int32_t box = addObject(Vec3(0.0f, 2.0f, 20.0f), 0, 2);
   for (const int32_t f : {floorA, floorB}) {
-    w->objects[f]->mirror = 1;
-    w->objects[f]->mirrorPlane = Plane(0.0f, 2.0f, 0.0f, 4.0f);  // y = -2, not normalised
+    w->objects[f].mesh->mirror = 1;
+    w->objects[f].mesh->mirrorPlane = Plane(0.0f, 2.0f, 0.0f, 4.0f);  // y = -2, not normalised
   }
-  w->objectLayerDraws[floorB] = tagged(9);
+  w->objects[floorB].layerDraw = tagged(9);
   build().link(floorA, floorB);
   build().link(floorA, box);
   // Flares: a light in front of the plane and ahead of the eye (queued
@@ -130,11 +130,11 @@ TEST_F(SceneDrawTest, MirrorPassMarksReflectsAndDrawsTheSurfaces) {
                                        {0, false}, {0, true},  {9, false}, {9, true},  {2, false},
                                        {2, true},  {0, true},  {1, true},  {2, true}};
   EXPECT_EQ(drawn(), expected);
-  EXPECT_EQ(w->objects[floorA]->reflectFlag, 1u);
-  EXPECT_EQ(w->objects[floorB]->reflectFlag, 1u);
-  EXPECT_EQ(w->objects[box]->reflectFlag, 0u);
-  EXPECT_FLOAT_EQ(w->objects[floorB]->mirrorPlane.b, 1.0f);
-  EXPECT_FLOAT_EQ(w->objects[floorA]->mirrorPlane.b, 2.0f);
+  EXPECT_EQ(w->objects[floorA].mesh->reflectFlag, 1u);
+  EXPECT_EQ(w->objects[floorB].mesh->reflectFlag, 1u);
+  EXPECT_EQ(w->objects[box].mesh->reflectFlag, 0u);
+  EXPECT_FLOAT_EQ(w->objects[floorB].mesh->mirrorPlane.b, 1.0f);
+  EXPECT_FLOAT_EQ(w->objects[floorA].mesh->mirrorPlane.b, 2.0f);
   Matrix4 identity{};
   identity.setIdentity();
   EXPECT_EQ(std::memcmp(&r->worldBaseMatrix, &identity, sizeof(identity)), 0);
@@ -143,13 +143,13 @@ TEST_F(SceneDrawTest, MirrorPassMarksReflectsAndDrawsTheSurfaces) {
 TEST_F(SceneDrawTest, LightGroupRedrawsOnlyGroupsThatCastAShadow) {
   const int32_t roomA = addObject(Vec3(0.0f, 0.0f, 10.0f), 0, 0);
   const int32_t roomB = addObject(Vec3(0.0f, 0.0f, 20.0f), 0, 1);
-  w->objects[roomA]->lightSlots[0] = build().addLight(Vec3(0.0f, 0.0f, 10.0f));
-  w->objects[roomB]->lightSlots[0] = build().addLight(Vec3(0.0f, 0.0f, 20.0f));
+  w->objects[roomA].mesh->lightSlots[0] = build().addLight(Vec3(0.0f, 0.0f, 10.0f));
+  w->objects[roomB].mesh->lightSlots[0] = build().addLight(Vec3(0.0f, 0.0f, 20.0f));
   const int32_t caster = addAdded(Vec3(0.0f, 0.0f, 10.0f), 1, 10);
-  w->addedObjects[caster]->castsShadow = 1;
-  w->addedShadowVolumes[caster] = tagged(11);
+  w->addedObjects[caster].mesh->castsShadow = 1;
+  w->addedObjects[caster].shadowVolume = tagged(11);
   const int32_t noVolume = addAdded(Vec3(0.0f, 0.0f, 20.0f), 1, 12);
-  w->addedObjects[noVolume]->castsShadow = 1;
+  w->addedObjects[noVolume].mesh->castsShadow = 1;
   w->objectDrawFloat = 6.0f;
   drawScene(1, 1, 0);
   const std::vector<Drawn> expected = {
@@ -157,8 +157,8 @@ TEST_F(SceneDrawTest, LightGroupRedrawsOnlyGroupsThatCastAShadow) {
       // Room A's group: the volume, the room again, its added object again.
       {11, false}, {11, true}, {0, false},  {0, true},  {10, false}, {10, true}};
   EXPECT_EQ(drawn(), expected);
-  EXPECT_EQ(w->addedShadowVolumes[caster]->lightIndex, 0);
-  EXPECT_FLOAT_EQ(w->addedShadowVolumes[caster]->drawParameter, 6.0f);
+  EXPECT_EQ(w->addedObjects[caster].shadowVolume->lightIndex, 0);
+  EXPECT_FLOAT_EQ(w->addedObjects[caster].shadowVolume->drawParameter, 6.0f);
   EXPECT_EQ(r->groupCallbacks[1], nullptr);
 }
 
@@ -170,15 +170,15 @@ TEST_F(SceneDrawTest, BumpLightPassAddsObjectLightsWithinTheTable) {
   };
   const Case kCases[] = {{0, 0.5f, 2}, {kLightCount - 1, 0.5f, 1}, {kLightCount, 0.5f, 0}, {0, 0.0f, 0}};
   const int32_t room = addObject(Vec3(0.0f, 0.0f, 10.0f), 0, 0);
-  w->objectPlainBuffers[room] = tagged(20);
+  w->objects[room].plainBuffer = tagged(20);
   for (int k = 0; k < 2; ++k) {
     const int32_t i = addAdded(Vec3(0.0f, 0.0f, 10.0f), 1, 30 + k);
-    w->addedObjects[i]->worldIndex = room;
-    w->addedObjects[i]->lightPosition = Vec3(1.0f, 0.0f, 0.0f);
+    w->addedObjects[i].mesh->worldIndex = room;
+    w->addedObjects[i].mesh->lightPosition = Vec3(1.0f, 0.0f, 0.0f);
   }
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.sceneLights);
-    for (int32_t i = 0; i < w->addedCount; ++i) w->addedObjects[i]->lightIntensity = c.intensity;
+    for (int32_t i = 0; i < w->addedCount; ++i) w->addedObjects[i].mesh->lightIntensity = c.intensity;
     r->lightCount = c.sceneLights;
     device->drawLog.clear();
     w->drawBumpLightPass(1);
@@ -197,13 +197,13 @@ TEST_F(SceneDrawTest, BumpLightPassAddsObjectLightsWithinTheTable) {
 TEST_F(SceneDrawTest, BumpLightShadowsComeFromNearbyCastersAndLightEveryObject) {
   const int32_t room = addObject(Vec3(0.0f, 0.0f, 10.0f), 0, 0);
   const int32_t hiddenRoom = addObject(Vec3(0.0f, 0.0f, 30.0f), 0, 1);
-  w->objects[hiddenRoom]->visible = 0;
-  w->objectPlainBuffers[room] = tagged(20);
-  w->objectPlainBuffers[hiddenRoom] = tagged(21);
+  w->objects[hiddenRoom].mesh->visible = 0;
+  w->objects[room].plainBuffer = tagged(20);
+  w->objects[hiddenRoom].plainBuffer = tagged(21);
   // The lamp's light sits at its own position; casters at 7.9 and 8.1 from it,
   // and one near it without a volume.
   const int32_t lamp = addAdded(Vec3(0.0f, 0.0f, 10.0f), 1, 30);
-  w->addedObjects[lamp]->lightIntensity = 0.5f;
+  w->addedObjects[lamp].mesh->lightIntensity = 0.5f;
   struct Caster {
     float distance;
     bool volume;
@@ -212,16 +212,16 @@ TEST_F(SceneDrawTest, BumpLightShadowsComeFromNearbyCastersAndLightEveryObject) 
   int32_t tag = 31;
   for (const Caster& c : kCasters) {
     const int32_t i = addAdded(Vec3(c.distance, 0.0f, 10.0f), 1, tag++);
-    w->addedObjects[i]->castsShadow = 1;
-    if (c.volume) w->addedShadowVolumes[i] = tagged(tag++);
+    w->addedObjects[i].mesh->castsShadow = 1;
+    if (c.volume) w->addedObjects[i].shadowVolume = tagged(tag++);
   }
-  for (int32_t i = 0; i < w->addedCount; ++i) w->addedObjects[i]->worldIndex = room;
+  for (int32_t i = 0; i < w->addedCount; ++i) w->addedObjects[i].mesh->worldIndex = room;
   w->drawBumpLightPass(1);
   // The near caster's volume (tag 32), then both world objects, visible or not.
   const std::vector<Drawn> expected = {{32, false}, {32, true}, {20, false}, {20, true}, {21, false}, {21, true}};
   EXPECT_EQ(drawn(), expected);
-  EXPECT_EQ(w->addedShadowVolumes[1]->lightIndex, 0);
-  EXPECT_FLOAT_EQ(w->addedShadowVolumes[1]->drawParameter, 10.0f);
+  EXPECT_EQ(w->addedObjects[1].shadowVolume->lightIndex, 0);
+  EXPECT_FLOAT_EQ(w->addedObjects[1].shadowVolume->drawParameter, 10.0f);
   EXPECT_FLOAT_EQ(w->objectDrawFloat, 10.0f);
 }
 
@@ -238,17 +238,17 @@ TEST_F(SceneDrawTest, EnvironmentFlaresSkipLightsAtOrBehindTheEye) {
   // The background and the one light ahead.
   EXPECT_EQ(quads, 2);
   EXPECT_EQ(r->focalLength, focal);
-  EXPECT_NE(w->objects[room]->visibilityDepth, 0u);
+  EXPECT_NE(w->objects[room].mesh->visibilityDepth, 0u);
   EXPECT_EQ(drawn(), (std::vector<Drawn>{{0, false}, {0, true}}));
 }
 
 TEST_F(SceneDrawTest, AddedDrawWithoutAFirstLightStillSetsTheCamera) {
   const int32_t i = addAdded(Vec3(1.0f, 2.0f, 3.0f), 1, 0);
-  VertexBufferContainer& c = *w->addedMainBuffers[i];
+  VertexBufferContainer& c = *w->addedObjects[i].mainBuffer;
   ASSERT_EQ(c.loadEffect("[DEFINES]\nVECTOR Camera;\nVECTOR Light;\nVECTOR Color;\nVECTOR Light2;\n[TECHNIQUE]\n"
                          "[POSITION]\noPos=iPos;\n"),
             nullptr);
-  w->addedObjects[i]->worldIndex = -1;
+  w->addedObjects[i].mesh->worldIndex = -1;
   w->cameraEye = Vec3(7.0f, 8.0f, 9.0f);
   Matrix4 identity{};
   identity.setIdentity();
@@ -274,11 +274,11 @@ TEST_F(SceneDrawTest, SunGroupCastsOnlyNearTheEyeAndRedrawsWithABlackSun) {
     SCOPED_TRACE(c.distance);
     emptyWorld(*w);
     const int32_t i = addAdded(Vec3(0.0f, 0.0f, c.distance), 1, 0);
-    w->addedObjects[i]->castsShadow = 1;
-    w->addedShadowVolumes[i] = tagged(1);
+    w->addedObjects[i].mesh->castsShadow = 1;
+    w->addedObjects[i].shadowVolume = tagged(1);
     device->drawLog.clear();
     drawScene(1, 1, 0);
-    EXPECT_EQ(w->addedObjects[i]->drawFlags[0], 1);
+    EXPECT_EQ(w->addedObjects[i].mesh->drawFlags[0], 1);
     std::vector<Drawn> expected = {{0, false}, {0, true}};
     if (c.casts) {
       for (const Drawn d : std::vector<Drawn>{{1, false}, {1, true}, {0, false}, {0, true}}) expected.push_back(d);
@@ -287,7 +287,7 @@ TEST_F(SceneDrawTest, SunGroupCastsOnlyNearTheEyeAndRedrawsWithABlackSun) {
     const LightRecord& sun = r->lights[r->lightCount];
     EXPECT_EQ(sun.colour.x, c.casts ? 0.0f : w->sunColour[0]);
     if (c.casts) {
-      EXPECT_EQ(w->addedShadowVolumes[i]->lightIndex, r->lightCount);
+      EXPECT_EQ(w->addedObjects[i].shadowVolume->lightIndex, r->lightCount);
     }
   }
 }
@@ -304,7 +304,7 @@ TEST_F(SceneDrawTest, AddedDrawTakesTheContainingObjectsLightsLeavingOutTheExclu
     r->lights[l].attenuation = 0.5f;
   }
   const int32_t i = addAdded(Vec3(5.0f, 6.0f, 7.0f), 1, 1);
-  VertexBufferContainer& c = *w->addedMainBuffers[i];
+  VertexBufferContainer& c = *w->addedObjects[i].mainBuffer;
   ASSERT_EQ(c.loadEffect(kLightsEffect), nullptr);
   struct Case {
     const char* name;
@@ -324,8 +324,8 @@ TEST_F(SceneDrawTest, AddedDrawTakesTheContainingObjectsLightsLeavingOutTheExclu
   identity.setIdentity();
   for (const Case& k : kCases) {
     SCOPED_TRACE(k.name);
-    for (int s = 0; s < 3; ++s) w->objects[room]->lightSlots[s] = k.slots[s];
-    w->addedObjects[i]->worldIndex = k.worldIndex;
+    for (int s = 0; s < 3; ++s) w->objects[room].mesh->lightSlots[s] = k.slots[s];
+    w->addedObjects[i].mesh->worldIndex = k.worldIndex;
     w->renderReflectiveAddedSkinned(i, Vec3(5.0f, 6.0f, 7.0f), identity, identity, k.excluded, -1, 0, 0, nullptr);
     auto param = [&](const char* name) { return c.effect->findParameter(name)->values[0]; };
     EXPECT_EQ(param("Light"), k.light);

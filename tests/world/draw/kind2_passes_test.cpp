@@ -24,10 +24,10 @@ class Kind2Test : public SceneDrawTest {
     plainKind2 = addObject(Vec3(0.0f, 2.0f, 10.0f), kTypeKind2, 3);
     const Plane planes[3] = {{0, 1, 0, 3}, {0, 1, 0, 1}, {0, 1, 0, 2}};
     for (int32_t i = 0; i < 3; ++i) {
-      w->objects[i]->mirror = 1;
-      w->objects[i]->mirrorPlane = planes[i];
+      w->objects[i].mesh->mirror = 1;
+      w->objects[i].mesh->mirrorPlane = planes[i];
     }
-    w->objects[hidden]->visible = 0;
+    w->objects[hidden].mesh->visible = 0;
   }
   int32_t quads() const {
     int32_t n = 0;
@@ -56,8 +56,8 @@ TEST_F(Kind2Test, PrepassMarksEverySurfaceAndReflectsInTheFirstVisible) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    w->objects[first]->visible = c.anyVisible ? 1 : 0;
-    w->objects[second]->visible = c.anyVisible ? 1 : 0;
+    w->objects[first].mesh->visible = c.anyVisible ? 1 : 0;
+    w->objects[second].mesh->visible = c.anyVisible ? 1 : 0;
     w->cameraEye = c.eye;
     Matrix4 identity{};
     identity.setIdentity();
@@ -88,14 +88,14 @@ constexpr const char* kBumpEffect =
 
 TEST_F(SceneDrawTest, PassCDrawsBumpedKind2WithTheSunAndSecondLight) {
   const int32_t bumped = addObject(Vec3(0.0f, 0.0f, 10.0f), kTypeKind2, 0);
-  w->objectBumpMapped[bumped] = 1;
-  for (DrawGroup* g : {&w->objectLayerBuffers[bumped]->drawGroups.head->payload,
-                       &w->objectLayerBuffers[bumped]->drawGroups.tail->payload}) {
+  w->objects[bumped].bumpMapped = 1;
+  for (DrawGroup* g : {&w->objects[bumped].layerBuffer->drawGroups.head->payload,
+                       &w->objects[bumped].layerBuffer->drawGroups.tail->payload}) {
     g->tag = 3;  // both lights
   }
   const int32_t second = build().addLight(Vec3(4.0f, 5.0f, 6.0f));
   r->lights[second].colour = Vec3(0.25f, 0.5f, 0.75f);
-  w->objects[bumped]->lightSlots[1] = second;
+  w->objects[bumped].mesh->lightSlots[1] = second;
   VertexBufferContainer* const slot = new VertexBufferContainer();
   slot->bindRenderer(r.get());
   slot->makeDefaultCube();
@@ -120,7 +120,7 @@ TEST_F(SceneDrawTest, PassCDrawsBumpedKind2WithTheSunAndSecondLight) {
   EXPECT_FLOAT_EQ(param("Camera")[2], 0.0f);
 
   // No second light: its colour and attenuation go to 0, "Light2" stays.
-  w->objects[bumped]->lightSlots[1] = -3;
+  w->objects[bumped].mesh->lightSlots[1] = -3;
   drawScene(0, 0, 0);
   EXPECT_FLOAT_EQ(param("Color2")[1], 0.0f);
   EXPECT_FLOAT_EQ(param("Attenuation2")[0], 0.0f);

@@ -37,12 +37,12 @@ TEST_F(LayerCompileTest, SameContainerAsThePlainCompile) {
   WorldBuilder b = build();
   for (int32_t k = 0; k < 3; ++k) {
     const int32_t i = b.addBox(Vec3(4.0f * k, 0, 0), Vec3(4.0f * k + 2, 2, 2), kKindRoom);
-    for (int32_t s = 0; s < 3; ++s) w->objects[i]->lightSlots[s] = -1;
+    for (int32_t s = 0; s < 3; ++s) w->objects[i].mesh->lightSlots[s] = -1;
     w->computeObjectLightmaps(i);
   }
   // The last box's faces alternate between the atlas's first block and the
   // blocks of their charts, and a few name blocks past the atlas.
-  MeshObject& m = *w->objects[2];
+  MeshObject& m = *w->objects[2].mesh;
   for (int32_t f = 0; f < m.faceCount; ++f) {
     MeshFace& face = m.faces[f];
     face.mark = static_cast<uint32_t>(f % 3);

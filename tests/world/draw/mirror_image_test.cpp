@@ -25,8 +25,8 @@ class MirrorImageTest : public PictureTest {
   void buildScene(bool withImage) {
     emptyWorld(*w);
     const int32_t floor = box(Vec3(-2.0f, 1.0f, 3.0f), Vec3(2.0f, 1.1f, 10.0f), 0.5f, 0.5f, 0.5f, 0.0f, 1);
-    w->objects[floor]->mirror = 1;
-    w->objects[floor]->mirrorPlane = Plane(0.0f, -1.0f, 0.0f, 1.0f);
+    w->objects[floor].mesh->mirror = 1;
+    w->objects[floor].mesh->mirrorPlane = Plane(0.0f, -1.0f, 0.0f, 1.0f);
     const int32_t red = box(Vec3(-0.5f, -1.0f, 5.0f), Vec3(0.5f, 0.0f, 6.0f), 1.0f, 0.0f, 0.0f, 1.0f, 0);
     WorldBuilder(*w).link(floor, red);
     if (withImage) box(Vec3(-0.5f, 2.0f, 5.0f), Vec3(0.5f, 3.0f, 6.0f), 1.0f, 0.0f, 0.0f, 1.0f, 0);
@@ -36,7 +36,7 @@ class MirrorImageTest : public PictureTest {
     look(Vec3(0.0f, -0.5f, 0.0f), Vec3(0.0f, 0.2f, 1.0f));
     EXPECT_EQ(r->device->BeginScene(), D3D_OK);
     r->beginFrame();
-    for (int32_t i = 0; i < w->objectCount; ++i) w->objects[i]->visible = 1;
+    for (int32_t i = 0; i < w->objectCount; ++i) w->objects[i].mesh->visible = 1;
     w->drawScene(w->cameraEye, Vec3(0.0f, 0.0f, 1.0f), kPictureWidth, kPictureHeight, 0, 0, 1, 1, mirrors, 0);
     r->endFrame();
     r->device->EndScene();

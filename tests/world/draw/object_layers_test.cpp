@@ -55,7 +55,7 @@ class ObjectLayersTest : public WorldOnDeviceTest {
     }
     const int32_t i = build().addMesh(points.data(), static_cast<int32_t>(points.size()), corners.data(),
                                       2 * n * n, kKindRoom);
-    prepare(*w->objects[i]);
+    prepare(*w->objects[i].mesh);
     return i;
   }
   static void prepare(MeshObject& o) {
@@ -92,9 +92,9 @@ TEST_F(ObjectLayersTest, LightMaskSelectsTheLayerBlock) {
   for (int32_t mask = 0; mask < 8; ++mask) {
     emptyWorld(*w);
     const int32_t i = addGrid(2, 1.0f, 0.0f);
-    for (int32_t k = 0; k < 3; ++k) w->objects[i]->lightSlots[10 + k] = (mask >> k) & 1;
+    for (int32_t k = 0; k < 3; ++k) w->objects[i].mesh->lightSlots[10 + k] = (mask >> k) & 1;
     w->buildObjectLayers(i, 1);
-    const MeshObject* const layer = w->objectRenderMeshes[i];
+    const MeshObject* const layer = w->objects[i].renderMesh;
     ASSERT_NE(layer, nullptr) << mask;
     ASSERT_EQ(layer->faceCount, 8) << mask;
     for (int32_t f = 0; f < layer->faceCount; ++f) {
@@ -104,10 +104,10 @@ TEST_F(ObjectLayersTest, LightMaskSelectsTheLayerBlock) {
       EXPECT_EQ(face.uvMap1, kChartBlock + 1) << mask;
     }
     for (int32_t v = 0; v < layer->vertexCount; ++v) EXPECT_EQ(layer->vertices[v].colour[1], 1.0f);
-    ASSERT_NE(w->objectLayerBuffers[i], nullptr);
-    EXPECT_EQ(w->objectLayerBuffers[i]->formatCode, kLayerFormat);
-    EXPECT_EQ(w->objectLayerDraws[i], w->objectLayerBuffers[i]);
-    EXPECT_EQ(w->objectCoarseMeshes[i], nullptr);
+    ASSERT_NE(w->objects[i].layerBuffer, nullptr);
+    EXPECT_EQ(w->objects[i].layerBuffer->formatCode, kLayerFormat);
+    EXPECT_EQ(w->objects[i].layerDraw, w->objects[i].layerBuffer);
+    EXPECT_EQ(w->objects[i].coarseMesh, nullptr);
   }
 }
 
@@ -116,10 +116,10 @@ TEST_F(ObjectLayersTest, UnsplitLayerPutsEveryFaceOnTheAllLightsBlock) {
     emptyWorld(*w);
     w->subdivideLayers = subdivided;
     const int32_t i = addGrid(2, 1.0f, 0.0f);
-    w->objects[i]->lightSlots[0] = kSunLight;
-    w->objects[i]->lightSlots[10] = 1;
+    w->objects[i].mesh->lightSlots[0] = kSunLight;
+    w->objects[i].mesh->lightSlots[10] = 1;
     w->buildObjectLayers(i, 0);
-    const MeshObject* const layer = w->objectRenderMeshes[i];
+    const MeshObject* const layer = w->objects[i].renderMesh;
     ASSERT_NE(layer, nullptr);
     ASSERT_EQ(layer->faceCount, 8);
     for (int32_t f = 0; f < layer->faceCount; ++f) {
@@ -128,11 +128,11 @@ TEST_F(ObjectLayersTest, UnsplitLayerPutsEveryFaceOnTheAllLightsBlock) {
       EXPECT_EQ(layer->faces[f].uvMap0, kChartBlock + 7);
       EXPECT_EQ(layer->faces[f].uvMap1, kChartBlock + 1);
     }
-    ASSERT_NE(w->objectLayerBuffers[i], nullptr);
-    EXPECT_EQ(w->objectLayerBuffers[i]->formatCode, subdivided != 0 ? kSubdividedFormat : kLayerFormat);
+    ASSERT_NE(w->objects[i].layerBuffer, nullptr);
+    EXPECT_EQ(w->objects[i].layerBuffer->formatCode, subdivided != 0 ? kSubdividedFormat : kLayerFormat);
     // The unsplit layer makes no light-direction containers.
-    EXPECT_EQ(w->objectLightDirBuffers[i], nullptr);
-    EXPECT_EQ(w->objectPlainBuffers[i], nullptr);
+    EXPECT_EQ(w->objects[i].lightDirBuffer, nullptr);
+    EXPECT_EQ(w->objects[i].plainBuffer, nullptr);
   }
 }
 
@@ -170,11 +170,11 @@ TEST_F(ObjectLayersTest, WhichLightsSplitTheLayer) {
     build().addLight(c.light);
     const int32_t i = addGrid(1, 1.0f, 0.0f);
     for (int32_t k = 0; k < 3; ++k) {
-      w->objects[i]->lightSlots[k] = c.slots[k];
-      w->objects[i]->lightSlots[10 + k] = c.unshadowed[k];
+      w->objects[i].mesh->lightSlots[k] = c.slots[k];
+      w->objects[i].mesh->lightSlots[10 + k] = c.unshadowed[k];
     }
     w->buildObjectLayers(i, 1);
-    const MeshObject* const layer = w->objectRenderMeshes[i];
+    const MeshObject* const layer = w->objects[i].renderMesh;
     ASSERT_NE(layer, nullptr) << c.what;
     for (int32_t f = 0; f < layer->faceCount; ++f) EXPECT_EQ(layer->faces[f].mark, c.mask) << c.what;
   }
@@ -210,15 +210,15 @@ TEST_F(ObjectLayersTest, ShadowOfABoxSplitsTheFloorLayer) {
   const Vec3 hi(6, 2, 6);
   const Vec3 light(5, -6, 5);
   const int32_t floor = addGrid(6, 2.0f, 6.0f);
-  ASSERT_LT(w->objects[floor]->faces[0].normal.y, 0.0f);
+  ASSERT_LT(w->objects[floor].mesh->faces[0].normal.y, 0.0f);
   build().addBox(lo, hi, kKindOther);
   const int32_t l = build().addLight(light);
   w->buildLightShadowBsp(l, 1.0f, 1.0f);
-  ASSERT_GT(w->lightShadowBsps[l].trees.count, 0);
-  w->objects[floor]->lightSlots[0] = l;
+  ASSERT_GT(w->lightShadows[l].shadowBsp.trees.count, 0);
+  w->objects[floor].mesh->lightSlots[0] = l;
   w->buildObjectLayers(floor, 1);
 
-  const MeshObject* const layer = w->objectRenderMeshes[floor];
+  const MeshObject* const layer = w->objects[floor].renderMesh;
   ASSERT_NE(layer, nullptr);
   // The box's top, 2 x 2 at 6 below the light, throws a 4 x 4 square on the
   // floor 12 below it: faces cover it exactly.
@@ -266,22 +266,22 @@ TEST_F(ObjectLayersTest, MirrorSideCopyHoldsTheFacesAboveThePlane) {
     emptyWorld(*w);
     w->reflectionCopies = c.copies;
     const int32_t i = build().addBox(Vec3(0, 0, 0), Vec3(2, 2, 2), kKindRoom);
-    MeshObject& o = *w->objects[i];
+    MeshObject& o = *w->objects[i].mesh;
     prepare(o);
     o.mirror = c.mirror;
     o.mirrorPlane = c.plane;
-    w->objectBumpMapped[i] = c.bump;
+    w->objects[i].bumpMapped = c.bump;
     w->buildObjectLayers(i, 1);
-    ASSERT_NE(w->objectLayerBuffers[i], nullptr) << c.what;
-    EXPECT_EQ(w->objectLayerBuffers[i]->formatCode, c.bump != 0 ? kObjectLayersBumpFormat : kLayerFormat) << c.what;
-    EXPECT_EQ(w->objectRenderMeshes[i]->effectFlag, c.copiedFaces > 0 ? 1u : 0u) << c.what;
+    ASSERT_NE(w->objects[i].layerBuffer, nullptr) << c.what;
+    EXPECT_EQ(w->objects[i].layerBuffer->formatCode, c.bump != 0 ? kObjectLayersBumpFormat : kLayerFormat) << c.what;
+    EXPECT_EQ(w->objects[i].renderMesh->effectFlag, c.copiedFaces > 0 ? 1u : 0u) << c.what;
     if (c.copiedFaces == 0) {
-      EXPECT_EQ(w->objectLayerDraws[i], w->objectLayerBuffers[i]) << c.what;
+      EXPECT_EQ(w->objects[i].layerDraw, w->objects[i].layerBuffer) << c.what;
       continue;
     }
-    const VertexBufferContainer* const copy = w->objectLayerDraws[i];
+    const VertexBufferContainer* const copy = w->objects[i].layerDraw;
     ASSERT_NE(copy, nullptr) << c.what;
-    ASSERT_NE(copy, w->objectLayerBuffers[i]) << c.what;
+    ASSERT_NE(copy, w->objects[i].layerBuffer) << c.what;
     EXPECT_EQ(copy->indexCount, 3 * c.copiedFaces) << c.what;
     EXPECT_EQ(copy->formatCode, c.bump != 0 ? kObjectLayersBumpFormat : kLayerFormat) << c.what;
   }
@@ -313,12 +313,12 @@ TEST_F(ObjectLayersTest, OversizedObjectsGetOnlyTheWorldBumpSlot) {
     }
     m->resolveFaceVertexPointers();
     m->computeNormals(kAllFaces);
-    w->objects[w->objectCount++] = m;
+    w->objects[w->objectCount++].mesh = m;
     prepare(*m);
     w->buildObjectLayers(0, 1);
-    EXPECT_EQ(w->objectRenderMeshes[0] != nullptr, c.layered) << c.vertices << " " << c.faces;
-    EXPECT_EQ(w->objectLayerBuffers[0] != nullptr, c.layered) << c.vertices << " " << c.faces;
-    EXPECT_EQ(w->objectLightDirBuffers[0] != nullptr, c.layered) << c.vertices << " " << c.faces;
+    EXPECT_EQ(w->objects[0].renderMesh != nullptr, c.layered) << c.vertices << " " << c.faces;
+    EXPECT_EQ(w->objects[0].layerBuffer != nullptr, c.layered) << c.vertices << " " << c.faces;
+    EXPECT_EQ(w->objects[0].lightDirBuffer != nullptr, c.layered) << c.vertices << " " << c.faces;
     const std::set<int32_t> expected =
         c.layered ? std::set<int32_t>{5, 6, 7, 8, 9, 12, 17} : std::set<int32_t>{kSlotWorldBump};
     EXPECT_EQ(createdSlots(), expected) << c.vertices << " " << c.faces;
@@ -351,28 +351,28 @@ TEST_F(ObjectLayersTest, SlotGroupsAndLightDirectionContainers) {
     w->lightModeValue = c.lightMode;
     w->singleLayer = c.singleLayer;
     const int32_t i = build().addBox(Vec3(0, 0, 0), Vec3(2, 2, 2), kKindRoom);
-    prepare(*w->objects[i]);
-    w->objects[i]->objectType = c.objectType;
+    prepare(*w->objects[i].mesh);
+    w->objects[i].mesh->objectType = c.objectType;
     w->buildObjectLayers(i, 1);
     EXPECT_EQ(logLines(), c.lines) << c.lightMode << c.singleLayer;
     if (c.lightMode == 0) {
-      EXPECT_EQ(w->objectLightDirBuffers[i], nullptr);
-      EXPECT_EQ(w->objectPlainBuffers[i], nullptr);
+      EXPECT_EQ(w->objects[i].lightDirBuffer, nullptr);
+      EXPECT_EQ(w->objects[i].plainBuffer, nullptr);
       continue;
     }
-    const VertexBufferContainer* const lightDir = w->objectLightDirBuffers[i];
+    const VertexBufferContainer* const lightDir = w->objects[i].lightDirBuffer;
     ASSERT_NE(lightDir, nullptr);
     EXPECT_EQ(lightDir->flags & ~kContainerOwnsEffect, kBumpLayerFlags);
     EXPECT_EQ(lightDir->effectShared, 1);
     EXPECT_EQ(lightDir->translator, w->effectSlots[kSlotLightDir]->translator);
-    const VertexBufferContainer* const plain = w->objectPlainBuffers[i];
+    const VertexBufferContainer* const plain = w->objects[i].plainBuffer;
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(plain->flags, c.singleLayer != 0 ? kBumpLayerFlags : kPlainFlags);
 
     // A second object finds every slot made and compiles nothing.
     std::remove("lib3d_log.txt");
     const int32_t j = build().addBox(Vec3(4, 0, 0), Vec3(6, 2, 2), kKindRoom);
-    prepare(*w->objects[j]);
+    prepare(*w->objects[j].mesh);
     w->singleLayer = 0;
     w->buildObjectLayers(j, 1);
     EXPECT_TRUE(logLines().empty());
@@ -393,9 +393,9 @@ TEST_F(ObjectLayersTest, LayerThatDoesNotFitThePoolsGivesNoLayersAndALogLine) {
     std::remove("lib3d_log.txt");
     const int32_t i = addGrid(c.cells, 1.0f, 0.0f);
     w->buildObjectLayers(i, 1);
-    EXPECT_EQ(w->objectRenderMeshes[i] != nullptr, c.fits) << c.cells;
-    EXPECT_EQ(w->objectLayerBuffers[i] != nullptr, c.fits) << c.cells;
-    EXPECT_EQ(w->objectLightDirBuffers[i] != nullptr, c.fits) << c.cells;
+    EXPECT_EQ(w->objects[i].renderMesh != nullptr, c.fits) << c.cells;
+    EXPECT_EQ(w->objects[i].layerBuffer != nullptr, c.fits) << c.cells;
+    EXPECT_EQ(w->objects[i].lightDirBuffer != nullptr, c.fits) << c.cells;
     const std::vector<std::string> lines = logLines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back() == "layers of object 0 do not fit: none made", !c.fits) << lines.back();
@@ -415,12 +415,12 @@ TEST_F(ObjectLayersTest, SubdividedLayerTakesTheDeepestRoundThatFits) {
     emptyWorld(*w);
     const int32_t i = addGrid(c.cells, 20.0f, 0.0f);
     w->buildObjectLayers(i, 1);
-    const MeshObject* const layer = w->objectRenderMeshes[i];
+    const MeshObject* const layer = w->objects[i].renderMesh;
     ASSERT_NE(layer, nullptr) << c.cells;
     EXPECT_EQ(layer->faceCount, c.layerFaces) << c.cells;
-    ASSERT_NE(w->objectCoarseMeshes[i], nullptr);
-    EXPECT_EQ(w->objectCoarseMeshes[i]->faceCount, 2 * c.cells * c.cells);
-    const VertexBufferContainer* const container = w->objectLayerBuffers[i];
+    ASSERT_NE(w->objects[i].coarseMesh, nullptr);
+    EXPECT_EQ(w->objects[i].coarseMesh->faceCount, 2 * c.cells * c.cells);
+    const VertexBufferContainer* const container = w->objects[i].layerBuffer;
     ASSERT_NE(container, nullptr) << c.cells;
     EXPECT_EQ(container->formatCode, kSubdividedFormat);
     EXPECT_EQ(container->vertexCount, 3 * c.layerFaces) << c.cells;
@@ -430,17 +430,17 @@ TEST_F(ObjectLayersTest, SubdividedLayerTakesTheDeepestRoundThatFits) {
 TEST_F(ObjectLayersTest, RebuildReleasesTheFirstBuild) {
   // Under the leak checker: the second build of each kind leaves nothing behind.
   const int32_t i = build().addBox(Vec3(0, 0, 0), Vec3(2, 2, 2), kKindRoom);
-  MeshObject& o = *w->objects[i];
+  MeshObject& o = *w->objects[i].mesh;
   prepare(o);
   o.mirror = 1;
   o.mirrorPlane = Plane(0, -1, 0, 1);
   w->subdivideLayers = 1;
   w->buildObjectLayers(i, 1);
-  ASSERT_NE(w->objectLayerDraws[i], w->objectLayerBuffers[i]);
+  ASSERT_NE(w->objects[i].layerDraw, w->objects[i].layerBuffer);
   w->buildObjectLayers(i, 1);
   w->buildObjectLayers(i, 0);
-  EXPECT_NE(w->objectLayerBuffers[i], nullptr);
-  EXPECT_EQ(w->objectCoarseMeshes[i], nullptr);
+  EXPECT_NE(w->objects[i].layerBuffer, nullptr);
+  EXPECT_EQ(w->objects[i].coarseMesh, nullptr);
 }
 
 }  // namespace

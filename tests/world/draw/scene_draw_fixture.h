@@ -76,11 +76,11 @@ class SceneDrawTest : public WorldOnDeviceTest {
   // A unit box of the type centred at c, drawn through tagged(tag).
   int32_t addObject(const Vec3& c, uint32_t type, int32_t tag) {
     const int32_t i = build().addBox(c.minus(0.5f, 0.5f, 0.5f), c.plus(0.5f, 0.5f, 0.5f), type);
-    w->objects[i]->visible = 1;
-    w->objects[i]->lightSlots[0] = -1;
-    w->objects[i]->lightSlots[1] = -1;
-    w->objects[i]->lightSlots[2] = -1;
-    w->objectLayerBuffers[i] = tagged(tag);
+    w->objects[i].mesh->visible = 1;
+    w->objects[i].mesh->lightSlots[0] = -1;
+    w->objects[i].mesh->lightSlots[1] = -1;
+    w->objects[i].mesh->lightSlots[2] = -1;
+    w->objects[i].layerBuffer = tagged(tag);
     return i;
   }
 
@@ -91,8 +91,8 @@ class SceneDrawTest : public WorldOnDeviceTest {
     o->POS = p;
     o->objectType = type;
     o->lightIntensity = -1.0f;
-    w->addedObjects[i] = o;
-    w->addedMainBuffers[i] = tagged(tag);
+    w->addedObjects[i].mesh = o;
+    w->addedObjects[i].mainBuffer = tagged(tag);
     return i;
   }
 

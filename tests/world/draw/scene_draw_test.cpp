@@ -44,11 +44,11 @@ class ScenePassTest : public SceneDrawTest {
     other = addObject(Vec3(0.0f, 2.0f, 12.0f), 1, 3);
     never = addObject(Vec3(0.0f, -2.0f, 12.0f), kTypeNeverDrawn, 4);
     bumpOther = addObject(Vec3(1.0f, 1.0f, 12.0f), 1, 5);
-    w->objectBumpMapped[bumpOther] = 1;
+    w->objects[bumpOther].bumpMapped = 1;
     switchedOff = addObject(Vec3(-1.0f, 1.0f, 12.0f), 0, 6);
-    w->objectVisible[switchedOff] = 0;
+    w->objects[switchedOff].visible = 0;
     kind2Mirror = addObject(Vec3(2.0f, -1.0f, 14.0f), kTypeKind2, 7);
-    w->objects[kind2Mirror]->mirror = 1;
+    w->objects[kind2Mirror].mesh->mirror = 1;
     behind = addObject(Vec3(0.0f, 0.0f, -20.0f), 0, 8);
   }
   int32_t far = 0, nearA = 0, nearB = 0, other = 0, never = 0, bumpOther = 0, switchedOff = 0, kind2Mirror = 0,
@@ -84,15 +84,15 @@ TEST_F(ScenePassTest, PassesDrawInTheirOrderForEachArgumentSet) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    for (int32_t i = 0; i < w->objectCount; ++i) w->objects[i]->visible = 1;
+    for (int32_t i = 0; i < w->objectCount; ++i) w->objects[i].mesh->visible = 1;
     w->skipWorldPass = c.skipWorldPass;
     w->kind2Pass = c.kind2Pass;
     device->drawLog.clear();
     drawScene(c.collect, c.groups, c.mirrors);
     EXPECT_EQ(drawn(), c.expected);
-    EXPECT_EQ(w->objects[behind]->visible, 0u);
-    EXPECT_EQ(w->objects[switchedOff]->visible, 0u);
-    EXPECT_EQ(w->objects[far]->visible, 1u);
+    EXPECT_EQ(w->objects[behind].mesh->visible, 0u);
+    EXPECT_EQ(w->objects[switchedOff].mesh->visible, 0u);
+    EXPECT_EQ(w->objects[far].mesh->visible, 1u);
   }
 }
 
@@ -102,7 +102,7 @@ TEST_F(ScenePassTest, CullingAndStencilFollowTypeAndKind2Pass) {
   r->stencilEnabled = 1;
   for (const int32_t kind2 : {0, 1}) {
     SCOPED_TRACE(kind2);
-    for (int32_t i = 0; i < w->objectCount; ++i) w->objects[i]->visible = 1;
+    for (int32_t i = 0; i < w->objectCount; ++i) w->objects[i].mesh->visible = 1;
     w->kind2Pass = kind2;
     device->drawLog.clear();
     drawScene(1, 1, 1);
@@ -128,7 +128,7 @@ TEST_F(ScenePassTest, CullingAndStencilFollowTypeAndKind2Pass) {
 
 TEST_F(ScenePassTest, LeavesTheStateTheOverlaysExpect) {
   w->rendererModeWord = 300;
-  r->effectOverride = w->objectLayerBuffers[far];
+  r->effectOverride = w->objects[far].layerBuffer;
   drawScene(1, 1, 1);
   EXPECT_EQ(r->getSetting("d"), 1);
   EXPECT_EQ(r->textureIdBase, 0);
@@ -151,10 +151,10 @@ TEST_F(SceneDrawTest, AddedObjectLoops) {
   // No world objects: every added object may be sunlit.
   const int32_t plain = addAdded(Vec3(0.0f, 0.0f, 10.0f), 0, 0);
   const int32_t hidden = addAdded(Vec3(1.0f, 0.0f, 10.0f), 0, 1);
-  w->addedVisible[hidden] = 2;
+  w->addedObjects[hidden].visible = 2;
   const int32_t secondLoop = addAdded(Vec3(2.0f, 0.0f, 10.0f), kTypeSecondLoop | 1, 2);  // not environment-mapped
   const int32_t stored = addAdded(Vec3(0.0f, 0.0f, 0.0f), 0, 3);
-  MeshObject& s = *w->addedObjects[stored];
+  MeshObject& s = *w->addedObjects[stored].mesh;
   s.matrixMode = kMatrixModeStored;
   s.worldMatrix.setIdentity();
   s.worldMatrix.translate(5.0f, 6.0f, 7.0f);
@@ -164,9 +164,9 @@ TEST_F(SceneDrawTest, AddedObjectLoops) {
   const std::vector<Drawn> expected = {{0, false}, {0, true}, {2, false}, {2, true}, {3, false},
                                        {3, true},  {2, false}, {2, true}};
   EXPECT_EQ(drawn(), expected);
-  EXPECT_EQ(w->addedObjects[plain]->drawFlags[0], 1);
-  EXPECT_EQ(w->addedObjects[hidden]->drawFlags[0], 0);
-  EXPECT_EQ(w->addedObjects[secondLoop]->drawFlags[0], 1);
+  EXPECT_EQ(w->addedObjects[plain].mesh->drawFlags[0], 1);
+  EXPECT_EQ(w->addedObjects[hidden].mesh->drawFlags[0], 0);
+  EXPECT_EQ(w->addedObjects[secondLoop].mesh->drawFlags[0], 1);
   // The temporary sun sits at the light count, 10 units up the light path of
   // the last sunlit object's reference point, and the count stays.
   EXPECT_EQ(r->lightCount, 3);
@@ -182,7 +182,7 @@ TEST_F(SceneDrawTest, AddedObjectLoops) {
   device->drawLog.clear();
   drawScene(0, 0, 0);
   EXPECT_TRUE(drawn().empty());
-  EXPECT_EQ(w->addedObjects[plain]->drawFlags[0], 1);
+  EXPECT_EQ(w->addedObjects[plain].mesh->drawFlags[0], 1);
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ TEST_F(ObjectLightmapsTest, ChartAreaSetsTheBlockSizeAndTheLightmapCoordinates) 
     const Vec3 points[4] = {Vec3(0, 0, 0), Vec3(c.side, 0, 0), Vec3(c.side, 0, c.side), Vec3(0, 0, c.side)};
     const uint32_t corners[6] = {0, 1, 2, 0, 2, 3};
     const int32_t i = b.addMesh(points, 4, corners, 2, kKindRoom);
-    MeshObject& o = *w->objects[i];
+    MeshObject& o = *w->objects[i].mesh;
     for (int s = 0; s < 6; ++s) o.lightSlots[s] = -1;
     w->computeObjectLightmaps(i);
 
@@ -85,7 +85,7 @@ LayerReds litBy(World& w, Renderer& r, float height, float lateral = 0.0f) {
   const Vec3 points[4] = {Vec3(0, 0, 0), Vec3(6, 0, 0), Vec3(6, 0, 6), Vec3(0, 0, 6)};
   const uint32_t corners[6] = {0, 1, 2, 0, 2, 3};
   const int32_t i = b.addMesh(points, 4, corners, 2, kKindRoom);
-  MeshObject& o = *w.objects[i];
+  MeshObject& o = *w.objects[i].mesh;
   const Vec3 n = o.faces[0].normal;
   const int32_t l = b.addLight(Vec3(3 + height * n.x + lateral, height * n.y, 3 + height * n.z));
   r.lights[l].colour = Vec3(1, 1, 1);
@@ -131,7 +131,7 @@ TEST_F(ObjectLightmapsTest, BumpMappedObjectIsLeftAlone) {
   w->createLightmapTextures();
   WorldBuilder b = build();
   const int32_t i = b.addBox(Vec3(0, 0, 0), Vec3(8, 8, 8), kKindRoom);
-  w->objectBumpMapped[i] = 1;
+  w->objects[i].bumpMapped = 1;
   w->computeObjectLightmaps(i);
   EXPECT_EQ(r->lightmapBlocks.count, 8);
 }
@@ -146,7 +146,7 @@ TEST_F(ObjectLightmapsTest, LayersGoToBlocksBThenBPlusTwoToSevenAndDirectionsToB
   const Vec3 points[4] = {Vec3(0, 0, 0), Vec3(6, 0, 0), Vec3(6, 0, 6), Vec3(0, 0, 6)};
   const uint32_t corners[6] = {0, 1, 2, 0, 2, 3};
   const int32_t i = b.addMesh(points, 4, corners, 2, kKindRoom);
-  MeshObject& o = *w->objects[i];
+  MeshObject& o = *w->objects[i].mesh;
   const Vec3 n = o.faces[0].normal;
   const Vec3 colours[3] = {Vec3(1000, 0, 0), Vec3(0, 1000, 0), Vec3(0, 0, 1000)};
   for (int s = 0; s < 3; ++s) {
@@ -197,7 +197,7 @@ TEST_F(ObjectLightmapsTest, FullAtlasSkipsTheChart) {
   std::memset(r->lightmapOccupancy[2047], 1, static_cast<size_t>(lightmapGridSize()) * lightmapGridSize());
   WorldBuilder b = build();
   const int32_t i = b.addBox(Vec3(0, 0, 0), Vec3(8, 8, 8), kKindRoom);
-  MeshObject& o = *w->objects[i];
+  MeshObject& o = *w->objects[i].mesh;
   for (int s = 0; s < 6; ++s) o.lightSlots[s] = -1;
   for (int32_t f = 0; f < o.faceCount; ++f) o.faces[f].uvMap0 = o.faces[f].uvMap1 = 77;
   for (int32_t v = 0; v < o.vertexCount; ++v) o.vertices[v].scratch = 5.0f;
@@ -248,7 +248,7 @@ TEST_F(ObjectLightmapsTest, SunSamplesPlaceTheLastLevelMeshOfPlantsOverTheChart)
     const Vec3 points[4] = {Vec3(0, 0, 0), Vec3(6, 0, 0), Vec3(6, 0, 6), Vec3(0, 0, 6)};
     const uint32_t corners[6] = {0, 1, 2, 0, 2, 3};
     const int32_t i = b.addMesh(points, 4, corners, 2, kKindRoom);
-    MeshObject& o = *w->objects[i];
+    MeshObject& o = *w->objects[i].mesh;
     o.lightSlots[0] = c.slot;
     for (int s = 1; s < 6; ++s) o.lightSlots[s] = -1;
 

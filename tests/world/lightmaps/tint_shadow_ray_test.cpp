@@ -14,7 +14,7 @@ class TintShadowRayTest : public WorldTest {
   MeshObject& addSheet(float y, uint8_t material, float uvScale) {
     const Vec3 points[4] = {Vec3(0, y, 0), Vec3(2, y, 0), Vec3(2, y, 2), Vec3(0, y, 2)};
     const uint32_t corners[6] = {0, 1, 2, 0, 2, 3};
-    MeshObject& m = *w->objects[build().addMesh(points, 4, corners, 2, kKindRoom)];
+    MeshObject& m = *w->objects[build().addMesh(points, 4, corners, 2, kKindRoom)].mesh;
     for (int32_t v = 0; v < m.vertexCount; ++v) {
       const Vec3& p = m.vertices[v].position;
       m.vertices[v].uv0 = Vec2(p.x / 2 * uvScale, p.z / 2 * uvScale);

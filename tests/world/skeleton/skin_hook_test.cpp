@@ -22,13 +22,13 @@ class SkinHookTest : public SceneDrawTest {
  protected:
   int32_t addSkinned(const Vec3& c, uint32_t type) {
     const int32_t i = addObject(c, type, kSkinnedTag);
-    VertexBufferContainer* const skinned = w->objectLayerBuffers[i];
+    VertexBufferContainer* const skinned = w->objects[i].layerBuffer;
     skinned->destroy();
     skinned->flags = kTaggedFlags | kContainerSkinned;
     skinned->create(3 * (kSkinnedTag + 1), 6, 0);
     EXPECT_EQ(skinned->loadEffect(kPaletteEffect), nullptr);
-    w->skeletons[i] = new Skeleton();
-    w->objects[i]->ROT = Vec3(0.0f, 30.0f, 0.0f);
+    w->objects[i].skeleton = new Skeleton();
+    w->objects[i].mesh->ROT = Vec3(0.0f, 30.0f, 0.0f);
     return i;
   }
 
@@ -54,11 +54,11 @@ class SkinHookTest : public SceneDrawTest {
 
 TEST_F(SkinHookTest, EveryWorldObjectDrawGetsItsOwnWorldMatrix) {
   const int32_t floor = addObject(Vec3(0.0f, -0.5f, 10.0f), 0, 0);
-  w->objects[floor]->mirror = 1;
-  w->objects[floor]->mirrorPlane = Plane(0.0f, 1.0f, 0.0f, 2.0f);
+  w->objects[floor].mesh->mirror = 1;
+  w->objects[floor].mesh->mirrorPlane = Plane(0.0f, 1.0f, 0.0f, 2.0f);
   const int32_t s = addSkinned(Vec3(0.0f, 1.0f, 12.0f), 0);
   build().link(floor, s);
-  const Matrix4 m = worldObjectMatrix(*w->objects[s]);
+  const Matrix4 m = worldObjectMatrix(*w->objects[s].mesh);
   Matrix4 base{};
   base.setIdentity();
   base.translate(0.0f, 0.0f, 3.0f);
@@ -84,7 +84,7 @@ TEST_F(SkinHookTest, EveryWorldObjectDrawGetsItsOwnWorldMatrix) {
   identity.setIdentity();
   for (const Step& step : kSteps) {
     SCOPED_TRACE(step.name);
-    for (int32_t i = 0; i < w->objectCount; ++i) w->objects[i]->visible = 1;
+    for (int32_t i = 0; i < w->objectCount; ++i) w->objects[i].mesh->visible = 1;
     device->drawLog.clear();
     if (step.run == kBaseMatrix) {
       r->setWorldBaseMatrix(&base.m[0][0]);
@@ -103,10 +103,10 @@ TEST_F(SkinHookTest, EveryWorldObjectDrawGetsItsOwnWorldMatrix) {
 
 TEST_F(SkinHookTest, Kind2PassesHandTheirMatrixToo) {
   const int32_t s = addSkinned(Vec3(0.0f, -0.5f, 10.0f), kTypeKind2);
-  w->objects[s]->mirror = 1;
-  w->objects[s]->mirrorPlane = Plane(0.0f, 1.0f, 0.0f, 0.0f);
+  w->objects[s].mesh->mirror = 1;
+  w->objects[s].mesh->mirrorPlane = Plane(0.0f, 1.0f, 0.0f, 0.0f);
   w->cameraEye = Vec3(0.0f, 1.0f, 0.0f);  // in front: the prepass stamps depth
-  const Matrix4 m = worldObjectMatrix(*w->objects[s]);
+  const Matrix4 m = worldObjectMatrix(*w->objects[s].mesh);
   EXPECT_FALSE(w->drawKind2Prepass());
   w->kind2Pass = 1;
   w->drawKind2Objects();

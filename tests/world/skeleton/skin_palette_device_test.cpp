@@ -67,7 +67,7 @@ class SkinPaletteDeviceTest : public RenderTest {
     mesh->ROT = rot;
     mesh->POS = pos;
     mesh->updateWorldTransform();
-    w->objects[0] = mesh;
+    w->objects[0].mesh = mesh;
     w->objectCount = 1;
 
     Skeleton* const s = new Skeleton();
@@ -78,7 +78,7 @@ class SkinPaletteDeviceTest : public RenderTest {
     s->ownBone(upper);
     s->root = root;
     root->addChild(upper);
-    w->skeletons[0] = s;
+    w->objects[0].skeleton = s;
     const Matrix4 object = objectMatrix(rot, pos);
     Bone::transformPositions(object, root);
     Matrix4 identity{};
@@ -92,12 +92,12 @@ class SkinPaletteDeviceTest : public RenderTest {
     c->fillFromMesh(mesh, kSkinnedFlags);
     ASSERT_EQ(c->loadEffect(skinEffectSource), nullptr);
     ASSERT_GE(c->formatCode, kSkinnedFormatOffset);
-    w->objectLayerBuffers[0] = c;
+    w->objects[0].layerBuffer = c;
   }
 
   std::vector<uint32_t> draw() {
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-    VertexBufferContainer* const c = w->objectLayerBuffers[0];
+    VertexBufferContainer* const c = w->objects[0].layerBuffer;
     c->bindTexture("tex", kSkinPaletteDeviceWhite);
     r->currentContainer = c;
     r->renderWithMaterial();
@@ -126,7 +126,7 @@ TEST_F(SkinPaletteDeviceTest, BindPoseDrawsAsThePlainWorldMatrix) {
     w->setSkinPalette(0, world);
     const std::vector<uint32_t> skinned = draw();
 
-    VertexBufferContainer* const container = w->objectLayerBuffers[0];
+    VertexBufferContainer* const container = w->objects[0].layerBuffer;
     container->setViewProjMatrix("VIEWPROJ");
     for (int32_t k = 0; k < kSkinPaletteEntries; ++k) container->setMatrixAt("PALETTE", k, world);
     const std::vector<uint32_t> plain = draw();

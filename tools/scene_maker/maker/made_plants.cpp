@@ -37,7 +37,7 @@ bool addPlants(World& w, const SceneDescription& d) {
     uint8_t* const record = plantRecord(p);
     if (record == nullptr) return false;
     const int32_t i = w.branchCount++;
-    w.branchBuffers[i] = record;
+    w.branches[i].fileRecord = record;
     BranchPair& plant = w.branches[i];
     plant.first = new BranchObject();
     plant.second = new BranchObject();

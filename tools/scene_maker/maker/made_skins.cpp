@@ -10,8 +10,8 @@ namespace kro {
 namespace {
 
 bool skinFits(const World& w, const SkinDescription& s) {
-  if (s.object < 0 || s.object >= w.objectCount || w.objects[s.object] == nullptr) return false;
-  if (w.skeletons[s.object] != nullptr || w.boneCounts[s.object] != 0) return false;
+  if (s.object < 0 || s.object >= w.objectCount || w.objects[s.object].mesh == nullptr) return false;
+  if (w.objects[s.object].skeleton != nullptr || w.objects[s.object].boneCount != 0) return false;
   const size_t most = static_cast<size_t>(s.skeleton ? kMaxSkeletonBones : kMaxBonesPerObject);
   if (s.bones.empty() || s.bones.size() > most || s.weights.empty()) return false;
   for (size_t b = 0; b < s.bones.size(); ++b) {
@@ -50,12 +50,12 @@ void addSkin(World& w, const SkinDescription& s) {
     skeleton->placePosition = s.placePosition;
     skeleton->placeRotation = s.placeRotation;
     skeleton->ensureMatrices(static_cast<int32_t>(s.bones.size()));
-    w.skeletons[s.object] = skeleton;
+    w.objects[s.object].skeleton = skeleton;
   } else {
-    linkBones(s, w.boneSets[s.object], false);
-    w.boneCounts[s.object] = static_cast<int32_t>(s.bones.size());
+    linkBones(s, w.objects[s.object].bones, false);
+    w.objects[s.object].boneCount = static_cast<int32_t>(s.bones.size());
   }
-  MeshObject& m = *w.objects[s.object];
+  MeshObject& m = *w.objects[s.object].mesh;
   for (int32_t v = 0; v < m.vertexCount; ++v) {
     const VertexWeights& weights = s.weights[static_cast<size_t>(v) % s.weights.size()];
     for (int32_t k = 0; k < 4; ++k) {

@@ -1,4 +1,5 @@
 // Filling a World from a scene description and saving it.
+#include "formats/scene_read/scene_load.h"
 #include "tools/scene_maker/maker/scene_maker.h"
 
 #include <algorithm>
@@ -103,20 +104,20 @@ bool addObjects(World& w, const SceneDescription& d) {
   for (const ObjectDescription& o : d.objects) {
     MeshObject* const m = makeObject(o);
     if (m == nullptr) return false;
-    w.objects[w.objectCount++] = m;
+    w.objects[w.objectCount++].mesh = m;
   }
   for (const AddedObjectDescription& a : d.added) {
     MeshObject* const m = makeObject(a.object);
     if (m == nullptr) return false;
     const int32_t i = w.addedCount++;
-    w.addedObjects[i] = m;
+    w.addedObjects[i].mesh = m;
     if (!a.text.empty()) {
       m->objectText = copyText(a.text);
       if (m->objectText == nullptr) return false;
     }
     for (const TagDescription& tag : a.tags) {
-      if (tag.slot < 0 || tag.slot >= kAddedAnchorSlots || w.addedAnchors[i][tag.slot] != nullptr) return false;
-      w.addedAnchors[i][tag.slot] = new AddedAnchor{{tag.points[0], tag.points[1], tag.points[2]}};
+      if (tag.slot < 0 || tag.slot >= kAddedAnchorSlots || w.addedObjects[i].anchors[tag.slot] != nullptr) return false;
+      w.addedObjects[i].anchors[tag.slot] = new AddedAnchor{{tag.points[0], tag.points[1], tag.points[2]}};
     }
   }
   return true;
@@ -150,8 +151,8 @@ bool addLayers(World& w, const SceneDescription& d) {
   const int32_t blocks = static_cast<int32_t>(d.lightmaps.blockCells.size());
   for (size_t i = 0; i < d.objects.size(); ++i) {
     if (!d.objects[i].layer) continue;
-    w.objectRenderMeshes[i] = makeLayer(d.objects[i], blocks);
-    if (w.objectRenderMeshes[i] == nullptr) return false;
+    w.objects[i].renderMesh = makeLayer(d.objects[i], blocks);
+    if (w.objects[i].renderMesh == nullptr) return false;
   }
   return true;
 }
@@ -253,20 +254,20 @@ SceneAnimation* makeAnimation(const World& w, const SceneDescription& d) {
     a->distanceTrack[k] = d.cameraPath[static_cast<size_t>(k)].distance;
   }
   for (int32_t i = 0; i < w.objectCount; ++i) {
-    a->objectStartPositions[i] = w.objects[i]->POS;
-    a->objectStartRotations[i] = w.objects[i]->ROT;
+    a->objectStartPositions[i] = w.objects[i].mesh->POS;
+    a->objectStartRotations[i] = w.objects[i].mesh->ROT;
     for (int32_t k = 0; k < keys; ++k) {
-      a->objectPositionTracks[i][k] = w.objects[i]->POS;
-      a->objectRotationTracks[i][k] = w.objects[i]->ROT;
+      a->objectPositionTracks[i][k] = w.objects[i].mesh->POS;
+      a->objectRotationTracks[i][k] = w.objects[i].mesh->ROT;
     }
   }
   for (int32_t i = 0; i < w.addedCount; ++i) {
-    a->addedStartPositions[i] = w.addedObjects[i]->POS;
-    a->addedStartRotations[i] = w.addedObjects[i]->ROT;
+    a->addedStartPositions[i] = w.addedObjects[i].mesh->POS;
+    a->addedStartRotations[i] = w.addedObjects[i].mesh->ROT;
     const std::vector<Vec3>& track = d.added[static_cast<size_t>(i)].positionKeys;
     for (int32_t k = 0; k < keys; ++k) {
-      a->addedPositionTracks[i][k] = track.empty() ? w.addedObjects[i]->POS : track[static_cast<size_t>(k)];
-      a->addedRotationTracks[i][k] = w.addedObjects[i]->ROT;
+      a->addedPositionTracks[i][k] = track.empty() ? w.addedObjects[i].mesh->POS : track[static_cast<size_t>(k)];
+      a->addedRotationTracks[i][k] = w.addedObjects[i].mesh->ROT;
       a->addedOrientationTracks[i][k].w = 1.0f;
     }
   }
@@ -344,12 +345,12 @@ void releaseMadeAnimation(SceneAnimation*& animation) {
 namespace {
 
 bool saveWorld(World& w, const SceneChoices& c, const char* path, bool layers) {
-  return w.saveScene(path, layers ? 1 : 0, c.j2k ? 1 : 0, 0, c.flags);
+  return saveScene(w, path, layers ? 1 : 0, c.j2k ? 1 : 0, 0, c.flags);
 }
 
 bool holdsLayers(const World& w) {
   for (int32_t i = 0; i < w.objectCount; ++i) {
-    if (w.objectRenderMeshes[i] != nullptr) return true;
+    if (w.objects[i].renderMesh != nullptr) return true;
   }
   return false;
 }
@@ -381,7 +382,7 @@ bool saveLitWorld(World& w, const SceneChoices& c, const char* path) {
   w.saveEncodeTextures = c.j2k ? 1 : 0;
   w.savePackLightmaps = 0;
   w.saveFlags = c.flags;
-  const uint8_t result = w.loadScene(unlit.c_str(), kScenePlayerLoad);
+  const uint8_t result = loadScene(w, unlit.c_str(), kScenePlayerLoad);
   w.progressCallback = nullptr;
   picturesToName = nullptr;
   w.savePath = nullptr;

@@ -1,5 +1,5 @@
 // The stand-in scene maker: fills a World from a scene description with the
-// fields the scene writer reads, and saves it with World::saveScene.
+// fields the scene writer reads, and saves it with saveScene.
 #pragma once
 
 #include <cstdint>

@@ -19,6 +19,7 @@
 #include "demo/radial_blur.h"
 #include "demo/scenes/mosaic/mosaic_pieces.h"
 #include "demo/scenes/mosaic/mosaic_scene.h"
+#include "formats/scene_read/scene_load.h"
 #include "geometry/mesh/mesh_object.h"
 #include "platform/win32/message_queue.h"
 #include "platform/win32/virtual_keys.h"
@@ -41,7 +42,7 @@ class MosaicSceneTest : public SceneTest {
     startFade(0, 0);
     // The containers a load leaves in the World's effect slots stay for the next.
     resetSceneSystem();
-    world.loadSceneFile("data/mosaic_low.kro");
+    loadSceneFile(world, "data/mosaic_low.kro");
     world.freeAll();
     registeredBefore = containerRegistry.list.count;
   }

@@ -59,8 +59,8 @@ TEST_F(BolSceneTest, SetUpMakesTheLiquidTextureTheFixedObjectsAndTheField) {
   EXPECT_EQ(p.eventsEnabled, 0);
   // The trough first, then the room: each copy is its object turned inside out.
   EXPECT_EQ(p.fixedObjects[0].mesh, scene->fixedCopies[0]);
-  EXPECT_EQ(scene->fixedCopies[0]->faceCount, world.objects[kBolTroughObject]->faceCount);
-  EXPECT_EQ(scene->fixedCopies[1]->faceCount, world.objects[kBolRoomObject]->faceCount);
+  EXPECT_EQ(scene->fixedCopies[0]->faceCount, world.objects[kBolTroughObject].mesh->faceCount);
+  EXPECT_EQ(scene->fixedCopies[1]->faceCount, world.objects[kBolRoomObject].mesh->faceCount);
   const MetaballField& f = *scene->field;
   EXPECT_EQ(f.ballCount, kBolBodies);
   EXPECT_EQ(f.isoLevel, 15.000001f);

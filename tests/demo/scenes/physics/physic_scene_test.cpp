@@ -91,9 +91,9 @@ TEST_F(PhysicSceneTest, SetUpPutsSixtyBodiesOnTheStartRowsInsideTheFixedRoom) {
 TEST_F(PhysicSceneTest, ClonesTakeTheBodyTexturesInTurnAndTheFileBallKeepsItsOwn) {
   setUpScene();
   const uint16_t fileTexture = 0;
-  EXPECT_EQ(world.addedObjects[0]->faces[0].texture, fileTexture);
+  EXPECT_EQ(world.addedObjects[0].mesh->faces[0].texture, fileTexture);
   for (int32_t i = 1; i < kPhysicBodies; ++i) {
-    const MeshObject& m = *world.addedObjects[i];
+    const MeshObject& m = *world.addedObjects[i].mesh;
     ASSERT_GT(m.faceCount, 0);
     for (int32_t f = 0; f < m.faceCount; ++f) {
       ASSERT_EQ(m.faces[f].texture, kPhysicBodyTextures[i % 5]) << "body " << i << " face " << f;
@@ -113,11 +113,11 @@ TEST_F(PhysicSceneTest, AFrameDrawsTheBodiesAtTheirPosesAndTheyMoveOnScreen) {
   ASSERT_TRUE(runPhysicFrame(scene));
   EXPECT_EQ(scene.clock.lastFrameTime, 1.0f);
   for (int32_t i = 0; i < kPhysicBodies; ++i) {
-    const MeshObject& m = *world.addedObjects[i];
+    const MeshObject& m = *world.addedObjects[i].mesh;
     Matrix4 pose{};
     scene.bodies[i]->worldMatrix(pose);
     EXPECT_EQ(m.matrixMode, kMatrixModeStored) << i;
-    EXPECT_EQ(world.addedAnimated[i], 0) << i;
+    EXPECT_EQ(world.addedObjects[i].animated, 0) << i;
     for (int r = 0; r < 4; ++r) {
       for (int c = 0; c < 4; ++c) ASSERT_EQ(m.worldMatrix.m[r][c], pose.m[r][c]) << i;
     }
@@ -277,8 +277,8 @@ TEST_F(PhysicSceneTest, AFileWithoutAddedObjectIsSkippedWithOneNotice) {
 TEST_F(PhysicSceneTest, BeyondThirtyTwoWorldObjectsOnlyTheFirstThirtyTwoAreFixed) {
   resetSceneSystem();
   ASSERT_TRUE(loadScene(kPhysicFile));
-  const MeshObject& room = *world.objects[0];
-  while (world.objectCount < 40) world.objects[world.objectCount++] = room.clone();
+  const MeshObject& room = *world.objects[0].mesh;
+  while (world.objectCount < 40) world.objects[world.objectCount++].mesh = room.clone();
   ::testing::internal::CaptureStderr();
   setUpPhysicWorld(scene, nullptr, nullptr, kPhysicShowGlowPasses);
   const std::string told = ::testing::internal::GetCapturedStderr();
@@ -293,12 +293,12 @@ TEST_F(PhysicSceneTest, TheFileOwnAddedObjectsAreReleasedForTheClones) {
   resetSceneSystem();
   ASSERT_TRUE(loadScene(kPhysicFile));
   for (int32_t i = 1; i < 4; ++i) {
-    world.addedObjects[i] = world.addedObjects[0]->clone();
+    world.addedObjects[i].mesh = world.addedObjects[0].mesh->clone();
     world.addedCount = i + 1;
   }
   setUpPhysicWorld(scene, nullptr, nullptr, kPhysicShowGlowPasses);
   EXPECT_EQ(world.addedCount, kPhysicBodies);
-  EXPECT_EQ(world.addedObjects[2]->faces[0].texture, kPhysicBodyTextures[2]);
+  EXPECT_EQ(world.addedObjects[2].mesh->faces[0].texture, kPhysicBodyTextures[2]);
 }
 
 TEST_F(PhysicSceneTest, TwoRunsLeaveTheSameTexturesAndNothingElse) {

@@ -28,8 +28,8 @@
 #include <vector>
 
 #include "bench/summary/summary_collector.h"
-#include "foundation/deflate.h"
-#include "foundation/png.h"
+#include "foundation/codecs/deflate.h"
+#include "foundation/codecs/png.h"
 
 namespace {
 

@@ -24,8 +24,8 @@
 
 #include "bench/stage_clock.h"
 #include "bench/summary/summary_collector.h"
-#include "foundation/matrix_n.h"
-#include "tests/foundation/dense_elimination.h"
+#include "foundation/math/matrix_n.h"
+#include "tests/foundation/math/dense_elimination.h"
 #include "tests/physics/collision/allocation_counter.h"
 #include "tests/physics/physics_fixture.h"
 

@@ -7,8 +7,8 @@
 #include <initializer_list>
 
 #include "foundation/file_bytes.h"
-#include "foundation/picture_file_size.h"
-#include "foundation/png.h"
+#include "foundation/codecs/picture_file_size.h"
+#include "foundation/codecs/png.h"
 #include "render/textures/picture_files.h"
 
 namespace kro {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "foundation/image.h"
+#include "foundation/codecs/image.h"
 #include "foundation/notices.h"
 
 namespace kro {

@@ -8,7 +8,7 @@
 #include "app/input_state.h"
 #include "demo/data_notice.h"
 #include "demo/frame_states.h"
-#include "foundation/image.h"
+#include "foundation/codecs/image.h"
 #include "platform/win32/threads.h"
 #include "platform/win32/virtual_keys.h"
 #include "render/render.h"

@@ -4,7 +4,7 @@
 
 #include "demo/frame_states.h"
 #include "demo/scene_frame.h"
-#include "foundation/matrix4.h"
+#include "foundation/math/matrix4.h"
 #include "geometry/mesh/mesh_object.h"
 #include "render/renderer.h"
 #include "script/builtins/clone_builtins.h"

@@ -4,8 +4,8 @@
 
 #include "demo/scene_player.h"
 #include "formats/scene_read/scene_animation.h"
-#include "foundation/matrix4.h"
-#include "foundation/quaternion.h"
+#include "foundation/math/matrix4.h"
+#include "foundation/math/quaternion.h"
 #include "geometry/mesh/mesh_object.h"
 #include "script/builtins/host_variables.h"
 #include "script/builtins/scene_state.h"

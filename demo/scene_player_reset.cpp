@@ -3,7 +3,7 @@
 
 #include "demo/scene_player.h"
 #include "formats/scene_read/scene_animation.h"
-#include "foundation/math_globals.h"
+#include "foundation/math/math_globals.h"
 #include "render/renderer.h"
 #include "render/textures/texture_manager.h"
 #include "script/builtins/scene_state.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "foundation/matrix4.h"
+#include "foundation/math/matrix4.h"
 
 namespace kro {
 

@@ -4,7 +4,7 @@
 #include "app/app.h"
 #include "demo/data_notice.h"
 #include "demo/show_clock.h"
-#include "foundation/math_globals.h"
+#include "foundation/math/math_globals.h"
 #include "render/render.h"
 #include "world/particles/petals.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "foundation/fresh_memory.h"
-#include "foundation/packed_block.h"
+#include "foundation/codecs/packed_block.h"
 #include "formats/scene_values.h"
 
 namespace kro {

@@ -4,7 +4,7 @@
 // code reads the values last put in use.
 #pragma once
 
-#include "foundation/math_globals.h"
+#include "foundation/math/math_globals.h"
 
 namespace kro {
 

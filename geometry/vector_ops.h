@@ -3,7 +3,7 @@
 // decals, which cut with them; arithmetic in single precision.
 #pragma once
 
-#include "foundation/vec.h"
+#include "foundation/math/vec.h"
 
 namespace kro {
 

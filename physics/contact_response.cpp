@@ -2,7 +2,7 @@
 // for the next integration; then smoothing and the push out of planes and fixed
 // objects. Only the answering body's accumulators change: its partners answer
 // from their own contacts when their turn in the order comes.
-#include "foundation/math_globals.h"
+#include "foundation/math/math_globals.h"
 #include "geometry/tolerances.h"
 #include "physics/collision/collision_math.h"
 #include "physics/env_physic.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "foundation/linked_list.h"
-#include "foundation/plane.h"
-#include "foundation/quaternion.h"
-#include "foundation/vec.h"
+#include "foundation/math/plane.h"
+#include "foundation/math/quaternion.h"
+#include "foundation/math/vec.h"
 #include "geometry/mesh/fixed_object.h"
 #include "physics/collision_event.h"
 #include "physics/contact_accumulator.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "foundation/math_globals.h"
+#include "foundation/math/math_globals.h"
 #include "geometry/mesh/mesh_object.h"
 #include "physics/obb_node.h"
 

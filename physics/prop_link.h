@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "foundation/matrix_n.h"
-#include "foundation/vec.h"
+#include "foundation/math/matrix_n.h"
+#include "foundation/math/vec.h"
 
 namespace kro {
 

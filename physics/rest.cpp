@@ -1,6 +1,6 @@
 // Resting bodies: the rest decision before integration, the rest test of a
 // chain's bodies and the wake-up pass.
-#include "foundation/math_globals.h"
+#include "foundation/math/math_globals.h"
 #include "geometry/mesh/mesh_object.h"
 #include "geometry/tolerances.h"
 #include "physics/collision/collision_math.h"

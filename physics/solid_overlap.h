@@ -4,7 +4,7 @@
 // measure here.
 #pragma once
 
-#include "foundation/vec.h"
+#include "foundation/math/vec.h"
 
 namespace kro {
 

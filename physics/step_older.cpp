@@ -4,7 +4,7 @@
 // its own instead.
 #include <cstring>
 
-#include "foundation/math_globals.h"
+#include "foundation/math/math_globals.h"
 #include "geometry/tolerances.h"
 #include "physics/collision/collision_math.h"
 #include "physics/env_physic.h"

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "foundation/quaternion.h"
-#include "foundation/vec.h"
+#include "foundation/math/quaternion.h"
+#include "foundation/math/vec.h"
 
 namespace kro {
 

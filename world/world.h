@@ -9,8 +9,8 @@
 #include <unordered_map>
 
 #include "foundation/linked_list.h"
-#include "foundation/matrix4.h"
-#include "foundation/vec.h"
+#include "foundation/math/matrix4.h"
+#include "foundation/math/vec.h"
 #include "geometry/bsp/shadow_bsp.h"
 #include "geometry/modelling/mesh_accumulator.h"
 #include "geometry/tolerances.h"

@@ -2,7 +2,7 @@
 // max x, min y, max y, min z, max z, and "inside" means strictly inside.
 #pragma once
 
-#include "foundation/vec.h"
+#include "foundation/math/vec.h"
 
 namespace kro {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "foundation/vec.h"
+#include "foundation/math/vec.h"
 #include "geometry/bsp/shadow_bsp.h"
 #include "world/link_record.h"
 

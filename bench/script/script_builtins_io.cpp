@@ -11,7 +11,7 @@
 
 #include "bench/summary/summary_collector.h"
 #include "bench/world/world_generator.h"
-#include "foundation/j2k.h"
+#include "foundation/codecs/j2k.h"
 #include "geometry/mesh/mesh_object.h"
 #include "render/renderer.h"
 #include "script/builtins/input_builtins.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "foundation/image.h"
+#include "foundation/codecs/image.h"
 
 namespace kro {
 

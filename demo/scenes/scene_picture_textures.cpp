@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "demo/data_notice.h"
-#include "foundation/image.h"
+#include "foundation/codecs/image.h"
 #include "render/render.h"
 
 namespace kro {

@@ -3,7 +3,7 @@
 // metaball): the same calls in the same order, which their draw logs keep.
 #pragma once
 
-#include "foundation/matrix4.h"
+#include "foundation/math/matrix4.h"
 
 namespace kro {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "foundation/deflate.h"
+#include "foundation/codecs/deflate.h"
 #include "foundation/fresh_memory.h"
 #include "geometry/mesh/mesh_object.h"
 #include "world/owned_objects.h"

@@ -8,8 +8,8 @@
 
 #include "foundation/keyed_list.h"
 #include "foundation/linked_list.h"
-#include "foundation/matrix4.h"
-#include "foundation/vec.h"
+#include "foundation/math/matrix4.h"
+#include "foundation/math/vec.h"
 #include "formats/byte_stream_reader.h"
 #include "world/skeleton/anim_node.h"
 

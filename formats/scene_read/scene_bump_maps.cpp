@@ -2,9 +2,9 @@
 // scene file, and the order of the material sections.
 #include <cstdlib>
 
-#include "foundation/image.h"
-#include "foundation/j2k.h"
-#include "foundation/packed_block.h"
+#include "foundation/codecs/image.h"
+#include "foundation/codecs/j2k.h"
+#include "foundation/codecs/packed_block.h"
 #include "formats/scene_read/scene_pictures.h"
 #include "formats/post_load/scene_post_load.h"
 #include "formats/scene_read/scene_sections.h"

@@ -11,7 +11,7 @@
 
 #include "formats/byte_stream_reader.h"
 #include "formats/scene_read/scene_load_flags.h"
-#include "foundation/vec.h"
+#include "foundation/math/vec.h"
 
 namespace kro {
 

@@ -8,7 +8,7 @@
 #include "formats/byte_stream_reader.h"
 #include "formats/post_load/scene_post_load.h"
 #include "formats/scene_read/scene_reader_sections.h"
-#include "foundation/packed_block.h"
+#include "foundation/codecs/packed_block.h"
 #include "geometry/mesh/mesh_object.h"
 #include "render/renderer.h"
 #include "render/textures/lightmap_pages.h"

@@ -7,7 +7,7 @@
 
 #include "formats/byte_stream_reader.h"
 #include "formats/scene_read/scene_input.h"
-#include "foundation/vec.h"
+#include "foundation/math/vec.h"
 
 namespace kro {
 

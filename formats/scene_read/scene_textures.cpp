@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "foundation/image.h"
-#include "foundation/j2k.h"
-#include "foundation/png.h"
+#include "foundation/codecs/image.h"
+#include "foundation/codecs/j2k.h"
+#include "foundation/codecs/png.h"
 #include "formats/scene_read/scene_pictures.h"
 #include "formats/scene_read/scene_sections.h"
 #include "formats/scene_values.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "foundation/linked_list.h"
-#include "foundation/packed_block.h"
+#include "foundation/codecs/packed_block.h"
 
 namespace kro {
 

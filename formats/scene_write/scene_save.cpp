@@ -9,7 +9,7 @@
 #include "formats/scene_read/scene_header.h"
 #include "formats/scene_write/scene_save.h"
 #include "formats/scene_write/scene_save_writer.h"
-#include "foundation/packed_block.h"
+#include "foundation/codecs/packed_block.h"
 #include "geometry/mesh/mesh_object.h"
 #include "world/world.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "formats/scene_write/scene_save_writer.h"
-#include "foundation/packed_block.h"
+#include "foundation/codecs/packed_block.h"
 #include "render/renderer.h"
 #include "render/textures/lightmap_pages.h"
 #include "world/world.h"

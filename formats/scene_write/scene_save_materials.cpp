@@ -5,9 +5,9 @@
 
 #include "formats/scene_write/scene_save.h"
 #include "formats/scene_write/scene_save_writer.h"
-#include "foundation/image.h"
-#include "foundation/j2k.h"
-#include "foundation/packed_block.h"
+#include "foundation/codecs/image.h"
+#include "foundation/codecs/j2k.h"
+#include "foundation/codecs/packed_block.h"
 #include "world/world.h"
 
 namespace kro {

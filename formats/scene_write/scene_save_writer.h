@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "formats/scene_write/chunked_memory_writer.h"
-#include "foundation/vec.h"
+#include "foundation/math/vec.h"
 
 namespace kro {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "foundation/linked_list.h"
-#include "foundation/vec.h"
+#include "foundation/math/vec.h"
 
 namespace kro {
 

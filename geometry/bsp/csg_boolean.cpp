@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "foundation/math_globals.h"
+#include "foundation/math/math_globals.h"
 #include "geometry/bsp/solid_bsp.h"
 #include "geometry/mesh/mesh_copy_fields.h"
 #include "geometry/mesh/mesh_object.h"

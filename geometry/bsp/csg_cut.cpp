@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "foundation/math_globals.h"
+#include "foundation/math/math_globals.h"
 #include "geometry/bsp/solid_bsp.h"
 #include "geometry/polygon/key_index_map.h"
 #include "geometry/vector_ops.h"

@@ -9,8 +9,8 @@
 
 #include "foundation/keyed_list.h"
 #include "foundation/linked_list.h"
-#include "foundation/matrix4.h"
-#include "foundation/vec.h"
+#include "foundation/math/matrix4.h"
+#include "foundation/math/vec.h"
 #include "geometry/bsp/solid_bsp.h"
 
 namespace kro {

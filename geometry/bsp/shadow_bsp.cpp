@@ -1,7 +1,7 @@
 // Shadow trees: build, cut, point query and release.
 #include "geometry/bsp/shadow_bsp.h"
 
-#include "foundation/math_globals.h"
+#include "foundation/math/math_globals.h"
 #include "geometry/bsp/bsp_build.h"
 #include "geometry/shadow_split/shadow_split_support.h"
 #include "geometry/tolerances.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "foundation/linked_list.h"
-#include "foundation/plane.h"
+#include "foundation/math/plane.h"
 #include "geometry/bsp/bsp_build.h"
 #include "geometry/bsp/bsp_polygon.h"
 #include "geometry/mesh/mesh_records.h"

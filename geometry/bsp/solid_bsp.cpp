@@ -2,7 +2,7 @@
 // and the release. The face cut is in solid_bsp_cut.cpp.
 #include "geometry/bsp/solid_bsp.h"
 
-#include "foundation/math_globals.h"
+#include "foundation/math/math_globals.h"
 #include "geometry/bsp/bsp_build.h"
 #include "geometry/mesh/mesh_object.h"
 #include "geometry/tolerances.h"

@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "foundation/math_globals.h"
+#include "foundation/math/math_globals.h"
 #include "geometry/bsp/solid_bsp.h"
 
 namespace kro {

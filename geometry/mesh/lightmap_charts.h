@@ -3,7 +3,7 @@
 // a rectangle in its plane; the lightmap computation places its texels by it.
 #pragma once
 
-#include "foundation/vec.h"
+#include "foundation/math/vec.h"
 
 namespace kro {
 

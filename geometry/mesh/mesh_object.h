@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
-#include "foundation/matrix4.h"
-#include "foundation/plane.h"
-#include "foundation/quaternion.h"
-#include "foundation/vec.h"
+#include "foundation/math/matrix4.h"
+#include "foundation/math/plane.h"
+#include "foundation/math/quaternion.h"
+#include "foundation/math/vec.h"
 #include "geometry/mesh/collision_data.h"
 #include "geometry/mesh/face_grid.h"
 #include "geometry/mesh/lightmap_charts.h"

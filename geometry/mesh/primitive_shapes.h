@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "foundation/vec.h"
+#include "foundation/math/vec.h"
 
 namespace kro {
 

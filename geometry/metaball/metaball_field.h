@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "foundation/vec.h"
+#include "foundation/math/vec.h"
 #include "geometry/mesh/mesh_object.h"
 #include "render/containers/vertex_buffer_container.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <memory>
 
-#include "foundation/math_globals.h"
+#include "foundation/math/math_globals.h"
 #include "geometry/plants/branch_limits.h"
 #include "geometry/plants/branch_shapes.h"
 #include "geometry/plants/branch_object.h"

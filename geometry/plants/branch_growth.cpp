@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "foundation/matrix4.h"
+#include "foundation/math/matrix4.h"
 #include "geometry/plants/branch_object.h"
 #include "geometry/plants/branch_limits.h"
 #include "geometry/plants/branch_shapes.h"

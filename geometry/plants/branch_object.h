@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "foundation/vec.h"
+#include "foundation/math/vec.h"
 #include "geometry/plants/random_pool.h"
 
 namespace kro {

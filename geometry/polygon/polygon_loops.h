@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "foundation/linked_list.h"
-#include "foundation/vec.h"
+#include "foundation/math/vec.h"
 #include "geometry/mesh/mesh_records.h"
 
 namespace kro {

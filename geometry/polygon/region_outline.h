@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "foundation/vec.h"
+#include "foundation/math/vec.h"
 #include "geometry/polygon/key_index_map.h"
 #include "geometry/polygon/polygon_loops.h"
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/math_globals.h"
+#include "foundation/math/math_globals.h"
 #include "geometry/bsp/bsp_build.h"
 #include "geometry/bsp/shadow_bsp.h"
 #include "geometry/modelling/chained_index.h"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/math_globals.h"
+#include "foundation/math/math_globals.h"
 #include "geometry/bsp/shadow_bsp.h"
 #include "geometry/mesh/mesh_object.h"
 #include "geometry/shadow_split/shadow_split_support.h"

@@ -9,7 +9,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "foundation/math_globals.h"
+#include "foundation/math/math_globals.h"
 #include "geometry/bsp/shadow_bsp.h"
 #include "geometry/shadow_split/shadow_split_support.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "foundation/vec.h"
+#include "foundation/math/vec.h"
 #include "geometry/polygon/polygon_loops.h"
 
 namespace kro {

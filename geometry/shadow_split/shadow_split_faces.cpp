@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "foundation/matrix4.h"
+#include "foundation/math/matrix4.h"
 #include "geometry/bsp/shadow_bsp.h"
 #include "geometry/mesh/mesh_object.h"
 #include "geometry/shadow_split/shadow_split_support.h"

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "foundation/plane.h"
-#include "foundation/vec.h"
+#include "foundation/math/plane.h"
+#include "foundation/math/vec.h"
 #include "geometry/polygon/polygon_loops.h"
 #include "geometry/vector_ops.h"
 

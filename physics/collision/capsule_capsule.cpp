@@ -1,6 +1,6 @@
 // Capsule body against capsule body: the side contacts of the near-parallel or
 // the skew case, then the crossings of each side line with the other's flat caps.
-#include "foundation/math_globals.h"
+#include "foundation/math/math_globals.h"
 #include "physics/collision/box_tables.h"
 #include "physics/collision/capsule_axis.h"
 #include "physics/env_physic.h"

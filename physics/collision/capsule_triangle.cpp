@@ -1,6 +1,6 @@
 // A capsule body against one fixed-object triangle: the side line nearest the
 // face, a second line towards the triangle's centroid, then the flat end caps.
-#include "foundation/math_globals.h"
+#include "foundation/math/math_globals.h"
 #include "physics/collision/capsule_axis.h"
 #include "physics/collision/fixed_triangle.h"
 #include "physics/env_physic.h"

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "foundation/matrix4.h"
-#include "foundation/vec.h"
+#include "foundation/math/matrix4.h"
+#include "foundation/math/vec.h"
 
 namespace kro {
 

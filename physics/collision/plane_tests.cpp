@@ -1,6 +1,6 @@
 // Box nodes, spheres and capsules against one of the world's planes, and how
 // much of a body's root box lies below a buoyant plane.
-#include "foundation/math_globals.h"
+#include "foundation/math/math_globals.h"
 #include "physics/collision/box_geometry.h"
 #include "physics/collision/capsule_axis.h"
 #include "physics/env_physic.h"

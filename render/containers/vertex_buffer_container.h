@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "foundation/linked_list.h"
-#include "foundation/matrix4.h"
-#include "foundation/vec.h"
+#include "foundation/math/matrix4.h"
+#include "foundation/math/vec.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/effect.h"
 #include "render/containers/draw_group.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "foundation/linked_list.h"
-#include "foundation/plane.h"
-#include "foundation/vec.h"
+#include "foundation/math/plane.h"
+#include "foundation/math/vec.h"
 #include "geometry/bsp/face_tree.h"
 #include "geometry/mesh/mesh_records.h"
 #include "geometry/polygon/polygon_loops.h"

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "foundation/math_globals.h"
-#include "foundation/matrix4.h"
+#include "foundation/math/math_globals.h"
+#include "foundation/math/matrix4.h"
 #include "geometry/bsp/face_tree.h"
 #include "geometry/bsp/solid_bsp.h"
 #include "geometry/mesh/fixed_object.h"

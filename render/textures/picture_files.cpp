@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "foundation/file_bytes.h"
-#include "foundation/j2k.h"
-#include "foundation/png.h"
+#include "foundation/codecs/j2k.h"
+#include "foundation/codecs/png.h"
 
 namespace kro {
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "foundation/image.h"
+#include "foundation/codecs/image.h"
 
 namespace kro {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "foundation/vec.h"
+#include "foundation/math/vec.h"
 #include "script/script_records.h"
 
 namespace kro {

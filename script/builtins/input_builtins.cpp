@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "app/input_state.h"
-#include "foundation/matrix4.h"
+#include "foundation/math/matrix4.h"
 #include "geometry/mesh/mesh_object.h"
 #include "platform/win32/cursor.h"
 #include "platform/win32/virtual_keys.h"

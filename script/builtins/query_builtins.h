@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "foundation/vec.h"
+#include "foundation/math/vec.h"
 #include "script/script_records.h"
 
 namespace kro {

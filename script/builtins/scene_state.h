@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "engine/script_bodies.h"
-#include "foundation/vec.h"
+#include "foundation/math/vec.h"
 
 namespace kro {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "foundation/j2k.h"
-#include "foundation/video_frames.h"
+#include "foundation/codecs/j2k.h"
+#include "foundation/codecs/video_frames.h"
 #include "render/renderer.h"
 #include "render/textures/environment_maps.h"
 #include "script/builtins/confined_names.h"

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "foundation/image.h"
+#include "foundation/codecs/image.h"
 #include "script/script_records.h"
 
 namespace kro {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "demo/data_notice.h"
-#include "foundation/picture_file_size.h"
+#include "foundation/codecs/picture_file_size.h"
 
 namespace kro {
 namespace {

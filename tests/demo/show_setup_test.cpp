@@ -4,7 +4,7 @@
 
 #include "demo/show_clock.h"
 #include "demo/show_setup.h"
-#include "foundation/math_globals.h"
+#include "foundation/math/math_globals.h"
 #include "tests/demo/show_fixture.h"
 
 namespace kro {

@@ -6,8 +6,8 @@
 
 #include "formats/scene_read/scene_animation.h"
 #include "formats/scene_read/scene_meshes.h"
-#include "foundation/image.h"
-#include "foundation/png.h"
+#include "foundation/codecs/image.h"
+#include "foundation/codecs/png.h"
 #include "geometry/mesh/mesh_object.h"
 #include "geometry/plants/branch_object.h"
 #include "render/renderer.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "foundation/packed_block.h"
+#include "foundation/codecs/packed_block.h"
 
 namespace kro {
 

@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "foundation/image.h"
-#include "foundation/j2k.h"
+#include "foundation/codecs/image.h"
+#include "foundation/codecs/j2k.h"
 
 namespace kro {
 

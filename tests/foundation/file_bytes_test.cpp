@@ -12,7 +12,7 @@
 #include <string>
 
 #include "foundation/file_bytes.h"
-#include "foundation/picture_file_size.h"
+#include "foundation/codecs/picture_file_size.h"
 
 namespace kro {
 namespace {

@@ -1,6 +1,6 @@
 #include "foundation/linked_list.h"
 
-#include "foundation/plane.h"
+#include "foundation/math/plane.h"
 
 #include <gtest/gtest.h>
 

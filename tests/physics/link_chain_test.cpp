@@ -7,7 +7,7 @@
 #include <cmath>
 #include <memory>
 
-#include "foundation/matrix_n.h"
+#include "foundation/math/matrix_n.h"
 #include "physics/env_physic.h"
 #include "physics/prop.h"
 #include "physics/prop_link.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "foundation/vec.h"
+#include "foundation/math/vec.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/d3dx_math.h"
 

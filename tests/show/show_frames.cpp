@@ -7,7 +7,7 @@
 #include <set>
 #include <unordered_map>
 
-#include "foundation/png.h"
+#include "foundation/codecs/png.h"
 
 namespace kro::test {
 

@@ -10,8 +10,8 @@
 #include <set>
 #include <string>
 
-#include "foundation/j2k.h"
-#include "foundation/png.h"
+#include "foundation/codecs/j2k.h"
+#include "foundation/codecs/png.h"
 #include "render/textures/picture_files.h"
 #include "tests/show/show_tree.h"
 

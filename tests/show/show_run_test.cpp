@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "demo/picture_slide.h"
-#include "foundation/png.h"
+#include "foundation/codecs/png.h"
 #include "tests/platform/dsound/wav_recording.h"
 #include "tests/program_path.h"
 #include "tests/program_run.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/image.h"
+#include "foundation/codecs/image.h"
 
 namespace kro::test {
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "demo/scenes/mosaic/zoom_mosaic.h"
-#include "foundation/j2k.h"
-#include "foundation/png.h"
+#include "foundation/codecs/j2k.h"
+#include "foundation/codecs/png.h"
 #include "tests/show/show_tree.h"
 
 namespace kro::test {

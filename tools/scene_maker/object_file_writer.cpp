@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "foundation/packed_block.h"
+#include "foundation/codecs/packed_block.h"
 #include "geometry/mesh/mesh_object.h"
 
 namespace kro {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "foundation/quaternion.h"
-#include "foundation/vec.h"
+#include "foundation/math/quaternion.h"
+#include "foundation/math/vec.h"
 #include "formats/objects/object_set.h"
 
 namespace kro {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "foundation/j2k.h"
+#include "foundation/codecs/j2k.h"
 
 namespace kro {
 

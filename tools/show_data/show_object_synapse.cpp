@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "foundation/matrix4.h"
+#include "foundation/math/matrix4.h"
 #include "geometry/mesh/mesh_object.h"
 #include "geometry/modelling/mesh_accumulator.h"
 #include "tools/scene_maker/object_file_writer.h"

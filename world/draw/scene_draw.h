@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "foundation/linked_list.h"
-#include "foundation/matrix4.h"
-#include "foundation/plane.h"
-#include "foundation/vec.h"
+#include "foundation/math/matrix4.h"
+#include "foundation/math/plane.h"
+#include "foundation/math/vec.h"
 
 namespace kro {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "foundation/matrix4.h"
+#include "foundation/math/matrix4.h"
 #include "foundation/text.h"
 #include "geometry/mesh/lightmap_charts.h"
 #include "geometry/mesh/mesh_object.h"

@@ -1,7 +1,7 @@
 // The two particle draws: unbaked, each particle becomes a depth-tested screen
 // quad in the Renderer's 2D batch; baked, the container is drawn once through
 // a particle shader that turns its quads to face the camera.
-#include "foundation/matrix4.h"
+#include "foundation/math/matrix4.h"
 #include "render/containers/container_draw.h"
 #include "render/renderer.h"
 #include "world/particles/petals.h"

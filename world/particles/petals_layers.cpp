@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "foundation/image.h"
+#include "foundation/codecs/image.h"
 #include "geometry/mesh/mesh_object.h"
 #include "platform/crt/random.h"
 #include "render/textures/picture_files.h"

@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "foundation/keyed_list.h"
-#include "foundation/matrix4.h"
-#include "foundation/quaternion.h"
-#include "foundation/vec.h"
+#include "foundation/math/matrix4.h"
+#include "foundation/math/quaternion.h"
+#include "foundation/math/vec.h"
 
 namespace kro {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "foundation/vec.h"
+#include "foundation/math/vec.h"
 
 namespace kro {
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "foundation/matrix4.h"
+#include "foundation/math/matrix4.h"
 #include "platform/crt/random.h"
 #include "render/renderer.h"
 

@@ -26,7 +26,7 @@
 #include "demo/show_clock.h"
 #include "formats/objects/object_file_size.h"
 #include "formats/objects/object_set.h"
-#include "foundation/math_globals.h"
+#include "foundation/math/math_globals.h"
 #include "platform/crt/random.h"
 #include "platform/win32/virtual_keys.h"
 #include "render/textures/picture_files.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "foundation/image.h"
+#include "foundation/codecs/image.h"
 #include "world/particles/petals.h"
 
 namespace kro {

@@ -4,8 +4,8 @@
 // direction is zero (the eye at its target).
 #pragma once
 
-#include "foundation/matrix4.h"
-#include "foundation/vec.h"
+#include "foundation/math/matrix4.h"
+#include "foundation/math/vec.h"
 
 namespace kro {
 

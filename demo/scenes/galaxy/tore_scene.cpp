@@ -23,7 +23,7 @@
 #include "demo/show_clock.h"
 #include "formats/objects/object_file_size.h"
 #include "formats/objects/object_set.h"
-#include "foundation/math_globals.h"
+#include "foundation/math/math_globals.h"
 #include "geometry/mesh/mesh_object.h"
 #include "platform/win32/virtual_keys.h"
 #include "render/render.h"

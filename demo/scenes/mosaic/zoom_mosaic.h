@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "foundation/image.h"
+#include "foundation/codecs/image.h"
 
 namespace kro {
 

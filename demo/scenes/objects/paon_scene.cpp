@@ -16,7 +16,7 @@
 #include "demo/scenes/scene_picture_textures.h"
 #include "demo/scenes/timed_frame.h"
 #include "formats/objects/object_set.h"
-#include "foundation/math_globals.h"
+#include "foundation/math/math_globals.h"
 #include "geometry/mesh/mesh_object.h"
 #include "platform/win32/virtual_keys.h"
 #include "render/render.h"

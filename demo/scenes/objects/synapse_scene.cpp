@@ -18,7 +18,7 @@
 #include "demo/scenes/timed_frame.h"
 #include "demo/scenes/viewed_frame.h"
 #include "formats/objects/object_set.h"
-#include "foundation/math_globals.h"
+#include "foundation/math/math_globals.h"
 #include "geometry/mesh/mesh_object.h"
 #include "platform/crt/random.h"
 #include "platform/win32/virtual_keys.h"

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "foundation/matrix4.h"
-#include "foundation/vec.h"
+#include "foundation/math/matrix4.h"
+#include "foundation/math/vec.h"
 
 namespace kro {
 

@@ -22,7 +22,7 @@
 #include "demo/scenes/scene_picture_textures.h"
 #include "demo/scenes/viewed_frame.h"
 #include "demo/show_clock.h"
-#include "foundation/math_globals.h"
+#include "foundation/math/math_globals.h"
 #include "geometry/mesh/mesh_object.h"
 #include "platform/win32/virtual_keys.h"
 #include "render/render.h"

@@ -9,7 +9,7 @@
 
 #include "demo/scenes/physics/physics_scene_frame.h"
 #include "demo/scenes/physics/scene_physics_clock.h"
-#include "foundation/vec.h"
+#include "foundation/math/vec.h"
 #include "geometry/mesh/mesh_object.h"
 #include "physics/env_physic.h"
 #include "physics/prop.h"

@@ -15,7 +15,7 @@
 #include "demo/scene_views.h"
 #include "demo/show_clock.h"
 #include "demo/show_setup.h"
-#include "foundation/image.h"
+#include "foundation/codecs/image.h"
 #include "platform/win32/threads.h"
 #include "platform/win32/virtual_keys.h"
 #include "render/renderer.h"

@@ -26,7 +26,7 @@
 #include "demo/scenes/mosaic/zoom_scene.h"
 #include "demo/show_clock.h"
 #include "demo/show_sequence.h"
-#include "foundation/png.h"
+#include "foundation/codecs/png.h"
 #include "platform/testing.h"
 #include "render/renderer.h"
 #include "script/builtins/petals_builtins.h"

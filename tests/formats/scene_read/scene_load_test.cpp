@@ -8,7 +8,7 @@
 
 #include "formats/scene_read/scene_animation.h"
 #include "formats/scene_read/scene_load_flags.h"
-#include "foundation/math_globals.h"
+#include "foundation/math/math_globals.h"
 #include "geometry/tolerances.h"
 #include "tests/formats/scene_read/scene_load_fixture.h"
 

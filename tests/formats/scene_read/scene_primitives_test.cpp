@@ -11,7 +11,7 @@
 #include "formats/byte_stream_reader.h"
 #include "formats/scene_read/scene_header.h"
 #include "formats/scene_values.h"
-#include "foundation/packed_block.h"
+#include "foundation/codecs/packed_block.h"
 
 namespace kro {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "foundation/png.h"
+#include "foundation/codecs/png.h"
 #include "formats/scene_read/scene_pictures.h"
 #include "render/textures/texture_manager.h"
 #include "tests/formats/scene_read/scene_section_fixture.h"

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "foundation/j2k.h"
-#include "foundation/video_frames.h"
+#include "foundation/codecs/j2k.h"
+#include "foundation/codecs/video_frames.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kro::Image image{};

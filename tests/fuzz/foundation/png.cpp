@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "foundation/png.h"
+#include "foundation/codecs/png.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kro::Image image{};

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "foundation/vec.h"
+#include "foundation/math/vec.h"
 #include "geometry/mesh/mesh_object.h"
 
 namespace geometry_fuzz {

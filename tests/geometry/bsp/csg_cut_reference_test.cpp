@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "foundation/math_globals.h"
+#include "foundation/math/math_globals.h"
 #include "geometry/bsp/solid_bsp.h"
 #include "geometry/mesh/mesh_object.h"
 #include "tests/geometry/mesh_fixtures.h"

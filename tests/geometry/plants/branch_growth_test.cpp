@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "foundation/math_globals.h"
+#include "foundation/math/math_globals.h"
 #include "geometry/modelling/mesh_accumulator.h"
 #include "geometry/plants/branch_object.h"
 #include "tests/geometry/plants/branch_fixture.h"

@@ -4,7 +4,7 @@
 
 #include "collision_fixture.h"
 #include "contact_expectations.h"
-#include "foundation/math_globals.h"
+#include "foundation/math/math_globals.h"
 
 namespace kro {
 namespace {

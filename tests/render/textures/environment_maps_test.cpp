@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "foundation/j2k.h"
+#include "foundation/codecs/j2k.h"
 #include "render/textures/environment_maps.h"
 
 namespace kro {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/j2k.h"
+#include "foundation/codecs/j2k.h"
 #include "render/textures/picture_files.h"
 
 namespace kro {

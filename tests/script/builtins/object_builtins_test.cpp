@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/matrix4.h"
+#include "foundation/math/matrix4.h"
 #include "render/renderer.h"
 #include "tests/script/builtins/builtins_fixture.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/j2k.h"
+#include "foundation/codecs/j2k.h"
 #include "render/textures/texture_manager.h"
 #include "tests/script/builtins/screen_fixture.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/vec.h"
+#include "foundation/math/vec.h"
 
 namespace kro {
 

@@ -1,6 +1,6 @@
-#include "foundation/direction_frame.h"
+#include "foundation/math/direction_frame.h"
 
-#include "foundation/math_globals.h"
+#include "foundation/math/math_globals.h"
 
 namespace kro {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "foundation/image.h"
+#include "foundation/codecs/image.h"
 
 namespace kro {
 

@@ -3,7 +3,7 @@
 // Every composing operation replaces this by this x R through a temporary.
 #pragma once
 
-#include "foundation/vec.h"
+#include "foundation/math/vec.h"
 
 namespace kro {
 

@@ -2,7 +2,7 @@
 // direction of the camera and orientation builders, and the shared tolerance.
 #pragma once
 
-#include "foundation/vec.h"
+#include "foundation/math/vec.h"
 
 namespace kro {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/deflate.h"
-#include "foundation/deflate_tables.h"
+#include "foundation/codecs/deflate.h"
+#include "foundation/codecs/deflate_tables.h"
 
 namespace kro {
 namespace {

@@ -1,5 +1,5 @@
 // Video frame files: walking the frames by their length words.
-#include "foundation/video_frames.h"
+#include "foundation/codecs/video_frames.h"
 
 namespace kro {
 

@@ -1,14 +1,14 @@
 // PNG reader: walks the chunks, joins the image data chunks whose CRC holds,
 // inflates them with the engine's deflate decoder, undoes the row filters and
 // converts the rows to the Image layout.
-#include "foundation/png.h"
+#include "foundation/codecs/png.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "foundation/deflate.h"
+#include "foundation/codecs/deflate.h"
 #include "foundation/file_bytes.h"
-#include "foundation/picture_file_size.h"
+#include "foundation/codecs/picture_file_size.h"
 
 namespace kro {
 

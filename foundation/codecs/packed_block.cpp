@@ -1,10 +1,10 @@
 // Packed blocks: the five byte filters around the deflate codec.
-#include "foundation/packed_block.h"
+#include "foundation/codecs/packed_block.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "foundation/deflate.h"
+#include "foundation/codecs/deflate.h"
 #include "foundation/fresh_memory.h"
 
 namespace kro {

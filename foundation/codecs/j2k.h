@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "foundation/image.h"
+#include "foundation/codecs/image.h"
 
 struct opj_image;
 

@@ -1,4 +1,4 @@
-#include "foundation/vec.h"
+#include "foundation/math/vec.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <new>
 #include <type_traits>
 
-#include "foundation/math_globals.h"
+#include "foundation/math/math_globals.h"
 
 namespace kro {
 namespace {

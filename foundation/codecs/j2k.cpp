@@ -1,6 +1,6 @@
 // JPEG 2000 glue: memory streams for OpenJPEG, the code stream search, the
 // conversion between OpenJPEG images and Image records, and the encoder set-up.
-#include "foundation/j2k.h"
+#include "foundation/codecs/j2k.h"
 
 #include <openjpeg.h>
 
@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "foundation/file_bytes.h"
-#include "foundation/picture_file_size.h"
+#include "foundation/codecs/picture_file_size.h"
 
 namespace kro {
 

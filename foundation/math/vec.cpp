@@ -1,6 +1,6 @@
-#include "foundation/vec.h"
+#include "foundation/math/vec.h"
 
-#include "foundation/direction_frame.h"
+#include "foundation/math/direction_frame.h"
 
 namespace kro {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/png.h"
+#include "foundation/codecs/png.h"
 
 namespace kro {
 namespace {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "foundation/file_bytes.h"
-#include "foundation/picture_file_size.h"
-#include "foundation/j2k.h"
-#include "foundation/video_frames.h"
+#include "foundation/codecs/picture_file_size.h"
+#include "foundation/codecs/j2k.h"
+#include "foundation/codecs/video_frames.h"
 
 namespace kro {
 namespace {

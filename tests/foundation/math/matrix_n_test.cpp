@@ -1,4 +1,4 @@
-#include "foundation/matrix_n.h"
+#include "foundation/math/matrix_n.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "tests/foundation/dense_elimination.h"
+#include "tests/foundation/math/dense_elimination.h"
 
 namespace kro {
 namespace {

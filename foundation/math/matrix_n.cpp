@@ -1,6 +1,6 @@
-#include "foundation/matrix_n.h"
+#include "foundation/math/matrix_n.h"
 
-#include "foundation/vec.h"
+#include "foundation/math/vec.h"
 
 namespace kro {
 namespace {

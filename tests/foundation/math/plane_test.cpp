@@ -1,4 +1,4 @@
-#include "foundation/plane.h"
+#include "foundation/math/plane.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "foundation/matrix4.h"
+#include "foundation/math/matrix4.h"
 
 #include <cmath>
 
-#include "foundation/direction_frame.h"
-#include "foundation/math_globals.h"
+#include "foundation/math/direction_frame.h"
+#include "foundation/math/math_globals.h"
 
 namespace kro {
 namespace {

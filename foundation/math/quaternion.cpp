@@ -1,9 +1,9 @@
-#include "foundation/quaternion.h"
+#include "foundation/math/quaternion.h"
 
 #include <cmath>
 
-#include "foundation/math_globals.h"
-#include "foundation/vec.h"
+#include "foundation/math/math_globals.h"
+#include "foundation/math/vec.h"
 
 namespace kro {
 namespace {

@@ -2,7 +2,7 @@
 // shared by the camera view, the align builders and Vec3::setPerpendicularAxis.
 #pragma once
 
-#include "foundation/vec.h"
+#include "foundation/math/vec.h"
 
 namespace kro {
 

@@ -1,4 +1,4 @@
-#include "foundation/quaternion.h"
+#include "foundation/math/quaternion.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "foundation/matrix4.h"
+#include "foundation/math/matrix4.h"
 
 namespace kro {
 namespace {

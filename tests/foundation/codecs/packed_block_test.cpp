@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "foundation/deflate.h"
-#include "foundation/packed_block.h"
+#include "foundation/codecs/deflate.h"
+#include "foundation/codecs/packed_block.h"
 
 namespace kro {
 namespace {

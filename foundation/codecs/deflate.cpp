@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "foundation/deflate.h"
-#include "foundation/deflate_tables.h"
+#include "foundation/codecs/deflate.h"
+#include "foundation/codecs/deflate_tables.h"
 
 namespace kro {
 

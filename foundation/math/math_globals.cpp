@@ -1,4 +1,4 @@
-#include "foundation/math_globals.h"
+#include "foundation/math/math_globals.h"
 
 namespace kro {
 

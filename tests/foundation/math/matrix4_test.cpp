@@ -1,4 +1,4 @@
-#include "foundation/matrix4.h"
+#include "foundation/math/matrix4.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "foundation/math_globals.h"
+#include "foundation/math/math_globals.h"
 
 namespace kro {
 namespace {

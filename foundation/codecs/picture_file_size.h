@@ -3,7 +3,7 @@
 #pragma once
 #include <cstddef>
 
-#include "foundation/image.h"
+#include "foundation/codecs/image.h"
 
 namespace kro {
 

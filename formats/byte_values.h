@@ -11,7 +11,7 @@
 namespace kro {
 
 // Values at p, least significant byte first; the caller knows the bytes are
-// there. Written out byte by byte so the compiler makes each one plain load.
+// there. Spelled out byte by byte, which the compiler turns into one load.
 inline uint32_t u16At(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 inline uint32_t u24At(const uint8_t* p) { return u16At(p) | uint32_t(p[2]) << 16; }
 inline uint32_t u32At(const uint8_t* p) {
@@ -28,6 +28,8 @@ inline uint32_t bitsOfFloat(float value) {
   return bits;
 }
 inline float f32At(const uint8_t* p) { return floatOfBits(u32At(p)); }
+inline Vec2 vec2At(const uint8_t* p) { return Vec2(f32At(p), f32At(p + 4)); }
+inline Vec3 vec3At(const uint8_t* p) { return Vec3(f32At(p), f32At(p + 4), f32At(p + 8)); }
 
 // Stores the low bytes of value at p, least significant first.
 inline void putU16At(uint8_t* p, uint32_t value) {

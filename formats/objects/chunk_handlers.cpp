@@ -179,7 +179,7 @@ bool readMorphFrames(ChunkStream& c, AnimNode* node, uint32_t count, MorphForm f
     for (uint32_t i = 0; i < nv; ++i, p += vertexBytes) {
       key[i].normal = Vec3(0.0f, 0.0f, 0.0f);
       if (form == MorphForm::kFloats) {
-        key[i].position = Vec3(f32At(p), f32At(p + 4), f32At(p + 8));
+        key[i].position = vec3At(p);
         continue;
       }
       const uint32_t word = u32At(p);

@@ -75,16 +75,18 @@ struct KeyBox {
 // bound to test per field.
 struct CheckedRecords {
   const uint8_t* at;
-  bool bytes(void* destination, uint32_t count) {
-    std::memcpy(destination, at, count);
-    at += count;
-    return true;
-  }
-  uint32_t u16() { return u16From(*this); }
-  uint32_t u32() { return u32From(*this); }
-  Vec2 vec2() { return vec2From(*this); }
-  Vec3 vec3() { return vec3From(*this); }
+  uint32_t u16() { return next(u16At(at), 2); }
+  uint32_t u32() { return next(u32At(at), 4); }
+  Vec2 vec2() { return next(vec2At(at), 8); }
+  Vec3 vec3() { return next(vec3At(at), 12); }
   bool failed() const { return false; }
+
+ private:
+  template <typename Value>
+  Value next(Value value, uint32_t width) {
+    at += width;
+    return value;
+  }
 };
 
 template <typename Source>

@@ -4,29 +4,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "formats/byte_values.h"
 #include "foundation/fresh_memory.h"
 #include "foundation/codecs/packed_block.h"
 #include "formats/scene_values.h"
 
 namespace kro {
 
-namespace {
-
-uint32_t littleEndian(const uint8_t* bytes, int width) {
-  uint32_t value = 0;
-  for (int k = width - 1; k >= 0; --k) value = (value << 8) | bytes[k];
-  return value;
-}
-
-}  // namespace
-
-bool ByteStreamReader::readBytes(void* destination, uint32_t count) {
-  if (failed || count > remaining()) {
+bool ByteStreamReader::bytes(void* destination, uint32_t count) {
+  if (failed || !copyBounded(destination, data, position, size, count)) {
     failed = true;
     return false;
   }
-  if (count > 0) std::memcpy(destination, data + position, count);
-  position += count;
   return true;
 }
 
@@ -39,41 +28,12 @@ bool ByteStreamReader::skip(uint32_t count) {
   return true;
 }
 
-uint8_t ByteStreamReader::readU8() {
-  uint8_t value = 0;
-  readBytes(&value, 1);
-  return value;
-}
-
-uint32_t ByteStreamReader::readU16() {
-  uint8_t bytes[2]{};
-  return readBytes(bytes, 2) ? littleEndian(bytes, 2) : 0;
-}
-
-uint32_t ByteStreamReader::readU32() {
-  uint8_t bytes[4]{};
-  return readBytes(bytes, 4) ? littleEndian(bytes, 4) : 0;
-}
-
-float ByteStreamReader::readFloat() {
-  const uint32_t bits = readU32();
-  float value = 0.0f;
-  std::memcpy(&value, &bits, 4);
-  return value;
-}
-
-Vec2 ByteStreamReader::readVec2() {
-  const float u = readFloat();
-  const float v = readFloat();
-  return Vec2(u, v);
-}
-
-Vec3 ByteStreamReader::readVec3() {
-  const float x = readFloat();
-  const float y = readFloat();
-  const float z = readFloat();
-  return Vec3(x, y, z);
-}
+uint8_t ByteStreamReader::readU8() { return u8From(*this); }
+uint32_t ByteStreamReader::readU16() { return u16From(*this); }
+uint32_t ByteStreamReader::readU32() { return u32From(*this); }
+float ByteStreamReader::readFloat() { return f32From(*this); }
+Vec2 ByteStreamReader::readVec2() { return vec2From(*this); }
+Vec3 ByteStreamReader::readVec3() { return vec3From(*this); }
 
 void ByteStreamReader::release() {
   std::free(data);

@@ -34,7 +34,7 @@ struct ByteStreamReader {
   Vec2 readVec2();  // u, v
   Vec3 readVec3();  // x, y, z
   // count bytes into destination (which is left unchanged on failure).
-  bool readBytes(void* destination, uint32_t count);
+  bool bytes(void* destination, uint32_t count);
   bool skip(uint32_t count);
 
   // Frees data and sets every field back to an empty record.

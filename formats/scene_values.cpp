@@ -4,24 +4,23 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "formats/byte_values.h"
+
 namespace kro {
 
 bool readValue(void* destination, int size, int /*count*/, FILE* file) {
   const int width = size == 1 || size == 2 ? size : 4;
   uint8_t bytes[4]{};
   const bool complete = std::fread(bytes, 1, static_cast<size_t>(width), file) == static_cast<size_t>(width);
-  uint32_t value = 0;
-  if (complete) {
-    for (int k = width - 1; k >= 0; --k) value = (value << 8) | bytes[k];
-  }
+  if (!complete) std::memset(bytes, 0, sizeof bytes);
   if (width == 1) {
-    const uint8_t v = static_cast<uint8_t>(value);
-    std::memcpy(destination, &v, 1);
+    std::memcpy(destination, bytes, 1);
   } else if (width == 2) {
-    const uint16_t v = static_cast<uint16_t>(value);
+    const uint16_t v = static_cast<uint16_t>(u16At(bytes));
     std::memcpy(destination, &v, 2);
   } else {
-    std::memcpy(destination, &value, 4);
+    const uint32_t v = u32At(bytes);
+    std::memcpy(destination, &v, 4);
   }
   return complete;
 }
@@ -41,7 +40,7 @@ size_t writeValue(const void* source, int size, int /*count*/, FILE* file) {
     std::memcpy(&value, source, 4);
   }
   uint8_t bytes[4]{};
-  for (int k = 0; k < width; ++k) bytes[k] = static_cast<uint8_t>(value >> (8 * k));
+  putU32At(bytes, value);
   return std::fwrite(bytes, static_cast<size_t>(width), 1, file);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "formats/byte_values.h"
 #include "formats/objects/chunk_stream.h"
 #include "formats/scene_read/scene_meshes.h"
 #include "foundation/fresh_memory.h"
@@ -54,17 +55,6 @@ constexpr uint32_t kLightWithExtraWord = 0x40;
 // An "ANI2" coordinate: q / 1023 of the box.
 constexpr float kPackedStep = 0.0009775171f;
 constexpr uint32_t kPackedMask = 0x3FF;
-
-uint32_t wordAt(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-float floatAt(const uint8_t* p) {
-  const uint32_t bits = wordAt(p);
-  float value = 0.0f;
-  std::memcpy(&value, &bits, 4);
-  return value;
-}
 
 Quaternion readRotation(ByteStreamReader& s) {
   const float x = s.readFloat();
@@ -159,7 +149,7 @@ bool readMorphFrames(ChunkStream& c, AnimNode* node, uint32_t count, MorphForm f
     if (!s.holds(first, 1)) return false;
     text = static_cast<char*>(std::calloc(uint64_t{first} + 1, 1));
     if (text == nullptr) return false;
-    s.readBytes(text, first);
+    s.bytes(text, first);
   }
   Vec3 boxMin{0.0f, 0.0f, 0.0f};
   Vec3 boxMax{0.0f, 0.0f, 0.0f};
@@ -189,10 +179,10 @@ bool readMorphFrames(ChunkStream& c, AnimNode* node, uint32_t count, MorphForm f
     for (uint32_t i = 0; i < nv; ++i, p += vertexBytes) {
       key[i].normal = Vec3(0.0f, 0.0f, 0.0f);
       if (form == MorphForm::kFloats) {
-        key[i].position = Vec3(floatAt(p), floatAt(p + 4), floatAt(p + 8));
+        key[i].position = vec3At(p);
         continue;
       }
-      const uint32_t word = wordAt(p);
+      const uint32_t word = u32At(p);
       key[i].position = Vec3(boxMin.x + ((word >> 20) & kPackedMask) * extent.x * kPackedStep,
                              boxMin.y + ((word >> 10) & kPackedMask) * extent.y * kPackedStep,
                              boxMin.z + (word & kPackedMask) * extent.z * kPackedStep);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "formats/byte_values.h"
 #include "foundation/codecs/deflate.h"
 #include "foundation/fresh_memory.h"
 #include "geometry/mesh/mesh_object.h"
@@ -242,16 +243,12 @@ struct PackedSpan {
   uint32_t rawSize = 0;
 };
 
-uint32_t fileWord(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 // The block at `at` (u32 packed size, u32 raw size, the deflate stream), moving
 // `at` past it; false when its sizes cannot be true. Both sizes 0: an empty block.
 bool packedSpanAt(const uint8_t* data, size_t size, size_t& at, PackedSpan& span) {
   if (size - at < 8) return false;
-  span.packedSize = fileWord(data + at);
-  span.rawSize = fileWord(data + at + 4);
+  span.packedSize = u32At(data + at);
+  span.rawSize = u32At(data + at + 4);
   at += 8;
   if (span.packedSize == 0 && span.rawSize == 0) return true;
   if (span.packedSize == 0 || span.rawSize == 0 || span.packedSize > size - at) return false;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "formats/byte_values.h"
 #include "formats/post_load/scene_post_load.h"
 #include "formats/scene_read/scene_meshes.h"
 #include "formats/scene_read/scene_sections.h"
@@ -74,33 +75,18 @@ struct KeyBox {
 // bound to test per field.
 struct CheckedRecords {
   const uint8_t* at;
-  uint32_t u16() {
-    const uint32_t v = static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8;
-    at += 2;
-    return v;
-  }
-  uint32_t u32() {
-    const uint32_t v = static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
-                       static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
-    at += 4;
-    return v;
-  }
-  float f32() {
-    const uint32_t bits = u32();
-    float f = 0.0f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-  }
-  Vec2 vec2() {
-    const float u = f32();
-    return Vec2(u, f32());
-  }
-  Vec3 vec3() {
-    const float x = f32();
-    const float y = f32();
-    return Vec3(x, y, f32());
-  }
+  uint32_t u16() { return next(u16At(at), 2); }
+  uint32_t u32() { return next(u32At(at), 4); }
+  Vec2 vec2() { return next(vec2At(at), 8); }
+  Vec3 vec3() { return next(vec3At(at), 12); }
   bool failed() const { return false; }
+
+ private:
+  template <typename Value>
+  Value next(Value value, uint32_t width) {
+    at += width;
+    return value;
+  }
 };
 
 template <typename Source>

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "formats/byte_values.h"
 #include "formats/post_load/scene_post_load.h"
 #include "formats/scene_read/scene_meshes.h"
 #include "formats/scene_read/scene_reader_sections.h"
@@ -51,8 +52,7 @@ uint64_t formAFaceBytes(uint8_t p) {
 
 uint32_t read24(ByteStreamReader& s) {
   uint8_t b[3]{};
-  s.readBytes(b, 3);
-  return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16;
+  return s.bytes(b, 3) ? u24At(b) : 0;
 }
 
 bool readFormA(ByteStreamReader& s, MeshObject& m, uint8_t p, bool rebase) {

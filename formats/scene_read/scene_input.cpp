@@ -1,10 +1,8 @@
 // Reads of the open scene file, bounded by the bytes the scene still holds.
 #include "formats/scene_read/scene_input.h"
 
-#include <cstring>
-
+#include "formats/byte_values.h"
 #include "formats/scene_read/scene_pictures.h"
-#include "formats/scene_values.h"
 
 namespace kro {
 
@@ -52,39 +50,10 @@ bool SceneInput::skip(uint64_t count) {
   return true;
 }
 
-uint32_t SceneInput::u32() {
-  uint32_t value = 0;
-  if (failed || left < 4 || !readValue(&value, 4, 1, file)) {
-    refuse();
-    return 0;
-  }
-  left -= 4;
-  return value;
-}
-
-uint8_t SceneInput::u8() {
-  uint8_t value = 0;
-  if (failed || left < 1 || !readValue(&value, 1, 1, file)) {
-    refuse();
-    return 0;
-  }
-  left -= 1;
-  return value;
-}
-
-float SceneInput::f32() {
-  const uint32_t bits = u32();
-  float value = 0.0f;
-  std::memcpy(&value, &bits, 4);
-  return value;
-}
-
-Vec3 SceneInput::vec3() {
-  const float x = f32();
-  const float y = f32();
-  const float z = f32();
-  return Vec3(x, y, z);
-}
+uint32_t SceneInput::u32() { return u32From(*this); }
+uint8_t SceneInput::u8() { return u8From(*this); }
+float SceneInput::f32() { return f32From(*this); }
+Vec3 SceneInput::vec3() { return vec3From(*this); }
 
 bool SceneInput::block() {
   if (failed) return false;

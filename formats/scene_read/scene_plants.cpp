@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "formats/byte_values.h"
 #include "formats/scene_read/scene_reader_sections.h"
 #include "geometry/plants/branch_object.h"
 #include "geometry/plants/random_pool.h"
@@ -27,12 +28,6 @@ int32_t truncateToInt(float f) {
   return static_cast<int32_t>(f);
 }
 
-float wordAsFloat(uint32_t word) {
-  float f = 0.0f;
-  std::memcpy(&f, &word, 4);
-  return f;
-}
-
 struct PlantEntry {
   uint32_t words[kScenePlantsPlantWords];
   Vec3 position;
@@ -43,7 +38,7 @@ PlantEntry readEntry(ByteStreamReader& s, uint8_t version) {
   PlantEntry e{};
   if (version == 3) {
     for (uint32_t& word : e.words) word = s.readU32();
-    e.words[kLevelWordCopy] = static_cast<uint32_t>(truncateToInt(wordAsFloat(e.words[kLevelWordCopy])));
+    e.words[kLevelWordCopy] = static_cast<uint32_t>(truncateToInt(floatOfBits(e.words[kLevelWordCopy])));
   } else {
     for (int32_t k = 0; k <= kScaleWord; ++k) e.words[k] = s.readU32();
     for (int32_t k = kFirstValueWord; k < kScenePlantsPlantWords; ++k) e.words[k] = s.readU32();
@@ -57,25 +52,21 @@ PlantEntry readEntry(ByteStreamReader& s, uint8_t version) {
 BranchParameters* makeParameters(const uint32_t* words) {
   BranchParameters* p = new BranchParameters();
   p->lastLevel = static_cast<int32_t>(words[0]);
-  p->shapeValue = wordAsFloat(words[1]);
-  p->childScale = wordAsFloat(words[2]);
-  p->radiusRatio = wordAsFloat(words[3]);
-  p->branchDensity = wordAsFloat(words[4]);
-  p->cardSize = wordAsFloat(words[5]);
-  p->segmentBase = truncateToInt(wordAsFloat(words[6]));
-  p->maxAngle = truncateToInt(wordAsFloat(words[7]));
-  p->lowestBranch = wordAsFloat(words[8]);
+  p->shapeValue = floatOfBits(words[1]);
+  p->childScale = floatOfBits(words[2]);
+  p->radiusRatio = floatOfBits(words[3]);
+  p->branchDensity = floatOfBits(words[4]);
+  p->cardSize = floatOfBits(words[5]);
+  p->segmentBase = truncateToInt(floatOfBits(words[6]));
+  p->maxAngle = truncateToInt(floatOfBits(words[7]));
+  p->lowestBranch = floatOfBits(words[8]);
   p->random = &randomPool;
   p->firstCardLevel = static_cast<int32_t>(words[kLevelWordCopy]);
-  for (int32_t k = 0; k < 7; ++k) p->extra[k] = wordAsFloat(words[11 + k]);
+  for (int32_t k = 0; k < 7; ++k) p->extra[k] = floatOfBits(words[11 + k]);
   return p;
 }
 
-float scaleOf(const uint8_t* record) {
-  uint32_t word = 0;
-  std::memcpy(&word, record + 4 * kScaleWord, 4);
-  return wordAsFloat(word);
-}
+float scaleOf(const uint8_t* record) { return f32At(record + 4 * kScaleWord); }
 
 // Plant i from its entry; e is the entry's place in this block, which bounds
 // the plants it may share with.
@@ -94,7 +85,7 @@ void makePlant(World& w, int32_t i, int32_t e, const PlantEntry& entry, uint8_t 
     if (version >= 2) b->shadowExcluded = entry.shadowExcluded;
     if (w.sceneBspMode == 1) b->setMode(1);
   }
-  const float scale = wordAsFloat(entry.words[kScaleWord]);
+  const float scale = floatOfBits(entry.words[kScaleWord]);
   int32_t match = -1;
   for (int32_t j = 0; j < e; ++j) {
     const BranchPair& other = w.branches[j];

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "formats/byte_values.h"
 #include "formats/post_load/scene_post_load.h"
 #include "formats/scene_read/scene_meshes.h"
 #include "formats/scene_read/scene_reader_sections.h"
@@ -41,7 +42,7 @@ struct ObjectSource {
   // A field that is u16 in form A and u32 in forms B and C.
   uint32_t field() { return form == SecondGroupForm::A ? u16() : u32(); }
   bool bytes(void* destination, uint32_t count) {
-    return form == SecondGroupForm::C ? file->bytes(destination, count) : stream->readBytes(destination, count);
+    return form == SecondGroupForm::C ? file->bytes(destination, count) : stream->bytes(destination, count);
   }
   bool skip(uint64_t count) {
     return form == SecondGroupForm::C ? file->skip(count) : stream->skip(static_cast<uint32_t>(count));
@@ -50,12 +51,7 @@ struct ObjectSource {
   bool holds(uint64_t count, uint64_t recordBytes) const {
     return form == SecondGroupForm::C ? file->fileHolds(count, recordBytes) : stream->holds(count, recordBytes);
   }
-  Vec3 vec3() {
-    const float x = f32();
-    const float y = f32();
-    const float z = f32();
-    return Vec3(x, y, z);
-  }
+  Vec3 vec3() { return vec3From(*this); }
 };
 
 uint64_t groupVertexBytes(SecondGroupForm form) { return form == SecondGroupForm::A ? 14 : 20; }

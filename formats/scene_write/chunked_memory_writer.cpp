@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "formats/byte_values.h"
+
 namespace kro {
 
 ChunkedMemoryWriter::ChunkedMemoryWriter() {
@@ -38,20 +40,19 @@ void ChunkedMemoryWriter::append(const uint8_t* source, uint32_t count) {
 void ChunkedMemoryWriter::writeU8(uint8_t value) { append(&value, 1); }
 
 void ChunkedMemoryWriter::writeU16(uint16_t value) {
-  scratch[0] = static_cast<uint8_t>(value);
-  scratch[1] = static_cast<uint8_t>(value >> 8);
+  putU16At(scratch, value);
   append(scratch, 2);
 }
 
 void ChunkedMemoryWriter::putU16(int32_t value) { writeU16(static_cast<uint16_t>(value)); }
 
 void ChunkedMemoryWriter::writeU24(uint32_t value) {
-  for (int k = 0; k < 3; ++k) scratch[k] = static_cast<uint8_t>(value >> (8 * k));
+  putU24At(scratch, value);
   append(scratch, 3);
 }
 
 void ChunkedMemoryWriter::writeU32(uint32_t value) {
-  for (int k = 0; k < 4; ++k) scratch[k] = static_cast<uint8_t>(value >> (8 * k));
+  putU32At(scratch, value);
   append(scratch, 4);
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "formats/byte_values.h"
 #include "formats/scene_read/scene_header.h"
 #include "formats/scene_write/scene_save.h"
 #include "formats/scene_write/scene_save_writer.h"
@@ -15,11 +16,7 @@
 
 namespace kro {
 
-void SceneWriter::f32(float v) {
-  uint32_t bits = 0;
-  std::memcpy(&bits, &v, 4);
-  out.writeU32(bits);
-}
+void SceneWriter::f32(float v) { out.writeU32(bitsOfFloat(v)); }
 
 void SceneWriter::vec2(const Vec2& v) {
   f32(v.x);

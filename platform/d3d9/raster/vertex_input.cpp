@@ -99,15 +99,25 @@ bool makeVertexInputLayout(const DrawSnapshot& draw, VertexInputLayout& out) {
   return out.find(D3DDECLUSAGE_POSITION, 0) || out.find(D3DDECLUSAGE_POSITIONT, 0);
 }
 
-void fetchVertexElement(const DrawSnapshot& draw, const VertexInputElement& e, uint64_t vertex, float out[4]) {
+BoundVertexElement bindVertexElement(const DrawSnapshot& draw, const VertexInputElement* e) {
+  BoundVertexElement b;
+  if (e == nullptr) return b;
+  const RasterStream& s = draw.streams[e->stream];
+  const uint64_t end = uint64_t{e->offset} + elementBytes(e->type);
+  if (!s.data || end > s.size) return b;
+  b.data = s.data;
+  b.stride = s.stride;
+  // Vertex v's element ends at v * stride + end: inside the stream up to here.
+  b.lastVertex = s.stride == 0 ? UINT64_MAX : (s.size - end) / s.stride;
+  b.offset = e->offset;
+  b.type = e->type;
+  return b;
+}
+
+void decodeVertexElement(uint32_t type, const uint8_t* p, float out[4]) {
   out[0] = out[1] = out[2] = 0.0f;
   out[3] = 1.0f;
-  const RasterStream& s = draw.streams[e.stream];
-  const uint64_t start = vertex * s.stride + e.offset;
-  const uint32_t bytes = elementBytes(e.type);
-  if (!s.data || start + bytes > s.size || start + bytes < start) return;
-  const uint8_t* p = s.data + start;
-  switch (e.type) {
+  switch (type) {
     case D3DDECLTYPE_FLOAT4: out[3] = loadFloat(p + 12); [[fallthrough]];
     case D3DDECLTYPE_FLOAT3: out[2] = loadFloat(p + 8); [[fallthrough]];
     case D3DDECLTYPE_FLOAT2: out[1] = loadFloat(p + 4); [[fallthrough]];
@@ -120,7 +130,7 @@ void fetchVertexElement(const DrawSnapshot& draw, const VertexInputElement& e, u
       return;
     case D3DDECLTYPE_UBYTE4:
     case D3DDECLTYPE_UBYTE4N: {
-      const float scale = e.type == D3DDECLTYPE_UBYTE4N ? 1.0f / 255.0f : 1.0f;
+      const float scale = type == D3DDECLTYPE_UBYTE4N ? 1.0f / 255.0f : 1.0f;
       for (int i = 0; i < 4; ++i) out[i] = p[i] * scale;
       return;
     }
@@ -128,13 +138,13 @@ void fetchVertexElement(const DrawSnapshot& draw, const VertexInputElement& e, u
     case D3DDECLTYPE_SHORT2: out[1] = loadShort(p + 2); out[0] = loadShort(p); return;
     case D3DDECLTYPE_SHORT4N:
     case D3DDECLTYPE_SHORT2N: {
-      const int n = e.type == D3DDECLTYPE_SHORT4N ? 4 : 2;
+      const int n = type == D3DDECLTYPE_SHORT4N ? 4 : 2;
       for (int i = 0; i < n; ++i) out[i] = loadShort(p + 2 * i) / 32767.0f;
       return;
     }
     case D3DDECLTYPE_USHORT4N:
     case D3DDECLTYPE_USHORT2N: {
-      const int n = e.type == D3DDECLTYPE_USHORT4N ? 4 : 2;
+      const int n = type == D3DDECLTYPE_USHORT4N ? 4 : 2;
       for (int i = 0; i < n; ++i) out[i] = loadUShort(p + 2 * i) / 65535.0f;
       return;
     }

@@ -28,7 +28,30 @@ struct VertexInputLayout {
 // none. False when the layout names an unknown type or has no position.
 bool makeVertexInputLayout(const DrawSnapshot& draw, VertexInputLayout& out);
 
+// An element bound to its stream's data for one draw: what reading it for a
+// vertex needs, looked up once instead of per vertex.
+struct BoundVertexElement {
+  const uint8_t* data = nullptr;  // null: every vertex reads (0, 0, 0, 1)
+  uint64_t stride = 0;
+  uint64_t lastVertex = 0;  // the last vertex whose element lies wholly inside the stream
+  uint32_t offset = 0;
+  uint32_t type = 0;
+};
+
+// Element e of the draw's streams, bound; a null e binds nothing.
+BoundVertexElement bindVertexElement(const DrawSnapshot& draw, const VertexInputElement* e);
+
+// The element's four floats at `p`, missing components from (0, 0, 0, 1).
+void decodeVertexElement(uint32_t type, const uint8_t* p, float out[4]);
+
 // Element e of vertex number `vertex`; a vertex past its stream's end reads (0, 0, 0, 1).
-void fetchVertexElement(const DrawSnapshot& draw, const VertexInputElement& e, uint64_t vertex, float out[4]);
+inline void fetchVertexElement(const BoundVertexElement& e, uint64_t vertex, float out[4]) {
+  if (e.data == nullptr || vertex > e.lastVertex) {
+    out[0] = out[1] = out[2] = 0.0f;
+    out[3] = 1.0f;
+    return;
+  }
+  decodeVertexElement(e.type, e.data + vertex * e.stride + e.offset, out);
+}
 
 }  // namespace kro

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "platform/d3d9/raster/raster.h"
 
@@ -29,13 +30,14 @@ struct VertexInputLayout {
 bool makeVertexInputLayout(const DrawSnapshot& draw, VertexInputLayout& out);
 
 // An element bound to its stream's data for one draw: what reading it for a
-// vertex needs, looked up once instead of per vertex.
+// vertex needs, looked up once instead of per vertex. Filled only by
+// bindVertexElement, so arrays of them cost nothing to declare.
 struct BoundVertexElement {
-  const uint8_t* data = nullptr;  // null: every vertex reads (0, 0, 0, 1)
-  uint64_t stride = 0;
-  uint64_t lastVertex = 0;  // the last vertex whose element lies wholly inside the stream
-  uint32_t offset = 0;
-  uint32_t type = 0;
+  const uint8_t* data;  // null: every vertex reads (0, 0, 0, 1)
+  uint64_t stride;
+  uint64_t lastVertex;  // the last vertex whose element lies wholly inside the stream
+  uint32_t offset;
+  uint32_t type;
 };
 
 // Element e of the draw's streams, bound; a null e binds nothing.
@@ -51,7 +53,25 @@ inline void fetchVertexElement(const BoundVertexElement& e, uint64_t vertex, flo
     out[3] = 1.0f;
     return;
   }
-  decodeVertexElement(e.type, e.data + vertex * e.stride + e.offset, out);
+  const uint8_t* const p = e.data + vertex * e.stride + e.offset;
+  // Four, three and two floats, the positions and texture coordinates most
+  // layouts carry, without the call.
+  if (e.type == D3DDECLTYPE_FLOAT4) {
+    std::memcpy(out, p, 16);
+    return;
+  }
+  if (e.type == D3DDECLTYPE_FLOAT3) {
+    std::memcpy(out, p, 12);
+    out[3] = 1.0f;
+    return;
+  }
+  if (e.type == D3DDECLTYPE_FLOAT2) {
+    std::memcpy(out, p, 8);
+    out[2] = 0.0f;
+    out[3] = 1.0f;
+    return;
+  }
+  decodeVertexElement(e.type, p, out);
 }
 
 }  // namespace kro

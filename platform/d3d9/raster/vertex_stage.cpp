@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <immintrin.h>
+
 #include "platform/d3d9/shader/vertex_machine.h"
 
 namespace kro {
@@ -105,20 +107,21 @@ void setupFixedFunction(const DrawContext& ctx, const VertexInputLayout& layout,
   }
 }
 
-BoundVertexElement bindNumbered(const DrawSnapshot& d, const VertexInputLayout& layout, int8_t number) {
-  return bindVertexElement(d, number == kNoVertexElement ? nullptr : &layout.elements[number]);
+inline BoundVertexElement bindNumbered(const DrawSnapshot& d, const VertexInputLayout& layout, int8_t number) {
+  return number == kNoVertexElement ? BoundVertexElement{} : bindVertexElement(d, &layout.elements[number]);
 }
 
 // The set-up's elements bound to this draw's streams, which change from draw
-// to draw without the set-up changing.
-void bindFixedFunction(const DrawSnapshot& d, const VertexInputLayout& layout, const FixedFunctionSetup& ff,
+// to draw without the set-up changing: those fixedFunctionVertex reads.
+void bindFixedFunction(const DrawContext& ctx, const VertexInputLayout& layout, const FixedFunctionSetup& ff,
                        FixedFunctionInputs& in) {
-  for (int i = 0; i < 2; ++i) {
+  const DrawSnapshot& d = *ctx.draw;
+  for (int i = 0; i < (ff.tween ? 2 : 1); ++i) {
     in.position[i] = bindNumbered(d, layout, ff.position[i]);
     in.normal[i] = bindNumbered(d, layout, ff.normal[i]);
-    in.color[i] = bindNumbered(d, layout, ff.color[i]);
   }
-  for (int s = 0; s < kMaxTextureSets; ++s) in.texture[s] = bindNumbered(d, layout, ff.texture[s]);
+  for (int i = 0; i < 2; ++i) in.color[i] = bindNumbered(d, layout, ff.color[i]);
+  for (uint32_t s = 0; s < ctx.textureSets; ++s) in.texture[s] = bindNumbered(d, layout, ff.texture[s]);
 }
 
 // Colour of a material component, from the vertex when its source says so.
@@ -199,7 +202,11 @@ void light(const DrawContext& ctx, const FixedFunctionSetup& ff, const float vie
   specular[3] = ms[3];
 }
 
-inline float saturateScalar(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
+// Four colour components clamped to [0, 1], a NaN to 0: maxps and minps
+// answer their second operand unless the first is larger (smaller).
+inline void saturateColor(const float in[4], float out[4]) {
+  _mm_storeu_ps(out, _mm_min_ps(_mm_max_ps(_mm_loadu_ps(in), _mm_setzero_ps()), _mm_set1_ps(1.0f)));
+}
 
 void fixedFunctionVertex(const DrawContext& ctx, const FixedFunctionSetup& ff, const FixedFunctionInputs& in,
                          uint64_t vertex, float* pos, float* attr) {
@@ -238,10 +245,8 @@ void fixedFunctionVertex(const DrawContext& ctx, const FixedFunctionSetup& ff, c
     std::memcpy(diffuse, colors[0], 16);
     std::memcpy(specular, colors[1], 16);
   }
-  for (int c = 0; c < 4; ++c) {
-    diffuse[c] = saturateScalar(diffuse[c]);
-    specular[c] = saturateScalar(specular[c]);
-  }
+  saturateColor(diffuse, diffuse);
+  saturateColor(specular, specular);
   for (uint32_t s = 0; s < ctx.textureSets; ++s) {
     float* t = attr + kAttrTexture + 4 * s;
     t[0] = t[1] = t[2] = 0.0f;
@@ -289,7 +294,7 @@ void transformVertices(DrawContext& ctx, const VertexInputLayout& layout, const 
   const int64_t base = d.indices ? d.baseVertexIndex : 0;
   if (!d.vertexShader) {
     FixedFunctionInputs in;
-    bindFixedFunction(d, layout, ctx.fixedFunction, in);
+    bindFixedFunction(ctx, layout, ctx.fixedFunction, in);
     for (size_t i = first; i < last; ++i) {
       const int64_t v = base + sourceVertices[i];
       fixedFunctionVertex(ctx, ctx.fixedFunction, in, v < 0 ? UINT64_MAX / 2 : static_cast<uint64_t>(v),
@@ -326,10 +331,8 @@ void transformVertices(DrawContext& ctx, const VertexInputLayout& layout, const 
       const size_t i = blockFirst + k;
       std::memcpy(&ctx.clipPositions[4 * i], regs.position, 16);
       float* attr = &ctx.attributes[ctx.attrCount * i];
-      for (int c = 0; c < 4; ++c) {
-        attr[kAttrDiffuse + c] = saturateScalar(regs.color[0][c]);
-        attr[kAttrSpecular + c] = saturateScalar(regs.color[1][c]);
-      }
+      saturateColor(regs.color[0], attr + kAttrDiffuse);
+      saturateColor(regs.color[1], attr + kAttrSpecular);
       for (uint32_t s = 0; s < ctx.textureSets; ++s) std::memcpy(attr + kAttrTexture + 4 * s, regs.texture[s], 16);
     }
   }

@@ -52,6 +52,33 @@ TEST(VertexInput, ElementsReadOnlyWhatLiesInsideTheirStream) {
   EXPECT_EQ(std::vector<float>(out, out + 4), (std::vector<float>{0, 0, 0, 1}));
 }
 
+TEST(VertexInput, ElementTypesDecodeToFourFloats) {
+  const float floats[4] = {1.5f, -2.0f, 3.25f, 0.5f};
+  const uint8_t color[4] = {0x10, 0x80, 0xFF, 0x40};  // b, g, r, a
+  struct Case {
+    uint32_t type;
+    const void* bytes;
+    size_t size;
+    float expected[4];
+  };
+  const Case cases[] = {
+      {D3DDECLTYPE_FLOAT1, floats, sizeof(floats), {1.5f, 0.0f, 0.0f, 1.0f}},
+      {D3DDECLTYPE_FLOAT2, floats, sizeof(floats), {1.5f, -2.0f, 0.0f, 1.0f}},
+      {D3DDECLTYPE_FLOAT3, floats, sizeof(floats), {1.5f, -2.0f, 3.25f, 1.0f}},
+      {D3DDECLTYPE_FLOAT4, floats, sizeof(floats), {1.5f, -2.0f, 3.25f, 0.5f}},
+      {D3DDECLTYPE_D3DCOLOR, color, sizeof(color), {0xFF / 255.0f, 0x80 / 255.0f, 0x10 / 255.0f, 0x40 / 255.0f}},
+      {D3DDECLTYPE_UBYTE4N, color, sizeof(color), {0x10 / 255.0f, 0x80 / 255.0f, 0xFF / 255.0f, 0x40 / 255.0f}},
+  };
+  for (const Case& c : cases) {
+    DrawSnapshot d;
+    d.streams[0] = RasterStream{static_cast<const uint8_t*>(c.bytes), c.size, 16};
+    const VertexInputElement e{0, 0, c.type, D3DDECLUSAGE_TEXCOORD, 0};
+    float out[4] = {-1, -1, -1, -1};
+    fetchVertexElement(bindVertexElement(d, &e), 0, out);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(out[i], c.expected[i]) << "type " << c.type << " component " << i;
+  }
+}
+
 struct LitCorner {
   float x, y, z, nx, ny, nz;
   uint32_t color;

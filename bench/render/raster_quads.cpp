@@ -7,7 +7,6 @@
 // frame time and the time per draw at each thread count after checking that
 // every count draws the same picture.
 #include <benchmark/benchmark.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <string>
@@ -78,16 +77,6 @@ void renderQuads(Frame& f) {
   }
 }
 
-uint32_t quadsChecksum(int threads) {
-  rasterSetThreadCount(threads);
-  Frame frame(kQuadsWidth, kQuadsHeight);
-  renderQuads(frame);
-  rasterSetThreadCount(0);
-  uLong sum = crc32(0, Z_NULL, 0);
-  sum = crc32(sum, reinterpret_cast<const Bytef*>(frame.color.data()), uInt(frame.color.size() * 4));
-  return uint32_t(crc32(sum, reinterpret_cast<const Bytef*>(frame.depth.data()), uInt(frame.depth.size() * 4)));
-}
-
 void quadsBenchmark(benchmark::State& state) {
   rasterSetThreadCount(static_cast<int>(state.range(0)));
   Frame frame(kQuadsWidth, kQuadsHeight);
@@ -102,13 +91,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   const int cores = static_cast<int>(std::thread::hardware_concurrency() > 0 ? std::thread::hardware_concurrency() : 1);
   const std::vector<int> counts = threadSweep(cores);
-  const uint32_t one = quadsChecksum(1);
-  for (const int threads : counts) {
-    if (threads > 1 && quadsChecksum(threads) != one) {
-      std::fprintf(stderr, "raster_quads: %d threads draw another picture than 1 thread\n", threads);
-      return 1;
-    }
-  }
+  uint32_t one = 0;
+  if (!sameAtEveryCount("raster_quads", counts, kQuadsWidth, kQuadsHeight, renderQuads, one)) return 1;
   for (const int threads : counts) {
     benchmark::RegisterBenchmark("quadsBenchmark", quadsBenchmark)
         ->Arg(threads)

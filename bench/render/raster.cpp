@@ -10,7 +10,6 @@
 // and the program stops with an error if they differ; every timed run checks
 // its last frame against it too.
 #include <benchmark/benchmark.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -26,20 +25,8 @@ namespace {
 using namespace kro;
 using namespace kro::raster_bench;
 
-// CRC-32 of the colour and depth-stencil buffers: the shadow pass writes stencil only.
-uint32_t frameChecksum(const Frame& f) {
-  const auto crc = [](uLong sum, const std::vector<uint32_t>& v) {
-    return crc32(sum, reinterpret_cast<const Bytef*>(v.data()), uInt(v.size() * sizeof(uint32_t)));
-  };
-  return uint32_t(crc(crc(crc32(0, Z_NULL, 0), f.color), f.depth));
-}
-
 uint32_t renderChecksum(int scene, uint32_t width, int threads) {
-  rasterSetThreadCount(threads);
-  Frame frame(width, width * 3 / 4);
-  renderFrame(frame, scene);
-  rasterSetThreadCount(0);
-  return frameChecksum(frame);
+  return threadsChecksum(threads, width, width * 3 / 4, [scene](Frame& frame) { renderFrame(frame, scene); });
 }
 
 void frameBenchmark(benchmark::State& state, uint32_t checksum) {

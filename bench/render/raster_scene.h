@@ -2,9 +2,12 @@
 // software device (bench/render/raster.cpp) and, from the same vertices, textures and
 // camera, by OpenGL (bench/render/raster_peer.cpp).
 #pragma once
+#include <zlib.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -326,6 +329,40 @@ struct Frame {
     rasterDraw(draw);
   }
 };
+
+// CRC-32 of the colour and depth-stencil buffers: the shadow pass writes stencil only.
+inline uint32_t frameChecksum(const Frame& f) {
+  const auto crc = [](uLong sum, const std::vector<uint32_t>& v) {
+    return crc32(sum, reinterpret_cast<const Bytef*>(v.data()), uInt(v.size() * sizeof(uint32_t)));
+  };
+  return uint32_t(crc(crc(crc32(0, Z_NULL, 0), f.color), f.depth));
+}
+
+// The checksum of the frame `render` draws on `threads` raster threads.
+template <typename Render>
+uint32_t threadsChecksum(int threads, uint32_t width, uint32_t height, Render render) {
+  rasterSetThreadCount(threads);
+  Frame frame(width, height);
+  render(frame);
+  rasterSetThreadCount(0);
+  return frameChecksum(frame);
+}
+
+// Sets `one` to the checksum of the frame one raster thread draws and checks
+// that every count in `counts` draws the same; false, with the count that
+// does not named on stderr after `name`, otherwise.
+template <typename Render>
+bool sameAtEveryCount(const char* name, const std::vector<int>& counts, uint32_t width, uint32_t height, Render render,
+                      uint32_t& one) {
+  one = threadsChecksum(1, width, height, render);
+  for (const int threads : counts) {
+    if (threads > 1 && threadsChecksum(threads, width, height, render) != one) {
+      std::fprintf(stderr, "%s: %d threads draw another picture than 1 thread\n", name, threads);
+      return false;
+    }
+  }
+  return true;
+}
 
 // The thread counts both benchmarks sweep: 1, 2 and 4 and one per core,
 // those up to the core count.

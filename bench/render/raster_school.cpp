@@ -7,7 +7,6 @@
 // through the device (a vertex-shader constant set and an indexed draw per
 // fish, as the show's fishes are) adds what the device costs per draw.
 #include <benchmark/benchmark.h>
-#include <zlib.h>
 
 #include <cmath>
 #include <cstdio>
@@ -230,16 +229,6 @@ void deviceSchoolBenchmark(benchmark::State& state) {
   rasterSetThreadCount(0);
 }
 
-uint32_t checksum(int threads) {
-  rasterSetThreadCount(threads);
-  Frame frame(kWidth, kHeight);
-  renderSchool(frame);
-  rasterSetThreadCount(0);
-  uLong sum = crc32(0, Z_NULL, 0);
-  sum = crc32(sum, reinterpret_cast<const Bytef*>(frame.color.data()), uInt(frame.color.size() * 4));
-  return uint32_t(crc32(sum, reinterpret_cast<const Bytef*>(frame.depth.data()), uInt(frame.depth.size() * 4)));
-}
-
 void schoolBenchmark(benchmark::State& state) {
   rasterSetThreadCount(static_cast<int>(state.range(0)));
   Frame frame(kWidth, kHeight);
@@ -254,13 +243,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   const int cores = static_cast<int>(std::thread::hardware_concurrency() > 0 ? std::thread::hardware_concurrency() : 1);
   const std::vector<int> counts = threadSweep(cores);
-  const uint32_t one = checksum(1);
-  for (const int threads : counts) {
-    if (threads > 1 && checksum(threads) != one) {
-      std::fprintf(stderr, "raster_school: %d threads draw another picture than 1 thread\n", threads);
-      return 1;
-    }
-  }
+  uint32_t one = 0;
+  if (!sameAtEveryCount("raster_school", counts, kWidth, kHeight, renderSchool, one)) return 1;
   const std::pair<const char*, void (*)(benchmark::State&)> kBenchmarks[] = {
       {"schoolBenchmark", schoolBenchmark}, {"deviceSchoolBenchmark", deviceSchoolBenchmark}};
   for (const auto& [name, function] : kBenchmarks) {

@@ -519,7 +519,7 @@ bool rasterDraw(const DrawSnapshot& d) {
   gatherVertices(w, count);
   prepareClipPlanes(ctx);
   const size_t vertices = w.sourceVertices.size();
-  prepareVertexStage(ctx, vertices);
+  prepareVertexStage(ctx, w.layout, vertices);
   ctx.screen.resize(vertices);
   ctx.outcodes.resize(vertices);
   const uint64_t perJob = kVertexJobCost / vertexCost(ctx);

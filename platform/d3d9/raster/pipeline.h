@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/d3d9/raster/fixed_function_setup.h"
 #include "platform/d3d9/raster/raster.h"
 #include "platform/d3d9/raster/setup_key.h"
 #include "platform/d3d9/raster/surface_format.h"
@@ -20,7 +21,6 @@ namespace kro {
 constexpr int kAttrDiffuse = 0;
 constexpr int kAttrSpecular = 4;
 constexpr int kAttrTexture = 8;
-constexpr int kMaxTextureSets = 8;
 constexpr int kMaxAttributes = kAttrTexture + 4 * kMaxTextureSets;
 
 // Pixels are 1/256 of a pixel apart after snapping.
@@ -130,10 +130,13 @@ struct DrawContext {
   bool depthStencilOnly = false;  // no colour, nothing after shading: the depth-stencil walk
   int laneWidth = 4;              // lanes the depth-stencil walk uses: 4 or 8
   MergerSetup merger = {};
-  // What the pixel stage's and the vertex constants' set-ups above were
-  // worked out from; a run of draws that changes neither keeps them.
+  FixedFunctionSetup fixedFunction;
+  // What the pixel stage's, the vertex constants' and the fixed-function
+  // set-ups above were worked out from; a run of draws that changes none of
+  // what one reads keeps it.
   SetupKey pixelStageKey;
   SetupKey vertexConstantsKey;
+  SetupKey fixedFunctionKey;
 };
 
 }  // namespace kro

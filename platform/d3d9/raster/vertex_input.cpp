@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include <immintrin.h>
+
 #include "platform/d3d9/pixel_format.h"
 
 namespace kro {
@@ -62,6 +64,11 @@ inline float loadFloat(const uint8_t* p) {
   std::memcpy(&f, p, 4);
   return f;
 }
+inline uint32_t loadBits(const uint8_t* p) {
+  uint32_t u = 0;
+  std::memcpy(&u, p, 4);
+  return u;
+}
 inline float loadShort(const uint8_t* p) {
   int16_t s = 0;
   std::memcpy(&s, p, 2);
@@ -99,28 +106,41 @@ bool makeVertexInputLayout(const DrawSnapshot& draw, VertexInputLayout& out) {
   return out.find(D3DDECLUSAGE_POSITION, 0) || out.find(D3DDECLUSAGE_POSITIONT, 0);
 }
 
-void fetchVertexElement(const DrawSnapshot& draw, const VertexInputElement& e, uint64_t vertex, float out[4]) {
+BoundVertexElement bindVertexElement(const DrawSnapshot& draw, const VertexInputElement* e) {
+  BoundVertexElement b{};
+  if (e == nullptr) return b;
+  const RasterStream& s = draw.streams[e->stream];
+  const uint64_t end = uint64_t{e->offset} + elementBytes(e->type);
+  if (!s.data || end > s.size) return b;
+  b.data = s.data;
+  b.stride = s.stride;
+  // Vertex v's element ends at v * stride + end: inside the stream up to here.
+  b.lastVertex = s.stride == 0 ? UINT64_MAX : (s.size - end) / s.stride;
+  b.offset = e->offset;
+  b.type = e->type;
+  return b;
+}
+
+void decodeVertexElement(uint32_t type, const uint8_t* p, float out[4]) {
   out[0] = out[1] = out[2] = 0.0f;
   out[3] = 1.0f;
-  const RasterStream& s = draw.streams[e.stream];
-  const uint64_t start = vertex * s.stride + e.offset;
-  const uint32_t bytes = elementBytes(e.type);
-  if (!s.data || start + bytes > s.size || start + bytes < start) return;
-  const uint8_t* p = s.data + start;
-  switch (e.type) {
+  switch (type) {
     case D3DDECLTYPE_FLOAT4: out[3] = loadFloat(p + 12); [[fallthrough]];
     case D3DDECLTYPE_FLOAT3: out[2] = loadFloat(p + 8); [[fallthrough]];
     case D3DDECLTYPE_FLOAT2: out[1] = loadFloat(p + 4); [[fallthrough]];
     case D3DDECLTYPE_FLOAT1: out[0] = loadFloat(p); return;
-    case D3DDECLTYPE_D3DCOLOR:
-      out[0] = p[2] / 255.0f;
-      out[1] = p[1] / 255.0f;
-      out[2] = p[0] / 255.0f;
-      out[3] = p[3] / 255.0f;
+    case D3DDECLTYPE_D3DCOLOR: {
+      // Bytes b, g, r, a to r, g, b, a, each divided by 255 as a float.
+      const __m128i zero = _mm_setzero_si128();
+      const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(loadBits(p)));
+      const __m128i bgra = _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero);
+      const __m128i rgba = _mm_shuffle_epi32(bgra, _MM_SHUFFLE(3, 0, 1, 2));
+      _mm_storeu_ps(out, _mm_div_ps(_mm_cvtepi32_ps(rgba), _mm_set1_ps(255.0f)));
       return;
+    }
     case D3DDECLTYPE_UBYTE4:
     case D3DDECLTYPE_UBYTE4N: {
-      const float scale = e.type == D3DDECLTYPE_UBYTE4N ? 1.0f / 255.0f : 1.0f;
+      const float scale = type == D3DDECLTYPE_UBYTE4N ? 1.0f / 255.0f : 1.0f;
       for (int i = 0; i < 4; ++i) out[i] = p[i] * scale;
       return;
     }
@@ -128,13 +148,13 @@ void fetchVertexElement(const DrawSnapshot& draw, const VertexInputElement& e, u
     case D3DDECLTYPE_SHORT2: out[1] = loadShort(p + 2); out[0] = loadShort(p); return;
     case D3DDECLTYPE_SHORT4N:
     case D3DDECLTYPE_SHORT2N: {
-      const int n = e.type == D3DDECLTYPE_SHORT4N ? 4 : 2;
+      const int n = type == D3DDECLTYPE_SHORT4N ? 4 : 2;
       for (int i = 0; i < n; ++i) out[i] = loadShort(p + 2 * i) / 32767.0f;
       return;
     }
     case D3DDECLTYPE_USHORT4N:
     case D3DDECLTYPE_USHORT2N: {
-      const int n = e.type == D3DDECLTYPE_USHORT4N ? 4 : 2;
+      const int n = type == D3DDECLTYPE_USHORT4N ? 4 : 2;
       for (int i = 0; i < n; ++i) out[i] = loadUShort(p + 2 * i) / 65535.0f;
       return;
     }

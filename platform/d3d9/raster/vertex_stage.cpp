@@ -6,34 +6,16 @@
 #include <cmath>
 #include <cstring>
 
+#include <immintrin.h>
+
 #include "platform/d3d9/shader/vertex_machine.h"
 
 namespace kro {
 namespace {
 
-struct ViewLight {
-  uint32_t type;
-  float position[3];   // view space
-  float toLight[3];    // directional: unit vector towards the light
-  float direction[3];  // spot: unit direction the light shines in
-  const D3DLIGHT9* light;
-  float cosHalfTheta, cosHalfPhi;
-};
-
-struct FixedFunction {
-  float wvp[16];
-  float wv[16];
-  float normalMatrix[9];  // inverse transpose of the upper 3 x 3 of wv
-  ViewLight lights[kRasterMaxLights];
-  uint32_t lightCount;
-  bool lighting, specular, localViewer, normalize, colorVertex, tween;
-  float tweenFactor;
-  float ambient[4];
-  uint32_t diffuseSource, specularSource, ambientSource, emissiveSource;
-  const VertexInputElement* position[2];
-  const VertexInputElement* normal[2];
-  const VertexInputElement* color[2];
-  const VertexInputElement* texture[kMaxTextureSets];
+// The layout elements a fixed-function draw reads, bound to its streams.
+struct FixedFunctionInputs {
+  BoundVertexElement position[2], normal[2], color[2], texture[kMaxTextureSets];
 };
 
 inline float dot3(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
@@ -71,7 +53,12 @@ void inverseTranspose3(const float m[16], float out[9]) {
 
 const float* matrixOf(const D3DMATRIX& m) { return &m.m[0][0]; }
 
-void setupFixedFunction(const DrawContext& ctx, const VertexInputLayout& layout, FixedFunction& ff) {
+int8_t elementNumber(const VertexInputLayout& layout, uint32_t usage, uint32_t usageIndex) {
+  const VertexInputElement* e = layout.find(usage, usageIndex);
+  return e ? static_cast<int8_t>(e - layout.elements) : kNoVertexElement;
+}
+
+void setupFixedFunction(const DrawContext& ctx, const VertexInputLayout& layout, FixedFunctionSetup& ff) {
   const DrawSnapshot& d = *ctx.draw;
   const uint32_t* rs = d.renderStates;
   multiplyMatrix(matrixOf(d.world), matrixOf(d.view), ff.wv);
@@ -90,14 +77,15 @@ void setupFixedFunction(const DrawContext& ctx, const VertexInputLayout& layout,
   ff.ambientSource = rs[D3DRS_AMBIENTMATERIALSOURCE];
   ff.emissiveSource = rs[D3DRS_EMISSIVEMATERIALSOURCE];
   for (int i = 0; i < 2; ++i) {
-    ff.position[i] = layout.find(ctx.preTransformed ? D3DDECLUSAGE_POSITIONT : D3DDECLUSAGE_POSITION, i);
-    ff.normal[i] = layout.find(D3DDECLUSAGE_NORMAL, i);
-    ff.color[i] = layout.find(D3DDECLUSAGE_COLOR, i);
+    ff.position[i] = elementNumber(layout, ctx.preTransformed ? D3DDECLUSAGE_POSITIONT : D3DDECLUSAGE_POSITION, i);
+    ff.normal[i] = elementNumber(layout, D3DDECLUSAGE_NORMAL, i);
+    ff.color[i] = elementNumber(layout, D3DDECLUSAGE_COLOR, i);
   }
-  if (!ff.position[1]) ff.tween = false;
+  ff.positionFour = ff.position[0] != kNoVertexElement && layout.elements[ff.position[0]].type == D3DDECLTYPE_FLOAT4;
+  if (ff.position[1] == kNoVertexElement) ff.tween = false;
   for (uint32_t s = 0; s < kMaxTextureSets; ++s) {
     const uint32_t index = s < kRasterStageCount ? d.stageStates[s][D3DTSS_TEXCOORDINDEX] & 0xFFFFu : s;
-    ff.texture[s] = layout.find(D3DDECLUSAGE_TEXCOORD, index);
+    ff.texture[s] = elementNumber(layout, D3DDECLUSAGE_TEXCOORD, index);
   }
   ff.lightCount = 0;
   const uint32_t lights = d.lightCount < kRasterMaxLights ? d.lightCount : kRasterMaxLights;
@@ -106,7 +94,6 @@ void setupFixedFunction(const DrawContext& ctx, const VertexInputLayout& layout,
     const D3DLIGHT9& l = d.lights[i];
     ViewLight& v = ff.lights[ff.lightCount++];
     v.type = l.Type;
-    v.light = &l;
     const float pos[4] = {l.Position.x, l.Position.y, l.Position.z, 1.0f};
     float p4[4];
     transform4(pos, view, p4);
@@ -120,8 +107,25 @@ void setupFixedFunction(const DrawContext& ctx, const VertexInputLayout& layout,
   }
 }
 
+inline BoundVertexElement bindNumbered(const DrawSnapshot& d, const VertexInputLayout& layout, int8_t number) {
+  return number == kNoVertexElement ? BoundVertexElement{} : bindVertexElement(d, &layout.elements[number]);
+}
+
+// The set-up's elements bound to this draw's streams, which change from draw
+// to draw without the set-up changing: those fixedFunctionVertex reads.
+void bindFixedFunction(const DrawContext& ctx, const VertexInputLayout& layout, const FixedFunctionSetup& ff,
+                       FixedFunctionInputs& in) {
+  const DrawSnapshot& d = *ctx.draw;
+  for (int i = 0; i < (ff.tween ? 2 : 1); ++i) {
+    in.position[i] = bindNumbered(d, layout, ff.position[i]);
+    in.normal[i] = bindNumbered(d, layout, ff.normal[i]);
+  }
+  for (int i = 0; i < 2; ++i) in.color[i] = bindNumbered(d, layout, ff.color[i]);
+  for (uint32_t s = 0; s < ctx.textureSets; ++s) in.texture[s] = bindNumbered(d, layout, ff.texture[s]);
+}
+
 // Colour of a material component, from the vertex when its source says so.
-const float* materialColor(const FixedFunction& ff, uint32_t source, const float* material, const float vertex[2][4],
+const float* materialColor(const FixedFunctionSetup& ff, uint32_t source, const float* material, const float vertex[2][4],
                            const bool has[2]) {
   if (!ff.colorVertex) return material;
   if (source == D3DMCS_COLOR1 && has[0]) return vertex[0];
@@ -129,7 +133,7 @@ const float* materialColor(const FixedFunction& ff, uint32_t source, const float
   return material;
 }
 
-void light(const DrawContext& ctx, const FixedFunction& ff, const float viewPos[3], const float normal[3],
+void light(const DrawContext& ctx, const FixedFunctionSetup& ff, const float viewPos[3], const float normal[3],
            const float vertex[2][4], const bool has[2], float diffuse[4], float specular[4]) {
   const D3DMATERIAL9& mat = ctx.draw->material;
   const float* md = materialColor(ff, ff.diffuseSource, &mat.Diffuse.r, vertex, has);
@@ -151,7 +155,7 @@ void light(const DrawContext& ctx, const FixedFunction& ff, const float viewPos[
   float sumAmbient[3] = {0, 0, 0}, sumDiffuse[3] = {0, 0, 0}, sumSpecular[3] = {0, 0, 0};
   for (uint32_t i = 0; i < ff.lightCount; ++i) {
     const ViewLight& v = ff.lights[i];
-    const D3DLIGHT9& l = *v.light;
+    const D3DLIGHT9& l = ctx.draw->lights[i];
     float toLight[3];
     float atten = 1.0f;
     if (v.type == D3DLIGHT_DIRECTIONAL) {
@@ -198,18 +202,22 @@ void light(const DrawContext& ctx, const FixedFunction& ff, const float viewPos[
   specular[3] = ms[3];
 }
 
-inline float saturateScalar(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
+// Four colour components clamped to [0, 1], a NaN to 0: maxps and minps
+// answer their second operand unless the first is larger (smaller).
+inline void saturateColor(const float in[4], float out[4]) {
+  _mm_storeu_ps(out, _mm_min_ps(_mm_max_ps(_mm_loadu_ps(in), _mm_setzero_ps()), _mm_set1_ps(1.0f)));
+}
 
-void fixedFunctionVertex(const DrawContext& ctx, const FixedFunction& ff, uint64_t vertex, float* pos, float* attr) {
-  const DrawSnapshot& d = *ctx.draw;
+void fixedFunctionVertex(const DrawContext& ctx, const FixedFunctionSetup& ff, const FixedFunctionInputs& in,
+                         uint64_t vertex, float* pos, float* attr) {
   float p[4] = {0, 0, 0, 1};
-  if (ff.position[0]) fetchVertexElement(d, *ff.position[0], vertex, p);
+  if (ff.position[0] != kNoVertexElement) fetchVertexElement(in.position[0], vertex, p);
   float n[4] = {0, 0, 0, 0};
-  if (ff.normal[0]) fetchVertexElement(d, *ff.normal[0], vertex, n);
+  if (ff.normal[0] != kNoVertexElement) fetchVertexElement(in.normal[0], vertex, n);
   if (ff.tween) {
     float p1[4], n1[4] = {0, 0, 0, 0};
-    fetchVertexElement(d, *ff.position[1], vertex, p1);
-    if (ff.normal[1]) fetchVertexElement(d, *ff.normal[1], vertex, n1);
+    fetchVertexElement(in.position[1], vertex, p1);
+    if (ff.normal[1] != kNoVertexElement) fetchVertexElement(in.normal[1], vertex, n1);
     const float t = ff.tweenFactor;
     for (int i = 0; i < 3; ++i) {
       p[i] = p[i] * (1.0f - t) + p1[i] * t;
@@ -219,13 +227,13 @@ void fixedFunctionVertex(const DrawContext& ctx, const FixedFunction& ff, uint64
   if (ctx.preTransformed) {
     std::memcpy(pos, p, 16);
   } else {
-    if (!ff.position[0] || ff.position[0]->type != D3DDECLTYPE_FLOAT4) p[3] = 1.0f;
+    if (!ff.positionFour) p[3] = 1.0f;
     transform4(p, ff.wvp, pos);
   }
   float colors[2][4] = {{1, 1, 1, 1}, {0, 0, 0, 0}};
-  const bool has[2] = {ff.color[0] != nullptr, ff.color[1] != nullptr};
+  const bool has[2] = {ff.color[0] != kNoVertexElement, ff.color[1] != kNoVertexElement};
   for (int i = 0; i < 2; ++i) {
-    if (has[i]) fetchVertexElement(d, *ff.color[i], vertex, colors[i]);
+    if (has[i]) fetchVertexElement(in.color[i], vertex, colors[i]);
   }
   float* diffuse = attr + kAttrDiffuse;
   float* specular = attr + kAttrSpecular;
@@ -237,15 +245,13 @@ void fixedFunctionVertex(const DrawContext& ctx, const FixedFunction& ff, uint64
     std::memcpy(diffuse, colors[0], 16);
     std::memcpy(specular, colors[1], 16);
   }
-  for (int c = 0; c < 4; ++c) {
-    diffuse[c] = saturateScalar(diffuse[c]);
-    specular[c] = saturateScalar(specular[c]);
-  }
+  saturateColor(diffuse, diffuse);
+  saturateColor(specular, specular);
   for (uint32_t s = 0; s < ctx.textureSets; ++s) {
     float* t = attr + kAttrTexture + 4 * s;
     t[0] = t[1] = t[2] = 0.0f;
     t[3] = 1.0f;
-    if (ff.texture[s]) fetchVertexElement(d, *ff.texture[s], vertex, t);
+    if (ff.texture[s] != kNoVertexElement) fetchVertexElement(in.texture[s], vertex, t);
   }
 }
 
@@ -259,11 +265,18 @@ void multiplyMatrix(const float a[16], const float b[16], float out[16]) {
   }
 }
 
-void prepareVertexStage(DrawContext& ctx, size_t count) {
+void prepareVertexStage(DrawContext& ctx, const VertexInputLayout& layout, size_t count) {
   ctx.clipPositions.resize(count * 4);
   ctx.attributes.resize(count * ctx.attrCount);
   const DrawSnapshot& d = *ctx.draw;
-  if (!d.vertexShader) return;
+  if (!d.vertexShader) {
+    const SnapshotVersions& v = d.versions;
+    if (!keepSetup(ctx.fixedFunctionKey,
+                   setupKey(d, {v.transforms, v.renderStates, v.stages, v.lights, v.layout, v.shaders}, 0))) {
+      setupFixedFunction(ctx, layout, ctx.fixedFunction);
+    }
+    return;
+  }
   if (keepSetup(ctx.vertexConstantsKey, setupKey(d, {d.versions.shaders, d.versions.vertexConstants}, 0))) return;
   // The constant file for this draw: the device's values under the program's defs.
   float (*constants)[4] = ctx.vertexConstants;
@@ -280,18 +293,28 @@ void transformVertices(DrawContext& ctx, const VertexInputLayout& layout, const 
   const DrawSnapshot& d = *ctx.draw;
   const int64_t base = d.indices ? d.baseVertexIndex : 0;
   if (!d.vertexShader) {
-    FixedFunction ff;
-    setupFixedFunction(ctx, layout, ff);
+    FixedFunctionInputs in;
+    bindFixedFunction(ctx, layout, ctx.fixedFunction, in);
     for (size_t i = first; i < last; ++i) {
       const int64_t v = base + sourceVertices[i];
-      fixedFunctionVertex(ctx, ff, v < 0 ? UINT64_MAX / 2 : static_cast<uint64_t>(v), &ctx.clipPositions[4 * i],
-                          &ctx.attributes[ctx.attrCount * i]);
+      fixedFunctionVertex(ctx, ctx.fixedFunction, in, v < 0 ? UINT64_MAX / 2 : static_cast<uint64_t>(v),
+                          &ctx.clipPositions[4 * i], &ctx.attributes[ctx.attrCount * i]);
     }
     return;
   }
   const ShaderProgram& p = *d.vertexShader;
-  const VertexInputElement* inputs[kVertexShaderInputCount] = {};
-  for (const ShaderInputDeclaration& in : p.inputs) inputs[in.reg] = layout.find(in.usage, in.usageIndex);
+  // Only the inputs the program reads are fetched; one it does not declare
+  // binds nothing and reads (0, 0, 0, 1).
+  const VertexInputElement* declared[kVertexShaderInputCount] = {};
+  for (const ShaderInputDeclaration& in : p.inputs) declared[in.reg] = layout.find(in.usage, in.usageIndex);
+  BoundVertexElement inputs[kVertexShaderInputCount];
+  uint8_t inputRegisters[kVertexShaderInputCount];
+  int inputCount = 0;
+  for (uint32_t m = p.vertexPlan.inputsRead; m != 0; m &= m - 1) {
+    const int r = __builtin_ctz(m);
+    inputRegisters[inputCount] = static_cast<uint8_t>(r);
+    inputs[inputCount++] = bindVertexElement(d, declared[r]);
+  }
   // The machine runs a block of vertices side by side: fetch the block, run
   // it, then store its results.
   VertexShaderRegisters block[kVertexShaderLanes];
@@ -300,12 +323,7 @@ void transformVertices(DrawContext& ctx, const VertexInputLayout& layout, const 
     for (size_t k = 0; k < count; ++k) {
       const int64_t sv = base + sourceVertices[blockFirst + k];
       const uint64_t v = sv < 0 ? UINT64_MAX / 2 : static_cast<uint64_t>(sv);
-      for (int r = 0; r < kVertexShaderInputCount; ++r) {
-        float* in = block[k].input[r];
-        in[0] = in[1] = in[2] = 0.0f;
-        in[3] = 1.0f;
-        if (inputs[r]) fetchVertexElement(d, *inputs[r], v, in);
-      }
+      for (int i = 0; i < inputCount; ++i) fetchVertexElement(inputs[i], v, block[k].input[inputRegisters[i]]);
     }
     runVertexShaderBlock(p, ctx.vertexConstants, block, count);
     for (size_t k = 0; k < count; ++k) {
@@ -313,10 +331,8 @@ void transformVertices(DrawContext& ctx, const VertexInputLayout& layout, const 
       const size_t i = blockFirst + k;
       std::memcpy(&ctx.clipPositions[4 * i], regs.position, 16);
       float* attr = &ctx.attributes[ctx.attrCount * i];
-      for (int c = 0; c < 4; ++c) {
-        attr[kAttrDiffuse + c] = saturateScalar(regs.color[0][c]);
-        attr[kAttrSpecular + c] = saturateScalar(regs.color[1][c]);
-      }
+      saturateColor(regs.color[0], attr + kAttrDiffuse);
+      saturateColor(regs.color[1], attr + kAttrSpecular);
       for (uint32_t s = 0; s < ctx.textureSets; ++s) std::memcpy(attr + kAttrTexture + 4 * s, regs.texture[s], 16);
     }
   }

@@ -16,12 +16,14 @@ namespace kro {
 void multiplyMatrix(const float a[16], const float b[16], float out[16]);
 
 // Sizes ctx.clipPositions (4 floats a vertex) and ctx.attributes (ctx.attrCount
-// a vertex) for `count` vertices and loads the draw's vertex shader constants
-// unless they and the shader are those the last load had.
-void prepareVertexStage(DrawContext& ctx, size_t count);
+// a vertex) for `count` vertices, and loads the draw's vertex shader constants
+// or works out its fixed-function set-up from `layout`, unless what that reads
+// is what the last draw's had.
+void prepareVertexStage(DrawContext& ctx, const VertexInputLayout& layout, size_t count);
 
 // Transforms the vertices numbered sourceVertices[first..last) into their
-// places in ctx.clipPositions and ctx.attributes. Ranges that do not overlap
+// places in ctx.clipPositions and ctx.attributes, after prepareVertexStage
+// with the same layout. Ranges that do not overlap
 // may run on different threads.
 void transformVertices(DrawContext& ctx, const VertexInputLayout& layout, const uint32_t* sourceVertices, size_t first,
                        size_t last);

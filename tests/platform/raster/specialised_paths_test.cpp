@@ -94,6 +94,7 @@ TEST(RasterSpecialisedPaths, PlainDrawsGiveTheGeneralLoopsPixels) {
     uint32_t op1, alphaOp1;  // D3DTOP_DISABLE: one stage
     bool depthHoles;         // a depth pattern hides some quads of a pair and parts of others
     bool stencil;            // a stencil pattern and test too, counting up where drawn and down where hidden
+    uint32_t dstBlend = D3DBLEND_INVSRCALPHA;  // with blend; the source factor is SRCALPHA
   };
   const Case kCases[] = {
       {"base x diffuse, lightmap 2x (the room)", D3DFMT_X8R8G8B8, false, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE,
@@ -116,6 +117,10 @@ TEST(RasterSpecialisedPaths, PlainDrawsGiveTheGeneralLoopsPixels) {
        D3DTOP_DISABLE, D3DTOP_ADD, D3DTOP_MODULATE, false, false},
       {"diffuse alone", D3DFMT_A8R8G8B8, true, D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG2,
        D3DTOP_DISABLE, D3DTOP_DISABLE, false, false},
+      {"glowing sprite added by its alpha behind a depth pattern", D3DFMT_X8R8G8B8, true, D3DTOP_MODULATE,
+       D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTOP_DISABLE, D3DTOP_DISABLE, true, false, D3DBLEND_ONE},
+      {"added by its alpha into a target with alpha", D3DFMT_A8R8G8B8, true, D3DTOP_MODULATE, D3DTA_TEXTURE,
+       D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTOP_DISABLE, D3DTOP_DISABLE, false, false, D3DBLEND_ONE},
   };
   for (const Case& c : kCases) {
     const auto setup = [&](Scene& s, bool general) {
@@ -127,7 +132,7 @@ TEST(RasterSpecialisedPaths, PlainDrawsGiveTheGeneralLoopsPixels) {
       d.renderStates[D3DRS_TEXTUREFACTOR] = 0x80406080u;
       d.renderStates[D3DRS_ALPHABLENDENABLE] = c.blend;
       d.renderStates[D3DRS_SRCBLEND] = D3DBLEND_SRCALPHA;
-      d.renderStates[D3DRS_DESTBLEND] = D3DBLEND_INVSRCALPHA;
+      d.renderStates[D3DRS_DESTBLEND] = c.dstBlend;
       uint32_t* st0 = d.stageStates[0];
       st0[D3DTSS_COLOROP] = c.op0;
       st0[D3DTSS_COLORARG1] = st0[D3DTSS_ALPHAARG1] = c.arg01;
@@ -209,6 +214,7 @@ TEST(RasterSpecialisedPaths, PixelShaderPairsGiveTheQuadByQuadPixels) {
         src(kRegTemp, 0), src(kRegInput, 0, kSrcModSign), r1, op(kOpLrp, 4), dst(kRegTemp, 0, 0x8, 1, true), c0,
         src(kRegTemp, 0), v0},
        D3DBLEND_ONE, D3DBLEND_ONE, 0x7, 0, true},
+      {"texture times diffuse, added by its alpha", modulate, D3DBLEND_SRCALPHA, D3DBLEND_ONE, 0xF, 0, true},
       {"alpha test after the shader, depth written after it", modulate, 0, 0, 0xF, 0x60, true},
       {"texkill where u is below c0.r",
        {texld, r0, t0, op(kOpTexCoord, 2), dst(kRegTemp, 1, 0x7), t0, op(kOpSub, 3), dst(kRegTemp, 1, 0x7), r1, c0,

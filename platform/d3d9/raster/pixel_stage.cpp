@@ -44,14 +44,21 @@ void interpolate(const DrawContext& ctx, const TrianglePlanes& p, Lanes l1, Lane
   }
 }
 
-void runShader(const DrawContext& ctx, const Lanes* attr, QuadColor& color, uint8_t& killed, Lanes& z) {
-  PixelShaderQuad q;
-  // Registers the shader does not read are never looked at.
+// Points the shader's inputs (a PixelShaderQuad or PixelShaderPair) at the
+// interpolated attributes: the draw's texture coordinate sets, v0 and v1.
+// Registers the shader does not read are never looked at.
+template <class Inputs, class V>
+void pointShaderInputs(const DrawContext& ctx, const V* attr, Inputs& q) {
   for (uint32_t r = 0; r < kPixelShaderTextureCount; ++r) {
     q.texture[r] = r < ctx.textureSets ? attr + kAttrTexture + 4 * r : nullptr;
   }
   q.color[0] = attr + kAttrDiffuse;
   q.color[1] = attr + kAttrSpecular;
+}
+
+void runShader(const DrawContext& ctx, const Lanes* attr, QuadColor& color, uint8_t& killed, Lanes& z) {
+  PixelShaderQuad q;
+  pointShaderInputs(ctx, attr, q);
   runPixelShader(*ctx.draw->pixelShader, ctx.shaderDraw, q);
   color = q.result;
   killed = q.killed;
@@ -196,6 +203,14 @@ struct PairShader {
   bool depthPairs;  // depth or stencil tested on a surface depthStencilPair serves
   bool depthQuads;  // tested on another surface: quad by quad
   bool plainWrite;  // colorWriteIsPlain: the pair writers serve the draw
+  // A shader draw that tests depth after shading (for its alpha test or
+  // texkill), without stencil and with depth the shader leaves alone: a lane
+  // whose depth test fails before shading fails after it too (nothing else
+  // writes its pixel in between) and writes nothing, so it is dropped first
+  // by `probe`, the test without its write, and a pair left with no lane
+  // skips the shader.
+  bool earlyReject;
+  DepthStencil8 probe;
   WideLanes x0, y0, l1dx, l1dy, l2dx, l2dy, z0, dz1, dz2;
   WideLanes invW0, invW1, invW2, invW10, invW20;  // 1/w at the vertices, differences to vertex 0
   // The shaded attributes' planes in ctx.shadedAttributes's order; only the
@@ -211,6 +226,13 @@ struct PairShader {
     depthPairs = tested && depthStencilOnlyFits(c);
     depthQuads = tested && !depthPairs;
     plainWrite = Path == QuadPath::kPlainPairs || colorWriteIsPlain(c);
+    const MergerSetup& m = c.merger;
+    earlyReject = Path == QuadPath::kShaderPairs && c.lateDepth && !c.shaderWritesDepth && m.depthTest && !m.stencil &&
+                  depthPairs;
+    if (earlyReject) {
+      probe = depth;
+      probe.depthWrite = false;
+    }
     const SetupTriangle& t = *planes.t;
     x0 = wideSplat(t.x0);
     y0 = wideSplat(t.y0);
@@ -286,7 +308,8 @@ struct PairShader {
     const bool tested = depthPairs || depthQuads;
     WideLanes z = _mm256_setzero_ps();
     if (tested || late) z = _mm256_add_ps(_mm256_add_ps(z0, _mm256_mul_ps(l1, dz1)), _mm256_mul_ps(l2, dz2));
-    if (tested && !late) mask = depthStencil(qxA, qyA, qxB, qyB, sideBySide, mask, z);
+    if (tested && !late) mask = depthStencil(depth, qxA, qyA, qxB, qyB, sideBySide, mask, z);
+    if (earlyReject) mask = depthStencil(probe, qxA, qyA, qxB, qyB, sideBySide, mask, z);
     if (mask == 0) return;
     uint32_t maskA = mask & 0xFu, maskB = mask >> 4;
     WideLanes w1 = l1, w2 = l2;
@@ -305,7 +328,7 @@ struct PairShader {
       runPlainTextureStagesPair(ctx, attr, color);
     } else {
       mask &= shade(attr, color, z);
-      if (late && tested) mask = depthStencil(qxA, qyA, qxB, qyB, sideBySide, mask, z);
+      if (late && tested) mask = depthStencil(depth, qxA, qyA, qxB, qyB, sideBySide, mask, z);
       if (mask == 0) return;
       maskA = mask & 0xFu;
       maskB = mask >> 4;
@@ -322,12 +345,13 @@ struct PairShader {
     }
   }
 
-  // Depth and stencil of the pair's lanes in mask at depths z; the lanes that pass.
-  KRO_AVX2 uint32_t depthStencil(int qxA, int qyA, int qxB, int qyB, bool sideBySide, uint32_t mask,
-                                 WideLanes z) const {
+  // Depth and stencil of the pair's lanes in mask at depths z, by the states
+  // d where the pair walk serves the surface; the lanes that pass.
+  KRO_AVX2 uint32_t depthStencil(const DepthStencil8& d, int qxA, int qyA, int qxB, int qyB, bool sideBySide,
+                                 uint32_t mask, WideLanes z) const {
     if (depthPairs) {
-      return sideBySide ? depthStencilPair(ctx, depth, qxA, qyA, mask, z)
-                        : depthStencilSplitPair(ctx, depth, qxA, qyA, qxB, qyB, mask, z);
+      return sideBySide ? depthStencilPair(ctx, d, qxA, qyA, mask, z)
+                        : depthStencilSplitPair(ctx, d, qxA, qyA, qxB, qyB, mask, z);
     }
     const bool ccw = p.t->counterClockwise;
     const uint32_t a = mask & 0xFu, b = mask >> 4;
@@ -339,11 +363,7 @@ struct PairShader {
   // and the lanes that neither texkill nor the alpha test drop.
   KRO_AVX2 uint32_t shade(const WideLanes* attr, PairColor& color, WideLanes& z) const {
     PixelShaderPair q;
-    for (uint32_t r = 0; r < kPixelShaderTextureCount; ++r) {
-      q.texture[r] = r < ctx.textureSets ? attr + kAttrTexture + 4 * r : nullptr;
-    }
-    q.color[0] = attr + kAttrDiffuse;
-    q.color[1] = attr + kAttrSpecular;
+    pointShaderInputs(ctx, attr, q);
     runPixelShaderPair(*ctx.draw->pixelShader, ctx.shaderDraw, q);
     color = q.result;
     if (q.depthWritten) z = q.depth;

@@ -18,10 +18,11 @@ struct PixelShaderDraw {
   Lanes bump[kPixelShaderTextureCount][4];        // stage n's 00, 01, 10, 11 for bem r(n)
   const SamplerSetup* samplers;                   // stage n samples for texld r(n)
   Lanes low, high;                                // registers clamp to -maxValue..maxValue
-  // The same values over eight lanes, for runPixelShaderPair.
-  WideLanes wideConstants[kPixelShaderConstantCount][4];
-  WideLanes wideBump[kPixelShaderTextureCount][4];
-  WideLanes wideLow, wideHigh;
+  // The same values over eight lanes, for runPixelShaderPair (aligned as
+  // PairColor is, for the same reason).
+  alignas(32) WideLanes wideConstants[kPixelShaderConstantCount][4];
+  alignas(32) WideLanes wideBump[kPixelShaderTextureCount][4];
+  alignas(32) WideLanes wideLow, wideHigh;
 };
 
 void preparePixelShaderDraw(const float (*constants)[4], const float (*bumpMatrices)[4], const SamplerSetup* samplers,
@@ -47,7 +48,7 @@ struct PixelShaderPair {
   const WideLanes* texture[kPixelShaderTextureCount];
   const WideLanes* color[2];
   PairColor result;
-  WideLanes depth;
+  alignas(32) WideLanes depth;
   bool depthWritten;
   uint8_t killed;
 };

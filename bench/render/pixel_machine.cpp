@@ -2,12 +2,14 @@
 // the show's bump-light program (four texld, dp3 with _bx2 sources, partial
 // write masks) and an arithmetic program with co-issued pairs, swizzles and
 // source modifiers. The samplers have no texture, so a texld costs its call
-// and not its filtering. Prints nanoseconds per 2 x 2 quad on one core
-// (processor time), with the load average beside it.
+// and not its filtering. Each program runs quad by quad in four lanes and two
+// quads at a time in eight (where the processor has them). Prints nanoseconds
+// per 2 x 2 quad on one core (processor time), with the load average beside it.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -79,27 +81,64 @@ bool prepare(const char* text, size_t length, PixelRun& run) {
   return true;
 }
 
+// The timed loop: `runs` runs of the program, run n on inputs n * kInputsPerQuad
+// on (t0..t3, v0, v1) of quads or pairs of quads.
+template <class Record, class Input, class Run>
+void runEach(benchmark::State& state, const PixelRun& run, const std::vector<Input>& inputs, int runs, Run runOne) {
+  Record q = {};
+  for (auto _ : state) {
+    for (int n = 0; n < runs; ++n) {
+      const Input* in = &inputs[static_cast<size_t>(n) * kInputsPerQuad];
+      for (int t = 0; t < 4; ++t) q.texture[t] = in[t].c;
+      q.color[0] = in[4].c;
+      q.color[1] = in[5].c;
+      runOne(run.program, run.draw, q);
+      benchmark::DoNotOptimize(q.result);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kQuads);
+}
+
 void runQuads(benchmark::State& state, const char* text, size_t length) {
   PixelRun run;
   if (!prepare(text, length, run)) {
     state.SkipWithError("program not assembled");
     return;
   }
-  kro::PixelShaderQuad q = {};
-  for (auto _ : state) {
-    for (int n = 0; n < kQuads; ++n) {
-      const kro::QuadColor* in = &run.inputs[static_cast<size_t>(n) * kInputsPerQuad];
-      for (int t = 0; t < 4; ++t) q.texture[t] = in[t].c;
-      q.color[0] = in[4].c;
-      q.color[1] = in[5].c;
-      kro::runPixelShader(run.program, run.draw, q);
-      benchmark::DoNotOptimize(q.result);
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * kQuads);
+  runEach<kro::PixelShaderQuad>(state, run, run.inputs, kQuads, kro::runPixelShader);
 }
 BENCHMARK_CAPTURE(runQuads, bumpLight, kBumpLightProgram, sizeof kBumpLightProgram)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(runQuads, arithmetic, kArithmeticProgram, sizeof kArithmeticProgram)
+    ->Unit(benchmark::kMicrosecond);
+
+// The same quads two at a time: quads 2n and 2n + 1 share a run.
+void runPairs(benchmark::State& state, const char* text, size_t length) {
+  PixelRun run;
+  if (!kro::wideLanesEnabled()) {
+    state.SkipWithError("no eight-lane vectors on this processor");
+    return;
+  }
+  if (!prepare(text, length, run)) {
+    state.SkipWithError("program not assembled");
+    return;
+  }
+  std::vector<kro::PairColor> inputs(run.inputs.size() / 2);
+  for (size_t p = 0; p < inputs.size() / kInputsPerQuad; ++p) {
+    for (int r = 0; r < kInputsPerQuad; ++r) {
+      const kro::QuadColor& low = run.inputs[(2 * p) * kInputsPerQuad + r];
+      const kro::QuadColor& high = run.inputs[(2 * p + 1) * kInputsPerQuad + r];
+      for (int c = 0; c < 4; ++c) {
+        float lanes[8];
+        std::memcpy(lanes, &low.c[c], 16);
+        std::memcpy(lanes + 4, &high.c[c], 16);
+        std::memcpy(&inputs[p * kInputsPerQuad + r].c[c], lanes, 32);
+      }
+    }
+  }
+  runEach<kro::PixelShaderPair>(state, run, inputs, kQuads / 2, kro::runPixelShaderPair);
+}
+BENCHMARK_CAPTURE(runPairs, bumpLight, kBumpLightProgram, sizeof kBumpLightProgram)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(runPairs, arithmetic, kArithmeticProgram, sizeof kArithmeticProgram)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
@@ -111,6 +150,10 @@ int main(int argc, char** argv) {
   std::printf("pixel_machine_bump_light_cpu: %.1f ns/quad\n", collector.cpuSeconds("runQuads/bumpLight") * 1e9 / kQuads);
   std::printf("pixel_machine_arithmetic_cpu: %.1f ns/quad\n",
               collector.cpuSeconds("runQuads/arithmetic") * 1e9 / kQuads);
+  std::printf("pixel_machine_bump_light_pairs_cpu: %.1f ns/quad\n",
+              collector.cpuSeconds("runPairs/bumpLight") * 1e9 / kQuads);
+  std::printf("pixel_machine_arithmetic_pairs_cpu: %.1f ns/quad\n",
+              collector.cpuSeconds("runPairs/arithmetic") * 1e9 / kQuads);
   double load[3] = {0, 0, 0};
   if (getloadavg(load, 3) > 0) std::printf("load_average_1min: %.2f\n", load[0]);
   return collector.errorCount() == 0 ? 0 : 1;

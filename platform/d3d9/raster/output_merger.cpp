@@ -305,7 +305,8 @@ bool colorWriteIsPlain(const DrawContext& ctx) {
   // Every operation but these four adds, as in writeQuadColor.
   const bool adds = m.blendOp != D3DBLENDOP_SUBTRACT && m.blendOp != D3DBLENDOP_REVSUBTRACT &&
                     m.blendOp != D3DBLENDOP_MIN && m.blendOp != D3DBLENDOP_MAX;
-  return !m.blend || (m.srcBlend == D3DBLEND_SRCALPHA && m.dstBlend == D3DBLEND_INVSRCALPHA && adds);
+  const bool byAlpha = m.dstBlend == D3DBLEND_INVSRCALPHA || m.dstBlend == D3DBLEND_ONE;
+  return !m.blend || (m.srcBlend == D3DBLEND_SRCALPHA && byAlpha && adds);
 }
 
 void writePlainQuadColor(const DrawContext& ctx, int qx, int qy, uint32_t mask, const QuadColor& color) {
@@ -316,11 +317,12 @@ void writePlainQuadColor(const DrawContext& ctx, int qx, int qy, uint32_t mask, 
     storeQuad(ctx.target.bits, at, mask, packArgbLanes(color, alpha));
     return;
   }
-  // writeQuadColor's blend with its factors written out: src * a + dst * (1 - a).
+  // writeQuadColor's blend with its factors written out: src * a + dst * (1 - a),
+  // or src * a + dst * 1 for the added blend.
   QuadColor dst;
   unpackArgbLanes(loadQuad(ctx.target.bits, at, mask), alpha, dst);
   const Lanes a = saturate(color.c[3]);
-  const Lanes inverse = splat(1.0f) - a;
+  const Lanes inverse = ctx.merger.dstBlend == D3DBLEND_ONE ? splat(1.0f) : splat(1.0f) - a;
   QuadColor out;
   for (int i = 0; i < 3; ++i) out.c[i] = saturate(color.c[i]) * a + dst.c[i] * inverse;
   // A target without alpha keeps its own, which packing leaves out.
@@ -414,12 +416,14 @@ KRO_AVX2 uint32_t depthStencilSplitPair(const DrawContext& ctx, const DepthStenc
 namespace {
 
 // writePlainQuadColor's blend over eight lanes: colour blended over the
-// target's words dstWords by its alpha, packed.
-KRO_AVX2 __attribute__((always_inline)) inline WideInts blendPlainPair(const PairColor& color, WideInts dstWords, bool alpha) {
+// target's words dstWords by its alpha (added when added), packed.
+KRO_AVX2 __attribute__((always_inline)) inline WideInts blendPlainPair(const PairColor& color, WideInts dstWords, bool alpha,
+                                                                       bool added) {
   PairColor dst;
   unpackArgbWide(dstWords, alpha, dst);
   const WideLanes a = wideSaturate(color.c[3]);
-  const WideLanes inverse = _mm256_sub_ps(_mm256_set1_ps(1.0f), a);
+  const WideLanes one = _mm256_set1_ps(1.0f);
+  const WideLanes inverse = added ? one : _mm256_sub_ps(one, a);
   // Channel by channel, without a loop the compiler keeps (and its trips
   // through memory): src * a + dst * (1 - a).
   PairColor out;
@@ -439,7 +443,8 @@ KRO_AVX2 void writePlainPairColor(const DrawContext& ctx, int qx, int qy, uint32
   const size_t pitch = ctx.target.pitch;
   const bool alpha = ctx.target.format == D3DFMT_A8R8G8B8;
   const WideInts words =
-      ctx.merger.blend ? blendPlainPair(color, loadPair(row0, pitch, mask), alpha) : packArgbWide(color, alpha);
+      ctx.merger.blend ? blendPlainPair(color, loadPair(row0, pitch, mask), alpha, ctx.merger.dstBlend == D3DBLEND_ONE)
+                       : packArgbWide(color, alpha);
   storePair(row0, pitch, mask, words);
 }
 
@@ -452,7 +457,8 @@ KRO_AVX2 void writePlainSplitPairColor(const DrawContext& ctx, int qxA, int qyA,
   const bool alpha = ctx.target.format == D3DFMT_A8R8G8B8;
   const WideInts words =
       ctx.merger.blend
-          ? blendPlainPair(color, _mm256_set_m128i(loadQuad(bits, atB, maskB), loadQuad(bits, atA, maskA)), alpha)
+          ? blendPlainPair(color, _mm256_set_m128i(loadQuad(bits, atB, maskB), loadQuad(bits, atA, maskA)), alpha,
+                           ctx.merger.dstBlend == D3DBLEND_ONE)
           : packArgbWide(color, alpha);
   storeQuad(bits, atA, maskA, _mm256_castsi256_si128(words));
   storeQuad(bits, atB, maskB, _mm256_extracti128_si256(words, 1));

@@ -43,8 +43,8 @@ bool depthStencilOnlyFits(const DrawContext& ctx);
 void writeQuadColor(const DrawContext& ctx, int qx, int qy, uint32_t mask, const QuadColor& color);
 
 // True when the draw writes every channel of a 8-bit-per-channel target,
-// without blending or blending by source alpha (SRCALPHA, INVSRCALPHA, ADD):
-// the engine's opaque and translucent draws.
+// without blending or blending by source alpha (SRCALPHA, INVSRCALPHA or ONE,
+// ADD): the engine's opaque, translucent and glowing draws.
 bool colorWriteIsPlain(const DrawContext& ctx);
 
 // writeQuadColor for a draw whose colour write is plain: the same pixels.

@@ -127,6 +127,7 @@ struct DrawContext {
   bool lateDepth = false;      // depth and stencil after shading
   bool plainPixels = false;    // plain texture stages and colour write: the specialised quad loop
   bool widePlainPixels = false;  // plainPixels, two quads at a time in eight lanes
+  bool wideShaderPixels = false;  // a pixel shader with colour writes, two quads at a time in eight lanes
   bool depthStencilOnly = false;  // no colour, nothing after shading: the depth-stencil walk
   int laneWidth = 4;              // lanes the depth-stencil walk uses: 4 or 8
   MergerSetup merger = {};

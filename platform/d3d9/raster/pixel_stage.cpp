@@ -44,14 +44,21 @@ void interpolate(const DrawContext& ctx, const TrianglePlanes& p, Lanes l1, Lane
   }
 }
 
-void runShader(const DrawContext& ctx, const Lanes* attr, QuadColor& color, uint8_t& killed, Lanes& z) {
-  PixelShaderQuad q;
-  // Registers the shader does not read are never looked at.
+// Points the shader's inputs (a PixelShaderQuad or PixelShaderPair) at the
+// interpolated attributes: the draw's texture coordinate sets, v0 and v1.
+// Registers the shader does not read are never looked at.
+template <class Inputs, class V>
+void pointShaderInputs(const DrawContext& ctx, const V* attr, Inputs& q) {
   for (uint32_t r = 0; r < kPixelShaderTextureCount; ++r) {
     q.texture[r] = r < ctx.textureSets ? attr + kAttrTexture + 4 * r : nullptr;
   }
   q.color[0] = attr + kAttrDiffuse;
   q.color[1] = attr + kAttrSpecular;
+}
+
+void runShader(const DrawContext& ctx, const Lanes* attr, QuadColor& color, uint8_t& killed, Lanes& z) {
+  PixelShaderQuad q;
+  pointShaderInputs(ctx, attr, q);
   runPixelShader(*ctx.draw->pixelShader, ctx.shaderDraw, q);
   color = q.result;
   killed = q.killed;
@@ -96,6 +103,7 @@ void preparePixelStage(DrawContext& ctx) {
   ctx.lateDepth = ctx.shaderWritesDepth || (drops && (m.depthWrite || m.stencil));
   ctx.plainPixels = !d.pixelShader && !drops && ctx.colorWrites && textureStagesArePlain(ctx) && colorWriteIsPlain(ctx);
   ctx.widePlainPixels = ctx.plainPixels && wideLanesEnabled();
+  ctx.wideShaderPixels = d.pixelShader && ctx.colorWrites && wideLanesEnabled();
   // Without colour and with depth and stencil first, the general loop would
   // only test and write depth and stencil: the shorter loop does just that.
   ctx.depthStencilOnly = !ctx.colorWrites && !ctx.lateDepth && depthStencilOnlyFits(ctx);
@@ -164,10 +172,11 @@ void prepareShadedAttributes(DrawContext& ctx) {
 namespace {
 
 // The quad loops: the general one, the plain one for a draw whose pixels are
-// plain (no shader, no test after shading, plain stages and write) and the
-// same shading two quads at a time in eight lanes. They give the same pixels.
-// All walk a triangle the same way (walkQuadRows).
-enum class QuadPath { kGeneral, kPlain, kPlainPairs };
+// plain (no shader, no test after shading, plain stages and write), the
+// same shading two quads at a time in eight lanes, and pixel-shader draws two
+// quads at a time. They give the same pixels. All walk a triangle the same
+// way (walkQuadRows).
+enum class QuadPath { kGeneral, kPlain, kPlainPairs, kShaderPairs };
 
 // The plain loop's work on a quad whose depth and stencil passed in mask.
 void shadePlainQuad(const DrawContext& ctx, const TrianglePlanes& p, int qx, int qy, uint32_t mask, Lanes l1, Lanes l2) {
@@ -178,19 +187,30 @@ void shadePlainQuad(const DrawContext& ctx, const TrianglePlanes& p, int qx, int
   writePlainQuadColor(ctx, qx, qy, mask, color);
 }
 
-// The plain loop's pair of quads at (qx, qy) (lanes 0-3) and (qx + 2, qy)
-// (lanes 4-7), or of two quads anywhere in the triangle (split), mask bit i
-// for lane i: depth and stencil in eight lanes where the surface allows, then
-// both quads shaded and written in eight lanes, each lane in shadeQuadAs's
-// arithmetic. Built once per triangle: the triangle's
-// constants, attribute planes and depth and stencil states are splatted into
-// vectors once, where a pair reads them as memory operands.
-struct PlainPairShader {
+// The eight-lane loops' pair of quads at (qx, qy) (lanes 0-3) and (qx + 2,
+// qy) (lanes 4-7), or of two quads anywhere in the triangle (split), mask bit
+// i for lane i: depth and stencil in eight lanes where the surface allows,
+// then both quads shaded (by the plain texture stages or the pixel shader)
+// and written in eight lanes, each lane in shadeQuadAs's arithmetic and order
+// of tests. Built once per triangle: the triangle's constants, attribute
+// planes and depth and stencil states are splatted into vectors once, where a
+// pair reads them as memory operands.
+template <QuadPath Path>
+struct PairShader {
   const DrawContext& ctx;
   const TrianglePlanes& p;
   DepthStencil8 depth;
   bool depthPairs;  // depth or stencil tested on a surface depthStencilPair serves
   bool depthQuads;  // tested on another surface: quad by quad
+  bool plainWrite;  // colorWriteIsPlain: the pair writers serve the draw
+  // A shader draw that tests depth after shading (for its alpha test or
+  // texkill), without stencil and with depth the shader leaves alone: a lane
+  // whose depth test fails before shading fails after it too (nothing else
+  // writes its pixel in between) and writes nothing, so it is dropped first
+  // by `probe`, the test without its write, and a pair left with no lane
+  // skips the shader.
+  bool earlyReject;
+  DepthStencil8 probe;
   WideLanes x0, y0, l1dx, l1dy, l2dx, l2dy, z0, dz1, dz2;
   WideLanes invW0, invW1, invW2, invW10, invW20;  // 1/w at the vertices, differences to vertex 0
   // The shaded attributes' planes in ctx.shadedAttributes's order; only the
@@ -200,11 +220,19 @@ struct PlainPairShader {
 
   // planes holds prepareTriangleShape's fields: the planes' values come
   // straight from the vertices here, in prepareTrianglePlanes's arithmetic.
-  KRO_AVX2 PlainPairShader(const DrawContext& c, const TrianglePlanes& planes)
+  KRO_AVX2 PairShader(const DrawContext& c, const TrianglePlanes& planes)
       : ctx(c), p(planes), depth(makeDepthStencil8(c.merger, planes.t->counterClockwise)) {
     const bool tested = c.merger.depthTest || c.merger.stencil;
     depthPairs = tested && depthStencilOnlyFits(c);
     depthQuads = tested && !depthPairs;
+    plainWrite = Path == QuadPath::kPlainPairs || colorWriteIsPlain(c);
+    const MergerSetup& m = c.merger;
+    earlyReject = Path == QuadPath::kShaderPairs && c.lateDepth && !c.shaderWritesDepth && m.depthTest && !m.stencil &&
+                  depthPairs;
+    if (earlyReject) {
+      probe = depth;
+      probe.depthWrite = false;
+    }
     const SetupTriangle& t = *planes.t;
     x0 = wideSplat(t.x0);
     y0 = wideSplat(t.y0);
@@ -266,7 +294,6 @@ struct PlainPairShader {
   // into pair and split: pair's quads are known to lie side by side, and
   // neither pays a second call.
   KRO_AVX2 __attribute__((always_inline)) void shadePair(int qxA, int qyA, int qxB, int qyB, uint32_t mask) const {
-    const SetupTriangle& t = *p.t;
     const bool sideBySide = qyB == qyA && qxB == qxA + 2;
     const WideInts laneX = _mm256_setr_epi32(0, 1, 0, 1, 0, 1, 0, 1), laneY = _mm256_setr_epi32(0, 0, 1, 1, 0, 0, 1, 1);
     const WideInts quadX = _mm256_set_m128i(_mm_set1_epi32(qxB), _mm_set1_epi32(qxA));
@@ -276,19 +303,15 @@ struct PlainPairShader {
     const WideLanes dx = _mm256_sub_ps(px, x0), dy = _mm256_sub_ps(py, y0);
     const WideLanes l1 = _mm256_add_ps(_mm256_mul_ps(l1dx, dx), _mm256_mul_ps(l1dy, dy));
     const WideLanes l2 = _mm256_add_ps(_mm256_mul_ps(l2dx, dx), _mm256_mul_ps(l2dy, dy));
-    if (depthPairs || depthQuads) {
-      const WideLanes z = _mm256_add_ps(_mm256_add_ps(z0, _mm256_mul_ps(l1, dz1)), _mm256_mul_ps(l2, dz2));
-      if (depthPairs) {
-        mask = sideBySide ? depthStencilPair(ctx, depth, qxA, qyA, mask, z)
-                          : depthStencilSplitPair(ctx, depth, qxA, qyA, qxB, qyB, mask, z);
-      } else {
-        const uint32_t a = mask & 0xFu, b = mask >> 4;
-        mask = (a ? depthStencilQuad(ctx, t.counterClockwise, qxA, qyA, a, lowHalf(z)) : 0u) |
-               (b ? depthStencilQuad(ctx, t.counterClockwise, qxB, qyB, b, highHalf(z)) << 4 : 0u);
-      }
-    }
-    const uint32_t maskA = mask & 0xFu, maskB = mask >> 4;
+    // The plain loop's draws test nothing after shading (lateDepth is off).
+    const bool late = Path == QuadPath::kShaderPairs && ctx.lateDepth;
+    const bool tested = depthPairs || depthQuads;
+    WideLanes z = _mm256_setzero_ps();
+    if (tested || late) z = _mm256_add_ps(_mm256_add_ps(z0, _mm256_mul_ps(l1, dz1)), _mm256_mul_ps(l2, dz2));
+    if (tested && !late) mask = depthStencil(depth, qxA, qyA, qxB, qyB, sideBySide, mask, z);
+    if (earlyReject) mask = depthStencil(probe, qxA, qyA, qxB, qyB, sideBySide, mask, z);
     if (mask == 0) return;
+    uint32_t maskA = mask & 0xFu, maskB = mask >> 4;
     WideLanes w1 = l1, w2 = l2;
     if (maskA == 0 || maskB == 0) {
       // One quad left: it fills both halves. The copy's lanes are written
@@ -301,12 +324,58 @@ struct PlainPairShader {
     WideLanes attr[kMaxAttributes];
     interpolate(w1, w2, attr);
     PairColor color;
-    runPlainTextureStagesPair(ctx, attr, color);
-    if (sideBySide) {
+    if constexpr (Path == QuadPath::kPlainPairs) {
+      runPlainTextureStagesPair(ctx, attr, color);
+    } else {
+      mask &= shade(attr, color, z);
+      if (late && tested) mask = depthStencil(depth, qxA, qyA, qxB, qyB, sideBySide, mask, z);
+      if (mask == 0) return;
+      maskA = mask & 0xFu;
+      maskB = mask >> 4;
+    }
+    if (!plainWrite) {
+      QuadColor a, b;
+      splitPair(color, a, b);
+      if (maskA) writeQuadColor(ctx, qxA, qyA, maskA, a);
+      if (maskB) writeQuadColor(ctx, qxB, qyB, maskB, b);
+    } else if (sideBySide) {
       writePlainPairColor(ctx, qxA, qyA, maskA, maskB, color);
     } else {
       writePlainSplitPairColor(ctx, qxA, qyA, qxB, qyB, maskA, maskB, color);
     }
+  }
+
+  // Depth and stencil of the pair's lanes in mask at depths z, by the states
+  // d where the pair walk serves the surface; the lanes that pass.
+  KRO_AVX2 uint32_t depthStencil(const DepthStencil8& d, int qxA, int qyA, int qxB, int qyB, bool sideBySide,
+                                 uint32_t mask, WideLanes z) const {
+    if (depthPairs) {
+      return sideBySide ? depthStencilPair(ctx, d, qxA, qyA, mask, z)
+                        : depthStencilSplitPair(ctx, d, qxA, qyA, qxB, qyB, mask, z);
+    }
+    const bool ccw = p.t->counterClockwise;
+    const uint32_t a = mask & 0xFu, b = mask >> 4;
+    return (a ? depthStencilQuad(ctx, ccw, qxA, qyA, a, lowHalf(z)) : 0u) |
+           (b ? depthStencilQuad(ctx, ccw, qxB, qyB, b, highHalf(z)) << 4 : 0u);
+  }
+
+  // The pixel shader over the pair: its colour, the depth it writes into z,
+  // and the lanes that neither texkill nor the alpha test drop.
+  KRO_AVX2 uint32_t shade(const WideLanes* attr, PairColor& color, WideLanes& z) const {
+    PixelShaderPair q;
+    pointShaderInputs(ctx, attr, q);
+    runPixelShaderPair(*ctx.draw->pixelShader, ctx.shaderDraw, q);
+    color = q.result;
+    if (q.depthWritten) z = q.depth;
+    uint32_t kept = ~static_cast<uint32_t>(q.killed) & 0xFFu;
+    if (ctx.merger.alphaTest) {
+      alignas(32) float alpha[8];
+      _mm256_store_ps(alpha, color.c[3]);
+      for (int lane = 0; lane < 8; ++lane) {
+        if (!alphaTestPasses(ctx, alpha[lane])) kept &= ~(1u << lane);
+      }
+    }
+    return kept;
   }
 };
 
@@ -400,7 +469,7 @@ inline RowSpan rowSpan(const SetupTriangle& t, int y, int minX, int maxX) {
 // row at a time: the row's two pixel runs come from the edges once, so empty
 // quads are never visited and the quads between the runs' ends need no edge
 // test of their own. The row goes to shader.pair as pairs of quads side by
-// side (lanes as PlainPairShader orders them), with the lanes inside the
+// side (lanes as PairShader orders them), with the lanes inside the
 // triangle and the rectangle. A quad left alone at a run's end goes with the
 // next one alone to shader.split (first quad in lanes 0-3), or, if none
 // comes, to shader.pair with no lane of its second quad. Every covered pixel
@@ -455,9 +524,9 @@ void rasterizeTriangleAs(const DrawContext& ctx, const SetupTriangle& t, int x1,
   const int minY = std::max(t.minY, y1), maxY = std::min(t.maxY, y2 - 1);
   if (minX > maxX || minY > maxY) return;
   TrianglePlanes planes;
-  if constexpr (Path == QuadPath::kPlainPairs) {
+  if constexpr (Path == QuadPath::kPlainPairs || Path == QuadPath::kShaderPairs) {
     prepareTriangleShape(ctx, t, planes);
-    walkQuadRows(t, minX, minY, maxX, maxY, PlainPairShader(ctx, planes));
+    walkQuadRows(t, minX, minY, maxX, maxY, PairShader<Path>(ctx, planes));
   } else {
     prepareTrianglePlanes(ctx, t, planes);
     walkQuadRows(t, minX, minY, maxX, maxY, QuadShader<Path>{ctx, planes});
@@ -473,6 +542,8 @@ void shadeQuad(const DrawContext& ctx, const TrianglePlanes& p, int qx, int qy, 
 void rasterizeTriangle(const DrawContext& ctx, const SetupTriangle& t, int x1, int y1, int x2, int y2) {
   if (ctx.widePlainPixels) {
     rasterizeTriangleAs<QuadPath::kPlainPairs>(ctx, t, x1, y1, x2, y2);
+  } else if (ctx.wideShaderPixels) {
+    rasterizeTriangleAs<QuadPath::kShaderPairs>(ctx, t, x1, y1, x2, y2);
   } else if (ctx.plainPixels) {
     rasterizeTriangleAs<QuadPath::kPlain>(ctx, t, x1, y1, x2, y2);
   } else {

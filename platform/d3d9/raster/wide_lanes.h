@@ -18,8 +18,10 @@ namespace kro {
 using WideLanes = __m256;
 using WideInts = __m256i;
 
-// Two quads' colours, channel by channel: c[0] red .. c[3] alpha.
-struct PairColor {
+// Two quads' colours, channel by channel: c[0] red .. c[3] alpha. The
+// alignment is spelt out: a translation unit compiled without AVX lays the
+// eight-lane type out at 16 bytes, while eight-lane code reads it at 32.
+struct alignas(32) PairColor {
   WideLanes c[4];
 };
 

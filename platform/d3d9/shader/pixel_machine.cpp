@@ -1,110 +1,49 @@
 // The ps.1.4 machine running a program's plan over four lanes.
 #include "platform/d3d9/shader/pixel_machine.h"
 
+#include <cstring>
+
 #include "platform/d3d9/shader/bytecode.h"
+#include "platform/d3d9/shader/pixel_machine_lanes.h"
 
 namespace kro {
 namespace {
 
-const QuadColor kZeroRegister = {};
-
-// f(0) .. f(3), written out: the steps' work on each component.
-template <typename F>
-inline void eachComponent(F f) {
-  f(0);
-  f(1);
-  f(2);
-  f(3);
-}
-
-// Negate, bias, sign (_bx2), complement (1-), _x2 and their negations, as
-// applySourceModifier does for one value. _dz and _dw leave values alone here.
-inline void applyModifier(uint32_t modifier, Lanes v[4]) {
-  const Lanes one = splat(1.0f), two = splat(2.0f), half = splat(0.5f);
-  switch (modifier) {
-    case kSrcModNeg: eachComponent([&](int i) { v[i] = _mm_xor_ps(v[i], splat(-0.0f)); }); break;
-    case kSrcModBias: eachComponent([&](int i) { v[i] = v[i] - half; }); break;
-    case kSrcModBiasNeg: eachComponent([&](int i) { v[i] = half - v[i]; }); break;
-    case kSrcModSign: eachComponent([&](int i) { v[i] = two * v[i] - one; }); break;
-    case kSrcModSignNeg: eachComponent([&](int i) { v[i] = one - two * v[i]; }); break;
-    case kSrcModComp: eachComponent([&](int i) { v[i] = one - v[i]; }); break;
-    case kSrcModX2: eachComponent([&](int i) { v[i] = two * v[i]; }); break;
-    case kSrcModX2Neg: eachComponent([&](int i) { v[i] = splat(-2.0f) * v[i]; }); break;
-    default: break;
+// The machine's operations over one quad's four lanes.
+struct QuadLanes {
+  using V = Lanes;
+  static V zero() { return _mm_setzero_ps(); }
+  static V splat(float x) { return _mm_set1_ps(x); }
+  static V add(V a, V b) { return _mm_add_ps(a, b); }
+  static V sub(V a, V b) { return _mm_sub_ps(a, b); }
+  static V mul(V a, V b) { return _mm_mul_ps(a, b); }
+  static V div(V a, V b) { return _mm_div_ps(a, b); }
+  static V min(V a, V b) { return _mm_min_ps(a, b); }
+  static V max(V a, V b) { return _mm_max_ps(a, b); }
+  static V negate(V a) { return _mm_xor_ps(a, _mm_set1_ps(-0.0f)); }
+  static V greater(V a, V b) { return _mm_cmpgt_ps(a, b); }
+  static V greaterEqual(V a, V b) { return _mm_cmpge_ps(a, b); }
+  static V less(V a, V b) { return _mm_cmplt_ps(a, b); }
+  static V equal(V a, V b) { return _mm_cmpeq_ps(a, b); }
+  static V notEqual(V a, V b) { return _mm_cmpneq_ps(a, b); }
+  static V either(V a, V b) { return _mm_or_ps(a, b); }
+  static V select(V mask, V a, V b) { return kro::select(mask, a, b); }
+  static uint32_t bits(V mask) { return laneBits(mask); }
+  static const V (*constants(const PixelShaderDraw& d))[4] { return d.constants; }
+  static const V (*bump(const PixelShaderDraw& d))[4] { return d.bump; }
+  static V low(const PixelShaderDraw& d) { return d.low; }
+  static V high(const PixelShaderDraw& d) { return d.high; }
+  static void sample(const SamplerSetup& s, V u, V v, V out[4]) {
+    QuadColor c;
+    sampleQuad(s, u, v, c);
+    for (int i = 0; i < 4; ++i) out[i] = c.c[i];
   }
-}
+};
 
-// A source's four components: the register itself for a direct read, else
-// swizzled and modified into `buffer`.
-inline const Lanes* fetch(const Lanes* const* regs, const PixelPlanSource& s, Lanes buffer[4]) {
-  const Lanes* r = regs[s.reg];
-  if (s.direct) return r;
-  eachComponent([&](int i) { buffer[i] = r[s.swizzle[i]]; });
-  applyModifier(s.modifier, buffer);
-  return buffer;
-}
-
-// The result shift, saturation and the register range (NaN clamps low), then
-// the write mask. A scale of one is left out: it changes no value the clamps
-// let through.
-inline void finish(const PixelPlanStep& st, const PixelShaderDraw& d, Lanes r[4], Lanes* dst) {
-  if (st.scale != 1.0f) {
-    const Lanes scale = splat(st.scale);
-    eachComponent([&](int i) { r[i] = r[i] * scale; });
-  }
-  if (st.saturate) eachComponent([&](int i) { r[i] = saturate(r[i]); });
-  eachComponent([&](int i) { r[i] = _mm_min_ps(_mm_max_ps(r[i], d.low), d.high); });
-  if (st.writeMask == 0xF) {
-    eachComponent([&](int i) { dst[i] = r[i]; });
-  } else {
-    eachComponent([&](int i) {
-      if (st.writeMask & (1u << i)) dst[i] = r[i];
-    });
-  }
-}
-
-// Texture coordinates of a texld or texcrd source, projected by _dz or _dw.
-inline void coordinates(const Lanes* const* regs, const PixelPlanStep& st, Lanes out[4]) {
-  Lanes buffer[4];
-  const Lanes* c = fetch(regs, st.src[0], buffer);
-  eachComponent([&](int i) { out[i] = c[i]; });
-  if (st.projection == 0) return;
-  const Lanes d = out[st.projection];
-  const Lanes project = _mm_cmpneq_ps(d, _mm_setzero_ps());
-  const Lanes inv = splat(1.0f) / d;
-  out[0] = select(project, out[0] * inv, out[0]);
-  out[1] = select(project, out[1] * inv, out[1]);
-}
-
-// The arithmetic steps' results over all four components.
-inline void arithmetic(const Lanes* const* regs, const PixelShaderDraw& d, const PixelPlanStep& st, Lanes r[4]) {
-  Lanes bufferA[4], bufferB[4], bufferC[4];
-  const Lanes* a = fetch(regs, st.src[0], bufferA);
-  const Lanes* b = fetch(regs, st.src[1], bufferB);
-  const Lanes* c = fetch(regs, st.src[2], bufferC);
-  switch (st.op) {
-    case kPixelMov: eachComponent([&](int i) { r[i] = a[i]; }); break;
-    case kPixelAdd: eachComponent([&](int i) { r[i] = a[i] + b[i]; }); break;
-    case kPixelSub: eachComponent([&](int i) { r[i] = a[i] - b[i]; }); break;
-    case kPixelMul: eachComponent([&](int i) { r[i] = a[i] * b[i]; }); break;
-    case kPixelMad: eachComponent([&](int i) { r[i] = a[i] * b[i] + c[i]; }); break;
-    case kPixelLrp: eachComponent([&](int i) { r[i] = a[i] * b[i] + (splat(1.0f) - a[i]) * c[i]; }); break;
-    case kPixelDp3: r[0] = r[1] = r[2] = r[3] = a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; break;
-    case kPixelDp4: r[0] = r[1] = r[2] = r[3] = a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3]; break;
-    case kPixelCnd: eachComponent([&](int i) { r[i] = select(_mm_cmpgt_ps(a[i], splat(0.5f)), b[i], c[i]); }); break;
-    case kPixelCmp:
-      eachComponent([&](int i) { r[i] = select(_mm_cmpge_ps(a[i], _mm_setzero_ps()), b[i], c[i]); });
-      break;
-    default: {
-      // bem: dst.rg = src0.rg + the stage's bump matrix times src1.rg.
-      const Lanes* m = d.bump[st.stage];
-      r[0] = a[0] + m[0] * b[0] + m[2] * b[1];
-      r[1] = a[1] + m[1] * b[0] + m[3] * b[1];
-      r[2] = a[2];
-      r[3] = a[3];
-      break;
-    }
-  }
+// The eight-lane copy of a value, written without eight-lane instructions.
+void spreadWide(float v, WideLanes& out) {
+  const float copies[8] = {v, v, v, v, v, v, v, v};
+  std::memcpy(&out, copies, sizeof(copies));
 }
 
 }  // namespace
@@ -112,14 +51,22 @@ inline void arithmetic(const Lanes* const* regs, const PixelShaderDraw& d, const
 void preparePixelShaderDraw(const float (*constants)[4], const float (*bumpMatrices)[4], const SamplerSetup* samplers,
                             float maxValue, PixelShaderDraw& out) {
   for (int r = 0; r < kPixelShaderConstantCount; ++r) {
-    for (int i = 0; i < 4; ++i) out.constants[r][i] = splat(constants[r][i]);
+    for (int i = 0; i < 4; ++i) {
+      out.constants[r][i] = splat(constants[r][i]);
+      spreadWide(constants[r][i], out.wideConstants[r][i]);
+    }
   }
   for (int s = 0; s < kPixelShaderTextureCount; ++s) {
-    for (int i = 0; i < 4; ++i) out.bump[s][i] = splat(bumpMatrices[s][i]);
+    for (int i = 0; i < 4; ++i) {
+      out.bump[s][i] = splat(bumpMatrices[s][i]);
+      spreadWide(bumpMatrices[s][i], out.wideBump[s][i]);
+    }
   }
   out.samplers = samplers;
   out.low = splat(-maxValue);
   out.high = splat(maxValue);
+  spreadWide(-maxValue, out.wideLow);
+  spreadWide(maxValue, out.wideHigh);
 }
 
 bool pixelShaderKills(const ShaderProgram& p) {
@@ -150,62 +97,7 @@ bool pixelShaderWritesDepth(const ShaderProgram& p) {
 }
 
 void runPixelShader(const ShaderProgram& p, const PixelShaderDraw& d, PixelShaderQuad& q) {
-  const PixelPlan& plan = p.pixelPlan;
-  // r0..r5 and the hold register; a temporary is read before it is written
-  // only where tempsCleared says so.
-  Lanes locals[kPixelPlanHold + 1][4];
-  const Lanes* regs[kPixelPlanRegisterCount];
-  for (int r = 0; r <= kPixelPlanHold; ++r) regs[r] = locals[r];
-  for (int r = 0; r < kPixelShaderTextureCount; ++r) {
-    regs[kPixelPlanTexture + r] = q.texture[r] ? q.texture[r] : kZeroRegister.c;
-  }
-  for (int r = 0; r < 2; ++r) regs[kPixelPlanColor + r] = q.color[r] ? q.color[r] : kZeroRegister.c;
-  for (int r = 0; r < kPixelShaderConstantCount; ++r) regs[kPixelPlanConst + r] = d.constants[r];
-  regs[kPixelPlanZero] = kZeroRegister.c;
-  for (int r = 0; r < kPixelShaderTempCount; ++r) {
-    if (!((plan.tempsCleared >> r) & 1u)) continue;
-    for (Lanes& c : locals[r]) c = _mm_setzero_ps();
-  }
-  q.killed = 0;
-  q.depthWritten = false;
-  for (const PixelPlanStep& st : plan.steps) {
-    QuadColor r;
-    switch (st.op) {
-      case kPixelTexLoad:
-        coordinates(regs, st, r.c);
-        sampleQuad(d.samplers[st.stage], r.c[0], r.c[1], r);
-        break;
-      case kPixelTexCoord:
-        coordinates(regs, st, r.c);
-        r.c[3] = splat(1.0f);
-        break;
-      case kPixelTexKill: {
-        const Lanes* v = regs[st.dst];
-        const Lanes zero = _mm_setzero_ps();
-        const Lanes negative =
-            _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(v[0], zero), _mm_cmplt_ps(v[1], zero)), _mm_cmplt_ps(v[2], zero));
-        q.killed = static_cast<uint8_t>(q.killed | laneBits(negative));
-        continue;
-      }
-      case kPixelTexDepth: {
-        // depth = r5.r / r5.g, 1 where g is zero.
-        const Lanes* v = regs[st.dst];
-        q.depth = select(_mm_cmpeq_ps(v[1], _mm_setzero_ps()), splat(1.0f), v[0] / v[1]);
-        q.depthWritten = true;
-        continue;
-      }
-      case kPixelCommit:
-        eachComponent([&](int i) {
-          if (st.writeMask & (1u << i)) locals[st.dst][i] = locals[kPixelPlanHold][i];
-        });
-        continue;
-      default:
-        arithmetic(regs, d, st, r.c);
-        break;
-    }
-    finish(st, d, r.c, locals[st.dst]);
-  }
-  for (int i = 0; i < 4; ++i) q.result.c[i] = locals[kPixelPlanTemp][i];
+  PixelLaneMachine<QuadLanes>::run(p, d, q);
 }
 
 }  // namespace kro

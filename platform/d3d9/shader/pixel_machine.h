@@ -1,6 +1,7 @@
 // The ps.1.4 machine: runs a pixel shader's plan over the four pixels of a
 // 2 x 2 quad at once, each step over all four lanes, so texld finds its mip
-// level from the quad's derivatives.
+// level from the quad's derivatives; or over two quads in eight lanes, with
+// the same values per pixel.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,11 @@ struct PixelShaderDraw {
   Lanes bump[kPixelShaderTextureCount][4];        // stage n's 00, 01, 10, 11 for bem r(n)
   const SamplerSetup* samplers;                   // stage n samples for texld r(n)
   Lanes low, high;                                // registers clamp to -maxValue..maxValue
+  // The same values over eight lanes, for runPixelShaderPair (aligned as
+  // PairColor is, for the same reason).
+  alignas(32) WideLanes wideConstants[kPixelShaderConstantCount][4];
+  alignas(32) WideLanes wideBump[kPixelShaderTextureCount][4];
+  alignas(32) WideLanes wideLow, wideHigh;
 };
 
 void preparePixelShaderDraw(const float (*constants)[4], const float (*bumpMatrices)[4], const SamplerSetup* samplers,
@@ -35,6 +41,21 @@ struct PixelShaderQuad {
 };
 
 void runPixelShader(const ShaderProgram& p, const PixelShaderDraw& draw, PixelShaderQuad& q);
+
+// PixelShaderQuad for two quads (wide_lanes.h): lanes 0-3 one quad, 4-7 the
+// other, each input pointing at four WideLanes; killed has bit i for lane i.
+struct PixelShaderPair {
+  const WideLanes* texture[kPixelShaderTextureCount];
+  const WideLanes* color[2];
+  PairColor result;
+  alignas(32) WideLanes depth;
+  bool depthWritten;
+  uint8_t killed;
+};
+
+// runPixelShader over both quads of q at once, texld through samplePair: the
+// same values in each lane. Only where wideLanesEnabled().
+void runPixelShaderPair(const ShaderProgram& p, const PixelShaderDraw& draw, PixelShaderPair& q);
 
 // Makes p.pixelPlan from p.instructions; decodeShader calls it.
 void planPixelProgram(ShaderProgram& p);

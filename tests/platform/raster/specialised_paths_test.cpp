@@ -4,8 +4,9 @@
 // and eight lanes wide) against the same draw sent down the general loop by an
 // alpha test that passes everything, trilinear filtering of level pairs
 // against addressing modes that read the same texels but are filtered level
-// by level, and the short way plain trilinear samplers choose their levels
-// against the general choice.
+// by level, the short way plain trilinear samplers choose their levels
+// against the general choice, and pixel-shader draws two quads at a time
+// against the machine's quad by quad.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "platform/d3d9/raster/texture_sampler.h"
 #include "platform/d3d9/raster/wide_lanes.h"
 #include "tests/platform/raster/raster_fixture.h"
+#include "tests/platform/raster/shader_tokens.h"
 
 namespace kro {
 namespace {
@@ -92,6 +94,7 @@ TEST(RasterSpecialisedPaths, PlainDrawsGiveTheGeneralLoopsPixels) {
     uint32_t op1, alphaOp1;  // D3DTOP_DISABLE: one stage
     bool depthHoles;         // a depth pattern hides some quads of a pair and parts of others
     bool stencil;            // a stencil pattern and test too, counting up where drawn and down where hidden
+    uint32_t dstBlend = D3DBLEND_INVSRCALPHA;  // with blend; the source factor is SRCALPHA
   };
   const Case kCases[] = {
       {"base x diffuse, lightmap 2x (the room)", D3DFMT_X8R8G8B8, false, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE,
@@ -114,6 +117,10 @@ TEST(RasterSpecialisedPaths, PlainDrawsGiveTheGeneralLoopsPixels) {
        D3DTOP_DISABLE, D3DTOP_ADD, D3DTOP_MODULATE, false, false},
       {"diffuse alone", D3DFMT_A8R8G8B8, true, D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG2,
        D3DTOP_DISABLE, D3DTOP_DISABLE, false, false},
+      {"glowing sprite added by its alpha behind a depth pattern", D3DFMT_X8R8G8B8, true, D3DTOP_MODULATE,
+       D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTOP_DISABLE, D3DTOP_DISABLE, true, false, D3DBLEND_ONE},
+      {"added by its alpha into a target with alpha", D3DFMT_A8R8G8B8, true, D3DTOP_MODULATE, D3DTA_TEXTURE,
+       D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTOP_DISABLE, D3DTOP_DISABLE, false, false, D3DBLEND_ONE},
   };
   for (const Case& c : kCases) {
     const auto setup = [&](Scene& s, bool general) {
@@ -125,7 +132,7 @@ TEST(RasterSpecialisedPaths, PlainDrawsGiveTheGeneralLoopsPixels) {
       d.renderStates[D3DRS_TEXTUREFACTOR] = 0x80406080u;
       d.renderStates[D3DRS_ALPHABLENDENABLE] = c.blend;
       d.renderStates[D3DRS_SRCBLEND] = D3DBLEND_SRCALPHA;
-      d.renderStates[D3DRS_DESTBLEND] = D3DBLEND_INVSRCALPHA;
+      d.renderStates[D3DRS_DESTBLEND] = c.dstBlend;
       uint32_t* st0 = d.stageStates[0];
       st0[D3DTSS_COLOROP] = c.op0;
       st0[D3DTSS_COLORARG1] = st0[D3DTSS_ALPHAARG1] = c.arg01;
@@ -177,6 +184,79 @@ TEST(RasterSpecialisedPaths, PlainDrawsGiveTheGeneralLoopsPixels) {
       EXPECT_TRUE(general == reference) << c.name << (wide ? ", eight lanes" : ", four lanes");
     }
     rasterSetLaneLimit(8);
+  }
+}
+
+// Pixel-shader draws run two quads at a time in eight lanes where the
+// processor allows: each case's pixels, depth and stencil against the same
+// draw in four lanes, quad by quad. The leaning quad's edges leave quads
+// alone and partly covered; the depth pattern hides whole quads and single
+// pixels, before the shader or after it.
+TEST(RasterSpecialisedPaths, PixelShaderPairsGiveTheQuadByQuadPixels) {
+  const MippedTexture base(64, D3DFMT_A8R8G8B8);
+  const uint32_t r0 = dst(kRegTemp, 0), r1 = src(kRegTemp, 1), t0 = src(kRegTexture, 0), v0 = src(kRegInput, 0);
+  const uint32_t c0 = src(kRegConst, 0), texld = op(kOpTex, 2);
+  const std::vector<uint32_t> modulate = {texld, r0, t0, op(kOpMul, 3), r0, src(kRegTemp, 0), v0};
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> body;
+    uint32_t srcBlend, dstBlend;  // 0: no blending
+    uint32_t writeMask;
+    uint32_t alphaRef;  // above 0: the alpha test passes alpha above it
+    bool depthHoles;
+  };
+  const Case kCases[] = {
+      {"texture times diffuse", modulate, 0, 0, 0xF, 0, false},
+      {"texture times diffuse, blended by its alpha behind a depth pattern", modulate, D3DBLEND_SRCALPHA,
+       D3DBLEND_INVSRCALPHA, 0xF, 0, true},
+      {"coordinates, modifiers and a mip read mixed, added with a write mask",
+       {texld, r0, t0, op(kOpTexCoord, 2), dst(kRegTemp, 1, 0x7), t0, op(kOpMad, 4), dst(kRegTemp, 0, 0x7),
+        src(kRegTemp, 0), src(kRegInput, 0, kSrcModSign), r1, op(kOpLrp, 4), dst(kRegTemp, 0, 0x8, 1, true), c0,
+        src(kRegTemp, 0), v0},
+       D3DBLEND_ONE, D3DBLEND_ONE, 0x7, 0, true},
+      {"texture times diffuse, added by its alpha", modulate, D3DBLEND_SRCALPHA, D3DBLEND_ONE, 0xF, 0, true},
+      {"alpha test after the shader, depth written after it", modulate, 0, 0, 0xF, 0x60, true},
+      {"texkill where u is below c0.r",
+       {texld, r0, t0, op(kOpTexCoord, 2), dst(kRegTemp, 1, 0x7), t0, op(kOpSub, 3), dst(kRegTemp, 1, 0x7), r1, c0,
+        op(kOpTexKill, 1), dst(kRegTemp, 1), op(kOpMul, 3), r0, src(kRegTemp, 0), v0},
+       D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0xF, 0, true},
+      {"texdepth u / v",
+       {texld, r0, t0, op(kOpTexCoord, 2), dst(kRegTemp, 5, 0x7), t0, op(kOpPhase, 0), op(kOpTexDepth, 1),
+        dst(kRegTemp, 5), op(kOpMul, 3), r0, src(kRegTemp, 0), v0},
+       0, 0, 0xF, 0, true},
+  };
+  for (const Case& c : kCases) {
+    std::vector<uint32_t> tokens = {shaderVersionToken(true, 1, 4)};
+    tokens.insert(tokens.end(), c.body.begin(), c.body.end());
+    tokens.push_back(kShaderEndToken);
+    const ShaderProgram program = decode(tokens);
+    const auto setup = [&](Scene& s) {
+      DrawSnapshot& d = s.draw;
+      d.pixelShader = &program;
+      d.textures[0] = base.view;
+      trilinear(s, 0);
+      const float constants[4] = {0.6f, 0.3f, 0.0f, 0.5f};
+      std::memcpy(s.psConstants.data(), constants, sizeof(constants));
+      uint32_t* rs = d.renderStates;
+      rs[D3DRS_ALPHABLENDENABLE] = c.srcBlend != 0;
+      rs[D3DRS_SRCBLEND] = c.srcBlend;
+      rs[D3DRS_DESTBLEND] = c.dstBlend;
+      rs[D3DRS_COLORWRITEENABLE] = c.writeMask;
+      rs[D3DRS_ALPHATESTENABLE] = c.alphaRef != 0;
+      rs[D3DRS_ALPHAFUNC] = D3DCMP_GREATER;
+      rs[D3DRS_ALPHAREF] = c.alphaRef;
+      if (!c.depthHoles) return;
+      for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 64; ++x) {
+          if ((x / 2 + 3 * (y / 2)) % 5 == 0 || (x * 7 + y * 3) % 11 == 0) s.depth.setPixel(x, y, 0x400000u);
+        }
+      }
+    };
+    rasterSetLaneLimit(4);
+    const std::vector<uint8_t> quads = drawLeaning(D3DFMT_A8R8G8B8, setup, -0.3f, 0.1f, 2.2f, 3.7f);
+    rasterSetLaneLimit(8);
+    const std::vector<uint8_t> pairs = drawLeaning(D3DFMT_A8R8G8B8, setup, -0.3f, 0.1f, 2.2f, 3.7f);
+    EXPECT_TRUE(pairs == quads) << c.name;
   }
 }
 

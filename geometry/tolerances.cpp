@@ -11,4 +11,6 @@ void useTolerances(const Tolerances& t) {
   coarseTolerance = t.coarse;
 }
 
+Tolerances tolerancesInUse() { return Tolerances{pointTolerance, coplanarTolerance, coarseTolerance}; }
+
 }  // namespace kro

@@ -25,4 +25,8 @@ extern float coarseTolerance;
 // Puts the record's values in use for every later geometry call.
 void useTolerances(const Tolerances& t);
 
+// The record of the values in use, for the callers that do not yet hold their
+// World's record and hand it down.
+Tolerances tolerancesInUse();
+
 }  // namespace kro

@@ -222,7 +222,7 @@ namespace {
 
 // The sub-step's movement blended towards the contact-clipped one, and the
 // rotation redone in proportion.
-void smoothBody(Prop& body, float dt) {
+void smoothBody(Prop& body, float dt, const Tolerances& t) {
   const Vec3 s = sub(body.predictedPosition, body.previousPosition);
   const float sp = norm(body.velocity);
   if (sp < 0.6f) {
@@ -234,8 +234,8 @@ void smoothBody(Prop& body, float dt) {
   body.position = smoothed;
   const float l1 = norm(s);
   const float l2 = norm(body.displacement);
-  float ratio = l2 > coplanarTolerance ? l2 / l1 : l2;
-  if (l1 < coplanarTolerance || ratio > 1.0f) ratio = 1.0f;
+  float ratio = l2 > t.coplanar ? l2 / l1 : l2;
+  if (l1 < t.coplanar || ratio > 1.0f) ratio = 1.0f;
   body.orientation =
       advanceOrientation(body.previousOrientation, body.angularVelocity, ratio * dt * 0.5f);
 }
@@ -267,12 +267,12 @@ void correctByBox(EnvPhysic& world, Prop& body, int32_t count) {
     Vec3 n = world.contactNormal[c];
     const float length = norm(n);
     if (length > 0.0f) n = scale(n, 1.0f / length);
-    const float dd = (1.0f - coplanarTolerance) * absFloat(world.contactDepth[c]);
+    const float dd = (1.0f - world.tolerances.coplanar) * absFloat(world.contactDepth[c]);
     float r = absFloat(dot(n, e1));
     if (absFloat(dot(n, e2)) > r) r = absFloat(dot(n, e2));
     if (absFloat(dot(n, e3)) > r) r = absFloat(dot(n, e3));
     const Vec3 q = sub(body.position, scale(n, r));
-    if (dot(n, sub(q, world.contactPoint[c])) > 0.0f && dd > mathEpsilon &&
+    if (dot(n, sub(q, world.contactPoint[c])) > 0.0f && dd > world.tolerances.point &&
         (dot(n, body.displacement) < 0.0f || n.y < 0.5f))
       moveBy(body, scale(scale(n, dd * 0.33f), 1.0f / static_cast<float>(count)));
   }
@@ -291,7 +291,7 @@ void correctFromFixedObjects(EnvPhysic& world, int32_t i) {
     }
     Vec3 direction{};
     const float a = meanContactDepth(world, count, direction);
-    if (a > mathEpsilon) moveBy(body, scale(direction, a * 0.125f));
+    if (a > world.tolerances.point) moveBy(body, scale(direction, a * 0.125f));
   }
 }
 
@@ -321,7 +321,7 @@ void smoothAndCorrectPositions(EnvPhysic& world, float dt) {
   for (int32_t i = 0; i < world.propCount; ++i) {
     Prop& body = *world.props[i];
     body.positionCorrection = Vec3(0.0f, 0.0f, 0.0f);
-    if (body.contactFlags != 0 && body.isStatic == 0) smoothBody(body, dt);
+    if (body.contactFlags != 0 && body.isStatic == 0) smoothBody(body, dt, world.tolerances);
   }
   for (int32_t i = 0; i < world.propCount; ++i) {
     if (world.pairCandidates[i * 65] == 0) continue;

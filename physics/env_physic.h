@@ -13,6 +13,7 @@
 #include "foundation/math/quaternion.h"
 #include "foundation/math/vec.h"
 #include "geometry/mesh/fixed_object.h"
+#include "geometry/tolerances.h"
 #include "physics/collision_event.h"
 #include "physics/contact_accumulator.h"
 #include "physics/prop_link.h"
@@ -142,6 +143,10 @@ class EnvPhysic {
   StepCounts lastStep{};
   // The step benchmark sets it to have lastStep time the collision tests.
   bool timeCollisionTests{};
+
+  // The tolerances of the World whose scene this simulates; whoever makes the
+  // record sets them.
+  Tolerances tolerances;
 
   // Candidate face indices of the two meshes of collideMeshMesh; they grow to
   // the largest meshes met and are reused, so later calls allocate nothing.

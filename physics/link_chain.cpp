@@ -25,8 +25,8 @@ PropLink* startChain(EnvPhysic& world) {
   return head;
 }
 
-// The unit vector of v when it is longer than the medium tolerance, else zero.
-Vec3 dampingDirection(const Vec3& v) {
+// The unit vector of v when it is longer than the coplanar tolerance, else zero.
+Vec3 dampingDirection(const Vec3& v, float coplanarTolerance) {
   const float length = norm(v);
   if (length > coplanarTolerance) return scale(v, 1.0f / length);
   return Vec3(0.0f, 0.0f, 0.0f);
@@ -241,7 +241,7 @@ PropLink* EnvPhysic::addPointLinkChain(float px, float py, float pz, Prop* a, fl
   return head;
 }
 
-void solveChain(PropLink& head, float dt, bool basic) {
+void solveChain(PropLink& head, float dt, bool basic, const Tolerances& t) {
   LinkSolverStorage& s = head.storage();
   head.buildConstraintMatrixInto(s.jacobian, s.block, basic ? 0 : 1);
   findJointRowSpans(head, s);
@@ -257,8 +257,8 @@ void solveChain(PropLink& head, float dt, bool basic) {
       if (link->kind != kLinkHinge) continue;
       Vec3 axisA = times(link->axisA, link->propA->rotation);
       Vec3 axisB = times(link->axisB, link->propB->rotation);
-      if (norm(axisA) > coplanarTolerance) axisA = scale(axisA, 1.0f / norm(axisA));
-      if (norm(axisB) > coplanarTolerance) axisB = scale(axisB, 1.0f / norm(axisB));
+      if (norm(axisA) > t.coplanar) axisA = scale(axisA, 1.0f / norm(axisA));
+      if (norm(axisB) > t.coplanar) axisB = scale(axisB, 1.0f / norm(axisB));
       link->propA->dampingAxis = axisA;
       link->propB->dampingAxis = axisB;
     }
@@ -334,7 +334,7 @@ void EnvPhysic::solveLinkChain(int32_t chain, float dt) {
   bool needsSolve = false;
   for (int32_t k = 0; k < head.bodyCount; ++k) {
     Prop& p = *head.bodies[k];
-    p.dampingAxis = dampingDirection(p.angularVelocity);
+    p.dampingAxis = dampingDirection(p.angularVelocity, tolerances.coplanar);
     p.heldByLink = 0;
     if (p.dummy != 0) continue;
     if (head.kind == kLinkHinge && p.isStatic != 0) {
@@ -343,8 +343,8 @@ void EnvPhysic::solveLinkChain(int32_t chain, float dt) {
       needsSolve = true;
     }
   }
-  if (needsSolve) solveChain(head, dt, false);
-  restTestLinkedBodies(head);
+  if (needsSolve) solveChain(head, dt, false, tolerances);
+  restTestLinkedBodies(head, tolerances);
 }
 
 }  // namespace kro

@@ -15,7 +15,7 @@ namespace {
 // A corner faster than this (units per second) keeps a body awake.
 constexpr float kRestSpeed = 0.1f;
 
-bool underAppliedForce(const Prop& body) { return norm(body.appliedForce) >= mathEpsilon; }
+bool underAppliedForce(const Prop& body, float pointTolerance) { return norm(body.appliedForce) >= pointTolerance; }
 
 // Every corner at least a third of a unit per second: fast enough to wake what
 // it runs into.
@@ -44,7 +44,7 @@ bool heldUp(const EnvPhysic& world, const Prop& body) {
 
 bool decideRest(const EnvPhysic& world, Prop& body) {
   const bool moving = largestCornerSpeed(body, nullptr) > kRestSpeed ||
-                      underAppliedForce(body) || !heldUp(world, body);
+                      underAppliedForce(body, world.tolerances.point) || !heldUp(world, body);
   return decideRestFor(world, body, moving);
 }
 
@@ -69,18 +69,18 @@ bool decideRestFor(const EnvPhysic& world, Prop& body, bool moving) {
   return false;
 }
 
-void restTestLinkedBodies(const PropLink& head) {
+void restTestLinkedBodies(const PropLink& head, const Tolerances& t) {
   // A single body hanging from a fixed point swings slowly at the ends of its
   // path; it needs a finer threshold not to be stopped there.
   const bool pendulum = head.kind == kLinkPoint && head.bodyCount <= 2;
-  const float threshold = pendulum ? coarseTolerance * 0.1f : kRestSpeed * kRestSpeed;
+  const float threshold = pendulum ? t.coarse * 0.1f : kRestSpeed * kRestSpeed;
   for (int32_t k = 0; k < head.bodyCount; ++k) {
     Prop& body = *head.bodies[k];
     if (body.dummy != 0) continue;
     float speeds[3] = {};
     largestCornerSpeed(body, speeds);
     const bool slow = speeds[0] <= threshold && speeds[1] <= threshold && speeds[2] <= threshold;
-    if (!slow || underAppliedForce(body) || body.keepForce != 0) continue;
+    if (!slow || underAppliedForce(body, t.point) || body.keepForce != 0) continue;
     if (body.restCounter > 0) {
       body.restCounter -= 1;
     } else {
@@ -109,10 +109,10 @@ void wakeUpPass(EnvPhysic& world) {
       const bool candidate = world.pairCandidates[i + 64 * j] != 0 && a.restCounter > 0 &&
                              a.isStatic == 0 && b.isStatic == 1 && (a.linked == 0 || b.linked == 0);
       if (!candidate) continue;
-      if (isFast(a) || underAppliedForce(a)) {
+      if (isFast(a) || underAppliedForce(a, world.tolerances.point)) {
         if (testPair(world, i, j, 0) != 0) b.touched = 1;
       } else if (testPair(world, i, j, 0) != 0) {
-        if (isFast(b) || underAppliedForce(b) || liesBelow(a, b)) b.touched = 1;
+        if (isFast(b) || underAppliedForce(b, world.tolerances.point) || liesBelow(a, b)) b.touched = 1;
       }
     }
   }

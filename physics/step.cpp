@@ -166,7 +166,7 @@ void EnvPhysic::simulate() {
       object.mesh->ROT = blend(object.lastRotation, object.stepRotation, t);
       object.updateTransform(0);
     }
-    contactMargin = coarseTolerance;
+    contactMargin = tolerances.coarse;
     std::memset(pairSeparated, 0, sizeof(pairSeparated));
     refreshAllBodies(*this, order);
     sortOrderTable(order, propCount, false);
@@ -188,12 +188,12 @@ void EnvPhysic::simulate() {
     for (int32_t i = 0; i < propCount; ++i) respondToContacts(*this, order[i].body, dt);
     smoothAndCorrectPositions(*this, dt);
     if (finePass != 0) {
-      contactMargin = coplanarTolerance * 0.1f;
+      contactMargin = tolerances.coplanar * 0.1f;
       separateTouchingPairs(*this, order, propCount);
     }
   }
   if (approximation != 0) {
-    contactMargin = coarseTolerance;
+    contactMargin = tolerances.coarse;
     separateTouchingPairs(*this, order, propCount);
   }
   for (int32_t f = 0; f < fixedObjectCount; ++f) {

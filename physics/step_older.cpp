@@ -79,7 +79,7 @@ template <typename TouchAt>
 void answerBodyPartners(EnvPhysic& world, int32_t b, int32_t count, const TouchAt& touchAt,
                         float dt, bool alternate) {
   Prop& body = *world.props[b];
-  const float tol = mathEpsilon;
+  const float tol = world.tolerances.point;
   const float g = world.gravity;
   const int32_t shares = world.contactCount;
   Touch t{};
@@ -171,7 +171,7 @@ void answerGatheredBodyContacts(EnvPhysic& world, int32_t b, float dt, bool alte
     touches[touchCount++] = bodyTouch(world, body, vStart, acc.normalSum, acc.pointSum, t);
   }
   for (int32_t i = 0; i < touchCount; ++i)
-    if (touches[i].vn < -mathEpsilon)
+    if (touches[i].vn < -world.tolerances.point)
       recordImpact(world, kEventBody, touches[i].p, b, touches[i].partner, touches[i].vn);
   if (!alternate) {
     const auto partnerAt = [&touches](int32_t i, Touch& touch) {
@@ -240,7 +240,7 @@ void answerStatic(EnvPhysic& world, int32_t b, const Vec3& vStart, uint32_t key,
   const Vec3 vA = add(vStart, cross(body.angularVelocity, rA));
   const float vn = dot(n, vA);
   const float shares = static_cast<float>(alternate ? world.contactCount : world.touchedCount);
-  const bool approaching = alternate ? vn < 0.0f : vn < -coplanarTolerance;
+  const bool approaching = alternate ? vn < 0.0f : vn < -world.tolerances.coplanar;
   if (approaching) {
     const Vec3 d = sub(n, scale(clampToUnit(vA), mu));
     const float k = dot(d, n) / body.mass + inverseInertiaTerm(body, rA, d, n);
@@ -251,7 +251,7 @@ void answerStatic(EnvPhysic& world, int32_t b, const Vec3& vStart, uint32_t key,
     body.force = add(body.force, scale(f, 1.0f / dt));
     body.torque = add(body.torque, scale(cross(rA, f), 1.0f / dt));
   }
-  const float resting = alternate ? mathEpsilon : coplanarTolerance;
+  const float resting = alternate ? world.tolerances.point : world.tolerances.coplanar;
   if (!(absFloat(vn) < resting)) return;
   const float pressed = -dot(body.force, n) / shares;
   const Vec3 fn = scale(n, pressed > 0.0f ? pressed : 0.0f);
@@ -356,8 +356,8 @@ void smoothOlder(EnvPhysic& world, float dt) {
     body.position = add(body.previousPosition, body.displacement);
     const float l1 = norm(s);
     const float l2 = norm(body.displacement);
-    float ratio = l2 > mathEpsilon ? l2 / l1 : l2;
-    if (l1 < mathEpsilon) ratio = 1.0f;
+    float ratio = l2 > world.tolerances.point ? l2 / l1 : l2;
+    if (l1 < world.tolerances.point) ratio = 1.0f;
     if (body.isStatic == 0)
       body.orientation =
           advanceOrientation(body.previousOrientation, body.angularVelocity, ratio * dt * 0.5f);
@@ -414,7 +414,7 @@ void solveOlderChains(EnvPhysic& world, float dt) {
       saveSubstepStart(*head->bodies[k]);
       head->bodies[k]->chainIndex = c;
     }
-    solveChain(*head, dt, true);
+    solveChain(*head, dt, true, world.tolerances);
     for (int32_t k = 0; k < head->bodyCount; ++k) recordIntegratedState(*head->bodies[k]);
   }
 }

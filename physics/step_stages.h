@@ -8,6 +8,7 @@
 
 #include "foundation/math/quaternion.h"
 #include "foundation/math/vec.h"
+#include "geometry/tolerances.h"
 
 namespace kro {
 
@@ -73,11 +74,11 @@ bool decideRest(const EnvPhysic& world, Prop& body);
 bool decideRestFor(const EnvPhysic& world, Prop& body, bool moving);
 
 // The rest test of a chain's bodies after its solve.
-void restTestLinkedBodies(const PropLink& head);
+void restTestLinkedBodies(const PropLink& head, const Tolerances& t);
 
 // One solve of a chain (velocities, then the position correction). basic: the
 // older variants' form, without damping, held bodies or hinge errors.
-void solveChain(PropLink& head, float dt, bool basic);
+void solveChain(PropLink& head, float dt, bool basic, const Tolerances& t);
 
 // The wake-up pass over all bodies (only when restFrames is not 0).
 void wakeUpPass(EnvPhysic& world);

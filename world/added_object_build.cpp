@@ -147,7 +147,7 @@ void World::buildAddedObject(int32_t i, int32_t mode) {
     addedObjects[i].mainBuffer = filledContainer(*this, a, kSlotReflection);
     // The whole object casts the shadow of a reflection-mapped object.
     releaseMesh(shell);
-    shell = a.weldedCopyDefault();
+    shell = a.weldedCopyDefault(tolerances);
   } else {
     VertexBufferContainer* main = nullptr;
     if (a.copyFlag != 0) {

@@ -53,7 +53,7 @@ uint32_t shellWithoutOrigin(const MeshObject& welded) {
 
 MeshObject* innerShellShadowMesh(World& w, MeshObject& a) {
   if (a.objectType != kRoomKind || w.sceneBspMode != kSolidTreeMode) return nullptr;
-  MeshObject* welded = a.weldedCopyDefault();
+  MeshObject* welded = a.weldedCopyDefault(w.tolerances);
   for (int32_t f = 0; f < welded->faceCount; ++f) welded->faces[f].mark = 0;
   uint32_t shells = 0;
   for (int32_t f = 0; f < welded->faceCount; ++f) {

@@ -118,7 +118,7 @@ void World::buildShadowGroups(ShadowBsp& set, const Vec3* light) {
   uint32_t region = kFirstRegion;
   for (int32_t seed = 0; seed < faceCount; ++seed) {
     if (faces[seed].mark != 0) continue;
-    accumulator.floodFillCoplanar(seed, seed, region);
+    accumulator.floodFillCoplanar(seed, seed, region, tolerances);
     faces[seed].mark = region;
     ++region;
   }

@@ -40,7 +40,7 @@ void releaseCopy(MeshObject* copy) {
 }  // namespace
 
 void World::appendOccluder(const MeshObject& mesh, float tolerance, int32_t index) {
-  if (accumulator.appendWorldMeshWelded(mesh, tolerance)) return;
+  if (accumulator.appendWorldMeshWelded(mesh, tolerance, tolerances)) return;
   char line[256];
   std::snprintf(line, sizeof line, "shadow set: object %d (%s) does not fit the pools; left out\n", index,
                 mesh.name);

@@ -35,7 +35,7 @@ bool runStages(kro::MeshAccumulator& acc, kro::MeshObject& cube, int rows, doubl
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < kSheetDepth; ++c) {
       cube.POS.set(static_cast<float>(r), 0.0f, static_cast<float>(c));
-      if (!acc.appendWorldMeshWelded(cube, kWeldTolerance)) return false;
+      if (!acc.appendWorldMeshWelded(cube, kWeldTolerance, kro::Tolerances{})) return false;
     }
   }
   ms[0] = millisecondsSince(start);

@@ -146,7 +146,7 @@ void runFill(kro::MeshObject& mesh) {
 }
 
 void runCharts(kro::MeshObject& mesh) {
-  kro::LightmapChart* const charts = mesh.buildLightmapCharts(1);
+  kro::LightmapChart* const charts = mesh.buildLightmapCharts(1, kro::Tolerances{});
   benchmark::DoNotOptimize(charts);
   delete[] charts;
 }

@@ -149,8 +149,9 @@ void SolidBsp::classifyPolygons(const SolidNode* node, const LinkedList<Triangul
 }
 
 MeshObject* SolidBsp::csgBoolean(MeshObject& a, MeshObject& b, int32_t mode, float signA, float signB) {
-  MeshObject* weldedA = a.weldAndRetriangulate();
-  MeshObject* weldedB = (b.childA != nullptr ? b.childA : &b)->weldAndRetriangulate();
+  const Tolerances t = tolerancesInUse();
+  MeshObject* weldedA = a.weldAndRetriangulate(t);
+  MeshObject* weldedB = (b.childA != nullptr ? b.childA : &b)->weldAndRetriangulate(t);
   workVertices.clear();
   insideFaces.clear();
   outsideFaces.clear();

@@ -115,10 +115,11 @@ void SolidBsp::buildFromMesh(MeshObject& mesh, float normalSign, float buildSign
   mesh.updateWorldTransform();
   BspPolygonSet set;
   uint32_t region = 0;
+  const Tolerances t = tolerancesInUse();
   for (int32_t f = 0; f < mesh.faceCount; ++f) {
     if (mesh.faces[f].mark != 0) continue;
     ++region;
-    mesh.markCoplanarRegion(f, region);
+    mesh.markCoplanarRegion(f, region, t);
     const size_t first = set.triangles.size();
     for (int32_t g = 0; g < mesh.faceCount; ++g) {
       const MeshFace& face = mesh.faces[g];

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "geometry/tolerances.h"
+
 namespace kro {
 
 class MeshObject;
@@ -40,6 +42,6 @@ class EdgeFaceIndex {
 // MeshObject::floodFillCoplanarTag over a built index; appends every face it
 // marks to filled, in the order of the fill.
 void floodFillCoplanarTag(MeshObject& mesh, const EdgeFaceIndex& index, int f, int seed, uint32_t mark,
-                          std::vector<int32_t>& filled);
+                          const Tolerances& t, std::vector<int32_t>& filled);
 
 }  // namespace kro

@@ -31,12 +31,12 @@ int32_t firstUnmarkedFace(const MeshObject& mesh, int32_t start) {
 
 // Fills chart k from the lowest unmarked face and leaves the chart's faces in
 // face order in chartFaces; -1 when every face has a chart.
-int32_t fillNextChart(MeshObject& mesh, const EdgeFaceIndex& index, int32_t start, uint32_t k,
+int32_t fillNextChart(MeshObject& mesh, const EdgeFaceIndex& index, int32_t start, uint32_t k, const Tolerances& t,
                       std::vector<int32_t>& chartFaces) {
   const int32_t seed = firstUnmarkedFace(mesh, start);
   if (seed < 0) return -1;
   chartFaces.clear();
-  floodFillCoplanarTag(mesh, index, seed, seed, k, chartFaces);
+  floodFillCoplanarTag(mesh, index, seed, seed, k, t, chartFaces);
   // A seed whose own normal fails the test is not filled, yet belongs to the chart.
   if (mesh.faces[seed].mark == 0) chartFaces.push_back(seed);
   mesh.faces[seed].mark = k;
@@ -111,7 +111,7 @@ struct FrameEdge {
 // length, or without a C, cannot frame the chart. The side test runs only for
 // an edge that would beat the best score, which decides nothing else.
 bool chooseFrameEdge(const MeshObject& mesh, const std::vector<PairRecord>& boundary, const Vec3& n,
-                     FrameEdge& best) {
+                     float pointTolerance, FrameEdge& best) {
   const auto pos = [&](int32_t v) -> const Vec3& { return mesh.vertices[v].position; };
   // (start vertex, list position), ascending: the edges from a vertex in list order.
   std::vector<std::pair<int32_t, int32_t>> byStart(boundary.size());
@@ -241,7 +241,7 @@ void frameChart(MeshObject& mesh, const std::vector<int32_t>& chartFaces, const 
 
 }  // namespace
 
-LightmapChart* MeshObject::buildLightmapCharts(int fullRecords) {
+LightmapChart* MeshObject::buildLightmapCharts(int fullRecords, const Tolerances& t) {
   for (int32_t f = 0; f < faceCount; ++f) faces[f].mark = 0;
   resolveFaceVertexPointers();
   computeNormals(kAllFaces);
@@ -250,7 +250,7 @@ LightmapChart* MeshObject::buildLightmapCharts(int fullRecords) {
   std::vector<int32_t> chartFaces;
 
   uint32_t chartCount = 0;
-  for (int32_t seed = 0; (seed = fillNextChart(*this, index, seed, chartCount + 1, chartFaces)) >= 0;) {
+  for (int32_t seed = 0; (seed = fillNextChart(*this, index, seed, chartCount + 1, t, chartFaces)) >= 0;) {
     ++chartCount;
   }
 
@@ -261,14 +261,14 @@ LightmapChart* MeshObject::buildLightmapCharts(int fullRecords) {
   ChartFlags flags;
   int32_t seed = 0;
   for (uint32_t k = 1; k <= chartCount; ++k) {
-    seed = fillNextChart(*this, index, seed, k, chartFaces);
+    seed = fillNextChart(*this, index, seed, k, t, chartFaces);
     Vec3 n = faces[seed].normal;
     for (const int32_t f : chartFaces) {
       if (faces[f].normal.length() > 0.5) n = faces[f].normal;
     }
     collectBoundary(*this, chartFaces, boundary);
     FrameEdge frame{};
-    if (boundary.size() < 3 || !chooseFrameEdge(*this, boundary, n, frame)) continue;
+    if (boundary.size() < 3 || !chooseFrameEdge(*this, boundary, n, t.point, frame)) continue;
     frameChart(*this, chartFaces, n, boundary, frame, fullRecords != 0, charts[k], flags);
   }
   return charts;

@@ -67,7 +67,7 @@ class FillNeighbours {
 };
 
 // True when a face's normal faces like the seed's, or is too short to count.
-bool facesLikeSeed(const MeshFace& face, const MeshFace& seed) {
+bool facesLikeSeed(const MeshFace& face, const MeshFace& seed, float coplanarTolerance) {
   return adjacencyDot(face.normal, seed.normal) > 1.0f - coplanarTolerance || face.normal.length() < 0.1;
 }
 
@@ -134,13 +134,13 @@ void MeshObject::floodFillConnected(int f, int seed, uint32_t mark) {
 namespace {
 
 template <typename Neighbours>
-void fillCoplanar(MeshObject& mesh, Neighbours neighbours, int f, int seed, uint32_t mark,
+void fillCoplanar(MeshObject& mesh, Neighbours neighbours, int f, int seed, uint32_t mark, float coplanarTolerance,
                   std::vector<int32_t>* filled) {
   if (mark == 0) return;
   MeshFace* const faces = mesh.faces;
   const MeshFace& seedFace = faces[seed];
   floodFill(
-      f, [&](int32_t g) { return faces[g].mark == 0 && facesLikeSeed(faces[g], seedFace); },
+      f, [&](int32_t g) { return faces[g].mark == 0 && facesLikeSeed(faces[g], seedFace, coplanarTolerance); },
       [&](int32_t g) {
         faces[g].mark = mark;
         if (filled != nullptr) filled->push_back(g);
@@ -151,24 +151,24 @@ void fillCoplanar(MeshObject& mesh, Neighbours neighbours, int f, int seed, uint
 }  // namespace
 
 void floodFillCoplanarTag(MeshObject& mesh, const EdgeFaceIndex& index, int f, int seed, uint32_t mark,
-                          std::vector<int32_t>& filled) {
+                          const Tolerances& t, std::vector<int32_t>& filled) {
   fillCoplanar(
-      mesh, [&](int32_t g, int32_t* out) { index.neighbours(g, out); }, f, seed, mark, &filled);
+      mesh, [&](int32_t g, int32_t* out) { index.neighbours(g, out); }, f, seed, mark, t.coplanar, &filled);
 }
 
-void MeshObject::floodFillCoplanarTag(int f, int seed, uint32_t mark) {
+void MeshObject::floodFillCoplanarTag(int f, int seed, uint32_t mark, const Tolerances& t) {
   FillNeighbours neighbours(*this);
   fillCoplanar(
-      *this, [&](int32_t g, int32_t* out) { neighbours(g, out); }, f, seed, mark, nullptr);
+      *this, [&](int32_t g, int32_t* out) { neighbours(g, out); }, f, seed, mark, t.coplanar, nullptr);
 }
 
-void MeshObject::floodFillCoplanarRegion(int f, int seed, uint32_t group, uint32_t mark) {
+void MeshObject::floodFillCoplanarRegion(int f, int seed, uint32_t group, uint32_t mark, const Tolerances& t) {
   if (group == 0) return;
   const MeshFace& seedFace = faces[seed];
   floodFill(
       f,
       [&](int32_t g) {
-        return faces[g].group == 0 && faces[g].mark == mark && facesLikeSeed(faces[g], seedFace);
+        return faces[g].group == 0 && faces[g].mark == mark && facesLikeSeed(faces[g], seedFace, t.coplanar);
       },
       [&](int32_t g) { faces[g].group = group; },
       [&](int32_t g, int32_t* out) {
@@ -181,7 +181,7 @@ void MeshObject::floodFillCoplanarRegion(int f, int seed, uint32_t group, uint32
       });
 }
 
-void MeshObject::markCoplanarRegion(int f, uint32_t mark) {
+void MeshObject::markCoplanarRegion(int f, uint32_t mark, const Tolerances& t) {
   const Vec3 n = faces[f].normal;
   const float d = adjacencyDot(vertices[faces[f].v[0]].position, n);
   for (int32_t g = 0; g < faceCount; ++g) {
@@ -190,23 +190,23 @@ void MeshObject::markCoplanarRegion(int f, uint32_t mark) {
     const Vec3& corner = vertices[face.v[0]].position;
     bool joins = false;
     if (face.normal.length() > 0.5) {
-      joins = adjacencyDot(face.normal, n) > 0.999f && absFloat(d - adjacencyDot(corner, face.normal)) < coplanarTolerance;
+      joins = adjacencyDot(face.normal, n) > 0.999f && absFloat(d - adjacencyDot(corner, face.normal)) < t.coplanar;
     } else {
-      joins = absFloat(d - adjacencyDot(corner, n)) < coplanarTolerance;
+      joins = absFloat(d - adjacencyDot(corner, n)) < t.coplanar;
     }
     if (joins) face.mark = mark;
   }
   faces[f].mark = mark;
 }
 
-void MeshObject::markPlaneGroup(int f, uint32_t group) {
+void MeshObject::markPlaneGroup(int f, uint32_t group, const Tolerances& t) {
   const Vec3 n = faces[f].normal;
   const float d = adjacencyDot(vertices[faces[f].v[0]].position, n);
   for (int32_t h = 0; h < faceCount; ++h) {
     MeshFace& face = faces[h];
     if (h == f || face.group != 0) continue;
-    if (adjacencyDot(face.normal, n) > 1.0f - coplanarTolerance &&
-        absFloat(d - adjacencyDot(vertices[face.v[0]].position, face.normal)) < pointTolerance) {
+    if (adjacencyDot(face.normal, n) > 1.0f - t.coplanar &&
+        absFloat(d - adjacencyDot(vertices[face.v[0]].position, face.normal)) < t.point) {
       face.group = group;
     }
   }

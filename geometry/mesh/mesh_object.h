@@ -14,6 +14,7 @@
 #include "geometry/mesh/face_grid.h"
 #include "geometry/mesh/lightmap_charts.h"
 #include "geometry/mesh/mesh_records.h"
+#include "geometry/tolerances.h"
 #include "physics/prop.h"
 
 namespace kro {
@@ -128,10 +129,10 @@ class MeshObject {
   int32_t faceAcrossEdge12(int f) const;
   int32_t faceAcrossEdge20(int f) const;
   void floodFillConnected(int f, int seed, uint32_t mark);
-  void floodFillCoplanarTag(int f, int seed, uint32_t mark);
-  void floodFillCoplanarRegion(int f, int seed, uint32_t group, uint32_t mark);
-  void markCoplanarRegion(int f, uint32_t mark);
-  void markPlaneGroup(int f, uint32_t group);
+  void floodFillCoplanarTag(int f, int seed, uint32_t mark, const Tolerances& t);
+  void floodFillCoplanarRegion(int f, int seed, uint32_t group, uint32_t mark, const Tolerances& t);
+  void markCoplanarRegion(int f, uint32_t mark, const Tolerances& t);
+  void markPlaneGroup(int f, uint32_t group, const Tolerances& t);
   void buildVertexAdjacency();
   void freeVertexAdjacency();
 
@@ -153,13 +154,13 @@ class MeshObject {
   // within it; faces whose three corners merge are dropped. Each face's group
   // holds its source face index.
   MeshObject* weldedCopy(float tolerance);
-  MeshObject* weldedCopyDefault();
+  MeshObject* weldedCopyDefault(const Tolerances& t);
   // Merge vertices within pointTolerance * scale that also share both texture
   // coordinate sets; faces with two merged corners are dropped, face uv cleared
   // and normals recomputed.
-  MeshObject* weldByPositionAndUv(float scale);
+  MeshObject* weldByPositionAndUv(float scale, const Tolerances& t);
   // As weldByPositionAndUv on position alone; morph keys follow the kept vertices.
-  MeshObject* weldByPosition(float scale);
+  MeshObject* weldByPosition(float scale, const Tolerances& t);
   MeshObject* extractMarkedFaces(uint32_t mark);
   // id >= 0: the faces of texture id; id < 0: every face not of texture -id - 1.
   MeshObject* extractFacesByTexture(int32_t id);
@@ -196,19 +197,19 @@ class MeshObject {
   // Regions are formed per mark value 0 .. markCount - 1 and keep it; chains
   // that do not close are left out. The triangulator's failed flag tells of a
   // triangle turned against its region.
-  MeshObject* retriangulateRegions(int32_t markCount);
+  MeshObject* retriangulateRegions(int32_t markCount, const Tolerances& t);
   // Every outline chain becomes a loop; marks of the result are 0.
-  MeshObject* retriangulateRegionsAfterCsg();
+  MeshObject* retriangulateRegionsAfterCsg(const Tolerances& t);
   // retriangulateRegionsAfterCsg on a copy welded by position and texture
   // coordinates, which is released.
-  MeshObject* weldAndRetriangulate();
+  MeshObject* weldAndRetriangulate(const Tolerances& t);
 
   // --- lightmap charts (lightmap_charts.cpp) ---
   // Charts numbered 1..N into the face marks, uv1 set over each chart's frame
   // (0..1 when fullRecords, else inset by half a lightmap texel). Returns N + 2
   // zeroed records, record k written for chart k when it got a frame; the
   // caller owns the array (delete[]).
-  LightmapChart* buildLightmapCharts(int fullRecords);
+  LightmapChart* buildLightmapCharts(int fullRecords, const Tolerances& t);
 
   // --- primitives (primitives.cpp, primitive_spheres.cpp) ---
   // Each fills an empty record and names it "OBJ". Counts below a primitive's

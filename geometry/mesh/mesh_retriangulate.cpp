@@ -110,7 +110,7 @@ void removeLoops(PolygonLoopSet& loops, Drop drop) {
 
 }  // namespace
 
-MeshObject* MeshObject::retriangulateRegions(int32_t markCount) {
+MeshObject* MeshObject::retriangulateRegions(int32_t markCount, const Tolerances& t) {
   {
     const EdgeFaceIndex index(*this);
     int32_t across[3];
@@ -145,7 +145,7 @@ MeshObject* MeshObject::retriangulateRegions(int32_t markCount) {
     for (const int32_t f : sameMark) {
       if (faces[f].group != 0 || !canSeed(faces[f])) continue;
       const uint32_t g = static_cast<uint32_t>(seeds.size()) + 1;
-      floodFillCoplanarRegion(f, f, g, m);
+      floodFillCoplanarRegion(f, f, g, m, t);
       faces[f].group = g;
       seeds.push_back(f);
     }
@@ -157,9 +157,9 @@ MeshObject* MeshObject::retriangulateRegions(int32_t markCount) {
       const Vec3 n = regionNormal(*this, regions[r]);
       PolygonLoopSet loops;
       outline.extract(*this, regions[r]);
-      outline.chainForShadows(vertices, n, loops);
-      removeLoops(loops, [this](PolygonLoop& loop) {
-        removeCollinearLoopVertices(loop, vertices);
+      outline.chainForShadows(vertices, n, t.point, loops);
+      removeLoops(loops, [this, &t](PolygonLoop& loop) {
+        removeCollinearLoopVertices(loop, vertices, t);
         return loop.indices.count < 3;
       });
       if (loops.count == 0) continue;
@@ -167,7 +167,7 @@ MeshObject* MeshObject::retriangulateRegions(int32_t markCount) {
       out.reserveFor(loops);
       triangulateLoopsForShadows(vertices, loops, n, out.vertices.data(), out.faces.data(), out.vertexCount,
                                  out.faceCount, signedTexture(seed), seed.uvMap0, seed.uvMap1, seed.material,
-                                 static_cast<uint16_t>(m));
+                                 static_cast<uint16_t>(m), t);
     }
   }
   return buildResult(*this, out, [](const TriangulatedFace& record, MeshFace& face) {
@@ -176,7 +176,7 @@ MeshObject* MeshObject::retriangulateRegions(int32_t markCount) {
   });
 }
 
-MeshObject* MeshObject::retriangulateRegionsAfterCsg() {
+MeshObject* MeshObject::retriangulateRegionsAfterCsg(const Tolerances& t) {
   for (int32_t f = 0; f < faceCount; ++f) faces[f].mark = 0;
   const EdgeFaceIndex index(*this);
   RegionOutput out;
@@ -187,7 +187,7 @@ MeshObject* MeshObject::retriangulateRegionsAfterCsg() {
     if (faces[seed].mark != 0 || !canSeed(faces[seed])) continue;
     ++r;
     region.clear();
-    kro::floodFillCoplanarTag(*this, index, seed, seed, r, region);
+    kro::floodFillCoplanarTag(*this, index, seed, seed, r, t, region);
     // A seed whose normal is not of unit length may fail its own coplanar test.
     if (faces[seed].mark == 0) region.push_back(seed);
     faces[seed].mark = r;
@@ -196,13 +196,13 @@ MeshObject* MeshObject::retriangulateRegionsAfterCsg() {
     PolygonLoopSet loops;
     outline.extract(*this, region);
     outline.chainForCsg(loops);
-    removeLoops(loops, [this](PolygonLoop& loop) {
-      removeShortLoopEdges(loop, vertices);
+    removeLoops(loops, [this, &t](PolygonLoop& loop) {
+      removeShortLoopEdges(loop, vertices, t);
       // The triangulator drops the collinear vertices itself; the test only
       // asks whether anything would be left.
       PolygonLoop test;
       copyLoop(test, loop);
-      removeCollinearLoopVertices(test, vertices);
+      removeCollinearLoopVertices(test, vertices, t);
       return test.indices.count < 3;
     });
     if (loops.count == 0) continue;
@@ -210,14 +210,14 @@ MeshObject* MeshObject::retriangulateRegionsAfterCsg() {
     const MeshFace& first = faces[seed];
     out.reserveFor(loops);
     triangulateLoopsForCsg(vertices, loops, n, out.vertices.data(), out.faces.data(), out.vertexCount, out.faceCount,
-                           signedTexture(first), first.uvMap0, first.material);
+                           signedTexture(first), first.uvMap0, first.material, t);
   }
   return buildResult(*this, out, [](const TriangulatedFace&, MeshFace&) {});
 }
 
-MeshObject* MeshObject::weldAndRetriangulate() {
-  MeshObject* welded = weldByPositionAndUv(1.0f);
-  MeshObject* const result = welded->retriangulateRegionsAfterCsg();
+MeshObject* MeshObject::weldAndRetriangulate(const Tolerances& t) {
+  MeshObject* welded = weldByPositionAndUv(1.0f, t);
+  MeshObject* const result = welded->retriangulateRegionsAfterCsg(t);
   releaseMesh(welded);
   return result;
 }

@@ -23,7 +23,7 @@ float uvDistanceSquared(const Vec2& a, const Vec2& b) {
 }
 
 // Whether vertex j, within reach of vertex i, may stand for it in the exact welds.
-bool mayRepresent(const MeshVertex& i, const MeshVertex& j, bool matchUv) {
+bool mayRepresent(const MeshVertex& i, const MeshVertex& j, bool matchUv, float coplanarTolerance) {
   if (j.flag != 1) return false;
   if (!matchUv) return true;
   return uvDistanceSquared(i.uv0, j.uv0) < coplanarTolerance && uvDistanceSquared(i.uv1, j.uv1) < coplanarTolerance;
@@ -52,12 +52,12 @@ void weldMorphKeys(const MeshObject& source, MeshObject& result) {
   copyObjectText(result, source);
 }
 
-MeshObject* weldExactly(MeshObject& source, float scale, bool matchUv) {
+MeshObject* weldExactly(MeshObject& source, float scale, bool matchUv, const Tolerances& t) {
   MeshObject* const result = new MeshObject;
   // Room for twice the source, as the accumulator's callers expect; only the
   // kept part is counted.
   result->allocateArrays(source.vertexCount * 2, source.faceCount * 2);
-  const float reach = pointTolerance * scale;
+  const float reach = t.point * scale;
 
   const PointGrid grid(source.vertices, source.vertexCount, reach);
   int32_t kept = 0;
@@ -70,7 +70,7 @@ MeshObject* weldExactly(MeshObject& source, float scale, bool matchUv) {
     if (const PointGrid::Entry* e = grid.entryOf(i)) {
       grid.forEachNeighbourBucket(*e, [&](const PointGrid::Entry* j, const PointGrid::Entry* end) {
         for (; j != end && j->index < first; ++j) {
-          if (within(v.position, j->position, reach) && mayRepresent(v, source.vertices[j->index], matchUv)) {
+          if (within(v.position, j->position, reach) && mayRepresent(v, source.vertices[j->index], matchUv, t.coplanar)) {
             first = j->index;
           }
         }
@@ -166,10 +166,12 @@ MeshObject* MeshObject::weldedCopy(float tolerance) {
   return result;
 }
 
-MeshObject* MeshObject::weldedCopyDefault() { return weldedCopy(coplanarTolerance); }
+MeshObject* MeshObject::weldedCopyDefault(const Tolerances& t) { return weldedCopy(t.coplanar); }
 
-MeshObject* MeshObject::weldByPositionAndUv(float scale) { return weldExactly(*this, scale, true); }
+MeshObject* MeshObject::weldByPositionAndUv(float scale, const Tolerances& t) {
+  return weldExactly(*this, scale, true, t);
+}
 
-MeshObject* MeshObject::weldByPosition(float scale) { return weldExactly(*this, scale, false); }
+MeshObject* MeshObject::weldByPosition(float scale, const Tolerances& t) { return weldExactly(*this, scale, false, t); }
 
 }  // namespace kro

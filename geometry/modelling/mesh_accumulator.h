@@ -9,6 +9,7 @@
 
 #include "geometry/mesh/mesh_records.h"
 #include "geometry/modelling/accumulator_search.h"
+#include "geometry/tolerances.h"
 
 namespace kro {
 
@@ -50,7 +51,7 @@ struct MeshAccumulator {
   // in world coordinates; each vertex reuses the last gathered vertex nearer
   // than the tolerance, and faces that collapse or turn over are dropped. The
   // mesh itself is left as it was.
-  bool appendWorldMeshWelded(const MeshObject& mesh, float tolerance);
+  bool appendWorldMeshWelded(const MeshObject& mesh, float tolerance, const Tolerances& t);
   // Plane by plane, each plane with vertices of its own (shared within the
   // plane); faces are copied whole with their new indices. Rewrites the mesh's
   // face group and vertex flag and newIndex words (the groups also when the
@@ -79,8 +80,8 @@ struct MeshAccumulator {
   // edge with the edge reversed, kNoFace for none.
   void buildFaceAdjacency();
   // Marks with mark the faces connected to f through neighbour words whose mark
-  // is 0 and whose normal lies within coplanarTolerance of the seed's.
-  void floodFillCoplanar(int f, int seed, uint32_t mark);
+  // is 0 and whose normal lies within the coplanar tolerance of the seed's.
+  void floodFillCoplanar(int f, int seed, uint32_t mark, const Tolerances& t);
   // The lowest other gathered face holding edge 0-1 (1-2, 2-0) of face f
   // reversed, or -1.
   int32_t faceAcrossEdge01(int f);

@@ -47,13 +47,13 @@ void MeshAccumulator::buildFaceAdjacency() {
   }
 }
 
-void MeshAccumulator::floodFillCoplanar(int f, int seed, uint32_t mark) {
+void MeshAccumulator::floodFillCoplanar(int f, int seed, uint32_t mark, const Tolerances& t) {
   // Mark 0 would leave filled faces looking unfilled, and the fill would not end.
   if (mark == 0 || f < 0 || f >= faceCount || seed < 0 || seed >= faceCount) return;
   const Vec3 n = faces[seed].normal;
   const auto qualifies = [&](uint32_t g) {
     const MeshFace& face = faces[g];
-    return face.mark == 0 && n.x * face.normal.x + n.y * face.normal.y + n.z * face.normal.z > 1.0f - coplanarTolerance;
+    return face.mark == 0 && n.x * face.normal.x + n.y * face.normal.y + n.z * face.normal.z > 1.0f - t.coplanar;
   };
   // The marked set is the connected qualifying faces whatever the order, so a
   // plain stack serves; each face is marked before it is stacked.

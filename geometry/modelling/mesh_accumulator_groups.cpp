@@ -36,8 +36,9 @@ FaceGroups sortIntoGroups(const MeshObject& mesh, uint32_t count) {
 uint32_t groupByPlanes(MeshObject& mesh) {
   for (int32_t f = 0; f < mesh.faceCount; ++f) mesh.faces[f].group = 0;
   uint32_t count = 0;
+  const Tolerances t = tolerancesInUse();
   for (int32_t f = 0; f < mesh.faceCount; ++f) {
-    if (mesh.faces[f].group == 0) mesh.markPlaneGroup(f, ++count);
+    if (mesh.faces[f].group == 0) mesh.markPlaneGroup(f, ++count, t);
   }
   return count;
 }

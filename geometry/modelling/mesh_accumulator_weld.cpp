@@ -49,12 +49,12 @@ bool faceIsNonDegenerate(MeshFace& face, const MeshVertex* vertices) {
          cornerNormal(p2, p0, p1, face.normal);
 }
 
-bool MeshAccumulator::appendWorldMeshWelded(const MeshObject& mesh, float tolerance) {
+bool MeshAccumulator::appendWorldMeshWelded(const MeshObject& mesh, float tolerance, const Tolerances& t) {
   if (mesh.vertexCount < 0 || mesh.faceCount < 0) return false;
   MeshObject bare;
   copyWithoutKeys(mesh, bare);
   // Scaled so that the weld merges within the tolerance itself.
-  MeshObject* welded = bare.weldByPosition(tolerance / pointTolerance);
+  MeshObject* welded = bare.weldByPosition(tolerance / t.point, t);
   bare.freeMeshData();
   welded->updateWorldTransform();
 

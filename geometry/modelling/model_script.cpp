@@ -381,7 +381,7 @@ class ModelScriptRun {
   // The mesh welded and re-triangulated; the mesh itself is released.
   static MeshObject* retriangulated(MeshObject* mesh) {
     if (mesh == nullptr) return nullptr;
-    MeshObject* const result = mesh->weldAndRetriangulate();
+    MeshObject* const result = mesh->weldAndRetriangulate(tolerancesInUse());
     releaseMesh(mesh);
     return result;
   }

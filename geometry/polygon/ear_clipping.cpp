@@ -64,7 +64,7 @@ void writeFace(TriangulatedFace& face, uint32_t a, uint32_t b, uint32_t c,
 // True when the ear C-A-B at A may be cut: its diagonal C-B is clear and holds
 // no loop vertex, or one of its sides is too short to matter.
 bool earIsCuttable(const MeshVertex* vertices, const PolygonLoop& loop, const Vec3& n,
-                   uint32_t c, uint32_t a, uint32_t b, float distanceC) {
+                   uint32_t c, uint32_t a, uint32_t b, float distanceC, float coplanarTolerance) {
   if (distanceC <= kLoopEdgeTolerance && !segmentCrossesLoop(vertices, loop, n, c, b) &&
       !triangleContainsLoopVertex(vertices, loop, n, c, a, b)) {
     return true;
@@ -77,7 +77,7 @@ bool earIsCuttable(const MeshVertex* vertices, const PolygonLoop& loop, const Ve
 // Shortest qualifying bridge from the working loop to the hole in the given
 // crossing mode; stores it in the hole's bridge fields.
 bool findBridge(const MeshVertex* vertices, PolygonLoopSet& loops, const PolygonLoop& working,
-                PolygonLoop& hole, const Vec3& n, LoopCrossing mode) {
+                PolygonLoop& hole, const Vec3& n, LoopCrossing mode, float coplanarTolerance) {
   loopCrossingMode = mode;
   double best = kNoBridgeLength;
   bool found = false;
@@ -85,10 +85,10 @@ bool findBridge(const MeshVertex* vertices, PolygonLoopSet& loops, const Polygon
   for (const LoopNode* outerNode = working.indices.head; outerNode != nullptr;
        outerNode = outerNode->next, ++o) {
     const uint32_t ov = outerNode->payload;
-    if (countNearLoopVertices(working, vertices, ov) >= 2 ||
-        countNearLoopVertices(hole, vertices, ov) >= 2 ||
+    if (countNearLoopVertices(working, vertices, ov, coplanarTolerance) >= 2 ||
+        countNearLoopVertices(hole, vertices, ov, coplanarTolerance) >= 2 ||
         isDegenerateLoopCorner(working, vertices, ov, previousNode(working, outerNode)->payload,
-                               nextNode(working, outerNode)->payload)) {
+                               nextNode(working, outerNode)->payload, coplanarTolerance)) {
       continue;
     }
     int h = 0;
@@ -97,10 +97,10 @@ bool findBridge(const MeshVertex* vertices, PolygonLoopSet& loops, const Polygon
       const uint32_t hv = holeNode->payload;
       const double length = sub3(at(vertices, hv), at(vertices, ov)).length();
       if (!(length < best)) continue;
-      if (countNearLoopVertices(working, vertices, hv) >= 2 ||
-          countNearLoopVertices(hole, vertices, hv) >= 2 ||
+      if (countNearLoopVertices(working, vertices, hv, coplanarTolerance) >= 2 ||
+          countNearLoopVertices(hole, vertices, hv, coplanarTolerance) >= 2 ||
           isDegenerateLoopCorner(working, vertices, hv, previousNode(hole, holeNode)->payload,
-                                 nextNode(hole, holeNode)->payload) ||
+                                 nextNode(hole, holeNode)->payload, coplanarTolerance) ||
           segmentCrossesLoop(vertices, working, n, ov, hv)) {
         continue;
       }
@@ -122,16 +122,16 @@ bool findBridge(const MeshVertex* vertices, PolygonLoopSet& loops, const Polygon
 // Joins what holes it can into working, dropping tiny ones; the set ends empty.
 // A hole that found no bridge sets triangulationFailed.
 void bridgeHoles(const MeshVertex* vertices, PolygonLoopSet& holes, PolygonLoop& working,
-                 const Vec3& n) {
+                 const Vec3& n, const Tolerances& t) {
   for (int sweep = 0; sweep < kMaxBridgeSweeps && holes.count > 0; ++sweep) {
     int position = 0;
     for (PolygonLoopSet::Node* node = holes.head; node != nullptr;) {
       PolygonLoopSet::Node* const next = node->next;
       PolygonLoop& hole = node->payload;
-      if (longestEdge(vertices, hole) <= coarseTolerance) {
+      if (longestEdge(vertices, hole) <= t.coarse) {
         removeLoopNode(holes, position);
-      } else if (findBridge(vertices, holes, working, hole, n, LoopCrossing::strict) ||
-                 findBridge(vertices, holes, working, hole, n, LoopCrossing::normal)) {
+      } else if (findBridge(vertices, holes, working, hole, n, LoopCrossing::strict, t.coplanar) ||
+                 findBridge(vertices, holes, working, hole, n, LoopCrossing::normal, t.coplanar)) {
         spliceHoleIntoLoop(working, hole.bridgeOuterPosition, hole, hole.bridgeHolePosition);
         removeLoopNode(holes, position);
       } else {
@@ -149,7 +149,7 @@ void bridgeHoles(const MeshVertex* vertices, PolygonLoopSet& holes, PolygonLoop&
 void triangulateLoopSet(const MeshVertex* vertices, PolygonLoopSet& loops, const Vec3& n,
                         MeshVertex* outVertices, TriangulatedFace* outFaces,
                         int32_t& outVertexCount, int32_t& outFaceCount,
-                        const LoopFaceFields& fields) {
+                        const LoopFaceFields& fields, const Tolerances& t) {
   if (loops.count == 0) return;
   PolygonLoop working;
   if (loops.count == 1) {
@@ -168,21 +168,21 @@ void triangulateLoopSet(const MeshVertex* vertices, PolygonLoopSet& loops, const
     }
     copyLoop(working, loops.getAt(outer)->payload);
     removeLoopNode(loops, outer);
-    bridgeHoles(vertices, loops, working, n);
+    bridgeHoles(vertices, loops, working, n, t);
   }
   loops.clear();
   loopCrossingMode = LoopCrossing::normal;
-  clipEars(vertices, working, n, outVertices, outFaces, outVertexCount, outFaceCount, fields);
+  clipEars(vertices, working, n, outVertices, outFaces, outVertexCount, outFaceCount, fields, t);
 }
 
 }  // namespace
 
 void clipEars(const MeshVertex* vertices, PolygonLoop& loop, const Vec3& n,
               MeshVertex* outVertices, TriangulatedFace* outFaces, int32_t& outVertexCount,
-              int32_t& outFaceCount, const LoopFaceFields& fields) {
+              int32_t& outFaceCount, const LoopFaceFields& fields, const Tolerances& t) {
   LinkedList<uint32_t>& list = loop.indices;
   if (list.count < 3) return;
-  removeCollinearLoopVertices(loop, vertices);
+  removeCollinearLoopVertices(loop, vertices, t);
 
   uint32_t largest = 0;
   for (const LoopNode* node = list.head; node != nullptr; node = node->next) {
@@ -219,7 +219,7 @@ void clipEars(const MeshVertex* vertices, PolygonLoop& loop, const Vec3& n,
     } else {
       const uint32_t c = vertexAt(loop, i == 0 ? list.count - 1 : i - 1);
       const float distanceC = dot3(w, at(vertices, c)) + offset;
-      if (earIsCuttable(vertices, loop, n, c, a, b, distanceC)) {
+      if (earIsCuttable(vertices, loop, n, c, a, b, distanceC, t.coplanar)) {
         emit(c, a, b);
         removeLoopVertexAt(loop, i);
         i = i == 0 ? list.count - 1 : i - 1;
@@ -249,28 +249,28 @@ void clipEars(const MeshVertex* vertices, PolygonLoop& loop, const Vec3& n,
 void triangulateLoops(const MeshVertex* vertices, PolygonLoopSet& loops, const Vec3& n,
                       MeshVertex* outVertices, TriangulatedFace* outFaces,
                       int32_t& outVertexCount, int32_t& outFaceCount, int32_t texture,
-                      int32_t uvMap0, int32_t uvMap1, uint8_t material) {
+                      int32_t uvMap0, int32_t uvMap1, uint8_t material, const Tolerances& t) {
   triangulateLoopSet(vertices, loops, n, outVertices, outFaces, outVertexCount, outFaceCount,
-                     LoopFaceFields{texture, uvMap0, uvMap1, material, true});
+                     LoopFaceFields{texture, uvMap0, uvMap1, material, true}, t);
 }
 
 void triangulateLoopsForCsg(const MeshVertex* vertices, PolygonLoopSet& loops, const Vec3& n,
                             MeshVertex* outVertices, TriangulatedFace* outFaces,
                             int32_t& outVertexCount, int32_t& outFaceCount, int32_t texture,
-                            int32_t uvMap0, uint8_t material) {
+                            int32_t uvMap0, uint8_t material, const Tolerances& t) {
   triangulationTag = 0;
   triangulateLoopSet(vertices, loops, n, outVertices, outFaces, outVertexCount, outFaceCount,
-                     LoopFaceFields{texture, uvMap0, 0, material, false});
+                     LoopFaceFields{texture, uvMap0, 0, material, false}, t);
 }
 
 void triangulateLoopsForShadows(const MeshVertex* vertices, PolygonLoopSet& loops,
                                 const Vec3& n, MeshVertex* outVertices,
                                 TriangulatedFace* outFaces, int32_t& outVertexCount,
                                 int32_t& outFaceCount, int32_t texture, int32_t uvMap0,
-                                int32_t uvMap1, uint8_t material, uint16_t tag) {
+                                int32_t uvMap1, uint8_t material, uint16_t tag, const Tolerances& t) {
   triangulationTag = tag;
   triangulateLoops(vertices, loops, n, outVertices, outFaces, outVertexCount, outFaceCount,
-                   texture, uvMap0, uvMap1, material);
+                   texture, uvMap0, uvMap1, material, t);
 }
 
 }  // namespace kro

@@ -49,18 +49,18 @@ void dropLoopVertices(PolygonLoop& loop, Drop drop) {
 }
 
 // True when the corner at c is too sharp or too straight: the cosine between
-// the edges to p and n (absolute when bothWays) passes 1 - pointTolerance over
+// the edges to p and n (absolute when bothWays) passes 1 - the point tolerance over
 // the two edge lengths.
 bool straightOrSpike(const MeshVertex* vertices, uint32_t p, uint32_t c, uint32_t n,
-                     bool bothWays) {
+                     bool bothWays, const Tolerances& t) {
   const Vec3 a = sub3(loopPosition(vertices, p), loopPosition(vertices, c));
   const Vec3 b = sub3(loopPosition(vertices, n), loopPosition(vertices, c));
   const float lengthA = static_cast<float>(a.length());
   const float lengthB = static_cast<float>(b.length());
-  if (lengthB < coplanarTolerance) return true;
+  if (lengthB < t.coplanar) return true;
   float cos = cosine(a, b);
   if (bothWays) cos = absFloat(cos);
-  return cos > 1.0f - pointTolerance / (lengthA + lengthB);
+  return cos > 1.0f - t.point / (lengthA + lengthB);
 }
 
 // Signed distance of point to the plane with unit normal through origin, as
@@ -115,18 +115,18 @@ void removeLoopVertexAt(PolygonLoop& loop, int position) {
   list.removeAt(position);
 }
 
-void removeCollinearLoopVertices(PolygonLoop& loop, const MeshVertex* vertices) {
-  dropLoopVertices(loop, [vertices](uint32_t p, uint32_t c, uint32_t n) {
-    return straightOrSpike(vertices, p, c, n, true);
+void removeCollinearLoopVertices(PolygonLoop& loop, const MeshVertex* vertices, const Tolerances& t) {
+  dropLoopVertices(loop, [vertices, &t](uint32_t p, uint32_t c, uint32_t n) {
+    return straightOrSpike(vertices, p, c, n, true, t);
   });
 }
 
-void removeShortLoopEdges(PolygonLoop& loop, const MeshVertex* vertices) {
-  dropLoopVertices(loop, [vertices](uint32_t, uint32_t c, uint32_t n) {
-    return sub3(loopPosition(vertices, n), loopPosition(vertices, c)).length() < coplanarTolerance;
+void removeShortLoopEdges(PolygonLoop& loop, const MeshVertex* vertices, const Tolerances& t) {
+  dropLoopVertices(loop, [vertices, &t](uint32_t, uint32_t c, uint32_t n) {
+    return sub3(loopPosition(vertices, n), loopPosition(vertices, c)).length() < t.coplanar;
   });
-  dropLoopVertices(loop, [vertices](uint32_t p, uint32_t c, uint32_t n) {
-    return straightOrSpike(vertices, p, c, n, false);
+  dropLoopVertices(loop, [vertices, &t](uint32_t p, uint32_t c, uint32_t n) {
+    return straightOrSpike(vertices, p, c, n, false, t);
   });
 }
 
@@ -257,7 +257,7 @@ bool triangleContainsLoopVertex(const MeshVertex* vertices, const PolygonLoop& l
   return false;
 }
 
-int countNearLoopVertices(const PolygonLoop& loop, const MeshVertex* vertices, uint32_t v) {
+int countNearLoopVertices(const PolygonLoop& loop, const MeshVertex* vertices, uint32_t v, float coplanarTolerance) {
   const Vec3& p = loopPosition(vertices, v);
   const auto near = [&](uint32_t w) { return sub3(loopPosition(vertices, w), p).length() < coplanarTolerance; };
   int count = 0;
@@ -269,8 +269,8 @@ int countNearLoopVertices(const PolygonLoop& loop, const MeshVertex* vertices, u
 }
 
 bool isDegenerateLoopCorner(const PolygonLoop& loop, const MeshVertex* vertices, uint32_t v,
-                            uint32_t p, uint32_t q) {
-  if (countNearLoopVertices(loop, vertices, v) >= 2) return true;
+                            uint32_t p, uint32_t q, float coplanarTolerance) {
+  if (countNearLoopVertices(loop, vertices, v, coplanarTolerance) >= 2) return true;
   const Vec3& pv = loopPosition(vertices, v);
   return cosine(sub3(loopPosition(vertices, p), pv), sub3(loopPosition(vertices, q), pv)) > 1.0f - coplanarTolerance;
 }

@@ -9,6 +9,7 @@
 #include "foundation/linked_list.h"
 #include "foundation/math/vec.h"
 #include "geometry/mesh/mesh_records.h"
+#include "geometry/tolerances.h"
 
 namespace kro {
 
@@ -60,9 +61,9 @@ extern uint8_t triangulationFailed;
 // The destination's indices become a copy of the source's.
 void copyLoop(PolygonLoop& destination, const PolygonLoop& source);
 // One pass dropping vertices at short edges, straight continuations and spikes.
-void removeCollinearLoopVertices(PolygonLoop& loop, const MeshVertex* vertices);
+void removeCollinearLoopVertices(PolygonLoop& loop, const MeshVertex* vertices, const Tolerances& t);
 // Drops vertices before short edges, then vertices at spikes.
-void removeShortLoopEdges(PolygonLoop& loop, const MeshVertex* vertices);
+void removeShortLoopEdges(PolygonLoop& loop, const MeshVertex* vertices, const Tolerances& t);
 // Inserts behind the insertion cursor (at the front when there is none) and
 // moves the cursor to the new node.
 void insertLoopVertexAfterCursor(PolygonLoop& loop, uint32_t vertex);
@@ -90,12 +91,12 @@ bool segmentCrossesLoop(const MeshVertex* vertices, const PolygonLoop& loop, con
 // True when a loop vertex lies strictly inside triangle A-B-C.
 bool triangleContainsLoopVertex(const MeshVertex* vertices, const PolygonLoop& loop,
                                 const Vec3& n, uint32_t a, uint32_t b, uint32_t c);
-// Loop vertices within coplanarTolerance of v, the loop's first vertex counted
+// Loop vertices within the coplanar tolerance of v, the loop's first vertex counted
 // twice: the first vertex always counts at least 2 for itself.
-int countNearLoopVertices(const PolygonLoop& loop, const MeshVertex* vertices, uint32_t v);
+int countNearLoopVertices(const PolygonLoop& loop, const MeshVertex* vertices, uint32_t v, float coplanarTolerance);
 // True when v is repeated in the loop or the corner p-v-q is a spike.
 bool isDegenerateLoopCorner(const PolygonLoop& loop, const MeshVertex* vertices, uint32_t v,
-                            uint32_t p, uint32_t q);
+                            uint32_t p, uint32_t q, float coplanarTolerance);
 
 // --- triangulation ---
 // The face words that every output triangle of one call carries.
@@ -112,23 +113,23 @@ struct LoopFaceFields {
 // becomes a new output vertex with its position, uv0 and uv1.
 void clipEars(const MeshVertex* vertices, PolygonLoop& loop, const Vec3& n,
               MeshVertex* outVertices, TriangulatedFace* outFaces, int32_t& outVertexCount,
-              int32_t& outFaceCount, const LoopFaceFields& fields);
+              int32_t& outFaceCount, const LoopFaceFields& fields, const Tolerances& t);
 // Bridges the holes into the outer loop (the loop holding the longest edge)
 // and triangulates it; the set is left empty. A hole that no bridge joins is
 // left out and sets triangulationFailed.
 void triangulateLoops(const MeshVertex* vertices, PolygonLoopSet& loops, const Vec3& n,
                       MeshVertex* outVertices, TriangulatedFace* outFaces,
                       int32_t& outVertexCount, int32_t& outFaceCount, int32_t texture,
-                      int32_t uvMap0, int32_t uvMap1, uint8_t material);
+                      int32_t uvMap0, int32_t uvMap1, uint8_t material, const Tolerances& t);
 // Tag 0; uvMap1 of the output faces is not written.
 void triangulateLoopsForCsg(const MeshVertex* vertices, PolygonLoopSet& loops, const Vec3& n,
                             MeshVertex* outVertices, TriangulatedFace* outFaces,
                             int32_t& outVertexCount, int32_t& outFaceCount, int32_t texture,
-                            int32_t uvMap0, uint8_t material);
+                            int32_t uvMap0, uint8_t material, const Tolerances& t);
 void triangulateLoopsForShadows(const MeshVertex* vertices, PolygonLoopSet& loops,
                                 const Vec3& n, MeshVertex* outVertices,
                                 TriangulatedFace* outFaces, int32_t& outVertexCount,
                                 int32_t& outFaceCount, int32_t texture, int32_t uvMap0,
-                                int32_t uvMap1, uint8_t material, uint16_t tag);
+                                int32_t uvMap1, uint8_t material, uint16_t tag, const Tolerances& t);
 
 }  // namespace kro

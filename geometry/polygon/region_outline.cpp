@@ -21,7 +21,7 @@ constexpr float kPi = 3.14159265358979f;
 // candidate with the smallest value leaves the region's outline the sharpest
 // way, which keeps loops touching at a vertex apart.
 float turnAngle(const MeshVertex* vertices, const Vec3& n, uint32_t currentStart, uint32_t currentEnd,
-                uint32_t candidateStart, uint32_t candidateEnd) {
+                uint32_t candidateStart, uint32_t candidateEnd, float pointTolerance) {
   const Vec3 din = unit3(sub3(vertices[currentStart].position, vertices[currentEnd].position));
   const Vec3 s = unit3(cross3(din, n));
   const Vec3 dout = unit3(sub3(vertices[candidateEnd].position, vertices[candidateStart].position));
@@ -137,7 +137,8 @@ void RegionOutline::chainForCsg(PolygonLoopSet& loops) {
   }
 }
 
-void RegionOutline::chainForShadows(const MeshVertex* vertices, const Vec3& n, PolygonLoopSet& loops) {
+void RegionOutline::chainForShadows(const MeshVertex* vertices, const Vec3& n, float pointTolerance,
+                                    PolygonLoopSet& loops) {
   const int32_t count = static_cast<int32_t>(edges_.size());
   for (int32_t startEdge = 0; startEdge < count; ++startEdge) {
     if (edges_[startEdge].used != 0) continue;
@@ -163,7 +164,7 @@ void RegionOutline::chainForShadows(const MeshVertex* vertices, const Vec3& n, P
           if (next < 0) next = c;
           if (candidates_.size() == 1) break;
           const float angle = turnAngle(vertices, n, edges_[current].start, edges_[current].end, edges_[c].start,
-                                        edges_[c].end);
+                                        edges_[c].end, pointTolerance);
           if (angle < best) {
             best = angle;
             next = c;

@@ -36,7 +36,7 @@ class RegionOutline {
   void chainForCsg(PolygonLoopSet& loops);
   // After the first continuation the edge turning least about n wins; only
   // chains that close, or that reach 1000 steps, become loops.
-  void chainForShadows(const MeshVertex* vertices, const Vec3& n, PolygonLoopSet& loops);
+  void chainForShadows(const MeshVertex* vertices, const Vec3& n, float pointTolerance, PolygonLoopSet& loops);
 
  private:
   struct Edge {

@@ -55,9 +55,10 @@ MeshObject* ShadowBsp::splitMesh(MeshObject& mesh, int32_t lightBit, const Shado
     MeshObject* next = nullptr;
     MeshObject* cut = splitFaces(root, *current, lightBit, light);
     if (cut != nullptr) {
-      MeshObject* welded = cut->weldByPositionAndUv(1.0f);
+      const Tolerances t = tolerancesInUse();
+      MeshObject* welded = cut->weldByPositionAndUv(1.0f, t);
       triangulationFailed = 0;
-      next = welded->retriangulateRegions(maskCount(lightBit));
+      next = welded->retriangulateRegions(maskCount(lightBit), t);
       if (triangulationFailed != 0) releaseMesh(next);
       releaseMesh(welded);
       releaseMesh(cut);

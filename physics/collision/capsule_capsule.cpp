@@ -53,7 +53,7 @@ bool crossesCap(const Vec3& e1, const Vec3& e2, const Vec3& c, const Vec3& m, fl
 }  // namespace
 
 uint32_t EnvPhysic::collideCapsuleCapsule(uint32_t a, uint32_t b, uint32_t mode) {
-  const float eps = mathEpsilon;
+  const float eps = tolerances.point;
   const Capsule ca = capsuleOf(*props[a]);
   const Capsule cb = capsuleOf(*props[b]);
   uint32_t touch = 0;

@@ -14,7 +14,7 @@ constexpr float kCapsuleTriangleOneThird = 0.33333334f;
 }  // namespace
 
 uint32_t EnvPhysic::capsuleVsTriangle(uint32_t body, const MeshFace* face, uint32_t mode) {
-  const float eps = mathEpsilon;
+  const float eps = tolerances.point;
   const Prop& capsule = *props[body];
   const FixedTriangle tri(*face);
   const Vec3 a = capsuleWorldAxis(capsule);

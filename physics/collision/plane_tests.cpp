@@ -84,7 +84,7 @@ uint32_t EnvPhysic::sphereVsPlane(float x, float y, float z, float r, uint32_t p
 }
 
 uint32_t EnvPhysic::capsuleVsPlane(uint32_t body, uint32_t planeIndex, uint32_t mode) {
-  const float eps = mathEpsilon;
+  const float eps = tolerances.point;
   const Prop& capsule = *props[body];
   const Plane& plane = planes[planeIndex];
   const Vec3 a = capsuleWorldAxis(capsule);

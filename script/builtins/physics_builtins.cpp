@@ -96,6 +96,7 @@ void createEnvironment(int32_t wo, MeshObject* ground, float restitution, float 
   ScriptEnvironmentSlot& s = slots[wo];
   s = ScriptEnvironmentSlot{new EnvPhysic(), -1, 0.0f, 0.0f};
   EnvPhysic& env = *s.env;
+  env.tolerances = world.tolerances;
   env.clear();
   if (ground != nullptr) {
     world.objects[wo].environmentMesh = ground;

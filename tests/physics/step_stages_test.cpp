@@ -260,7 +260,7 @@ TEST(LinkedRest, ThresholdDependsOnTheChain) {
     head.bodies[1] = &dummy;
     head.bodies[2] = &third;
     head.bodyCount = c.bodies;
-    restTestLinkedBodies(head);
+    restTestLinkedBodies(head, Tolerances{});
     EXPECT_EQ(body.isStatic, c.asleep) << c.kind << " " << c.bodies << " " << c.speed;
     EXPECT_EQ(dummy.isStatic, 0);
   }

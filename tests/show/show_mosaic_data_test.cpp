@@ -25,7 +25,7 @@ struct PieceCount {
 // Pieces as the mosaic cuts them: the object welded by position and texture
 // coordinates, then one connected flood fill per piece.
 PieceCount countPieces(const MeshObject& object) {
-  MeshObject* const welded = const_cast<MeshObject&>(object).weldByPositionAndUv(1.0f);
+  MeshObject* const welded = const_cast<MeshObject&>(object).weldByPositionAndUv(1.0f, Tolerances{});
   PieceCount count;
   std::vector<int32_t> facesOf(1, 0);
   for (int32_t f = 0; f < welded->faceCount; ++f) welded->faces[f].mark = 0;

@@ -109,7 +109,7 @@ void World::computeObjectLightmaps(int32_t i) {
   }
   const bool underwater = containsText(o.name, "UNDERWATER") != 0;
   const int32_t size = usableLightmapSize(lightmapSize);
-  LightmapChart* const charts = o.buildLightmapCharts(1);
+  LightmapChart* const charts = o.buildLightmapCharts(1, tolerances);
   uint32_t chartCount = 0;
   for (int32_t f = 0; f < o.faceCount; ++f) chartCount = o.faces[f].mark > chartCount ? o.faces[f].mark : chartCount;
   Matrix4 rotation{};

@@ -8,6 +8,7 @@
 #include "render/renderer.h"
 #include "render/textures/texture_manager.h"
 #include "world/owned_objects.h"
+#include "world/world.h"
 
 namespace kro {
 
@@ -72,7 +73,7 @@ void makeMosaicColourTextures(Renderer& r, const uint8_t* rgba, const int32_t (&
 }
 
 MeshObject* weldMosaicSource(MeshObject& object) {
-  MeshObject* const m = object.weldByPositionAndUv(1.0f);
+  MeshObject* const m = object.weldByPositionAndUv(1.0f, world.tolerances);
   for (int32_t i = 0; i < m->vertexCount; ++i) m->vertices[i].position.z = -m->vertices[i].position.z;
   m->invertWithNormals();
   float minX = 100000.0f;
@@ -159,7 +160,7 @@ void releaseMosaicPieces(std::vector<MosaicPiece>& pieces) {
 }
 
 MeshObject* buildMosaicTile(MeshObject* mesh) {
-  MeshObject* const tile = mesh->weldByPositionAndUv(1.0f);
+  MeshObject* const tile = mesh->weldByPositionAndUv(1.0f, world.tolerances);
   for (int32_t i = 0; i < tile->vertexCount; ++i) {
     MeshVertex& v = tile->vertices[i];
     setCentreWeights(v);

@@ -221,6 +221,7 @@ void setUpBolWorld(BolScene& s, const char* topPicture, const char* bottomPictur
   s.result = true;
   s.glowPasses = glowPasses;
   s.physics = new EnvPhysic();
+  s.physics->tolerances = world.tolerances;
   s.ballMesh.makeSphere(kBallRadius, kBallRings);
   s.ballMesh.setFaceTexture(0);
   s.physics->clear();

@@ -217,6 +217,7 @@ void setUpPhysicWorld(PhysicScene& s, const char* topPicture, const char* bottom
   s.result = true;
   s.glowPasses = glowPasses;
   s.physics = new EnvPhysic();
+  s.physics->tolerances = world.tolerances;
   s.physics->clear();
   addPhysicFixedObjects(s);
   applyPhysicSettings(*s.physics);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "foundation/math/math_globals.h"
 #include "geometry/tolerances.h"
 #include "tests/formats/scene_read/scene_load_fixture.h"
+#include "tests/geometry/mesh_fixtures.h"
 
 namespace kro {
 namespace {
@@ -119,6 +121,43 @@ TEST_F(SceneLoadTest, TheWorldKeepsTheToleranceSetOfItsScene) {
   EXPECT_EQ(w->tolerances.coplanar, 0.001f);
   EXPECT_EQ(w->tolerances.coarse, 0.01f);
   EXPECT_EQ(coplanarTolerance, w->tolerances.coplanar);
+}
+
+// Two Worlds loaded from a fine and a plain scene: a weld handed each World's
+// record merges by that World's own set, whichever of them loaded last.
+TEST_F(SceneLoadTest, EachWorldWeldsByItsOwnToleranceSet) {
+  const auto owned = std::make_unique<World>();
+  World& other = *owned;
+  other.renderer = r.get();
+  const auto loadInto = [this](World& into, bool fine) {
+    SceneFileBuilder b;
+    if (fine) b.byte(335, 1);
+    std::vector<uint8_t> bytes = b.file();
+    FILE* f = fmemopen(bytes.data(), bytes.size(), "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(loadSceneStream(into, f, bytes.size(), 0), 1);
+    std::fclose(f);
+  };
+  // Two corners 0.0005 apart: within the plain coplanar tolerance, outside the fine one.
+  OwnedMesh source;
+  buildMesh(source.mesh, {{0, 0, 0}, {0.0005f, 0, 0}, {0, 1, 0}, {1, 0, 0}}, {{0, 2, 3}, {1, 2, 3}});
+  for (const bool fineLast : {false, true}) {
+    if (fineLast) {
+      loadInto(other, false);
+      loadInto(*w, true);
+    } else {
+      loadInto(*w, true);
+      loadInto(other, false);
+    }
+    const OwnedResult fineWeld(source.mesh.weldedCopyDefault(w->tolerances));
+    const OwnedResult plainWeld(source.mesh.weldedCopyDefault(other.tolerances));
+    EXPECT_EQ(fineWeld.mesh->vertexCount, 4) << fineLast;
+    EXPECT_EQ(plainWeld.mesh->vertexCount, 3) << fineLast;
+    w->freeAll();
+    other.freeAll();
+  }
+  releaseBuffer(other.blob);
+  releaseEffectSlots(other);
 }
 
 TEST_F(SceneLoadTest, SceneParameterMarkersAndOrbitDistance) {

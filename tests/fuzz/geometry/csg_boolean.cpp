@@ -78,10 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   a.computeNormals(kro::kAllFaces);
   const int32_t markCount = in.next() % 4;
   for (int32_t f = 0; f < a.faceCount; ++f) a.faces[f].mark = in.next() % 5;
-  kro::MeshObject* const regions = a.retriangulateRegions(markCount);
+  kro::MeshObject* const regions = a.retriangulateRegions(markCount, kro::Tolerances{});
   checkMesh(regions);
   release(regions);
-  kro::MeshObject* const csgRegions = a.retriangulateRegionsAfterCsg();
+  kro::MeshObject* const csgRegions = a.retriangulateRegionsAfterCsg(kro::Tolerances{});
   checkMesh(csgRegions);
   release(csgRegions);
 

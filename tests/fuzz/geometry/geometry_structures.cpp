@@ -209,7 +209,7 @@ void accumulator(kro::MeshObject& mesh, Bytes& in) {
     switch (in.next() % 9) {
       case 0: appended = acc.appendMesh(mesh); break;
       case 1: appended = acc.appendWorldMesh(mesh); break;
-      case 2: appended = acc.appendWorldMeshWelded(mesh, in.coordinate()); break;
+      case 2: appended = acc.appendWorldMeshWelded(mesh, in.coordinate(), kro::Tolerances{}); break;
       case 3:
         mesh.clearMarks();
         appended = acc.appendMeshByPlaneGroups(mesh);
@@ -228,7 +228,7 @@ void accumulator(kro::MeshObject& mesh, Bytes& in) {
         const int f = in.next() % 70;
         const int seed = in.next() % 70;
         for (int32_t g = 0; g < acc.faceCount; ++g) acc.faces[g].mark = g % 5 == 4 ? 1u : 0u;
-        acc.floodFillCoplanar(f, seed, 2);
+        acc.floodFillCoplanar(f, seed, 2, kro::Tolerances{});
         break;
       }
       case 7: {

@@ -59,7 +59,7 @@ TEST(LightmapChartsTest, SquareOfTwoTrianglesFillsTheUnitSquare) {
   OwnedMesh owned;
   MeshObject& mesh = owned.mesh;
   mesh.makePlane(2.0f);
-  const Charts charts(mesh.buildLightmapCharts(1));
+  const Charts charts(mesh.buildLightmapCharts(1, Tolerances{}));
   EXPECT_EQ(largestMark(mesh), 1u);
   EXPECT_EQ(chartCorners(mesh, 1), kUnitSquare);
   const LightmapChart& chart = charts[1];
@@ -73,7 +73,7 @@ TEST(LightmapChartsTest, BoxOfSeparateSidesMakesSixUnitCharts) {
   OwnedMesh owned;
   MeshObject& mesh = owned.mesh;
   mesh.makeBox(2.0f, 3.0f, 4.0f);
-  const Charts charts(mesh.buildLightmapCharts(1));
+  const Charts charts(mesh.buildLightmapCharts(1, Tolerances{}));
   EXPECT_EQ(largestMark(mesh), 6u);
   for (uint32_t k = 1; k <= 6; ++k) {
     SCOPED_TRACE(k);
@@ -88,7 +88,7 @@ TEST(LightmapChartsTest, SharedCornersKeepTheLastChartsCoordinates) {
   OwnedMesh owned;
   MeshObject& mesh = owned.mesh;
   mesh.makeSharedVertexBox(2.0f, 2.0f, 2.0f);
-  const Charts charts(mesh.buildLightmapCharts(1));
+  const Charts charts(mesh.buildLightmapCharts(1, Tolerances{}));
   ASSERT_EQ(largestMark(mesh), 6u);
   for (int32_t i = 0; i < mesh.vertexCount; ++i) {
     uint32_t last = 0;
@@ -112,7 +112,7 @@ TEST(LightmapChartsTest, SingleTriangleIsFramedByItsHighestScoringEdge) {
   mesh.vertices[0].uv0.set(0.5f, 0.5f);
   mesh.vertices[1].uv0.set(0.25f, 1.0f);
   mesh.vertices[2].uv0.set(1.0f, 0.0f);
-  const Charts charts(mesh.buildLightmapCharts(1));
+  const Charts charts(mesh.buildLightmapCharts(1, Tolerances{}));
   const LightmapChart& chart = charts[1];
   expectVec(chart.origin, 0, 0, 0);
   expectVec(chart.uEnd, 4, 0, 0);
@@ -133,7 +133,7 @@ TEST(LightmapChartsTest, ShortFormInsetsByHalfATexel) {
   OwnedMesh owned;
   MeshObject& mesh = owned.mesh;
   buildMesh(mesh, {{0, 0, 0}, {0, 3, 0}, {4, 0, 0}}, {{0, 1, 2}});
-  const Charts charts(mesh.buildLightmapCharts(0));
+  const Charts charts(mesh.buildLightmapCharts(0, Tolerances{}));
   setLightmapSize(savedSize);
   const float expected[3][2] = {{0.03125f, 0.03125f}, {0.03125f, 0.96875f}, {0.96875f, 0.03125f}};
   for (int i = 0; i < 3; ++i) {
@@ -148,7 +148,7 @@ TEST(LightmapChartsTest, TrianglesTouchingOnlyByPositionAreSeparateCharts) {
   MeshObject& mesh = owned.mesh;
   buildMesh(mesh, {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0, 0, 0}, {1, 1, 0}, {1, 0, 0}},
             {{0, 1, 2}, {3, 4, 5}});
-  const Charts charts(mesh.buildLightmapCharts(1));
+  const Charts charts(mesh.buildLightmapCharts(1, Tolerances{}));
   EXPECT_EQ(mesh.faces[0].mark, 1u);
   EXPECT_EQ(mesh.faces[1].mark, 2u);
 }
@@ -160,7 +160,7 @@ TEST(LightmapChartsTest, ConcaveRegionIsFramedFromItsHull) {
   buildMesh(mesh,
             {{0, 0, 0}, {0, 2, 0}, {1, 2, 0}, {1, 1, 0}, {2, 1, 0}, {2, 0, 0}, {1, 0, 0}},
             {{0, 1, 2}, {0, 2, 3}, {0, 3, 6}, {6, 3, 4}, {6, 4, 5}});
-  const Charts charts(mesh.buildLightmapCharts(1));
+  const Charts charts(mesh.buildLightmapCharts(1, Tolerances{}));
   ASSERT_EQ(largestMark(mesh), 1u);
   float lowest = 1.0f;
   float highest = 0.0f;
@@ -184,7 +184,7 @@ TEST(LightmapChartsTest, DegenerateChartsGetNoFrameOrFiniteCoordinates) {
   // flat run of three points (no normal, no extent across).
   buildMesh(mesh, {{0, 0, 5}, {1, 0, 5}, {0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {{0, 0, 1}, {2, 3, 4}});
   for (int32_t i = 0; i < mesh.vertexCount; ++i) mesh.vertices[i].uv1.set(-3.0f, -3.0f);
-  const Charts charts(mesh.buildLightmapCharts(1));
+  const Charts charts(mesh.buildLightmapCharts(1, Tolerances{}));
   ASSERT_EQ(largestMark(mesh), 2u);
   EXPECT_FLOAT_EQ(mesh.vertices[0].uv1.x, -3.0f);
   expectVec(charts[1].uEnd, 0, 0, 0);  // an unframed record reads as empty
@@ -198,7 +198,7 @@ TEST(LightmapChartsTest, MeshWithoutFacesHasNoCharts) {
   OwnedMesh owned;
   MeshObject& mesh = owned.mesh;
   buildMesh(mesh, {{0, 0, 0}}, {});
-  const Charts charts(mesh.buildLightmapCharts(1));
+  const Charts charts(mesh.buildLightmapCharts(1, Tolerances{}));
   EXPECT_NE(charts, nullptr);
   expectVec(charts[0].origin, 0, 0, 0);
   expectVec(charts[1].origin, 0, 0, 0);

@@ -100,7 +100,7 @@ TEST(MeshAdjacency, FloodFillCoplanarTagStopsAtAFold) {
   m.mesh.faces[6].normal.set(1, 0, 0);
   m.mesh.faces[7].normal.set(1, 0, 0);
   m.mesh.faces[3].normal.set(0, 0, 0);  // degenerate faces join any region
-  m.mesh.floodFillCoplanarTag(0, 0, 2);
+  m.mesh.floodFillCoplanarTag(0, 0, 2, Tolerances{});
   for (int f = 0; f < 8; ++f) EXPECT_EQ(m.mesh.faces[f].mark, f < 6 ? 2u : 0u) << f;
 }
 
@@ -124,7 +124,7 @@ TEST(MeshAdjacency, FloodFillCoplanarRegionOnALongChain) {
   m.mesh.faces[50000].mark = 5;  // another region stops the fill
   m.mesh.faces[40000].normal.set(0, 0, -1);
   m.mesh.faces[39999].neighbour[1] = 40001;  // the way around the turned face
-  m.mesh.floodFillCoplanarRegion(0, 0, 70000, 4);
+  m.mesh.floodFillCoplanarRegion(0, 0, 70000, 4, Tolerances{});
   for (int f = 0; f < count; ++f) {
     const uint32_t expected = (f < 50000 && f != 40000) ? 70000u : 0u;
     ASSERT_EQ(m.mesh.faces[f].group, expected) << f;
@@ -138,12 +138,12 @@ TEST(MeshAdjacency, MarkCoplanarRegionCoversSeparateFaces) {
              {0, 1, 1}, {9, 9, 0}, {9, 9, 0}, {9, 9, 0}},
             {{0, 2, 1}, {3, 5, 4}, {6, 8, 7}, {9, 10, 11}});
   m.mesh.computeNormals(kAllFaces);
-  m.mesh.markCoplanarRegion(0, 6);
+  m.mesh.markCoplanarRegion(0, 6, Tolerances{});
   EXPECT_EQ(m.mesh.faces[0].mark, 6u);
   EXPECT_EQ(m.mesh.faces[1].mark, 6u);  // shares no edge, same plane
   EXPECT_EQ(m.mesh.faces[2].mark, 0u);  // parallel plane one unit away
   EXPECT_EQ(m.mesh.faces[3].mark, 6u);  // degenerate, its corner on the plane
-  m.mesh.markPlaneGroup(0, 3);
+  m.mesh.markPlaneGroup(0, 3, Tolerances{});
   EXPECT_EQ(m.mesh.faces[1].group, 3u);
   EXPECT_EQ(m.mesh.faces[2].group, 0u);
   EXPECT_EQ(m.mesh.faces[3].group, 0u);  // no special case for degenerate normals

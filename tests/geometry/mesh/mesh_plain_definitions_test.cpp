@@ -222,11 +222,11 @@ TEST(PlainDefinitions, ExactWelds) {
       const float reach = pointTolerance * scale;
       {
         const WeldMap map = plainExactWeld(mesh, reach, false);
-        const OwnedResult welded(mesh.weldByPosition(scale));
+        const OwnedResult welded(mesh.weldByPosition(scale, Tolerances{}));
         expectWeld(mesh, *welded.mesh, map, true);
       }
       const WeldMap map = plainExactWeld(mesh, reach, true);
-      const OwnedResult welded(mesh.weldByPositionAndUv(scale));
+      const OwnedResult welded(mesh.weldByPositionAndUv(scale, Tolerances{}));
       expectWeld(mesh, *welded.mesh, map, true);
     }
   });
@@ -452,7 +452,7 @@ TEST(PlainDefinitions, LightmapCharts) {
     for (const bool full : {true, false}) {
       OwnedResult plainMesh(mesh.clone());
       LightmapChart* const expected = plainCharts(*plainMesh.mesh, full);
-      LightmapChart* const charts = mesh.buildLightmapCharts(full ? 1 : 0);
+      LightmapChart* const charts = mesh.buildLightmapCharts(full ? 1 : 0, Tolerances{});
       const std::vector<uint32_t> marks = marksOf(mesh);
       ASSERT_EQ(marks, marksOf(*plainMesh.mesh));
       const uint32_t count = marks.empty() ? 0 : *std::max_element(marks.begin(), marks.end());

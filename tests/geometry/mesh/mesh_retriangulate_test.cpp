@@ -22,8 +22,8 @@ struct Variant {
 };
 
 const Variant kVariants[] = {
-    {"shadow", [](MeshObject& m) { return m.retriangulateRegions(1); }},
-    {"csg", [](MeshObject& m) { return m.weldAndRetriangulate(); }},
+    {"shadow", [](MeshObject& m) { return m.retriangulateRegions(1, Tolerances{}); }},
+    {"csg", [](MeshObject& m) { return m.weldAndRetriangulate(Tolerances{}); }},
 };
 
 // Area of face f in the xy plane, positive when its corners run counter-clockwise.
@@ -130,8 +130,8 @@ TEST(Retriangulate, ShortNormalsNeverSeed) {
   };
   // The welding entry computes normals of its own: the unwelded forms here.
   const Variant kUnwelded[] = {
-      {"shadow", [](MeshObject& m) { return m.retriangulateRegions(1); }},
-      {"csg", [](MeshObject& m) { return m.retriangulateRegionsAfterCsg(); }},
+      {"shadow", [](MeshObject& m) { return m.retriangulateRegions(1, Tolerances{}); }},
+      {"csg", [](MeshObject& m) { return m.retriangulateRegionsAfterCsg(Tolerances{}); }},
   };
   for (const Variant& v : kUnwelded) {
     for (const Case& c : kCases) {
@@ -153,7 +153,7 @@ TEST(Retriangulate, CoplanarNeighboursWithDifferentMarksStayApart) {
   planarMesh(source.mesh, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2}, {0, 2, 3}}, 1);
   source.mesh.faces[0].mark = 1;
   source.mesh.faces[1].mark = 0;
-  OwnedResult result(source.mesh.retriangulateRegions(2));
+  OwnedResult result(source.mesh.retriangulateRegions(2, Tolerances{}));
   ASSERT_EQ(result->faceCount, 2);
   // Mark 0 first, each region with its own outline.
   EXPECT_EQ(result->faces[0].mark, 0u);
@@ -163,7 +163,7 @@ TEST(Retriangulate, CoplanarNeighboursWithDifferentMarksStayApart) {
   EXPECT_TRUE(faceCovers(*result.mesh, 0, 0.25f, 0.75f));
   EXPECT_TRUE(faceCovers(*result.mesh, 1, 0.75f, 0.25f));
   // Marks at or past the count are left out.
-  OwnedResult onlyFirst(source.mesh.retriangulateRegions(1));
+  OwnedResult onlyFirst(source.mesh.retriangulateRegions(1, Tolerances{}));
   EXPECT_EQ(onlyFirst->faceCount, 1);
 }
 
@@ -171,7 +171,7 @@ TEST(Retriangulate, MarksComeBackSignExtended) {
   OwnedMesh source;
   planarMesh(source.mesh, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {{0, 1, 2}}, 1);
   source.mesh.faces[0].mark = 0x8000;
-  OwnedResult result(source.mesh.retriangulateRegions(0x8001));
+  OwnedResult result(source.mesh.retriangulateRegions(0x8001, Tolerances{}));
   ASSERT_EQ(result->faceCount, 1);
   EXPECT_EQ(result->faces[0].mark, 0xFFFF8000u);
 }
@@ -193,7 +193,7 @@ TEST(RegionOutlineChains, OpenChainMakesNoShadowLoop) {
   RegionOutline outline;
   PolygonLoopSet shadowLoops;
   outline.setBoundary(open);
-  outline.chainForShadows(vertices.data(), Vec3(0, 0, -1), shadowLoops);
+  outline.chainForShadows(vertices.data(), Vec3(0, 0, -1), Tolerances{}.point, shadowLoops);
   EXPECT_EQ(shadowLoops.count, 0);
 
   PolygonLoopSet csgLoops;
@@ -215,7 +215,7 @@ TEST(RegionOutlineChains, ShadowChainsTakeTheSharpestTurn) {
   RegionOutline outline;
   PolygonLoopSet loops;
   outline.setBoundary(edges);
-  outline.chainForShadows(vertices.data(), Vec3(0, 0, -1), loops);
+  outline.chainForShadows(vertices.data(), Vec3(0, 0, -1), Tolerances{}.point, loops);
   ASSERT_EQ(loops.count, 1);
   EXPECT_EQ(loopVertices(loops.head->payload), (std::vector<uint32_t>{0, 1, 2, 4, 2, 3}));
 

@@ -72,12 +72,11 @@ TEST(WeldedCopy, FullyMergedFaceIsDroppedAndLastMatchDecides) {
 TEST(WeldedCopy, DefaultUsesCoplanarTolerance) {
   OwnedMesh source;
   buildMesh(source.mesh, {{0, 0, 0}, {0.0005f, 0, 0}, {0, 1, 0}, {1, 0, 0}}, {{0, 2, 3}, {1, 2, 3}});
-  const OwnedResult welded(source.mesh.weldedCopyDefault());
+  const OwnedResult welded(source.mesh.weldedCopyDefault(Tolerances{}));
   EXPECT_EQ(welded->vertexCount, 3);
-  const float saved = coplanarTolerance;
-  coplanarTolerance = 0.0001f;
-  const OwnedResult apart(source.mesh.weldedCopyDefault());
-  coplanarTolerance = saved;
+  Tolerances tighter;
+  tighter.coplanar = 0.0001f;
+  const OwnedResult apart(source.mesh.weldedCopyDefault(tighter));
   EXPECT_EQ(apart->vertexCount, 4);
 }
 
@@ -93,7 +92,7 @@ TEST(WeldByPositionAndUv, TextureCoordinatesKeepVerticesApart) {
     source.mesh.vertices[3].uv0.set(c.du, 0.0f);
     source.mesh.copyFlag = 1;
     source.mesh.mirror = 3;
-    const OwnedResult welded(source.mesh.weldByPositionAndUv(1.0f));
+    const OwnedResult welded(source.mesh.weldByPositionAndUv(1.0f, Tolerances{}));
     EXPECT_EQ(welded->vertexCount, c.vertices) << c.du;
     EXPECT_EQ(welded->faceCount, 2);
     EXPECT_EQ(welded->copyFlag, 0);
@@ -105,7 +104,7 @@ TEST(WeldByPositionAndUv, SecondCoordinateSetCountsToo) {
   OwnedMesh source;
   buildMesh(source.mesh, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}}, {{0, 1, 2}, {3, 2, 1}});
   source.mesh.vertices[3].uv1.set(0.0f, 0.1f);
-  const OwnedResult welded(source.mesh.weldByPositionAndUv(1.0f));
+  const OwnedResult welded(source.mesh.weldByPositionAndUv(1.0f, Tolerances{}));
   EXPECT_EQ(welded->vertexCount, 4);
 }
 
@@ -118,7 +117,7 @@ TEST(WeldByPosition, DropsFacesWithTwoMergedCornersAndClearsUv) {
     source.mesh.faces[f].uv[0].set(0.5f, 0.5f);
     source.mesh.faces[f].texture = static_cast<uint16_t>(f + 10);
   }
-  const OwnedResult welded(source.mesh.weldByPosition(1.0f));
+  const OwnedResult welded(source.mesh.weldByPosition(1.0f, Tolerances{}));
   ASSERT_EQ(welded->vertexCount, 4);
   ASSERT_EQ(welded->faceCount, 2);
   EXPECT_EQ(welded->faces[1].v[0], 1u);
@@ -140,9 +139,9 @@ TEST(WeldByPosition, DropsFacesWithTwoMergedCornersAndClearsUv) {
 TEST(WeldByPosition, ScaleWidensThePointTolerance) {
   OwnedMesh source;
   buildMesh(source.mesh, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.001f, 0, 0}}, {{0, 1, 2}, {3, 2, 1}});
-  const OwnedResult narrow(source.mesh.weldByPosition(1.0f));
+  const OwnedResult narrow(source.mesh.weldByPosition(1.0f, Tolerances{}));
   EXPECT_EQ(narrow->vertexCount, 4);
-  const OwnedResult wide(source.mesh.weldByPosition(1000.0f));
+  const OwnedResult wide(source.mesh.weldByPosition(1000.0f, Tolerances{}));
   EXPECT_EQ(wide->vertexCount, 3);
 }
 
@@ -163,7 +162,7 @@ TEST(WeldByPosition, MorphKeysFollowTheKeptVertices) {
   }
   source.mesh.objectText = static_cast<char*>(std::calloc(6, 1));
   std::strcpy(source.mesh.objectText, "INIT ");
-  const OwnedResult welded(source.mesh.weldByPosition(1.0f));
+  const OwnedResult welded(source.mesh.weldByPosition(1.0f, Tolerances{}));
   ASSERT_EQ(welded->vertexCount, 4);
   ASSERT_EQ(welded->morphKeyCount, 2);
   expectVec(welded->morphKeys[1][3].position, 1, 0, 1);
@@ -182,7 +181,7 @@ TEST(Welds, EmptySourceGivesEmptyResult) {
   std::strcpy(source.mesh.name, "EMPTY");
   source.mesh.worldIndex = 12;
   const OwnedResult a(source.mesh.weldedCopy(0.1f));
-  const OwnedResult b(source.mesh.weldByPosition(1.0f));
+  const OwnedResult b(source.mesh.weldByPosition(1.0f, Tolerances{}));
   EXPECT_EQ(a->vertexCount + a->faceCount + b->vertexCount + b->faceCount, 0);
   EXPECT_STREQ(a->name, "EMPTY");
   EXPECT_EQ(a->worldIndex, 12);
@@ -210,8 +209,8 @@ TEST(Welds, NonNumberVertexMergesWithNothing) {
   };
   const Case kCases[] = {
       {"weldedCopy", [](MeshObject& m) { return m.weldedCopy(0.001f); }},
-      {"weldByPosition", [](MeshObject& m) { return m.weldByPosition(1.0f); }},
-      {"weldByPositionAndUv", [](MeshObject& m) { return m.weldByPositionAndUv(1.0f); }},
+      {"weldByPosition", [](MeshObject& m) { return m.weldByPosition(1.0f, Tolerances{}); }},
+      {"weldByPositionAndUv", [](MeshObject& m) { return m.weldByPositionAndUv(1.0f, Tolerances{}); }},
   };
   const float nan = std::numeric_limits<float>::quiet_NaN();
   for (const Case& c : kCases) {

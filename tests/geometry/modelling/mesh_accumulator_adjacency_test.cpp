@@ -142,7 +142,7 @@ TEST(MeshAccumulatorAdjacency, CoplanarFillStopsAtFoldsAndMarks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (int f = 0; f < 5; ++f) owned.acc.faces[f].mark = f == static_cast<int>(c.premarked) ? 9 : 0;
-    owned.acc.floodFillCoplanar(c.start, 0, 1);
+    owned.acc.floodFillCoplanar(c.start, 0, 1, Tolerances{});
     for (int f = 0; f < 5; ++f) EXPECT_EQ(owned.acc.faces[f].mark, c.marks[f]) << f;
   }
 }

@@ -26,7 +26,7 @@ const std::vector<AppendKind>& appendKinds() {
   static const std::vector<AppendKind> kinds = {
       {"local", [](MeshAccumulator& a, MeshObject& m) { return a.appendMesh(m); }, 4, 2},
       {"world", [](MeshAccumulator& a, MeshObject& m) { return a.appendWorldMesh(m); }, 4, 2},
-      {"welded", [](MeshAccumulator& a, MeshObject& m) { return a.appendWorldMeshWelded(m, 0.01f); }, 4, 2},
+      {"welded", [](MeshAccumulator& a, MeshObject& m) { return a.appendWorldMeshWelded(m, 0.01f, Tolerances{}); }, 4, 2},
       {"planes", [](MeshAccumulator& a, MeshObject& m) { return a.appendMeshByPlaneGroups(m); }, 4, 2},
       {"per face", [](MeshAccumulator& a, MeshObject& m) { return a.appendMeshPerFaceRebasedUv(m); }, 6, 2},
   };
@@ -347,7 +347,7 @@ TEST(MeshAccumulator, RandomAppendsStayWithinTheirRoom) {
             ASSERT_TRUE(n == kNoFace || n < static_cast<uint32_t>(acc.faceCount));
           }
         }
-        if (acc.faceCount > 0) acc.floodFillCoplanar(pick(acc.faceCount), pick(acc.faceCount), 1);
+        if (acc.faceCount > 0) acc.floodFillCoplanar(pick(acc.faceCount), pick(acc.faceCount), 1, Tolerances{});
       }
       if (pick(8) == 0) acc.reset();
     }

@@ -75,7 +75,7 @@ TEST(MeshAccumulatorWeld, DropsCollapsedAndTurnedFacesAndKeepsTheRest) {
   }
   mesh.mesh.vertices[7].weights[0] = 0.5f;
   mesh.mesh.updateWorldTransform();
-  ASSERT_TRUE(owned.acc.appendWorldMeshWelded(mesh.mesh, 0.5f));
+  ASSERT_TRUE(owned.acc.appendWorldMeshWelded(mesh.mesh, 0.5f, Tolerances{}));
   EXPECT_EQ(owned.acc.vertexCount, 2 + 5);
   ASSERT_EQ(owned.acc.faceCount, 1);
   const MeshFace& kept = owned.acc.faces[0];
@@ -102,7 +102,7 @@ TEST(MeshAccumulatorWeld, LeavesTheInputAsItWas) {
     square.mesh.vertices[i].flag = 7;
     square.mesh.vertices[i].newIndex = 70 + i;
   }
-  ASSERT_TRUE(owned.acc.appendWorldMeshWelded(square.mesh, 0.01f));
+  ASSERT_TRUE(owned.acc.appendWorldMeshWelded(square.mesh, 0.01f, Tolerances{}));
   EXPECT_EQ(owned.acc.vertexCount, 4);
   EXPECT_EQ(owned.acc.faceCount, 2);
   EXPECT_EQ(square.mesh.morphKeyCount, 1);
@@ -121,7 +121,7 @@ TEST(MeshAccumulatorWeld, TheLastGatheredVertexWithinReachWins) {
   buildMesh(tri.mesh, {{0.02f, 0, 0}, {1, 0, 0}, {1, 0, 1}}, {{0, 2, 1}});
   tri.mesh.computeNormals(kAllFaces);
   tri.mesh.updateWorldTransform();
-  ASSERT_TRUE(owned.acc.appendWorldMeshWelded(tri.mesh, 0.1f));
+  ASSERT_TRUE(owned.acc.appendWorldMeshWelded(tri.mesh, 0.1f, Tolerances{}));
   ASSERT_EQ(owned.acc.faceCount, 1);
   EXPECT_EQ(owned.acc.faces[0].v[0], 1u);
   EXPECT_EQ(owned.acc.vertexCount, 5);
@@ -133,11 +133,11 @@ TEST(MeshAccumulatorWeld, RoomIsCheckedForTheVerticesItAdds) {
   OwnedAccumulator owned(4, 4);
   OwnedMesh square;
   buildUnitSquare(square.mesh);
-  ASSERT_TRUE(owned.acc.appendWorldMeshWelded(square.mesh, 0.01f));
-  EXPECT_TRUE(owned.acc.appendWorldMeshWelded(square.mesh, 0.01f));
+  ASSERT_TRUE(owned.acc.appendWorldMeshWelded(square.mesh, 0.01f, Tolerances{}));
+  EXPECT_TRUE(owned.acc.appendWorldMeshWelded(square.mesh, 0.01f, Tolerances{}));
   EXPECT_EQ(owned.acc.vertexCount, 4);
   EXPECT_EQ(owned.acc.faceCount, 4);
-  EXPECT_FALSE(owned.acc.appendWorldMeshWelded(square.mesh, 0.01f));
+  EXPECT_FALSE(owned.acc.appendWorldMeshWelded(square.mesh, 0.01f, Tolerances{}));
   EXPECT_EQ(owned.acc.faceCount, 4);
 }
 
@@ -152,15 +152,15 @@ TEST(MeshAccumulatorWeld, AfterResetMatchesOnlyTheNewVertices) {
   second.mesh.POS.set(50, 0, 0);
   second.mesh.updateWorldTransform();
   // The second weld searches the first one's vertices, so they are in the grid.
-  ASSERT_TRUE(owned.acc.appendWorldMeshWelded(first.mesh, 0.01f));
-  ASSERT_TRUE(owned.acc.appendWorldMeshWelded(first.mesh, 0.01f));
+  ASSERT_TRUE(owned.acc.appendWorldMeshWelded(first.mesh, 0.01f, Tolerances{}));
+  ASSERT_TRUE(owned.acc.appendWorldMeshWelded(first.mesh, 0.01f, Tolerances{}));
   ASSERT_EQ(owned.acc.vertexCount, 4);
   owned.acc.reset();
   ASSERT_TRUE(owned.acc.appendWorldMesh(second.mesh));
   ASSERT_EQ(owned.acc.vertexCount, 4);
-  ASSERT_TRUE(owned.acc.appendWorldMeshWelded(second.mesh, 0.01f));
+  ASSERT_TRUE(owned.acc.appendWorldMeshWelded(second.mesh, 0.01f, Tolerances{}));
   EXPECT_EQ(owned.acc.vertexCount, 4);
-  ASSERT_TRUE(owned.acc.appendWorldMeshWelded(first.mesh, 0.01f));
+  ASSERT_TRUE(owned.acc.appendWorldMeshWelded(first.mesh, 0.01f, Tolerances{}));
   EXPECT_EQ(owned.acc.vertexCount, 8);
 }
 
@@ -197,7 +197,7 @@ TEST(MeshAccumulatorWeld, ExtremeCoordinatesAndTolerances) {
     ASSERT_TRUE(owned.acc.appendWorldMesh(gathered.mesh));
     OwnedMesh point;
     buildPoints(point.mesh, {c.point});
-    ASSERT_TRUE(owned.acc.appendWorldMeshWelded(point.mesh, c.tolerance));
+    ASSERT_TRUE(owned.acc.appendWorldMeshWelded(point.mesh, c.tolerance, Tolerances{}));
     EXPECT_EQ(owned.acc.vertexCount, c.matches ? 1 : 2);
   }
 }
@@ -211,7 +211,7 @@ struct Gathering {
 
 void referenceWelded(Gathering& g, const MeshObject& mesh, float tolerance) {
   OwnedResult copy(mesh.clone());  // the fixtures carry no morph keys
-  OwnedResult welded(copy->weldByPosition(tolerance / pointTolerance));
+  OwnedResult welded(copy->weldByPosition(tolerance / Tolerances{}.point, Tolerances{}));
   welded->updateWorldTransform();
   const int32_t gathered = static_cast<int32_t>(g.vertices.size());
   std::vector<int32_t> index(static_cast<size_t>(welded->vertexCount), -1);
@@ -327,7 +327,7 @@ TEST(MeshAccumulatorWeld, EqualsTheQuadraticSearchOnRandomMeshes) {
         }
       } else {
         const float tolerance = tolerances[pick(6)];
-        ASSERT_TRUE(owned.acc.appendWorldMeshWelded(mesh.mesh, tolerance));
+        ASSERT_TRUE(owned.acc.appendWorldMeshWelded(mesh.mesh, tolerance, Tolerances{}));
         referenceWelded(reference, mesh.mesh, tolerance);
       }
       expectSameGathering(owned.acc, reference);

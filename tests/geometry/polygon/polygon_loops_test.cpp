@@ -79,7 +79,7 @@ struct Output {
 
 void triangulate(const std::vector<MeshVertex>& vertices, PolygonLoopSet& loops, Output& out) {
   triangulateLoops(vertices.data(), loops, kUp, out.vertices.data(), out.faces.data(),
-                   out.vertexCount, out.faceCount, 7, 8, 9, 3);
+                   out.vertexCount, out.faceCount, 7, 8, 9, 3, Tolerances{});
 }
 
 class PolygonLoopsTest : public ::testing::Test {
@@ -205,7 +205,7 @@ TEST_F(PolygonLoopsTest, TooFewVerticesProduceNothing) {
     for (uint32_t v : indices) loop.indices.append(v);
     Output out;
     clipEars(vertices.data(), loop, kUp, out.vertices.data(), out.faces.data(), out.vertexCount,
-             out.faceCount, LoopFaceFields{0, 0, 0, 0, true});
+             out.faceCount, LoopFaceFields{0, 0, 0, 0, true}, Tolerances{});
     EXPECT_EQ(out.faceCount, 0);
     EXPECT_EQ(triangulationFailed, 0);
   }
@@ -232,10 +232,10 @@ TEST_F(PolygonLoopsTest, OutputGrowsAcrossCallsAndEntriesSetTheTag) {
   fillLoop(loops.append()->payload, {0, 1, 2, 3});
   triangulationTag = 99;
   triangulateLoopsForCsg(vertices.data(), loops, kUp, out.vertices.data(), out.faces.data(),
-                         out.vertexCount, out.faceCount, 4, 5, 6);
+                         out.vertexCount, out.faceCount, 4, 5, 6, Tolerances{});
   fillLoop(loops.append()->payload, {0, 1, 2, 3});
   triangulateLoopsForShadows(vertices.data(), loops, kUp, out.vertices.data(), out.faces.data(),
-                             out.vertexCount, out.faceCount, 10, 11, 12, 13, 42);
+                             out.vertexCount, out.faceCount, 10, 11, 12, 13, 42, Tolerances{});
   ASSERT_EQ(out.faceCount, 4);
   EXPECT_EQ(out.vertexCount, 8);
   EXPECT_EQ(triangulationTag, 42);
@@ -305,16 +305,16 @@ TEST_F(PolygonLoopsTest, CleanupsDropStraightShortAndSpikeCorners) {
                                       {2, 3, 0}, {2, 2.0005f, 0}});
   PolygonLoop loop;
   fillLoop(loop, {0, 1, 2, 3, 4});
-  removeCollinearLoopVertices(loop, vertices.data());
+  removeCollinearLoopVertices(loop, vertices.data(), Tolerances{});
   EXPECT_EQ(loopIndices(loop), (std::vector<uint32_t>{0, 2, 3, 4}));
 
   // The short edge 3 -> 6 loses 3; straight runs stay, the spike 3 -> 5 -> 4
   // loses its tip.
   fillLoop(loop, {0, 1, 2, 3, 6, 4});
-  removeShortLoopEdges(loop, vertices.data());
+  removeShortLoopEdges(loop, vertices.data(), Tolerances{});
   EXPECT_EQ(loopIndices(loop), (std::vector<uint32_t>{0, 1, 2, 6, 4}));
   fillLoop(loop, {0, 1, 2, 3, 5, 4});
-  removeShortLoopEdges(loop, vertices.data());
+  removeShortLoopEdges(loop, vertices.data(), Tolerances{});
   EXPECT_EQ(loopIndices(loop), (std::vector<uint32_t>{0, 1, 2, 3, 4}));
 }
 
@@ -376,18 +376,18 @@ TEST_F(PolygonLoopsTest, NearCountsAndDegenerateCorners) {
                                       {0, 1.0005f, 0}, {2, 0, 0}, {0.5f, 0, 0}});
   PolygonLoop loop;
   fillLoop(loop, {0, 1, 2, 3});
-  EXPECT_EQ(countNearLoopVertices(loop, vertices.data(), 0), 2);  // the first counts twice
-  EXPECT_EQ(countNearLoopVertices(loop, vertices.data(), 1), 1);
-  EXPECT_EQ(countNearLoopVertices(loop, vertices.data(), 5), 0);
+  EXPECT_EQ(countNearLoopVertices(loop, vertices.data(), 0, Tolerances{}.coplanar), 2);  // the first counts twice
+  EXPECT_EQ(countNearLoopVertices(loop, vertices.data(), 1, Tolerances{}.coplanar), 1);
+  EXPECT_EQ(countNearLoopVertices(loop, vertices.data(), 5, Tolerances{}.coplanar), 0);
   fillLoop(loop, {0, 1, 2, 3, 4});
-  EXPECT_EQ(countNearLoopVertices(loop, vertices.data(), 4), 2);
-  EXPECT_TRUE(isDegenerateLoopCorner(loop, vertices.data(), 1, 0, 2));
-  EXPECT_FALSE(isDegenerateLoopCorner(loop, vertices.data(), 2, 1, 3));
+  EXPECT_EQ(countNearLoopVertices(loop, vertices.data(), 4, Tolerances{}.coplanar), 2);
+  EXPECT_TRUE(isDegenerateLoopCorner(loop, vertices.data(), 1, 0, 2, Tolerances{}.coplanar));
+  EXPECT_FALSE(isDegenerateLoopCorner(loop, vertices.data(), 2, 1, 3, Tolerances{}.coplanar));
   // Both edges leave 3 towards -x: a spike.
-  EXPECT_TRUE(isDegenerateLoopCorner(loop, vertices.data(), 3, 0, 6));
-  EXPECT_FALSE(isDegenerateLoopCorner(loop, vertices.data(), 3, 0, 5));
+  EXPECT_TRUE(isDegenerateLoopCorner(loop, vertices.data(), 3, 0, 6, Tolerances{}.coplanar));
+  EXPECT_FALSE(isDegenerateLoopCorner(loop, vertices.data(), 3, 0, 5, Tolerances{}.coplanar));
   PolygonLoop empty;
-  EXPECT_EQ(countNearLoopVertices(empty, vertices.data(), 0), 0);
+  EXPECT_EQ(countNearLoopVertices(empty, vertices.data(), 0, Tolerances{}.coplanar), 0);
 }
 
 TEST_F(PolygonLoopsTest, VertexBeyondPlaneSkipsTheEdgeEnds) {

@@ -4,7 +4,6 @@
 
 #include "collision_fixture.h"
 #include "contact_expectations.h"
-#include "foundation/math/math_globals.h"
 
 namespace kro {
 namespace {
@@ -162,10 +161,8 @@ TEST(CapsuleVsPlane, ReadsTheToleranceAtCallTime) {
   makeCapsule(t.w.bodies[0], Vec3(0, 0.9f, 0), identityOrientation(), Vec3(0.1f, 1, 0), 2.0f,
               0.5f);
   t.env().capsuleVsPlane(0, kPlaneTestsPlane, 1);
-  const float saved = mathEpsilon;
-  mathEpsilon = 0.05f;
+  t.env().tolerances.point = 0.05f;
   t.env().capsuleVsPlane(0, kPlaneTestsPlane, 1);
-  mathEpsilon = saved;
   ASSERT_EQ(t.env().contactCount, 2);
   EXPECT_NE(t.env().contactPoint[0].x, t.env().contactPoint[1].x);
   EXPECT_NEAR(t.env().contactDepth[1], 0.1f - (1.0f - 1.0f / std::sqrt(1.01f)), 1e-5f);

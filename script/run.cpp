@@ -336,7 +336,7 @@ int32_t walk(ScriptFunction* f) {
         }
         break;
       case TYPE_RETOUR:
-        result = evalIntCode(f, s.textC);
+        result = s.returnPlan.ready ? returnPlanValue(s.returnPlan) : evalIntCode(f, s.textC);
         done = true;
         break;
       case TYPE_ACTION: runAction<Rules>(f, s); break;

@@ -218,7 +218,13 @@ void ScriptFunction::storeTreeInt(const char*, int32_t value, const ScriptExprNo
 }
 
 void clearArguments(ScriptFunction* callee) {
-  for (ScriptVariable& record : callee->arguments) {
+  // A script function reads only its parameters' records; a native handler
+  // may read every record.
+  const int records = callee->callKind == 0 && callee->parameterCount < kScriptMaxParameters
+                          ? callee->parameterCount
+                          : kScriptMaxParameters;
+  for (int i = 0; i < records; ++i) {
+    ScriptVariable& record = callee->arguments[i];
     record.intValue = 0;
     record.floatValue = 0.0f;
     record.text = emptyText;

@@ -7,6 +7,8 @@
 
 namespace kro {
 
+struct ScriptVariable;
+
 // Node kinds (-1 for argument-list and unfinished nodes).
 enum ScriptNodeKind : int32_t {
   kNodeUnknown = 0,
@@ -66,6 +68,9 @@ struct ScriptExprNode {
   float floatValue = 0.0f;
   int32_t* intRef = nullptr;
   float* floatRef = nullptr;
+  // The local, global or parameter record an operand names, found once when
+  // the tree is built.
+  ScriptVariable* variable = nullptr;
 
   static void release(ScriptExprNode* node);
 };

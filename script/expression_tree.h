@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "script/variable_access.h"
+
 namespace kro {
 
 struct ScriptVariable;
@@ -74,5 +76,19 @@ struct ScriptExprNode {
 
   static void release(ScriptExprNode* node);
 };
+
+// The slot of a scalar local, global or parameter leaf, bound when its tree
+// was built; none for any other node. Inline: assignments and loop steps
+// store through it on every run.
+inline ScriptSlot scalarLeafSlot(const ScriptExprNode* node) {
+  if (node->child != nullptr || node->child2 != nullptr) return {kSlotNone, nullptr};
+  switch (node->kind) {
+    case kNodeLocalInt: case kNodeGlobalInt: case kNodeParameterInt:
+      return {node->intRef != nullptr ? kSlotInt : kSlotNone, node->intRef};
+    case kNodeLocalFloat: case kNodeGlobalFloat: case kNodeParameterFloat:
+      return {node->floatRef != nullptr ? kSlotFloat : kSlotNone, node->floatRef};
+    default: return {kSlotNone, nullptr};
+  }
+}
 
 }  // namespace kro

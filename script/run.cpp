@@ -14,6 +14,7 @@
 #include "script/interpreter.h"
 #include "script/script_records.h"
 #include "script/script_value.h"
+#include "script/variable_access.h"
 
 namespace kro {
 
@@ -177,6 +178,26 @@ void assignStructValue(ScriptFunction* f, const ScriptStatement& s) {
 // switch and break) is one template over these rules, so the tree walk
 // compiles to the same code it would have on its own.
 
+// Stores and additions through an l-value tree; a scalar variable's slot is
+// taken here without a call.
+void storeThroughTree(ScriptFunction* f, const ScriptStatement& s, float value) {
+  const ScriptSlot scalar = s.tree3 != nullptr ? scalarLeafSlot(s.tree3) : ScriptSlot{kSlotNone, nullptr};
+  if (scalar.type != kSlotNone) {
+    writeSlotFloat(scalar, value);
+  } else {
+    f->storeTreeFloat(s.textA, value, s.tree3);
+  }
+}
+
+void addThroughTree(ScriptFunction* f, const char* code, const ScriptExprNode* target, float amount) {
+  const ScriptSlot scalar = target != nullptr ? scalarLeafSlot(target) : ScriptSlot{kSlotNone, nullptr};
+  if (scalar.type != kSlotNone) {
+    addSlotFloat(scalar, amount);
+  } else {
+    f->addTreeFloat(code, amount, target);
+  }
+}
+
 // Statements evaluated through their expression trees.
 struct TreeRules {
   // The condition of a TYPE_CONDITION or TYPE_WHILE statement.
@@ -190,7 +211,7 @@ struct TreeRules {
     f->storeTreeInt(loop.textB, f->evalTreeInt(loop.tree2), loop.tree1);
   }
   static void stepLoop(ScriptFunction* f, const ScriptStatement& loop) {
-    f->addTreeFloat(loop.textB, static_cast<float>(loop.step), loop.tree1);
+    addThroughTree(f, loop.textB, loop.tree1, static_cast<float>(loop.step));
   }
   // The value of a TYPE_SWITCH or TYPE_CASE statement.
   static int32_t value(ScriptFunction* f, const ScriptStatement& s) {
@@ -202,7 +223,7 @@ struct TreeRules {
     if (op == nullptr) return;
     if (op[0] == '=') {
       if (s.tree1 != nullptr) {
-        f->storeTreeFloat(s.textA, f->evalTreeFloat(s.tree1), s.tree3);
+        storeThroughTree(f, s, f->evalTreeFloat(s.tree1));
       } else if (s.structCopy == 0) {
         allocateString(f, s);
       } else {
@@ -211,13 +232,13 @@ struct TreeRules {
       return;
     }
     if (op[0] == '+' && op[1] == '=') {
-      f->addTreeFloat(s.textA, f->evalTreeFloat(s.tree1), s.tree3);
+      addThroughTree(f, s.textA, s.tree3, f->evalTreeFloat(s.tree1));
     } else if (op[0] == '+' && op[1] == '+') {
-      f->addTreeFloat(s.textA, 1.0f, s.tree3);
+      addThroughTree(f, s.textA, s.tree3, 1.0f);
     } else if (op[0] == '-' && op[1] == '=') {
-      f->addTreeFloat(s.textA, -f->evalTreeFloat(s.tree1), s.tree3);
+      addThroughTree(f, s.textA, s.tree3, -f->evalTreeFloat(s.tree1));
     } else if (op[0] == '-' && op[1] == '-') {
-      f->addTreeFloat(s.textA, -1.0f, s.tree3);
+      addThroughTree(f, s.textA, s.tree3, -1.0f);
     }
   }
 

@@ -82,18 +82,8 @@ const ScriptVariable* ScriptFunction::codeVariable(char letter, uint8_t indexByt
 // The storage an operand node names; index trees are evaluated here, the
 // second after the first.
 static ScriptSlot treeSlot(ScriptFunction* f, const ScriptExprNode* node) {
-  // A scalar variable's slot is the value its leaf reads.
-  if (node->child == nullptr && node->child2 == nullptr) {
-    switch (node->kind) {
-      case kNodeLocalInt: case kNodeGlobalInt: case kNodeParameterInt:
-        if (node->intRef != nullptr) return {kSlotInt, node->intRef};
-        break;
-      case kNodeLocalFloat: case kNodeGlobalFloat: case kNodeParameterFloat:
-        if (node->floatRef != nullptr) return {kSlotFloat, node->floatRef};
-        break;
-      default: break;
-    }
-  }
+  const ScriptSlot scalar = scalarLeafSlot(node);
+  if (scalar.type != kSlotNone) return scalar;
   // An element of an array or string variable, its index a tree.
   if (node->variable != nullptr && node->child2 == nullptr && isIndexedKind(node->kind) &&
       node->variable->type != kScriptStruct) {

@@ -139,6 +139,16 @@ void runStructMethod(ScriptFunction* f, const char* code) {
   char path[sizeof(work) + 4];
   const int length = snprintf(path, sizeof(path), "%s~%c", colon + 1, codeIndexByte(0));
   if (length < 2 || length >= static_cast<int>(sizeof(path))) return;
+  // An object without an index reads nothing while its path is parsed: the
+  // path is parsed once and only its member changes.
+  if (strlen(colon + 1) == 2) {
+    CodeOperand target = parseCodeOperand(f, path, 0, length);
+    for (int k = 0; k < count; ++k) {
+      target.member = k;
+      writeSlotFloat(codeOperandSlot(f, target), members[k]);
+    }
+    return;
+  }
   for (int k = 0; k < count; ++k) {
     path[length - 1] = codeIndexByte(k);
     f->storeFloat(path, members[k]);

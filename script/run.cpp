@@ -121,11 +121,13 @@ int methodMembers(char letter, int method, const float* a, float* members) {
 
 void runStructMethod(ScriptFunction* f, const char* code) {
   char work[512];
-  snprintf(work, sizeof(work), "%s", code);
+  const size_t workLength = strnlen(code, sizeof(work) - 1);
+  memcpy(work, code, workLength);
+  work[workLength] = '\0';
   char* open = strchr(work, '(');
-  if (open == nullptr || strlen(work) < 3) return;
-  const int close = matchingCodeParen(work, static_cast<int>(open - work),
-                                      static_cast<int>(strlen(work)));
+  if (open == nullptr || workLength < 3) return;
+  const int close =
+      matchingCodeParen(work, static_cast<int>(open - work), static_cast<int>(workLength));
   if (close >= 0) work[close] = '\0';
   *open = '\0';
   float arguments[16] = {};
@@ -137,11 +139,15 @@ void runStructMethod(ScriptFunction* f, const char* code) {
   const int count = methodMembers(work[0], method, arguments, members);
   // The path "object~m": built once, its last byte set for each member.
   char path[sizeof(work) + 4];
-  const int length = snprintf(path, sizeof(path), "%s~%c", colon + 1, codeIndexByte(0));
-  if (length < 2 || length >= static_cast<int>(sizeof(path))) return;
+  const size_t objectLength = strlen(colon + 1);
+  memcpy(path, colon + 1, objectLength);
+  path[objectLength] = '~';
+  path[objectLength + 1] = codeIndexByte(0);
+  path[objectLength + 2] = '\0';
+  const int length = static_cast<int>(objectLength) + 2;
   // An object without an index reads nothing while its path is parsed: the
   // path is parsed once and only its member changes.
-  if (strlen(colon + 1) == 2) {
+  if (objectLength == 2) {
     CodeOperand target = parseCodeOperand(f, path, 0, length);
     for (int k = 0; k < count; ++k) {
       target.member = k;
@@ -191,7 +197,8 @@ void assignStructValue(ScriptFunction* f, const ScriptStatement& s) {
 // Stores and additions through an l-value tree; a scalar variable's slot is
 // taken here without a call.
 void storeThroughTree(ScriptFunction* f, const ScriptStatement& s, float value) {
-  const ScriptSlot scalar = s.tree3 != nullptr ? scalarLeafSlot(s.tree3) : ScriptSlot{kSlotNone, nullptr};
+  const ScriptSlot scalar =
+      s.tree3 != nullptr ? scalarLeafSlot(s.tree3) : ScriptSlot{kSlotNone, nullptr};
   if (scalar.type != kSlotNone) {
     writeSlotFloat(scalar, value);
   } else {
@@ -199,8 +206,10 @@ void storeThroughTree(ScriptFunction* f, const ScriptStatement& s, float value) 
   }
 }
 
-void addThroughTree(ScriptFunction* f, const char* code, const ScriptExprNode* target, float amount) {
-  const ScriptSlot scalar = target != nullptr ? scalarLeafSlot(target) : ScriptSlot{kSlotNone, nullptr};
+void addThroughTree(ScriptFunction* f, const char* code, const ScriptExprNode* target,
+                    float amount) {
+  const ScriptSlot scalar =
+      target != nullptr ? scalarLeafSlot(target) : ScriptSlot{kSlotNone, nullptr};
   if (scalar.type != kSlotNone) {
     addSlotFloat(scalar, amount);
   } else {

@@ -52,7 +52,9 @@ char emptyText[1] = {'\0'};
 
 // A bound leaf's value without a call; any other node through its evaluation.
 inline int32_t treeLeafInt(ScriptFunction* f, const ScriptExprNode* node) {
-  if (node != nullptr && node->intRef != nullptr) return truncateToInt(static_cast<float>(*node->intRef));
+  if (node != nullptr && node->intRef != nullptr) {
+    return truncateToInt(static_cast<float>(*node->intRef));
+  }
   if (node != nullptr && node->floatRef != nullptr) return truncateToInt(*node->floatRef);
   return f->evalTreeInt(node);
 }
@@ -197,7 +199,8 @@ float ScriptFunction::evalTreeFloat(const ScriptExprNode* node) {
     case kNodeIntValue: return static_cast<float>(node->index);
     case kNodeFloatValue: return node->floatValue;
     case kNodeMath:
-      return scriptMathFunction(node->text != nullptr ? node->text[0] : '\0', treeLeafFloat(this, node->child));
+      return scriptMathFunction(node->text != nullptr ? node->text[0] : '\0',
+                                treeLeafFloat(this, node->child));
     default: return readSlotFloat(treeSlot(this, node));
   }
 }

@@ -36,7 +36,7 @@ ReturnPlan planReturn(const ScriptFunction* f, const char* code);
 inline int32_t returnOperandValue(const ReturnOperand& operand) {
   switch (operand.kind) {
     case kReturnOperandInt: return *static_cast<const int32_t*>(operand.at);
-    case kReturnOperandFloat: return truncateToInt(*static_cast<const float*>(operand.at));
+    case kReturnOperandFloat: return truncateFloatToInt(*static_cast<const float*>(operand.at));
     default: return operand.number;
   }
 }

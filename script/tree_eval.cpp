@@ -53,9 +53,9 @@ char emptyText[1] = {'\0'};
 // A bound leaf's value without a call; any other node through its evaluation.
 inline int32_t treeLeafInt(ScriptFunction* f, const ScriptExprNode* node) {
   if (node != nullptr && node->intRef != nullptr) {
-    return truncateToInt(static_cast<float>(*node->intRef));
+    return truncateFloatToInt(static_cast<float>(*node->intRef));
   }
-  if (node != nullptr && node->floatRef != nullptr) return truncateToInt(*node->floatRef);
+  if (node != nullptr && node->floatRef != nullptr) return truncateFloatToInt(*node->floatRef);
   return f->evalTreeInt(node);
 }
 
@@ -107,8 +107,8 @@ static ScriptSlot treeSlot(ScriptFunction* f, const ScriptExprNode* node) {
 
 int32_t ScriptFunction::evalTreeInt(const ScriptExprNode* node) {
   if (node == nullptr) return 0;
-  if (node->intRef != nullptr) return truncateToInt(static_cast<float>(*node->intRef));
-  if (node->floatRef != nullptr) return truncateToInt(*node->floatRef);
+  if (node->intRef != nullptr) return truncateFloatToInt(static_cast<float>(*node->intRef));
+  if (node->floatRef != nullptr) return truncateFloatToInt(*node->floatRef);
   switch (node->kind) {
     case kNodeAdd: {
       const int32_t right = treeLeafInt(this, node->right);
@@ -186,8 +186,8 @@ float ScriptFunction::evalTreeFloat(const ScriptExprNode* node) {
       return left / treeLeafFloat(this, node->right);
     }
     case kNodeRemainder: {
-      const int32_t right = truncateToInt(treeLeafFloat(this, node->right));
-      const int32_t left = truncateToInt(treeLeafFloat(this, node->left));
+      const int32_t right = truncateFloatToInt(treeLeafFloat(this, node->right));
+      const int32_t left = truncateFloatToInt(treeLeafFloat(this, node->left));
       return right == 0 ? 0.0f : static_cast<float>(safeRemainder(left, right));
     }
     case kNodeCall: {
@@ -212,8 +212,8 @@ bool ScriptFunction::testTree(const ScriptExprNode* node) {
     case kNodeOr: return testTree(node->left) || testTree(node->right);
     case kNodeEqual:
     case kNodeNotEqual: {
-      const int32_t left = truncateToInt(treeLeafFloat(this, node->left));
-      const int32_t right = truncateToInt(treeLeafFloat(this, node->right));
+      const int32_t left = truncateFloatToInt(treeLeafFloat(this, node->left));
+      const int32_t right = truncateFloatToInt(treeLeafFloat(this, node->right));
       return node->kind == kNodeEqual ? left == right : left != right;
     }
     case kNodeGreaterEqual:

@@ -49,7 +49,7 @@ ScriptSlot hostSlot(const ScriptBinding* table, int row, bool indexed, int32_t i
 inline int32_t readSlotInt(ScriptSlot slot) {
   switch (slot.type) {
     case kSlotInt: return *static_cast<int32_t*>(slot.at);
-    case kSlotFloat: return truncateToInt(*static_cast<float*>(slot.at));
+    case kSlotFloat: return truncateFloatToInt(*static_cast<float*>(slot.at));
     case kSlotByte: return *static_cast<uint8_t*>(slot.at);
     default: return 0;
   }
@@ -66,7 +66,7 @@ inline float readSlotFloat(ScriptSlot slot) {
 
 inline void writeSlotFloat(ScriptSlot slot, float value) {
   switch (slot.type) {
-    case kSlotInt: *static_cast<int32_t*>(slot.at) = truncateToInt(value); break;
+    case kSlotInt: *static_cast<int32_t*>(slot.at) = truncateFloatToInt(value); break;
     case kSlotFloat: *static_cast<float*>(slot.at) = value; break;
     case kSlotByte:
       *static_cast<uint8_t*>(slot.at) = static_cast<uint8_t>(truncateToInt(value) & 255);
@@ -87,8 +87,13 @@ inline void writeSlotInt(ScriptSlot slot, int32_t value) {
 inline void addSlotFloat(ScriptSlot slot, float amount) {
   switch (slot.type) {
     case kSlotInt: {
+      // A step of one from an int a float holds exactly is the int step.
       int32_t* at = static_cast<int32_t*>(slot.at);
-      *at = truncateToInt(static_cast<float>(*at) + amount);
+      if ((amount == 1.0f || amount == -1.0f) && *at > -kExactFloatInts && *at < kExactFloatInts) {
+        *at += static_cast<int32_t>(amount);
+      } else {
+        *at = truncateFloatToInt(static_cast<float>(*at) + amount);
+      }
       break;
     }
     case kSlotFloat: *static_cast<float*>(slot.at) += amount; break;

@@ -1,6 +1,6 @@
 // Return plans give exactly the value the code-string evaluation computes,
 // for every operand and operator form they take, and leave every other form
-// to the code string.
+// to the code string; the float truncation under them keeps the int rule.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -57,6 +57,18 @@ TEST(ReturnPlans, MatchTheCodeStringForEveryValue) {
         }
       }
     }
+  }
+}
+
+// The float truncation the hot paths use agrees with the double one at every
+// edge: the int limits, the floats beside them, NaN and the infinities.
+TEST(FloatTruncation, AgreesWithTheDoubleRule) {
+  const float kValues[] = {0.0f,          -0.0f,         0.999f,        -0.999f,
+                           16777216.0f,   -16777217.0f,  2147483520.0f, 2147483648.0f,
+                           -2147483520.0f, -2147483648.0f, -2147483904.0f, 3e9f,
+                           -3e9f,         INFINITY,      -INFINITY,     NAN};
+  for (float value : kValues) {
+    EXPECT_EQ(truncateFloatToInt(value), truncateToInt(static_cast<double>(value))) << value;
   }
 }
 

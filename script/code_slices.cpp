@@ -20,10 +20,17 @@ int classifyCodeExpression(const char* text, int start, int length) {
   int bits = 0;
   const int end = start + length;
   if (length > 0 && text[start] == '(' && matchingCodeParen(text, start, end) == end - 1) bits |= 1;
-  static const char kOperators[] = "+-*/%^|";
   for (int i = start; i < end; ++i) {
-    const char* at = strchr(kOperators, text[i]);
-    if (at != nullptr && text[i] != '\0') bits |= 2 << (at - kOperators);
+    switch (text[i]) {
+      case '+': bits |= 2; break;
+      case '-': bits |= 4; break;
+      case '*': bits |= 8; break;
+      case '/': bits |= 16; break;
+      case '%': bits |= 32; break;
+      case '^': bits |= 64; break;
+      case '|': bits |= 128; break;
+      default: break;
+    }
   }
   return bits;
 }
@@ -101,11 +108,13 @@ int findCodeTerm(const char* text, int start, int end) {
 }
 
 int findCodeOperator(const char* text, int start, int end, const char* operators) {
+  // Balance of the text since start, counted as the scan goes.
+  int open = 0, close = 0;
   for (int i = start; i < end; ++i) {
-    if (text[i] != '\0' && strchr(operators, text[i]) != nullptr &&
-        isBalancedCode(text, start, i - start)) {
-      return i;
-    }
+    const char c = text[i];
+    if (c != '\0' && open == close && strchr(operators, c) != nullptr) return i;
+    open += c == '(';
+    close += c == ')';
   }
   return -1;
 }
@@ -122,6 +131,11 @@ float scriptMathFunction(char letter, float x) {
   }
 }
 
-bool isScriptMathLetter(char c) { return c != '\0' && strchr("zZYwWU", c) != nullptr; }
+bool isScriptMathLetter(char c) {
+  switch (c) {
+    case 'z': case 'Z': case 'Y': case 'w': case 'W': case 'U': return true;
+    default: return false;
+  }
+}
 
 }  // namespace kro

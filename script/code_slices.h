@@ -69,6 +69,18 @@ inline int32_t truncateToInt(double value) {
   return static_cast<int32_t>(value);
 }
 
+// truncateToInt of a float, without the widening: no float lies strictly
+// between 2147483520 and 2^31, so the limits compare equally in float.
+inline int32_t truncateFloatToInt(float value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483648.0f) return INT_MAX;
+  if (value <= -2147483648.0f) return INT_MIN;
+  return static_cast<int32_t>(value);
+}
+
+// Below this magnitude every int is a float, and so is the int one step away.
+constexpr int32_t kExactFloatInts = 1 << 24;
+
 // Two's-complement int arithmetic of the interpreter.
 inline int32_t wrapAdd(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));

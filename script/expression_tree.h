@@ -5,7 +5,11 @@
 
 #include <cstdint>
 
+#include "script/variable_access.h"
+
 namespace kro {
+
+struct ScriptVariable;
 
 // Node kinds (-1 for argument-list and unfinished nodes).
 enum ScriptNodeKind : int32_t {
@@ -66,8 +70,25 @@ struct ScriptExprNode {
   float floatValue = 0.0f;
   int32_t* intRef = nullptr;
   float* floatRef = nullptr;
+  // The local, global or parameter record an operand names, found once when
+  // the tree is built.
+  ScriptVariable* variable = nullptr;
 
   static void release(ScriptExprNode* node);
 };
+
+// The slot of a scalar local, global or parameter leaf, bound when its tree
+// was built; none for any other node. Inline: assignments and loop steps
+// store through it on every run.
+inline ScriptSlot scalarLeafSlot(const ScriptExprNode* node) {
+  if (node->child != nullptr || node->child2 != nullptr) return {kSlotNone, nullptr};
+  switch (node->kind) {
+    case kNodeLocalInt: case kNodeGlobalInt: case kNodeParameterInt:
+      return {node->intRef != nullptr ? kSlotInt : kSlotNone, node->intRef};
+    case kNodeLocalFloat: case kNodeGlobalFloat: case kNodeParameterFloat:
+      return {node->floatRef != nullptr ? kSlotFloat : kSlotNone, node->floatRef};
+    default: return {kSlotNone, nullptr};
+  }
+}
 
 }  // namespace kro

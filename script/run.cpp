@@ -14,6 +14,7 @@
 #include "script/interpreter.h"
 #include "script/script_records.h"
 #include "script/script_value.h"
+#include "script/variable_access.h"
 
 namespace kro {
 
@@ -120,11 +121,13 @@ int methodMembers(char letter, int method, const float* a, float* members) {
 
 void runStructMethod(ScriptFunction* f, const char* code) {
   char work[512];
-  snprintf(work, sizeof(work), "%s", code);
+  const size_t workLength = strnlen(code, sizeof(work) - 1);
+  memcpy(work, code, workLength);
+  work[workLength] = '\0';
   char* open = strchr(work, '(');
-  if (open == nullptr || strlen(work) < 3) return;
-  const int close = matchingCodeParen(work, static_cast<int>(open - work),
-                                      static_cast<int>(strlen(work)));
+  if (open == nullptr || workLength < 3) return;
+  const int close =
+      matchingCodeParen(work, static_cast<int>(open - work), static_cast<int>(workLength));
   if (close >= 0) work[close] = '\0';
   *open = '\0';
   float arguments[16] = {};
@@ -136,8 +139,22 @@ void runStructMethod(ScriptFunction* f, const char* code) {
   const int count = methodMembers(work[0], method, arguments, members);
   // The path "object~m": built once, its last byte set for each member.
   char path[sizeof(work) + 4];
-  const int length = snprintf(path, sizeof(path), "%s~%c", colon + 1, codeIndexByte(0));
-  if (length < 2 || length >= static_cast<int>(sizeof(path))) return;
+  const size_t objectLength = strlen(colon + 1);
+  memcpy(path, colon + 1, objectLength);
+  path[objectLength] = '~';
+  path[objectLength + 1] = codeIndexByte(0);
+  path[objectLength + 2] = '\0';
+  const int length = static_cast<int>(objectLength) + 2;
+  // An object without an index reads nothing while its path is parsed: the
+  // path is parsed once and only its member changes.
+  if (objectLength == 2) {
+    CodeOperand target = parseCodeOperand(f, path, 0, length);
+    for (int k = 0; k < count; ++k) {
+      target.member = k;
+      writeSlotFloat(codeOperandSlot(f, target), members[k]);
+    }
+    return;
+  }
   for (int k = 0; k < count; ++k) {
     path[length - 1] = codeIndexByte(k);
     f->storeFloat(path, members[k]);
@@ -177,6 +194,29 @@ void assignStructValue(ScriptFunction* f, const ScriptStatement& s) {
 // switch and break) is one template over these rules, so the tree walk
 // compiles to the same code it would have on its own.
 
+// Stores and additions through an l-value tree; a scalar variable's slot is
+// taken here without a call.
+void storeThroughTree(ScriptFunction* f, const ScriptStatement& s, float value) {
+  const ScriptSlot scalar =
+      s.tree3 != nullptr ? scalarLeafSlot(s.tree3) : ScriptSlot{kSlotNone, nullptr};
+  if (scalar.type != kSlotNone) {
+    writeSlotFloat(scalar, value);
+  } else {
+    f->storeTreeFloat(s.textA, value, s.tree3);
+  }
+}
+
+void addThroughTree(ScriptFunction* f, const char* code, const ScriptExprNode* target,
+                    float amount) {
+  const ScriptSlot scalar =
+      target != nullptr ? scalarLeafSlot(target) : ScriptSlot{kSlotNone, nullptr};
+  if (scalar.type != kSlotNone) {
+    addSlotFloat(scalar, amount);
+  } else {
+    f->addTreeFloat(code, amount, target);
+  }
+}
+
 // Statements evaluated through their expression trees.
 struct TreeRules {
   // The condition of a TYPE_CONDITION or TYPE_WHILE statement.
@@ -190,7 +230,7 @@ struct TreeRules {
     f->storeTreeInt(loop.textB, f->evalTreeInt(loop.tree2), loop.tree1);
   }
   static void stepLoop(ScriptFunction* f, const ScriptStatement& loop) {
-    f->addTreeFloat(loop.textB, static_cast<float>(loop.step), loop.tree1);
+    addThroughTree(f, loop.textB, loop.tree1, static_cast<float>(loop.step));
   }
   // The value of a TYPE_SWITCH or TYPE_CASE statement.
   static int32_t value(ScriptFunction* f, const ScriptStatement& s) {
@@ -202,7 +242,7 @@ struct TreeRules {
     if (op == nullptr) return;
     if (op[0] == '=') {
       if (s.tree1 != nullptr) {
-        f->storeTreeFloat(s.textA, f->evalTreeFloat(s.tree1), s.tree3);
+        storeThroughTree(f, s, f->evalTreeFloat(s.tree1));
       } else if (s.structCopy == 0) {
         allocateString(f, s);
       } else {
@@ -211,13 +251,13 @@ struct TreeRules {
       return;
     }
     if (op[0] == '+' && op[1] == '=') {
-      f->addTreeFloat(s.textA, f->evalTreeFloat(s.tree1), s.tree3);
+      addThroughTree(f, s.textA, s.tree3, f->evalTreeFloat(s.tree1));
     } else if (op[0] == '+' && op[1] == '+') {
-      f->addTreeFloat(s.textA, 1.0f, s.tree3);
+      addThroughTree(f, s.textA, s.tree3, 1.0f);
     } else if (op[0] == '-' && op[1] == '=') {
-      f->addTreeFloat(s.textA, -f->evalTreeFloat(s.tree1), s.tree3);
+      addThroughTree(f, s.textA, s.tree3, -f->evalTreeFloat(s.tree1));
     } else if (op[0] == '-' && op[1] == '-') {
-      f->addTreeFloat(s.textA, -1.0f, s.tree3);
+      addThroughTree(f, s.textA, s.tree3, -1.0f);
     }
   }
 
@@ -336,7 +376,7 @@ int32_t walk(ScriptFunction* f) {
         }
         break;
       case TYPE_RETOUR:
-        result = evalIntCode(f, s.textC);
+        result = s.returnPlan.ready ? returnPlanValue(s.returnPlan) : evalIntCode(f, s.textC);
         done = true;
         break;
       case TYPE_ACTION: runAction<Rules>(f, s); break;

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "script/return_plan.h"
+
 namespace kro {
 
 struct ScriptExprNode;
@@ -99,6 +101,7 @@ struct ScriptStatement {
   uint8_t depth;
   uint8_t braceless;
   uint8_t structCopy;
+  ReturnPlan returnPlan;  // TYPE_RETOUR: the value without its code string, when it has a plan
 };
 
 // The step of a FOR statement from its step text ("++", "+=", "--", ...):

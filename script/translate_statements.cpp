@@ -94,7 +94,10 @@ void ScriptFunction::translate() {
         s.jumpTarget = static_cast<uint16_t>(elseTarget != 65535 ? elseTarget : end);
         break;
       }
-      case TYPE_RETOUR: setText(&s.textC, translateExpression(s.textC)); break;
+      case TYPE_RETOUR:
+        setText(&s.textC, translateExpression(s.textC));
+        s.returnPlan = planReturn(this, s.textC);
+        break;
       case TYPE_ACTION: {
         if (s.textB == nullptr) break;
         removeBlanksOutsideQuotes(s.textB);

@@ -234,6 +234,9 @@ ScriptExprNode* ScriptFunction::buildTree(const char* code, int start, int lengt
     }
     node->member = member;
     node->kind = operandKind(this, first, node->index, indexed, member);
+    if (node->kind != kNodeUnknown) {
+      node->variable = codeVariable(first, static_cast<uint8_t>(code[start + 1]));
+    }
     return node;
   }
   // A number.

@@ -50,6 +50,21 @@ bool isMemberKind(int32_t kind) {
 
 char emptyText[1] = {'\0'};
 
+// A bound leaf's value without a call; any other node through its evaluation.
+inline int32_t treeLeafInt(ScriptFunction* f, const ScriptExprNode* node) {
+  if (node != nullptr && node->intRef != nullptr) {
+    return truncateFloatToInt(static_cast<float>(*node->intRef));
+  }
+  if (node != nullptr && node->floatRef != nullptr) return truncateFloatToInt(*node->floatRef);
+  return f->evalTreeInt(node);
+}
+
+inline float treeLeafFloat(ScriptFunction* f, const ScriptExprNode* node) {
+  if (node != nullptr && node->intRef != nullptr) return static_cast<float>(*node->intRef);
+  if (node != nullptr && node->floatRef != nullptr) return *node->floatRef;
+  return f->evalTreeFloat(node);
+}
+
 }  // namespace
 
 ScriptVariable* ScriptFunction::codeVariable(char letter, uint8_t indexByte) {
@@ -69,49 +84,59 @@ const ScriptVariable* ScriptFunction::codeVariable(char letter, uint8_t indexByt
 // The storage an operand node names; index trees are evaluated here, the
 // second after the first.
 static ScriptSlot treeSlot(ScriptFunction* f, const ScriptExprNode* node) {
+  const ScriptSlot scalar = scalarLeafSlot(node);
+  if (scalar.type != kSlotNone) return scalar;
+  // An element of an array or string variable, its index a tree.
+  if (node->variable != nullptr && node->child2 == nullptr && isIndexedKind(node->kind) &&
+      node->variable->type != kScriptStruct) {
+    return arrayElementSlot(node->variable,
+                            node->child != nullptr ? treeLeafInt(f, node->child) : 0);
+  }
   const char scope = nodeScope(node->kind);
   if (scope == 0) return {kSlotNone, nullptr};
   const bool indexed = isIndexedKind(node->kind) || (isMemberKind(node->kind) && node->child);
-  const int32_t index = node->child != nullptr ? f->evalTreeInt(node->child) : 0;
-  const int32_t second = node->child2 != nullptr ? f->evalTreeInt(node->child2) : 0;
+  const int32_t index = node->child != nullptr ? treeLeafInt(f, node->child) : 0;
+  const int32_t second = node->child2 != nullptr ? treeLeafInt(f, node->child2) : 0;
   if (scope == 'T') return hostSlot(f->bindingTable, node->index, indexed, index);
-  ScriptVariable* v = f->codeVariable(scope, static_cast<uint8_t>(codeIndexByte(node->index)));
+  ScriptVariable* v = node->variable != nullptr
+                         ? node->variable
+                         : f->codeVariable(scope, static_cast<uint8_t>(codeIndexByte(node->index)));
   return variableSlot(f->structs, v, indexed, index, isMemberKind(node->kind) ? node->member : 0,
                       second);
 }
 
 int32_t ScriptFunction::evalTreeInt(const ScriptExprNode* node) {
   if (node == nullptr) return 0;
-  if (node->intRef != nullptr) return truncateToInt(static_cast<float>(*node->intRef));
-  if (node->floatRef != nullptr) return truncateToInt(*node->floatRef);
+  if (node->intRef != nullptr) return truncateFloatToInt(static_cast<float>(*node->intRef));
+  if (node->floatRef != nullptr) return truncateFloatToInt(*node->floatRef);
   switch (node->kind) {
     case kNodeAdd: {
-      const int32_t right = evalTreeInt(node->right);
-      return wrapAdd(evalTreeInt(node->left), right);
+      const int32_t right = treeLeafInt(this, node->right);
+      return wrapAdd(treeLeafInt(this, node->left), right);
     }
     case kNodeSubtract: {
-      int32_t value = evalTreeInt(node->left);
+      int32_t value = treeLeafInt(this, node->left);
       const ScriptExprNode* last = node;
       for (const ScriptExprNode* link = node->child; link != nullptr; link = link->child) {
-        value = wrapSubtract(value, evalTreeInt(link->left));
+        value = wrapSubtract(value, treeLeafInt(this, link->left));
         last = link;
       }
-      const int32_t right = evalTreeInt(last->right);
+      const int32_t right = treeLeafInt(this, last->right);
       return last->kind == kNodeAdd ? wrapAdd(value, right) : wrapSubtract(value, right);
     }
     case kNodeMultiply: {
-      const int32_t right = evalTreeInt(node->right);
-      return wrapMultiply(evalTreeInt(node->left), right);
+      const int32_t right = treeLeafInt(this, node->right);
+      return wrapMultiply(treeLeafInt(this, node->left), right);
     }
     case kNodeDivide: {
-      const int32_t right = evalTreeInt(node->right);
+      const int32_t right = treeLeafInt(this, node->right);
       if (right == 0) return kTreeDivisionByZero;
-      return safeDivide(evalTreeInt(node->left), right);
+      return safeDivide(treeLeafInt(this, node->left), right);
     }
     case kNodeRemainder: {
-      const int32_t right = evalTreeInt(node->right);
+      const int32_t right = treeLeafInt(this, node->right);
       if (right == 0) return 0;
-      return safeRemainder(evalTreeInt(node->left), right);
+      return safeRemainder(treeLeafInt(this, node->left), right);
     }
     case kNodeCall: {
       ScriptFunction* callee = functionTable[node->index];
@@ -124,10 +149,10 @@ int32_t ScriptFunction::evalTreeInt(const ScriptExprNode* node) {
     case kNodeMath: {
       const char letter = node->text != nullptr ? node->text[0] : '\0';
       if (letter == 'U') {
-        const int32_t value = evalTreeInt(node->child);
+        const int32_t value = treeLeafInt(this, node->child);
         return value < 0 ? wrapSubtract(0, value) : value;
       }
-      return truncateToInt(scriptMathFunction(letter, evalTreeFloat(node->child)));
+      return truncateToInt(scriptMathFunction(letter, treeLeafFloat(this, node->child)));
     }
     default: return readSlotInt(treeSlot(this, node));
   }
@@ -139,30 +164,30 @@ float ScriptFunction::evalTreeFloat(const ScriptExprNode* node) {
   if (node->floatRef != nullptr) return *node->floatRef;
   switch (node->kind) {
     case kNodeAdd: {
-      const float right = evalTreeFloat(node->right);
-      return evalTreeFloat(node->left) + right;
+      const float right = treeLeafFloat(this, node->right);
+      return treeLeafFloat(this, node->left) + right;
     }
     case kNodeSubtract: {
-      float value = evalTreeFloat(node->left);
+      float value = treeLeafFloat(this, node->left);
       const ScriptExprNode* last = node;
       for (const ScriptExprNode* link = node->child; link != nullptr; link = link->child) {
-        value -= evalTreeFloat(link->left);
+        value -= treeLeafFloat(this, link->left);
         last = link;
       }
-      const float right = evalTreeFloat(last->right);
+      const float right = treeLeafFloat(this, last->right);
       return last->kind == kNodeAdd ? value + right : value - right;
     }
     case kNodeMultiply: {
-      const float right = evalTreeFloat(node->right);
-      return evalTreeFloat(node->left) * right;
+      const float right = treeLeafFloat(this, node->right);
+      return treeLeafFloat(this, node->left) * right;
     }
     case kNodeDivide: {
-      const float left = evalTreeFloat(node->left);
-      return left / evalTreeFloat(node->right);
+      const float left = treeLeafFloat(this, node->left);
+      return left / treeLeafFloat(this, node->right);
     }
     case kNodeRemainder: {
-      const int32_t right = truncateToInt(evalTreeFloat(node->right));
-      const int32_t left = truncateToInt(evalTreeFloat(node->left));
+      const int32_t right = truncateFloatToInt(treeLeafFloat(this, node->right));
+      const int32_t left = truncateFloatToInt(treeLeafFloat(this, node->left));
       return right == 0 ? 0.0f : static_cast<float>(safeRemainder(left, right));
     }
     case kNodeCall: {
@@ -174,7 +199,8 @@ float ScriptFunction::evalTreeFloat(const ScriptExprNode* node) {
     case kNodeIntValue: return static_cast<float>(node->index);
     case kNodeFloatValue: return node->floatValue;
     case kNodeMath:
-      return scriptMathFunction(node->text != nullptr ? node->text[0] : '\0', evalTreeFloat(node->child));
+      return scriptMathFunction(node->text != nullptr ? node->text[0] : '\0',
+                                treeLeafFloat(this, node->child));
     default: return readSlotFloat(treeSlot(this, node));
   }
 }
@@ -186,16 +212,16 @@ bool ScriptFunction::testTree(const ScriptExprNode* node) {
     case kNodeOr: return testTree(node->left) || testTree(node->right);
     case kNodeEqual:
     case kNodeNotEqual: {
-      const int32_t left = truncateToInt(evalTreeFloat(node->left));
-      const int32_t right = truncateToInt(evalTreeFloat(node->right));
+      const int32_t left = truncateFloatToInt(treeLeafFloat(this, node->left));
+      const int32_t right = truncateFloatToInt(treeLeafFloat(this, node->right));
       return node->kind == kNodeEqual ? left == right : left != right;
     }
     case kNodeGreaterEqual:
     case kNodeLessEqual:
     case kNodeGreater:
     case kNodeLess: {
-      const float left = evalTreeFloat(node->left);
-      const float right = evalTreeFloat(node->right);
+      const float left = treeLeafFloat(this, node->left);
+      const float right = treeLeafFloat(this, node->right);
       if (node->kind == kNodeGreaterEqual) return left >= right;
       if (node->kind == kNodeLessEqual) return left <= right;
       if (node->kind == kNodeGreater) return left > right;
@@ -218,7 +244,13 @@ void ScriptFunction::storeTreeInt(const char*, int32_t value, const ScriptExprNo
 }
 
 void clearArguments(ScriptFunction* callee) {
-  for (ScriptVariable& record : callee->arguments) {
+  // A script function reads only its parameters' records; a native handler
+  // may read every record.
+  const int records = callee->callKind == 0 && callee->parameterCount < kScriptMaxParameters
+                          ? callee->parameterCount
+                          : kScriptMaxParameters;
+  for (int i = 0; i < records; ++i) {
+    ScriptVariable& record = callee->arguments[i];
     record.intValue = 0;
     record.floatValue = 0.0f;
     record.text = emptyText;
@@ -261,8 +293,8 @@ void bindTreeArguments(ScriptFunction* caller, ScriptFunction* callee, const Scr
        node = node->child, ++record) {
     ScriptVariable& argument = callee->arguments[record];
     switch (argument.type) {
-      case kScriptInt: argument.intValue = caller->evalTreeInt(node->right); break;
-      case kScriptFloat: argument.floatValue = caller->evalTreeFloat(node->right); break;
+      case kScriptInt: argument.intValue = treeLeafInt(caller, node->right); break;
+      case kScriptFloat: argument.floatValue = treeLeafFloat(caller, node->right); break;
       case kScriptString: {
         const char* source = node->text;
         int32_t size = source != nullptr ? kScriptCodeSize : 0;  // a literal ends in its text

@@ -36,17 +36,7 @@ ScriptSlot variableSlot(const ScriptStructDef* structs, ScriptVariable* v, bool 
     if (v->type == kScriptFloat) return {kSlotFloat, &v->floatValue};
     return none;
   }
-  if (v->type == kScriptIntArray && v->ints != nullptr && index >= 0 && index < v->elementCount) {
-    return {kSlotInt, v->ints + index};
-  }
-  if (v->type == kScriptFloatArray && v->floats != nullptr && index >= 0 &&
-      index < v->elementCount) {
-    return {kSlotFloat, v->floats + index};
-  }
-  if (v->type == kScriptString && v->text != nullptr && index >= 0 && index < v->textSize) {
-    return {kSlotByte, v->text + index};
-  }
-  return none;
+  return arrayElementSlot(v, index);
 }
 
 int hostVariableRows(const ScriptBinding* table) {
@@ -68,61 +58,6 @@ ScriptSlot hostSlot(const ScriptBinding* table, int row, bool indexed, int32_t i
     return {kSlotFloat, binding.floatVariable};
   }
   return none;
-}
-
-int32_t readSlotInt(ScriptSlot slot) {
-  switch (slot.type) {
-    case kSlotInt: return *static_cast<int32_t*>(slot.at);
-    case kSlotFloat: return truncateToInt(*static_cast<float*>(slot.at));
-    case kSlotByte: return *static_cast<uint8_t*>(slot.at);
-    default: return 0;
-  }
-}
-
-float readSlotFloat(ScriptSlot slot) {
-  switch (slot.type) {
-    case kSlotInt: return static_cast<float>(*static_cast<int32_t*>(slot.at));
-    case kSlotFloat: return *static_cast<float*>(slot.at);
-    case kSlotByte: return *static_cast<uint8_t*>(slot.at);
-    default: return 0.0f;
-  }
-}
-
-void writeSlotFloat(ScriptSlot slot, float value) {
-  switch (slot.type) {
-    case kSlotInt: *static_cast<int32_t*>(slot.at) = truncateToInt(value); break;
-    case kSlotFloat: *static_cast<float*>(slot.at) = value; break;
-    case kSlotByte:
-      *static_cast<uint8_t*>(slot.at) = static_cast<uint8_t>(truncateToInt(value) & 255);
-      break;
-    default: break;
-  }
-}
-
-void writeSlotInt(ScriptSlot slot, int32_t value) {
-  switch (slot.type) {
-    case kSlotInt: *static_cast<int32_t*>(slot.at) = value; break;
-    case kSlotFloat: *static_cast<float*>(slot.at) = static_cast<float>(value); break;
-    case kSlotByte: *static_cast<uint8_t*>(slot.at) = static_cast<uint8_t>(value & 255); break;
-    default: break;
-  }
-}
-
-void addSlotFloat(ScriptSlot slot, float amount) {
-  switch (slot.type) {
-    case kSlotInt: {
-      int32_t* at = static_cast<int32_t*>(slot.at);
-      *at = truncateToInt(static_cast<float>(*at) + amount);
-      break;
-    }
-    case kSlotFloat: *static_cast<float*>(slot.at) += amount; break;
-    case kSlotByte: {
-      uint8_t* at = static_cast<uint8_t*>(slot.at);
-      *at = static_cast<uint8_t>((*at + (truncateToInt(amount) & 255)) & 255);
-      break;
-    }
-    default: break;
-  }
 }
 
 }  // namespace kro

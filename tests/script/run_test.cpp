@@ -249,6 +249,23 @@ TEST_P(ScriptEvaluation, WalksDifferWhereTheirRulesDo) {
   }
 }
 
+// The trees step an int through float: exact up to 2^24, then stuck where
+// float spacing passes 1, and held at the int limit. The code strings step
+// it as an int and wrap.
+TEST_P(ScriptEvaluation, IntStepsNearTheFloatLimit) {
+  const WalkCase kCases[] = {
+      {"  r = 16777214;\n  r++;\n", 16777215, 16777215},
+      {"  r = 16777215;\n  r++;\n  r++;\n", 16777216, 16777217},
+      {"  r = -16777215;\n  r--;\n  r--;\n", -16777216, -16777217},
+      {"  r = 2147483520;\n  r++;\n", 2147483520, 2147483521},
+      {"  r = 2147483647;\n  r++;\n", 2147483647, -2147483647 - 1},
+  };
+  for (const WalkCase& c : kCases) {
+    const std::string script = std::string("int r;\nvoid LOOP()\n{\n") + c.text + "}\n";
+    EXPECT_EQ(runAndRead(script, "r").intValue, GetParam() ? c.tree : c.codeWalk) << c.text;
+  }
+}
+
 TEST_P(ScriptEvaluation, IndexDivisionByZeroIsSixNines) {
   const char* script =
       "char* s;\nint r;\nvoid LOOP()\n{\n  s = 1000000;\n  s[7/0] = 5;\n  r = s[999999];\n}\n";

@@ -87,7 +87,7 @@ void drawClones() {
     if (clone.kind == kCloneWorldObject) {
       const int32_t i = clone.objectIndex;
       if (i < world.objectCount && world.objects[i].skeleton != nullptr) {
-        world.objects[i].skeleton->interpolateKeys(clone.key1, clone.key2, clone.t);
+        world.objects[i].skeleton->interpolateKeys(clone.key1, clone.key2, clone.t, world.tolerances.point);
       }
     } else if (clone.kind == kCloneAddedObject) {
       drawAddedClone(clone, m);

@@ -73,7 +73,7 @@ void placeBetweenKeys(const SceneAnimation& a, int32_t i, int32_t j, float f) {
     m->POS = lerp(p[i], p[j], f);
     m->ROT = lerp(r[i], r[j], f);
     Quaternion blended{};
-    blended.slerp(q[i], q[j], f);
+    blended.slerp(q[i], q[j], f, world.tolerances.point);
     storeAddedMatrix(*m, blended);
   }
 }

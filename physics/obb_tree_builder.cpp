@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "foundation/math/math_globals.h"
 #include "geometry/mesh/mesh_object.h"
 #include "physics/obb_node.h"
 
@@ -68,7 +67,7 @@ void retagNotWhollyOn(MeshObject& mesh, uint32_t tag, const Vec3& n, const Vec3&
 
 }  // namespace
 
-Matrix4 ObbTreeBuilder::principalAxes(Matrix4 a) {
+Matrix4 ObbTreeBuilder::principalAxes(Matrix4 a, float pointTolerance) {
   Matrix4 v{};
   v.setIdentity();
   static constexpr int kPairs[3][2] = {{0, 1}, {0, 2}, {1, 2}};
@@ -91,7 +90,7 @@ Matrix4 ObbTreeBuilder::principalAxes(Matrix4 a) {
     const float d = a.m[q][q] - a.m[p][p];
     // Equal diagonal entries give no rotation: the plain arc tangent would
     // divide by (nearly) zero.
-    const float theta = std::fabs(d) > mathEpsilon ? 0.5f * std::atan(2.0f * a.m[p][q] / d) : 0.0f;
+    const float theta = std::fabs(d) > pointTolerance ? 0.5f * std::atan(2.0f * a.m[p][q] / d) : 0.0f;
     Matrix4 j{};
     j.setIdentity();
     j.m[p][p] = std::cos(theta);
@@ -112,7 +111,7 @@ Matrix4 ObbTreeBuilder::principalAxes(Matrix4 a) {
   return v;
 }
 
-ObbNode* ObbTreeBuilder::build(MeshObject* mesh, uint32_t tag, int32_t levels) {
+ObbNode* ObbTreeBuilder::build(MeshObject* mesh, uint32_t tag, int32_t levels, float pointTolerance) {
   if (mesh == nullptr || mesh->vertices == nullptr || mesh->faces == nullptr) return nullptr;
   for (int32_t i = 0; i < mesh->vertexCount; ++i) mesh->vertices[i].flag = 0;
   int faces = 0;
@@ -148,7 +147,7 @@ ObbNode* ObbTreeBuilder::build(MeshObject* mesh, uint32_t tag, int32_t levels) {
   for (int r = 0; r < 3; ++r) {
     for (int s = 0; s < 3; ++s) covariance.m[r][s] = inverse * c[r][s];
   }
-  const Matrix4 v = principalAxes(covariance);
+  const Matrix4 v = principalAxes(covariance, pointTolerance);
 
   ObbNode* const node = new ObbNode{};
   node->kind = 2;
@@ -198,10 +197,10 @@ ObbNode* ObbTreeBuilder::build(MeshObject* mesh, uint32_t tag, int32_t levels) {
     return node;
   }
   // A face across the plane goes to both children.
-  node->children[1] = build(mesh, tag + 1, levels - 1);
+  node->children[1] = build(mesh, tag + 1, levels - 1, pointTolerance);
   retag(*mesh, tag + 1, tag);
   retagNotWhollyOn(*mesh, tag, n, m, -1.0f);
-  node->children[2] = build(mesh, tag + 1, levels - 1);
+  node->children[2] = build(mesh, tag + 1, levels - 1, pointTolerance);
   retag(*mesh, tag + 1, tag);
   return node;
 }

@@ -17,12 +17,13 @@ class ObbTreeBuilder {
   // A new box (or, with levels > 0, a tree) over the faces whose tag word
   // equals tag; the caller owns it (Prop::freeObbTree). Null when no face has
   // the tag. The vertex marks are used as work fields; every face has its tag
-  // again on return.
-  ObbNode* build(MeshObject* mesh, uint32_t tag, int32_t levels);
+  // again on return. pointTolerance is the least diagonal difference that
+  // still turns a pair of axes.
+  ObbNode* build(MeshObject* mesh, uint32_t tag, int32_t levels, float pointTolerance);
   // Eigenvectors of the symmetric upper 3 x 3 of a, as rows 0 to 2, by Jacobi
   // rotations (at most 500). Row k belongs to the eigenvalue left in a[k][k];
   // the rows are not sorted.
-  static Matrix4 principalAxes(Matrix4 a);
+  static Matrix4 principalAxes(Matrix4 a, float pointTolerance);
 };
 
 }  // namespace kro

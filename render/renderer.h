@@ -21,6 +21,7 @@ class MeshObject;
 class TextureManager;
 struct FixedObject;
 struct RenderCallbackSet;
+struct Tolerances;
 
 // The answer for a setting that does not exist; readers that test "not 0"
 // therefore treat a missing setting as on.
@@ -353,8 +354,11 @@ class Renderer {
   // kDecalReplace empties the container first; without it the decal goes after
   // the container's drawn vertices and indices. Draws nothing. A light outside
   // the table, no device, no meshContainer, no receiver mesh or a caster
-  // without faces leave everything as it was.
-  void drawMeshObject(int32_t lightNumber, MeshObject* object, FixedObject* receiver, int32_t flags);
+  // without faces leave everything as it was. t holds the tolerances of the
+  // cut: the point one for the caster's corners, the coarse one for the kept
+  // corners.
+  void drawMeshObject(int32_t lightNumber, MeshObject* object, FixedObject* receiver, int32_t flags,
+                      const Tolerances& t);
 
   // Four-texture combine pass
   // A screen quad of the stage-0 texture summed over four corner rectangles

@@ -19,7 +19,7 @@ float dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b
 // The segment from s to p crosses a face of the box lo..hi; the faces are
 // tried in a fixed order, each with its corners around it and its outward
 // normal.
-bool segmentCrossesBox(const Vec3& s, const Vec3& p, const Vec3& lo, const Vec3& hi) {
+bool segmentCrossesBox(const Vec3& s, const Vec3& p, const Vec3& lo, const Vec3& hi, float pointTolerance) {
   const Vec3 c[8] = {Vec3(lo.x, lo.y, lo.z), Vec3(hi.x, lo.y, lo.z), Vec3(hi.x, hi.y, lo.z), Vec3(lo.x, hi.y, lo.z),
                      Vec3(lo.x, lo.y, hi.z), Vec3(hi.x, lo.y, hi.z), Vec3(hi.x, hi.y, hi.z), Vec3(lo.x, hi.y, hi.z)};
   struct Face {
@@ -30,7 +30,7 @@ bool segmentCrossesBox(const Vec3& s, const Vec3& p, const Vec3& lo, const Vec3&
                                  {{0, 4, 5, 1}, Vec3(0, -1, 0)}, {{3, 2, 6, 7}, Vec3(0, 1, 0)},
                                  {{0, 1, 2, 3}, Vec3(0, 0, -1)}, {{4, 7, 6, 5}, Vec3(0, 0, 1)}};
   for (const Face& f : kFaces) {
-    if (segmentCrossesQuad(s, p, c[f.k[0]], c[f.k[1]], c[f.k[2]], c[f.k[3]], f.normal)) return true;
+    if (segmentCrossesQuad(s, p, c[f.k[0]], c[f.k[1]], c[f.k[2]], c[f.k[3]], f.normal, pointTolerance)) return true;
   }
   return false;
 }
@@ -45,7 +45,7 @@ bool World::plantBoxShadesPoint(int32_t n, float x, float y, float z, float) con
   const Vec3 s = p.minus(back.x, back.y, back.z);
   const Vec3 lo = r.position.plus(r.boundsMin.x, r.boundsMin.y, r.boundsMin.z);
   const Vec3 hi = r.position.plus(r.boundsMax.x, r.boundsMax.y, r.boundsMax.z);
-  return segmentCrossesBox(s, p, lo, hi);
+  return segmentCrossesBox(s, p, lo, hi, tolerances.point);
 }
 
 bool World::plantShadesPoint(int32_t n, float x, float y, float z, float halfSize) const {

@@ -413,9 +413,10 @@ void computeObjectBounds(MeshObject& mesh);
 // a is not b and a's POS lies strictly inside b's world bounds grown by margin.
 bool positionInBounds(const MeshObject& a, const MeshObject& b, float margin);
 // The segment from s to e crosses the quad q0..q3 (normal n) with its ends
-// strictly on opposite sides of its plane; points on an edge count as inside.
+// strictly on opposite sides of its plane; points on an edge (within
+// pointTolerance) count as inside.
 bool segmentCrossesQuad(const Vec3& s, const Vec3& e, const Vec3& q0, const Vec3& q1, const Vec3& q2,
-                        const Vec3& q3, const Vec3& n);
+                        const Vec3& q3, const Vec3& n, float pointTolerance);
 
 // The N x N RGBA lightmap (N the World's usable lightmapSize) point-sampled
 // to half or a quarter of its side, in the World's workBuffer, which is

@@ -150,7 +150,7 @@ bool World::voxelFree(float x, float y, float z) const {
 }
 
 bool segmentCrossesQuad(const Vec3& s, const Vec3& e, const Vec3& q0, const Vec3& q1, const Vec3& q2,
-                        const Vec3& q3, const Vec3& n) {
+                        const Vec3& q3, const Vec3& n, float pointTolerance) {
   const float d = -(n.x * q0.x + n.y * q0.y + n.z * q0.z);
   const float sd = n.x * s.x + n.y * s.y + n.z * s.z + d;
   const float ed = n.x * e.x + n.y * e.y + n.z * e.z + d;

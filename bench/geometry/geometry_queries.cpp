@@ -18,6 +18,7 @@
 #include "bench/summary/summary_collector.h"
 #include "geometry/bsp/face_tree.h"
 #include "geometry/mesh/mesh_object.h"
+#include "geometry/tolerances.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ void collisionData(benchmark::State& state, int rows, int strips) {
   kro::MeshObject mesh;
   buildStrips(mesh, rows, strips);
   for (auto _ : state) {
-    mesh.buildCollisionData();
+    mesh.buildCollisionData(kro::Tolerances{});
     benchmark::DoNotOptimize(mesh.collision->edgeCount);
   }
   state.counters["vertices"] = mesh.vertexCount;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/summary/summary_collector.h"
+#include "geometry/tolerances.h"
 #include "platform/d3d9/raster/tile_pool.h"
 #include "render/render.h"
 #include "tests/physics/collision/allocation_counter.h"
@@ -132,7 +133,7 @@ struct DecalScene {
     cast();
     allocationsPerCall = allocation_counter::allocationCount - before;
   }
-  void cast() { r->drawMeshObject(0, &sphere, &floor.fixed, kDecalReplace); }
+  void cast() { r->drawMeshObject(0, &sphere, &floor.fixed, kDecalReplace, Tolerances{}); }
 };
 
 void decalCalls(benchmark::State& state, DecalScene* scene) {

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "foundation/math/math_globals.h"
 #include "foundation/math/vec.h"
 
 namespace kro {
@@ -64,10 +63,9 @@ void Quaternion::normalize() {
   z *= r;
 }
 
-void Quaternion::slerp(const Quaternion& q1, const Quaternion& q2, float t) {
+void Quaternion::slerp(const Quaternion& q1, const Quaternion& q2, float t, float epsilon) {
   const double dot = static_cast<double>(q1.w) * q2.w + static_cast<double>(q1.x) * q2.x +
                      static_cast<double>(q1.y) * q2.y + static_cast<double>(q1.z) * q2.z;
-  const double epsilon = mathEpsilon;
   Quaternion target = q2;
   double s0 = 0.0;
   double s1 = 0.0;

@@ -29,8 +29,9 @@ struct Quaternion {
 
   // From q1 at t = 0 to q2 at t = 1, in double precision. The arc is not
   // shortened when q1 . q2 < 0; when q2 is almost -q1 the path goes through a
-  // quaternion perpendicular to q2 and ends on it, not on q2. Not renormalised.
-  void slerp(const Quaternion& q1, const Quaternion& q2, float t);
+  // quaternion perpendicular to q2 and ends on it, not on q2 ("almost": 1 +
+  // q1 . q2 not above epsilon, the caller's point tolerance). Not renormalised.
+  void slerp(const Quaternion& q1, const Quaternion& q2, float t, float epsilon);
 };
 
 }  // namespace kro

@@ -146,7 +146,7 @@ void computeFaceRadii(MeshObject& mesh) {
 
 }  // namespace
 
-void MeshObject::buildCollisionData() {
+void MeshObject::buildCollisionData(const Tolerances& t) {
   computeFaceRadii(*this);
 
   if (collision != nullptr) {
@@ -158,7 +158,7 @@ void MeshObject::buildCollisionData() {
   const int32_t capacity = 3 * (faceCount > 0 ? faceCount : 0);
   collision = new CollisionData{new CollisionEdge[static_cast<size_t>(capacity)], 0, nullptr, 0, capacity};
 
-  const std::vector<int32_t> rep = weldMap(*this, pointTolerance);
+  const std::vector<int32_t> rep = weldMap(*this, t.point);
   // An edge met in the opposite direction before adds nothing; one met again in
   // the same direction is appended again.
   DirectedEdgeSet met(static_cast<size_t>(capacity), rep.size());

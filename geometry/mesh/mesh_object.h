@@ -241,8 +241,8 @@ class MeshObject {
   // must hold their mesh's vertices: boxes apart on any axis end the test.
   bool boundsOverlap(const MeshObject& other) const;
   // Rebuilds collision (the edge list over vertices welded within
-  // pointTolerance), the face radii and the edge-owner flags in neighbour.
-  void buildCollisionData();
+  // t.point), the face radii and the edge-owner flags in neighbour.
+  void buildCollisionData(const Tolerances& t);
   // A new grid of at most 4 cells per axis over the local box, with `cells`
   // along the longest side; assigns every vertex and face its cell. The caller
   // owns the grid (a body keeps it in Prop::faceGrid).

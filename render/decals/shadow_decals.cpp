@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "foundation/math/math_globals.h"
 #include "foundation/math/matrix4.h"
 #include "geometry/bsp/face_tree.h"
 #include "geometry/bsp/solid_bsp.h"
@@ -102,8 +101,9 @@ LinkedList<DrawCell*>* queryLightPyramid(FixedObject& receiver, const Vec3& cent
 class DecalBuilder {
  public:
   DecalBuilder(Renderer& r, MeshObject& caster, MeshObject& receiver, int32_t lightNumber, DecalWork& work,
-               int32_t firstVertex, int32_t firstTriangle)
+               int32_t firstVertex, int32_t firstTriangle, const Tolerances& tolerances)
       : r_(r),
+        tolerances_(tolerances),
         out_(*r.meshContainer),
         caster_(caster),
         receiver_(receiver),
@@ -138,6 +138,7 @@ class DecalBuilder {
   void write(const ReceiverFrame& frame, int32_t pieces, int32_t vertexCount);
 
   Renderer& r_;
+  const Tolerances tolerances_;
   VertexBufferContainer& out_;
   MeshObject& caster_;
   MeshObject& receiver_;
@@ -252,7 +253,7 @@ bool DecalBuilder::receives(const DrawCell& cell, const ReceiverFrame& frame) {
     MeshVertex& v = caster_.vertices[i];
     const float atVertex = p.distance(v.worldPosition.x, v.worldPosition.y, v.worldPosition.z);
     const float t = -atLight / (atVertex - atLight);
-    v.flag = t > 1.0f - mathEpsilon ? 1 : 0;
+    v.flag = t > 1.0f - tolerances_.point ? 1 : 0;
     between = between || v.flag != 0;
   }
   if (!between) return false;
@@ -339,7 +340,7 @@ void DecalBuilder::cut(SolidBsp& volume, int32_t offered, const Matrix4& shadow)
 // The projected corners in front of the plane into the container, then the
 // pieces whose three corners were written, winding reversed.
 void DecalBuilder::write(const ReceiverFrame& frame, int32_t pieces, int32_t vertexCount) {
-  const float keep = -coarseTolerance;
+  const float keep = -tolerances_.coarse;
   const bool thirdSet = (out_.flags & kContainerThirdCoords) != 0;
   for (int32_t i = 0; i < vertexCount; ++i) {
     work_.remap[i] = -1;
@@ -369,7 +370,8 @@ void DecalBuilder::write(const ReceiverFrame& frame, int32_t pieces, int32_t ver
 
 }  // namespace
 
-void Renderer::drawMeshObject(int32_t lightNumber, MeshObject* object, FixedObject* receiver, int32_t flags) {
+void Renderer::drawMeshObject(int32_t lightNumber, MeshObject* object, FixedObject* receiver, int32_t flags,
+                              const Tolerances& t) {
   if (lightNumber < 0 || lightNumber >= kLightCount || device == nullptr || meshContainer == nullptr) return;
   if (object == nullptr || object->vertices == nullptr || object->faces == nullptr) return;
   if (receiver == nullptr || receiver->mesh == nullptr) return;
@@ -397,7 +399,7 @@ void Renderer::drawMeshObject(int32_t lightNumber, MeshObject* object, FixedObje
 
   const int32_t firstVertex = replace ? 0 : std::max(out.drawVertexCount, 0);
   const int32_t firstTriangle = replace ? 0 : std::max(out.drawIndexCount / 3, 0);
-  DecalBuilder builder(*this, caster, receiverMesh, lightNumber, work, firstVertex, firstTriangle);
+  DecalBuilder builder(*this, caster, receiverMesh, lightNumber, work, firstVertex, firstTriangle, t);
   builder.markFacing();
   const Vec3 centre(transform.position.m[3][0], transform.position.m[3][1], transform.position.m[3][2]);
   const LinkedList<DrawCell*>* const found =

@@ -121,7 +121,7 @@ MeshObject* accumulatedGround() {
   ground->POS = Vec3(0, 0, 0);
   ground->ROT = Vec3(0, 0, 0);
   ground->computeNormals(kAllFaces);
-  ground->buildCollisionData();
+  ground->buildCollisionData(world.tolerances);
   return ground;
 }
 
@@ -228,7 +228,7 @@ int32_t createEnvPhysicWOParams(ScriptVariable* arguments) {
   if (source == nullptr) return 0;
   MeshObject* const ground = source->clone();
   if (ground == nullptr) return 0;
-  ground->buildCollisionData();
+  ground->buildCollisionData(world.tolerances);
   createEnvironment(wo, ground, arguments[2].floatValue, arguments[3].floatValue,
                     kGravity * kGravityScaleA * kGravityScaleB);
   return 0;
@@ -283,7 +283,7 @@ int32_t addObjToEnvPhysic(ScriptVariable* arguments) {
   releaseMesh(world.objects[obj].physicsCopy);
   MeshObject* const copy = physicsCopyOf(*m);
   if (copy == nullptr) return 0;
-  copy->buildCollisionData();
+  copy->buildCollisionData(world.tolerances);
   world.objects[obj].physicsCopy = copy;  // stays a free copy when the world refuses it
   s->env->addFixedObject(copy, kDefaultRestitution, kDefaultFriction, kFixedObjectCells);
   return 0;
@@ -302,7 +302,7 @@ int32_t addObjAddedToEnvPhysic(ScriptVariable* arguments) {
   copy->POS = record->position;
   copy->ROT = record->rotation;
   record->physicsCopy = 1;
-  copy->buildCollisionData();
+  copy->buildCollisionData(world.tolerances);
   world.addedObjects[obj].physicsCopy = copy;
   s->env->addFixedObject(copy, kDefaultRestitution, kDefaultFriction, kFixedObjectCells);
   return 0;
@@ -403,7 +403,7 @@ int32_t addProp(ScriptVariable* arguments) {
   for (int32_t f = 0; f < m->faceCount; ++f) m->faces[f].mark = 0;
 
   ObbTreeBuilder builder;
-  body.obbTree = builder.build(m, 0, 0);
+  body.obbTree = builder.build(m, 0, 0, world.tolerances.point);
   switch (world.addedObjects[n].mark) {
     case 0: body.setShapeObbTree(); break;
     case 1: case 2: case 3: case 5: body.setShapeMesh(); break;
@@ -412,7 +412,7 @@ int32_t addProp(ScriptVariable* arguments) {
     default: break;  // other kinds keep the shape they had
   }
 
-  m->buildCollisionData();
+  m->buildCollisionData(world.tolerances);
   body.mesh = m;
   body.faceGrid = m->buildFaceGrid(kBodyFaceGridCells);
   m->boundRadius = static_cast<float>(m->boundingRadius());

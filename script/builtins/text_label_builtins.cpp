@@ -113,7 +113,7 @@ Skeleton* skeletonOf(int32_t n) { return countedWorldObject(n) != nullptr ? worl
 
 void poseSkeleton(Skeleton* skeleton, float key) {
   const int32_t k = truncateToInt(key);
-  if (skeleton != nullptr) skeleton->interpolateKeys(k, k < INT32_MAX ? k + 1 : k, key - static_cast<float>(k));
+  if (skeleton != nullptr) skeleton->interpolateKeys(k, k < INT32_MAX ? k + 1 : k, key - static_cast<float>(k), world.tolerances.point);
 }
 
 // Positions of added object n blended from morph key k to k + 1 by f.
@@ -323,7 +323,7 @@ int32_t playTextAnim(ScriptVariable* arguments) {
 
 int32_t setWorldBones(ScriptVariable* arguments) {
   if (Skeleton* s = skeletonOf(arguments[0].intValue)) {
-    s->interpolateKeys(arguments[1].intValue, arguments[2].intValue, arguments[3].floatValue);
+    s->interpolateKeys(arguments[1].intValue, arguments[2].intValue, arguments[3].floatValue, world.tolerances.point);
   }
   return 0;
 }

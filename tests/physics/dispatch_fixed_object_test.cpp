@@ -29,7 +29,7 @@ struct FixedTriangle {
     } else {
       triangle.set(0, Vec3(-3, -3, 0), Vec3(0, 4, 0), Vec3(3, -3, 0), kTag);
     }
-    triangle.mesh.buildCollisionData();
+    triangle.mesh.buildCollisionData(Tolerances{});
     fixed.setup(&triangle.mesh, 0.2f, 0.3f, 8);
   }
   ~FixedTriangle() { fixed.faceTree.destroy(); }
@@ -89,7 +89,7 @@ struct MeshBody {
 
   explicit MeshBody(float z) {
     mesh.makeBox(1, 1, 1);
-    mesh.buildCollisionData();
+    mesh.buildCollisionData(Tolerances{});
     Prop& body = w.bodies[0];
     makeObbBody(body, Vec3(0.2f, 0.1f, z), identityOrientation(), Vec3(0, 0, 0),
                 Vec3(0.5f, 0.5f, 0.5f));

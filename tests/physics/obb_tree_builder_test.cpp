@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "geometry/mesh/mesh_object.h"
+#include "geometry/tolerances.h"
 #include "physics/obb_node.h"
 #include "physics/prop.h"
 
@@ -78,7 +79,7 @@ float dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b
 TEST(ObbTreeBuilder, AxisAlignedBoxKeepsTheAxesInOrder) {
   BoxMesh box({{Vec3(1, 1, 1), Vec3(1, 2, 3), 0.0f}});
   ObbTreeBuilder builder;
-  const Tree tree(builder.build(&box.mesh, 0, 0));
+  const Tree tree(builder.build(&box.mesh, 0, 0, Tolerances{}.point));
   ASSERT_NE(tree.root, nullptr);
   const ObbNode& node = *tree.root;
   EXPECT_EQ(node.kind, 2);
@@ -103,7 +104,7 @@ TEST(ObbTreeBuilder, AxisAlignedBoxKeepsTheAxesInOrder) {
 TEST(ObbTreeBuilder, TurnedBoxFindsTheTurnedAxes) {
   BoxMesh box({{Vec3(1, 1, 1), Vec3(1, 2, 3), 30.0f}});
   ObbTreeBuilder builder;
-  const Tree tree(builder.build(&box.mesh, 0, 0));
+  const Tree tree(builder.build(&box.mesh, 0, 0, Tolerances{}.point));
   ASSERT_NE(tree.root, nullptr);
   const ObbNode& node = *tree.root;
   const float c = std::cos(3.14159265f / 6.0f);
@@ -130,14 +131,14 @@ TEST(ObbTreeBuilder, NoFaceWithTheTagGivesNoBox) {
   BoxMesh box({{Vec3(0, 0, 0), Vec3(1, 1, 1), 0.0f}});
   for (int32_t f = 0; f < box.mesh.faceCount; ++f) box.mesh.faces[f].mark = 5;
   ObbTreeBuilder builder;
-  EXPECT_EQ(builder.build(&box.mesh, 0, 0), nullptr);
+  EXPECT_EQ(builder.build(&box.mesh, 0, 0, Tolerances{}.point), nullptr);
   MeshObject empty;
-  EXPECT_EQ(builder.build(&empty, 0, 0), nullptr);
-  EXPECT_EQ(builder.build(nullptr, 0, 0), nullptr);
+  EXPECT_EQ(builder.build(&empty, 0, 0, Tolerances{}.point), nullptr);
+  EXPECT_EQ(builder.build(nullptr, 0, 0, Tolerances{}.point), nullptr);
   // A face naming a vertex the mesh lacks is left out, not read.
   box.mesh.faces[0].mark = 0;
   box.mesh.faces[0].v[1] = 1000;
-  EXPECT_EQ(builder.build(&box.mesh, 0, 0), nullptr);
+  EXPECT_EQ(builder.build(&box.mesh, 0, 0, Tolerances{}.point), nullptr);
 }
 
 TEST(ObbTreeBuilder, SplitOfFewFacesInFrontStaysALeaf) {
@@ -145,7 +146,7 @@ TEST(ObbTreeBuilder, SplitOfFewFacesInFrontStaysALeaf) {
   // face lie wholly in front, fewer than eight.
   BoxMesh box({{Vec3(0, 0, 0), Vec3(1, 2, 3), 0.0f}});
   ObbTreeBuilder builder;
-  const Tree tree(builder.build(&box.mesh, 0, 1));
+  const Tree tree(builder.build(&box.mesh, 0, 1, Tolerances{}.point));
   ASSERT_NE(tree.root, nullptr);
   EXPECT_EQ(tree.root->kind, 2);
   EXPECT_EQ(tree.root->children[1], nullptr);
@@ -157,7 +158,7 @@ TEST(ObbTreeBuilder, SplitOfTwoBoxesGivesOneChildEach) {
   BoxMesh boxes({{Vec3(-5, 0, 0), Vec3(1, 1, 1), 0.0f}, {Vec3(5, 0, 0), Vec3(1, 1, 1), 0.0f}});
   for (int32_t f = 0; f < boxes.mesh.faceCount; ++f) boxes.mesh.faces[f].mark = 7;
   ObbTreeBuilder builder;
-  const Tree tree(builder.build(&boxes.mesh, 7, 1));
+  const Tree tree(builder.build(&boxes.mesh, 7, 1, Tolerances{}.point));
   ASSERT_NE(tree.root, nullptr);
   const ObbNode& root = *tree.root;
   EXPECT_EQ(root.kind, 1);
@@ -186,7 +187,7 @@ TEST(ObbTreeBuilder, PrincipalAxesOfEqualDiagonalEntriesStayUnturned) {
   a.m[2][2] = 3.0f;
   a.m[0][1] = 1.0f;
   a.m[1][0] = 1.0f;
-  const Matrix4 v = ObbTreeBuilder::principalAxes(a);
+  const Matrix4 v = ObbTreeBuilder::principalAxes(a, Tolerances{}.point);
   for (int r = 0; r < 4; ++r) {
     for (int c = 0; c < 4; ++c) EXPECT_EQ(v.m[r][c], r == c ? 1.0f : 0.0f);
   }
@@ -199,7 +200,7 @@ TEST(ObbTreeBuilder, PrincipalAxesAreEigenvectors) {
   for (int r = 0; r < 3; ++r) {
     for (int c = 0; c < 3; ++c) a.m[r][c] = entries[r][c];
   }
-  const Matrix4 v = ObbTreeBuilder::principalAxes(a);
+  const Matrix4 v = ObbTreeBuilder::principalAxes(a, Tolerances{}.point);
   for (int k = 0; k < 3; ++k) {
     const Vec3 e(v.m[k][0], v.m[k][1], v.m[k][2]);
     EXPECT_NEAR(e.length(), 1.0, 1e-5);

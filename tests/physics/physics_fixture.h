@@ -194,7 +194,7 @@ inline void finishBody(Prop& body, float mass, float restitution, const Vec3& po
 
 // The mesh's collision data, borrowed by the body with a face grid of its own.
 inline void attachCollisionMesh(Prop& body, MeshObject& mesh) {
-  mesh.buildCollisionData();
+  mesh.buildCollisionData(Tolerances{});
   body.mesh = &mesh;
   body.faceGrid = mesh.buildFaceGrid(4);
 }
@@ -228,7 +228,7 @@ inline float largestExtent(const MeshObject& mesh) {
 inline ObbNode* buildRootBox(MeshObject& mesh) {
   for (int32_t f = 0; f < mesh.faceCount; ++f) mesh.faces[f].mark = 0;
   ObbTreeBuilder builder;
-  return builder.build(&mesh, 0, 0);
+  return builder.build(&mesh, 0, 0, Tolerances{}.point);
 }
 
 // Shape choices of the script layer's addProp, by the added object's byte.

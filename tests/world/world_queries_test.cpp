@@ -137,7 +137,7 @@ TEST(SegmentCrossesQuad, EdgesCountAndPlaneEndsDoNot) {
       {"start in the plane", Vec3(0.5f, 0.5f, 0), Vec3(0.5f, 0.5f, 1), false},
       {"both ends on one side", Vec3(0.5f, 0.5f, 1), Vec3(0.5f, 0.5f, 2), false},
   };
-  for (const Case& c : kCases) EXPECT_EQ(segmentCrossesQuad(c.s, c.e, q0, q1, q2, q3, n), c.crosses) << c.name;
+  for (const Case& c : kCases) EXPECT_EQ(segmentCrossesQuad(c.s, c.e, q0, q1, q2, q3, n, Tolerances{}.point), c.crosses) << c.name;
 }
 
 // One split at y = 5: below it (y > 5, the floor side) is shadowed.

@@ -111,7 +111,7 @@ void Skeleton::buildMatrices() {
   Bone::buildMatrices(*this, identity, root);
 }
 
-void Skeleton::interpolateKeys(int32_t key1, int32_t key2, float t) {
+void Skeleton::interpolateKeys(int32_t key1, int32_t key2, float t, float pointTolerance) {
   if (key1 < 0 || key1 >= kBoneKeyFrames || key2 < 0 || key2 >= kBoneKeyFrames) return;
   // (1 - t) a + t b: the same line as a + (b - a) t, and exactly a at t = 0
   // and b at t = 1, where a script stops on a key frame.
@@ -127,7 +127,7 @@ void Skeleton::interpolateKeys(int32_t key1, int32_t key2, float t) {
     bone->euler = blend(bone->keyEulers[key1], bone->keyEulers[key2]);
     bone->offset = blend(bone->keyOffsets[key1], bone->keyOffsets[key2]);
     bone->scale = blend(bone->keyScales[key1], bone->keyScales[key2]);
-    bone->rotation.slerp(bone->keyRotations[key1], bone->keyRotations[key2], t);
+    bone->rotation.slerp(bone->keyRotations[key1], bone->keyRotations[key2], t, pointTolerance);
   }
   changed = 1;
 }

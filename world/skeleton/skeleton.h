@@ -105,7 +105,8 @@ class Skeleton {
   void buildMatrices();
   // Poses every bone between two key frames (t is not clamped); keys outside
   // 0..kBoneKeyFrames-1 do nothing. Builds no matrix, marks the skeleton changed.
-  void interpolateKeys(int32_t key1, int32_t key2, float t);
+  // pointTolerance decides when two rotations are almost opposite.
+  void interpolateKeys(int32_t key1, int32_t key2, float t, float pointTolerance);
 
   // Reads one skeleton block in the given layout. -1 when the block is short or
   // its hierarchy is not a sound forest (over kMaxSkeletonBones bones, an id

@@ -229,7 +229,7 @@ void setUpBolWorld(BolScene& s, const char* topPicture, const char* bottomPictur
   applySettings(*s.physics);
   for (int32_t f = 0; f < s.ballMesh.faceCount; ++f) s.ballMesh.faces[f].mark = 0;
   ObbTreeBuilder builder;
-  ObbNode* const tree = builder.build(&s.ballMesh, 0, 0);
+  ObbNode* const tree = builder.build(&s.ballMesh, 0, 0, s.physics->tolerances.point);
   s.field = new MetaballField();
   s.field->ballCount = kBolBodies;
   s.field->setThreshold(kLiquidThreshold, kLiquidTolerance);

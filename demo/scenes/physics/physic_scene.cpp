@@ -76,7 +76,7 @@ void addPhysicFixedObjects(PhysicScene& s) {
     MeshObject* const copy = world.objects[i].mesh->invertedCopy();
     s.fixedCopies[s.fixedCopyCount++] = copy;
     copy->updateWorldTransform();
-    copy->buildCollisionData();
+    copy->buildCollisionData(world.tolerances);
     s.physics->addFixedObject(copy, kPhysicFixedRestitution, kPhysicFixedFriction, kPhysicFixedTreeCells);
   }
 }
@@ -186,8 +186,8 @@ Vec3 physicStartPosition(int32_t row) {
 void setUpSceneBody(Prop& prop, EnvPhysic& physics, MeshObject& mesh) {
   for (int32_t f = 0; f < mesh.faceCount; ++f) mesh.faces[f].mark = 0;
   ObbTreeBuilder builder;
-  ObbNode* const tree = builder.build(&mesh, 0, 0);
-  mesh.buildCollisionData();
+  ObbNode* const tree = builder.build(&mesh, 0, 0, physics.tolerances.point);
+  mesh.buildCollisionData(physics.tolerances);
   prop.mesh = &mesh;
   prop.faceGrid = mesh.buildFaceGrid(kBodyGridCells);
   const float r = static_cast<float>(mesh.boundingRadius() * 0.5);

@@ -12,6 +12,9 @@
 namespace kro {
 namespace {
 
+// The point tolerance of a plain scene.
+constexpr float kSlerpEpsilon = 1e-5f;
+
 static_assert(std::is_trivially_default_constructible_v<Quaternion>);
 static_assert(sizeof(Quaternion) == 16);
 
@@ -154,7 +157,7 @@ TEST(Quaternion, SlerpCases) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     Quaternion r{};
-    r.slerp(c.from, c.to, c.t);
+    r.slerp(c.from, c.to, c.t, kSlerpEpsilon);
     if (c.exact)
       expectEqual(r, c.expected);
     else
@@ -166,7 +169,7 @@ TEST(Quaternion, SlerpMidpointOfAnOrdinaryPairIsOnTheArc) {
   const Quaternion q1 = fromAxisAngle(0.0f, 0.0f, 1.0f, 0.0f);
   const Quaternion q2 = fromAxisAngle(0.0f, 0.0f, 1.0f, 1.0f);
   Quaternion r{};
-  r.slerp(q1, q2, 0.5f);
+  r.slerp(q1, q2, 0.5f, kSlerpEpsilon);
   expectQuaternionNear(r, fromAxisAngle(0.0f, 0.0f, 1.0f, 0.5f), 1e-7f);
 }
 
@@ -174,7 +177,7 @@ TEST(Quaternion, SlerpFollowsTheLongArcWhenTheDotIsNegative) {
   const Quaternion q1(1.0f, 0.0f, 0.0f, 0.0f);
   const Quaternion q2(-0.6f, 0.8f, 0.0f, 0.0f);  // dot -0.6: q2 is not flipped
   Quaternion r{};
-  r.slerp(q1, q2, 0.5f);
+  r.slerp(q1, q2, 0.5f, kSlerpEpsilon);
   const double omega = std::acos(-0.6);
   const double s = std::sin(0.5 * omega) / std::sin(omega);
   EXPECT_NEAR(r.w, s * (1.0 - 0.6f), 1e-7);
@@ -185,7 +188,7 @@ TEST(Quaternion, SlerpFollowsTheLongArcWhenTheDotIsNegative) {
 TEST(Quaternion, SlerpMayWriteIntoAnInput) {
   Quaternion q1 = fromAxisAngle(0.0f, 1.0f, 0.0f, 0.2f);
   const Quaternion q2 = fromAxisAngle(0.0f, 1.0f, 0.0f, 1.0f);
-  q1.slerp(q1, q2, 1.0f);
+  q1.slerp(q1, q2, 1.0f, kSlerpEpsilon);
   expectBits(q1, q2);
 }
 

@@ -28,7 +28,7 @@ void checkCollisionData(kro::MeshObject& mesh) {
     for (int32_t j = 0; j < i; ++j) {
       const kro::Vec3& p = mesh.vertices[i].position;
       const kro::Vec3& q = mesh.vertices[j].position;
-      if (rep[j] == j && p.minus(q.x, q.y, q.z).length() < kro::pointTolerance) rep[i] = j;
+      if (rep[j] == j && p.minus(q.x, q.y, q.z).length() < kro::Tolerances{}.point) rep[i] = j;
     }
   }
   std::vector<kro::CollisionEdge> edges;
@@ -45,7 +45,7 @@ void checkCollisionData(kro::MeshObject& mesh) {
       if (!has(b, a)) edges.push_back(kro::CollisionEdge{a, b, 0});
     }
   }
-  mesh.buildCollisionData();
+  mesh.buildCollisionData(kro::Tolerances{});
   check(mesh.collision->edgeCount == static_cast<int32_t>(edges.size()));
   for (size_t e = 0; e < edges.size(); ++e) {
     check(mesh.collision->edges[e].from == edges[e].from && mesh.collision->edges[e].to == edges[e].to);

@@ -3,6 +3,7 @@
 // posed and turned into matrices.
 #include <cstdio>
 
+#include "geometry/tolerances.h"
 #include "world/skeleton/skeleton.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -22,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!skeleton.write(out, layout)) __builtin_trap();
     std::fclose(out);
   }
-  skeleton.interpolateKeys(0, 127, 0.5f);
+  skeleton.interpolateKeys(0, 127, 0.5f, kro::Tolerances{}.point);
   skeleton.buildMatrices();
   return 0;
 }

@@ -18,7 +18,7 @@ struct Reference {
 
 // The collision data as it is defined: every vertex against every earlier one
 // for the weld map, every edge against the whole list for the edge tests.
-Reference collisionReference(const MeshObject& mesh) {
+Reference collisionReference(const MeshObject& mesh, float pointTolerance) {
   std::vector<int32_t> rep(static_cast<size_t>(mesh.vertexCount));
   for (int32_t i = 0; i < mesh.vertexCount; ++i) {
     rep[i] = i;
@@ -52,9 +52,9 @@ Reference collisionReference(const MeshObject& mesh) {
   return out;
 }
 
-void expectMatchesReference(MeshObject& mesh) {
-  const Reference expected = collisionReference(mesh);
-  mesh.buildCollisionData();
+void expectMatchesReference(MeshObject& mesh, const Tolerances& t) {
+  const Reference expected = collisionReference(mesh, t.point);
+  mesh.buildCollisionData(t);
   ASSERT_NE(mesh.collision, nullptr);
   EXPECT_EQ(mesh.collision->capacity, 3 * mesh.faceCount);
   ASSERT_EQ(mesh.collision->edgeCount, static_cast<int32_t>(expected.edges.size()));
@@ -88,19 +88,21 @@ void expectEachEdgeOwnedOnce(const MeshObject& mesh) {
 }
 
 TEST(CollisionData, CubeOfEightVerticesHasEighteenEdges) {
+  const Tolerances t{};
   OwnedMesh m;
   m.mesh.makeSharedVertexBox(2, 2, 2);
-  m.mesh.buildCollisionData();
+  m.mesh.buildCollisionData(t);
   EXPECT_EQ(m.mesh.collision->edgeCount, 18);
   expectEachEdgeOwnedOnce(m.mesh);
-  expectMatchesReference(m.mesh);
+  expectMatchesReference(m.mesh, t);
 }
 
 TEST(CollisionData, CubeOfTwentyFourVerticesIsWelded) {
+  const Tolerances t{};
   OwnedMesh m;
   m.mesh.makeBox(2, 2, 2);
   ASSERT_EQ(m.mesh.vertexCount, 24);
-  m.mesh.buildCollisionData();
+  m.mesh.buildCollisionData(t);
   EXPECT_EQ(m.mesh.collision->edgeCount, 18);
   expectEachEdgeOwnedOnce(m.mesh);
   // Every edge joins two of the eight representatives.
@@ -112,23 +114,21 @@ TEST(CollisionData, CubeOfTwentyFourVerticesIsWelded) {
         EXPECT_GT(p.minus(m.mesh.vertices[j].position.x, m.mesh.vertices[j].position.y,
                           m.mesh.vertices[j].position.z)
                       .length(),
-                  pointTolerance);
+                  Tolerances{}.point);
       }
     }
   }
-  expectMatchesReference(m.mesh);
+  expectMatchesReference(m.mesh, t);
 }
 
 TEST(CollisionData, RepeatedDirectionIsAppendedTwiceAndLastRepresentativeWins) {
   OwnedMesh m;
-  const float saved = pointTolerance;
-  pointTolerance = 0.25f;
+  const Tolerances t{0.25f};
   // Vertex 3 (0.3 from 0) is a representative of its own; vertex 4 lies within
   // the tolerance of both 0 and 3 and welds to the later one, 3.
   buildMesh(m.mesh, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.3f, 0, 0}, {0.15f, 0, 0}, {0, -1, 0}},
             {{0, 1, 2}, {0, 1, 5}, {1, 0, 4}, {4, 2, 1}});
-  m.mesh.buildCollisionData();
-  pointTolerance = saved;
+  m.mesh.buildCollisionData(t);
   // Face 1 meets 0 -> 1 again in the same direction: appended twice. Face 2
   // meets it reversed: nothing. Face 3's 2 -> 1 and 1 -> 3 were met reversed.
   const CollisionEdge expected[] = {{0, 1, 0}, {1, 2, 0}, {2, 0, 0}, {0, 1, 0}, {1, 5, 0},
@@ -145,17 +145,19 @@ TEST(CollisionData, RepeatedDirectionIsAppendedTwiceAndLastRepresentativeWins) {
 }
 
 TEST(CollisionData, FaceRadiusFromTheCentroid) {
+  const Tolerances t{};
   OwnedMesh m;
   buildMesh(m.mesh, {{0, 0, 0}, {3, 0, 0}, {0, 3, 0}}, {{0, 1, 2}});
-  m.mesh.buildCollisionData();
+  m.mesh.buildCollisionData(t);
   EXPECT_NEAR(m.mesh.faces[0].radius, std::sqrt(5.0f), 1e-5f);
 }
 
 TEST(CollisionData, RebuildReplacesTheBlock) {
+  const Tolerances t{};
   OwnedMesh m;
   m.mesh.makeSharedVertexBox(1, 1, 1);
-  m.mesh.buildCollisionData();
-  m.mesh.buildCollisionData();
+  m.mesh.buildCollisionData(t);
+  m.mesh.buildCollisionData(t);
   EXPECT_EQ(m.mesh.collision->edgeCount, 18);
   EXPECT_EQ(m.mesh.collision->spareCount, 0);
 }
@@ -164,8 +166,7 @@ TEST(CollisionData, RebuildReplacesTheBlock) {
 // exactly at it (not welded), with duplicates and half steps (welded), NaN
 // and infinite corners, degenerate and repeated faces.
 TEST(CollisionData, EqualsThePairwiseDefinition) {
-  const float saved = pointTolerance;
-  pointTolerance = 0.25f;
+  const Tolerances t{0.25f};
   std::mt19937 random(7);
   for (int round = 0; round < 100; ++round) {
     SCOPED_TRACE(round);
@@ -190,14 +191,14 @@ TEST(CollisionData, EqualsThePairwiseDefinition) {
                                  static_cast<uint32_t>(random() % vertices));
     }
     m.mesh.resolveFaceVertexPointers();
-    expectMatchesReference(m.mesh);
+    expectMatchesReference(m.mesh, t);
   }
-  pointTolerance = saved;
 }
 
 // Hundreds of vertices on three positions, some a hair apart: more close pairs
 // than the pair lists take, so the weld searches in index order instead.
 TEST(CollisionData, LargeClusterEqualsThePairwiseDefinition) {
+  const Tolerances t{};
   OwnedMesh m;
   constexpr int kVertices = 300;
   constexpr int kFaces = 200;
@@ -213,17 +214,15 @@ TEST(CollisionData, LargeClusterEqualsThePairwiseDefinition) {
                                static_cast<uint32_t>((f * 29 + 1) % kVertices));
   }
   m.mesh.resolveFaceVertexPointers();
-  expectMatchesReference(m.mesh);
+  expectMatchesReference(m.mesh, t);
 }
 
 TEST(CollisionData, ZeroToleranceWeldsNothing) {
-  const float saved = pointTolerance;
-  pointTolerance = 0.0f;
+  const Tolerances t{0.0f};
   OwnedMesh m;
   buildMesh(m.mesh, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}}, {{0, 1, 2}, {3, 2, 1}});
-  expectMatchesReference(m.mesh);
+  expectMatchesReference(m.mesh, t);
   EXPECT_EQ(m.mesh.collision->edgeCount, 5);
-  pointTolerance = saved;
 }
 
 TEST(FaceGrid, FlatBoxGivesFourFourOne) {

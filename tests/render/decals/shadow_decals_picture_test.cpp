@@ -11,6 +11,7 @@
 #include <cmath>
 #include <memory>
 
+#include "geometry/tolerances.h"
 #include "tests/render/box_shadow_rays.h"
 #include "tests/render/decals/decal_fixture.h"
 #include "tests/render/render_fixture.h"
@@ -90,7 +91,7 @@ class ShadowDecalPictureTest : public RenderTest {
     r->renderWithMaterial();
 
     r->meshContainer = &decal;
-    r->drawMeshObject(0, &box, &floor.fixed, kDecalReplace);
+    r->drawMeshObject(0, &box, &floor.fixed, kDecalReplace, Tolerances{});
     r->setState(1, 17);
     r->setState(11, 4);
     r->currentContainer = &decal;

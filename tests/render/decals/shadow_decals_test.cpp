@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "geometry/tolerances.h"
 #include "render/decals/decal_work.h"
 #include "tests/render/decals/decal_fixture.h"
 #include "tests/render/render_fixture.h"
@@ -147,7 +148,7 @@ class ShadowDecalTest : public RenderTest {
     caster.boundRadius = -1.0f;
   }
   void cast(int32_t flags = kDecalReplace, int32_t light = 0) {
-    r->drawMeshObject(light, &caster, &floor->fixed, flags);
+    r->drawMeshObject(light, &caster, &floor->fixed, flags, Tolerances{});
   }
   // Within capacity, whole triangles, every index naming a written vertex.
   void expectSoundOutput() {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "geometry/tolerances.h"
 #include "world/skeleton/anim_node.h"
 
 namespace kro {
@@ -245,7 +246,7 @@ TEST(SkeletonBlock, EmptySkeletonIsAHeaderOnly) {
   Skeleton copy;
   EXPECT_EQ(readBlock(copy, block, kSkeletonLayoutFull), 0);
   EXPECT_EQ(copy.root, nullptr);
-  copy.interpolateKeys(0, 1, 0.5f);  // no root: poses nothing
+  copy.interpolateKeys(0, 1, 0.5f, Tolerances{}.point);  // no root: poses nothing
   copy.buildMatrices();
 }
 
@@ -308,14 +309,14 @@ TEST(Skeleton, InterpolateKeysEndsExactlyOnTheKeys) {
   };
   const Case kCases[] = {{0.0f, b.keyEulers[5]}, {1.0f, b.keyEulers[9]}};
   for (const Case& c : kCases) {
-    s.interpolateKeys(5, 9, c.t);
+    s.interpolateKeys(5, 9, c.t, Tolerances{}.point);
     expectVec(b.euler, c.euler);
     Quaternion q{};
-    q.slerp(b.keyRotations[5], b.keyRotations[9], c.t);
+    q.slerp(b.keyRotations[5], b.keyRotations[9], c.t, Tolerances{}.point);
     expectQuat(b.rotation, q);
   }
   EXPECT_EQ(s.changed, 1);
-  s.interpolateKeys(5, 9, 2.0f);  // t is not clamped
+  s.interpolateKeys(5, 9, 2.0f, Tolerances{}.point);  // t is not clamped
   EXPECT_NEAR(b.euler.x, 1.3f, 1e-5);
   EXPECT_EQ(s.poseMatrices[3].m[0][0], 1.0f);  // no matrix is built
 }
@@ -326,7 +327,7 @@ TEST(Skeleton, InterpolateKeysOutsideTheTrackDoesNothing) {
   const Vec3 before = boneOf(s, 1)->euler;
   s.changed = 0;
   for (const auto& keys : {std::pair<int32_t, int32_t>{-1, 0}, {0, 128}, {128, 0}, {0, -5}}) {
-    s.interpolateKeys(keys.first, keys.second, 0.5f);
+    s.interpolateKeys(keys.first, keys.second, 0.5f, Tolerances{}.point);
     expectVec(boneOf(s, 1)->euler, before);
   }
   EXPECT_EQ(s.changed, 0);

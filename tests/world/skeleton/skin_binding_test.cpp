@@ -264,7 +264,7 @@ TEST_F(SkinTest, KeyTurningTheUpperBoneMovesOnlyTheUpperHalf) {
   }
   // Key 1 turns the upper bone a quarter turn about z.
   s.root->children[0]->keyEulers[1] = Vec3(0.0f, 0.0f, 90.0f);
-  s.interpolateKeys(0, 1, 1.0f);
+  s.interpolateKeys(0, 1, 1.0f, Tolerances{}.point);
   s.buildMatrices();
   int32_t moved = 0;
   for (int32_t k = 0; k < mesh->vertexCount; ++k) {

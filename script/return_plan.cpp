@@ -48,7 +48,7 @@ ReturnPlan planReturn(const ScriptFunction* f, const char* code) {
   const int length = static_cast<int>(strlen(code));
   int at = -1;
   for (int i = 0; i < length; ++i) {
-    if (strchr("+-*/%", code[i]) == nullptr || code[i] == '\0') continue;
+    if (strchr("+-*/%", code[i]) == nullptr) continue;  // i < length: never the terminator
     if (at >= 0) return plan;
     at = i;
   }

@@ -5,7 +5,10 @@
 // a run would wherever both apply.
 #include "sound/channel_render.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <cstring>
 
 namespace kro {
 
@@ -32,18 +35,68 @@ void writeFrame(float value, const ChannelVoice& voice, int16_t* out) {
   out[1] = static_cast<int16_t>(v - left);
 }
 
+// The read index of sample position index i on this walk.
+template <Walk kWalk>
+int64_t readIndex(int32_t i, int64_t mirror) {
+  return kWalk == Walk::kMirrored ? mirror - i : i;
+}
+
+// Four frames at positions p[0..3], all inside the run: the per-frame
+// arithmetic of writeFrame on four lanes, in the same order, so every value
+// matches. The two neighbouring values are read as one 32-bit pair.
+template <Walk kWalk>
+void renderFour(const int16_t* data, const ChannelVoice& voice, const double* p, int64_t mirror, int16_t* out) {
+  const __m128d p01 = _mm_loadu_pd(p);
+  const __m128d p23 = _mm_loadu_pd(p + 2);
+  const __m128i i01 = _mm_cvttpd_epi32(p01);
+  const __m128i i23 = _mm_cvttpd_epi32(p23);
+  const __m128 f = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(p01, _mm_cvtepi32_pd(i01))),
+                                 _mm_cvtpd_ps(_mm_sub_pd(p23, _mm_cvtepi32_pd(i23))));
+  int32_t index[4];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(index), _mm_unpacklo_epi64(i01, i23));
+  int32_t pairs[4];
+  for (int32_t k = 0; k < 4; ++k) std::memcpy(&pairs[k], data + readIndex<kWalk>(index[k], mirror), sizeof pairs[k]);
+  const __m128i pair = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs));
+  const __m128 a = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(pair, 16), 16));
+  const __m128 b = _mm_cvtepi32_ps(_mm_srai_epi32(pair, 16));
+  const __m128 value = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), f));
+  const __m128i v = _mm_cvttps_epi32(_mm_mul_ps(value, _mm_set1_ps(voice.volume)));
+  const __m128i left = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(v), _mm_set1_ps(voice.pan)));
+  const __m128i right = _mm_sub_epi32(v, left);
+  // Keeping the low 16 bits of each value (as the scalar narrowing does)
+  // before the saturating pack, which then changes nothing.
+  const auto low16 = [](__m128i x) { return _mm_srai_epi32(_mm_slli_epi32(x, 16), 16); };
+  const __m128i frames01 = low16(_mm_unpacklo_epi32(left, right));
+  const __m128i frames23 = low16(_mm_unpackhi_epi32(left, right));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(frames01, frames23));
+}
+
 // Frames from `frame` on while the position stays below `end`; returns the
-// frame where the run stopped. `mirror` is twice the loop end.
+// frame where the run stopped. `mirror` is twice the loop end. The positions
+// advance one addition per frame as always; four of them at a time go to
+// renderFour when the fourth is still inside the run (the positions move one
+// way, so the ones between are too).
 template <Walk kWalk>
 int32_t renderRun(const int16_t* data, const ChannelVoice& voice, double& position, double end, int64_t mirror,
                   int16_t* out, int32_t frame, int32_t frames) {
   const ChannelVoice v = voice;
   double p = position;
+  double four[4];
+  while (frames - frame >= 4 && p < end) {
+    four[0] = p;
+    four[1] = four[0] + v.step;
+    four[2] = four[1] + v.step;
+    four[3] = four[2] + v.step;
+    if (!(four[3] < end)) break;
+    renderFour<kWalk>(data, v, four, mirror, out + 2 * frame);
+    p = four[3] + v.step;
+    frame += 4;
+  }
   for (; frame < frames && p < end; ++frame) {
     const int32_t i = static_cast<int32_t>(p);
     const float f = static_cast<float>(p - i);
     p += v.step;
-    const int64_t at = kWalk == Walk::kMirrored ? mirror - i : i;
+    const int64_t at = readIndex<kWalk>(i, mirror);
     const float a = data[at];
     const float b = data[at + 1];
     writeFrame(a + (b - a) * f, v, out + 2 * frame);

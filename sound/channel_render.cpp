@@ -41,22 +41,27 @@ int64_t readIndex(int32_t i, int64_t mirror) {
   return kWalk == Walk::kMirrored ? mirror - i : i;
 }
 
-// Four frames at positions p[0..3], all inside the run: the per-frame
+// Four frames at positions p0..p3, all inside the run: the per-frame
 // arithmetic of writeFrame on four lanes, in the same order, so every value
-// matches. The two neighbouring values are read as one 32-bit pair.
+// matches. The two neighbouring values are read as one 32-bit pair. Lanes are
+// assembled in registers: a vector load of values just stored one by one
+// would stall on the store buffer.
 template <Walk kWalk>
-void renderFour(const int16_t* data, const ChannelVoice& voice, const double* p, int64_t mirror, int16_t* out) {
-  const __m128d p01 = _mm_loadu_pd(p);
-  const __m128d p23 = _mm_loadu_pd(p + 2);
+void renderFour(const int16_t* data, const ChannelVoice& voice, double p0, double p1, double p2, double p3,
+                int64_t mirror, int16_t* out) {
+  const __m128d p01 = _mm_setr_pd(p0, p1);
+  const __m128d p23 = _mm_setr_pd(p2, p3);
   const __m128i i01 = _mm_cvttpd_epi32(p01);
   const __m128i i23 = _mm_cvttpd_epi32(p23);
   const __m128 f = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(p01, _mm_cvtepi32_pd(i01))),
                                  _mm_cvtpd_ps(_mm_sub_pd(p23, _mm_cvtepi32_pd(i23))));
-  int32_t index[4];
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(index), _mm_unpacklo_epi64(i01, i23));
-  int32_t pairs[4];
-  for (int32_t k = 0; k < 4; ++k) std::memcpy(&pairs[k], data + readIndex<kWalk>(index[k], mirror), sizeof pairs[k]);
-  const __m128i pair = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs));
+  const auto pairAt = [&](double position) {
+    int32_t pair;
+    std::memcpy(&pair, data + readIndex<kWalk>(static_cast<int32_t>(position), mirror), sizeof pair);
+    return _mm_cvtsi32_si128(pair);
+  };
+  const __m128i pair = _mm_unpacklo_epi64(_mm_unpacklo_epi32(pairAt(p0), pairAt(p1)),
+                                          _mm_unpacklo_epi32(pairAt(p2), pairAt(p3)));
   const __m128 a = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(pair, 16), 16));
   const __m128 b = _mm_cvtepi32_ps(_mm_srai_epi32(pair, 16));
   const __m128 value = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), f));
@@ -81,15 +86,13 @@ int32_t renderRun(const int16_t* data, const ChannelVoice& voice, double& positi
                   int16_t* out, int32_t frame, int32_t frames) {
   const ChannelVoice v = voice;
   double p = position;
-  double four[4];
   while (frames - frame >= 4 && p < end) {
-    four[0] = p;
-    four[1] = four[0] + v.step;
-    four[2] = four[1] + v.step;
-    four[3] = four[2] + v.step;
-    if (!(four[3] < end)) break;
-    renderFour<kWalk>(data, v, four, mirror, out + 2 * frame);
-    p = four[3] + v.step;
+    const double p1 = p + v.step;
+    const double p2 = p1 + v.step;
+    const double p3 = p2 + v.step;
+    if (!(p3 < end)) break;
+    renderFour<kWalk>(data, v, p, p1, p2, p3, mirror, out + 2 * frame);
+    p = p3 + v.step;
     frame += 4;
   }
   for (; frame < frames && p < end; ++frame) {

@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace kro {
@@ -76,23 +77,61 @@ void renderFour(const int16_t* data, const ChannelVoice& voice, double p0, doubl
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(frames01, frames23));
 }
 
+// Where repeated additions of the step to a position are plain multiples: in
+// one binade [2^e, 2^(e+1)) every double is a multiple of u = 2^(e-52), so
+// while a sum stays in it, adding the step adds the step rounded to a multiple
+// of u, the stride, the same each time (unless the step lies exactly half way
+// between two multiples, where the rounding depends on the position). Then
+// p + k * stride is each of the sums exactly, and four positions need no
+// chain of additions.
+struct StepGrid {
+  bool usable = false;
+  double stride = 0.0;
+  double limit = 0.0;  // a position up to this has an exact successor on the grid
+};
+
+StepGrid stepGridAt(double position, double step) {
+  if (!(position >= 1.0 && position < kPositionLimit && step > 0.0)) return {};
+  const int e = std::ilogb(position);
+  const double units = std::ldexp(step, 52 - e);  // the step in multiples of u, exact
+  if (!(units < 0x1p52)) return {};
+  const double whole = std::floor(units);
+  const double half = units - whole;
+  if (half == 0.5) return {};
+  const double stride = std::ldexp(half < 0.5 ? whole : whole + 1.0, e - 52);
+  // Two units below the binade's top: a sum from there cannot leave it.
+  return {true, stride, std::ldexp(1.0, e + 1) - std::ldexp(2.0, e - 52)};
+}
+
 // Frames from `frame` on while the position stays below `end`; returns the
-// frame where the run stopped. `mirror` is twice the loop end. The positions
-// advance one addition per frame as always; four of them at a time go to
-// renderFour when the fourth is still inside the run (the positions move one
-// way, so the ones between are too).
+// frame where the run stopped. `mirror` is twice the loop end. Four frames at
+// a time go to renderFour: on the position's step grid when the four and the
+// next position lie on it, else by four additions in a row; either way the
+// positions are those of one addition per frame.
 template <Walk kWalk>
 int32_t renderRun(const int16_t* data, const ChannelVoice& voice, double& position, double end, int64_t mirror,
                   int16_t* out, int32_t frame, int32_t frames) {
   const ChannelVoice v = voice;
   double p = position;
+  StepGrid grid = stepGridAt(p, v.step);
   while (frames - frame >= 4 && p < end) {
-    const double p1 = p + v.step;
-    const double p2 = p1 + v.step;
-    const double p3 = p2 + v.step;
-    if (!(p3 < end)) break;
+    const double r = grid.stride;
+    double p1, p2, p3, next;
+    if (grid.usable && p + 4.0 * r <= grid.limit && p + 3.0 * r < end) {
+      p1 = p + r;
+      p2 = p + 2.0 * r;
+      p3 = p + 3.0 * r;
+      next = p + 4.0 * r;
+    } else {
+      p1 = p + v.step;
+      p2 = p1 + v.step;
+      p3 = p2 + v.step;
+      if (!(p3 < end)) break;
+      next = p3 + v.step;
+      grid = stepGridAt(next, v.step);
+    }
     renderFour<kWalk>(data, v, p, p1, p2, p3, mirror, out + 2 * frame);
-    p = p3 + v.step;
+    p = next;
     frame += 4;
   }
   for (; frame < frames && p < end; ++frame) {

@@ -47,7 +47,7 @@ int64_t readIndex(int32_t i, int64_t mirror) {
 // matches. The two neighbouring values are read as one 32-bit pair. Lanes are
 // assembled in registers: a vector load of values just stored one by one
 // would stall on the store buffer.
-template <Walk kWalk>
+template <Walk kWalk, bool kWraps>
 void renderFour(const int16_t* data, const ChannelVoice& voice, double p0, double p1, double p2, double p3,
                 int64_t mirror, int16_t* out) {
   const __m128d p01 = _mm_setr_pd(p0, p1);
@@ -69,9 +69,10 @@ void renderFour(const int16_t* data, const ChannelVoice& voice, double p0, doubl
   const __m128i v = _mm_cvttps_epi32(_mm_mul_ps(value, _mm_set1_ps(voice.volume)));
   const __m128i left = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(v), _mm_set1_ps(voice.pan)));
   const __m128i right = _mm_sub_epi32(v, left);
-  // Keeping the low 16 bits of each value (as the scalar narrowing does)
-  // before the saturating pack, which then changes nothing.
-  const auto low16 = [](__m128i x) { return _mm_srai_epi32(_mm_slli_epi32(x, 16), 16); };
+  // A voice that can leave 16 bits keeps the low 16 bits of each value (as
+  // the scalar narrowing does) before the saturating pack, which then
+  // changes nothing.
+  const auto low16 = [](__m128i x) { return kWraps ? _mm_srai_epi32(_mm_slli_epi32(x, 16), 16) : x; };
   const __m128i frames01 = low16(_mm_unpacklo_epi32(left, right));
   const __m128i frames23 = low16(_mm_unpackhi_epi32(left, right));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(frames01, frames23));
@@ -108,7 +109,7 @@ StepGrid stepGridAt(double position, double step) {
 // a time go to renderFour: on the position's step grid when the four and the
 // next position lie on it, else by four additions in a row; either way the
 // positions are those of one addition per frame.
-template <Walk kWalk>
+template <Walk kWalk, bool kWraps>
 int32_t renderRun(const int16_t* data, const ChannelVoice& voice, double& position, double end, int64_t mirror,
                   int16_t* out, int32_t frame, int32_t frames) {
   const ChannelVoice v = voice;
@@ -130,7 +131,7 @@ int32_t renderRun(const int16_t* data, const ChannelVoice& voice, double& positi
       next = p3 + v.step;
       grid = stepGridAt(next, v.step);
     }
-    renderFour<kWalk>(data, v, p, p1, p2, p3, mirror, out + 2 * frame);
+    renderFour<kWalk, kWraps>(data, v, p, p1, p2, p3, mirror, out + 2 * frame);
     p = next;
     frame += 4;
   }
@@ -217,17 +218,19 @@ bool renderLoop(const TrackerSample& sample, const ChannelVoice& voice, double& 
                 int32_t frames) {
   const int16_t* data = sample.data.data();
   const int64_t mirror = 2 * (int64_t{sample.loopStart} + sample.loopLength);
+  // An interpolated value lies between its two sample values, so at a volume
+  // and pan within 0..1 every output value fits 16 bits.
+  const bool wraps = !(voice.volume >= 0.0f && voice.volume <= 1.0f && voice.pan >= 0.0f && voice.pan <= 1.0f);
   int32_t frame = 0;
   while (frame < frames) {
     const Run run = runAt<kLoop>(sample, position);
-    switch (run.walk) {
-      case Walk::kForward:
-        frame = renderRun<Walk::kForward>(data, voice, position, run.end, mirror, out, frame, frames);
-        break;
-      case Walk::kMirrored:
-        frame = renderRun<Walk::kMirrored>(data, voice, position, run.end, mirror, out, frame, frames);
-        break;
-    }
+    const auto render = [&](auto runFrames) {
+      frame = runFrames(data, voice, position, run.end, mirror, out, frame, frames);
+    };
+    if (run.walk == Walk::kForward)
+      wraps ? render(renderRun<Walk::kForward, true>) : render(renderRun<Walk::kForward, false>);
+    else
+      wraps ? render(renderRun<Walk::kMirrored, true>) : render(renderRun<Walk::kMirrored, false>);
     if (frame == frames) break;
     if (!renderFrame<kLoop>(sample, voice, position, out + 2 * frame)) {
       std::fill(out + 2 * frame, out + 2 * frames, int16_t{0});

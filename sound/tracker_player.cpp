@@ -91,11 +91,11 @@ void silenceChannels(TrackerReplay& r, int32_t from, int32_t to) {
     fillStereoFrames(buffer.data() + 2 * from, 0, 4 * (to - from));
 }
 
-// Groups of 8 values: the buffers and the output block hold a whole number of
-// them, so the mix runs on whole 128-bit groups.
-constexpr int32_t roundUp8(int32_t values) { return (values + 7) & ~7; }
-static_assert(roundUp8(2 * kMusicBlockFrames) == 2 * kMusicBlockFrames, "output block");
-static_assert(roundUp8(2 * kMusicBlockFrames) <= 2 * kChannelBufferFrames, "channel buffers");
+// Groups of 16 values: the buffers and the output block hold a whole number
+// of them, so the mix runs on whole pairs of 128-bit lanes.
+constexpr int32_t roundUp16(int32_t values) { return (values + 15) & ~15; }
+static_assert(roundUp16(2 * kMusicBlockFrames) == 2 * kMusicBlockFrames, "output block");
+static_assert(roundUp16(2 * kMusicBlockFrames) <= 2 * kChannelBufferFrames, "channel buffers");
 
 // Sums the channels into the output block, clamping to +/-32767 after every
 // channel in channel order. A running sum within +/-32767 plus a channel value
@@ -105,13 +105,18 @@ void mixChannels(const TrackerReplay& r, int32_t channels, int32_t values) {
   const int16_t* buffers[kMaxTrackerChannels];
   for (int32_t c = 0; c < channels; ++c) buffers[c] = r.channelBuffers[c].data();
   const __m128i floor = _mm_set1_epi16(-32767);
-  for (int32_t i = 0; i < roundUp8(values); i += 8) {
-    __m128i sum = _mm_setzero_si128();
+  const auto add = [&](__m128i sum, const int16_t* from) {
+    return _mm_max_epi16(_mm_adds_epi16(sum, _mm_loadu_si128(reinterpret_cast<const __m128i*>(from))), floor);
+  };
+  for (int32_t i = 0; i < roundUp16(values); i += 16) {
+    __m128i low = _mm_setzero_si128();
+    __m128i high = _mm_setzero_si128();
     for (int32_t c = 0; c < channels; ++c) {
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffers[c] + i));
-      sum = _mm_max_epi16(_mm_adds_epi16(sum, b), floor);
+      low = add(low, buffers[c] + i);
+      high = add(high, buffers[c] + i + 8);
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(trackerPlayer.outputBlock + i), sum);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(trackerPlayer.outputBlock + i), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(trackerPlayer.outputBlock + i + 8), high);
   }
 }
 

@@ -1,8 +1,9 @@
 // One channel's frames for a tick. Most frames read two neighbouring values
-// well inside the sample; they go through a tight run with no loop or end
-// checks. The frames where a run stops (a loop end, a ping-pong turn or wrap,
-// the sample's end) take the full per-frame rules, which give the same values
-// a run would wherever both apply.
+// well inside the sample; they go through a run with no loop or end checks,
+// four frames at a time on SSE2 lanes that do each frame's arithmetic
+// exactly. The frames where a run stops (a loop end, a ping-pong turn or
+// wrap, the sample's end) take the full per-frame rules, which give the same
+// values a run would wherever both apply.
 #include "sound/channel_render.h"
 
 #include <emmintrin.h>

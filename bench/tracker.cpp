@@ -1,7 +1,7 @@
 // Tracker replay speed: 60 seconds of a 16-channel XM module (notes on every
 // channel, slides, vibrato, portamento, looped 8- and 16-bit samples) rendered
 // on one core through renderMusic, and by libopenmpt (linear interpolation, no
-// volume ramping) for information. Prints the real-time factors and the ratio
+// volume ramping, no dither) for information. Prints the real-time factors and the ratio
 // ours/peer (above 1: faster).
 #include <benchmark/benchmark.h>
 #include <libopenmpt/libopenmpt.h>
@@ -88,6 +88,8 @@ void renderLibopenmpt(benchmark::State& state) {
     openmpt_module_set_repeat_count(module, -1);
     openmpt_module_set_render_param(module, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 2);
     openmpt_module_set_render_param(module, OPENMPT_MODULE_RENDER_VOLUMERAMPING_STRENGTH, 0);
+    // Plain 16-bit output like ours: its default adds dither noise.
+    openmpt_module_ctl_set_integer(module, "dither", 0);
     state.ResumeTiming();
     int64_t frames = 0;
     while (frames < int64_t{44100} * kSeconds) {

@@ -6,6 +6,8 @@
 #include "sound/stream_threads.h"
 #include "sound/tracker_replay.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -18,7 +20,6 @@ namespace {
 constexpr float kFadeStep = 0.1f;
 
 struct MusicPlayer {
-  std::vector<int16_t> saturationTable;
   int16_t outputBlock[2 * kMusicBlockFrames] = {};
   bool prepared = false;
   // Channels holding frames beyond the last block (the last tick's module).
@@ -90,42 +91,32 @@ void silenceChannels(TrackerReplay& r, int32_t from, int32_t to) {
     fillStereoFrames(buffer.data() + 2 * from, 0, 4 * (to - from));
 }
 
-// Groups of 8 values: the buffers and the output block hold a whole number of
-// them, so the mix runs on whole groups and the compiler vectorises it.
-constexpr int32_t roundUp8(int32_t values) { return (values + 7) & ~7; }
-static_assert(roundUp8(2 * kMusicBlockFrames) == 2 * kMusicBlockFrames, "output block");
-static_assert(roundUp8(2 * kMusicBlockFrames) <= 2 * kChannelBufferFrames, "channel buffers");
-
-// Value i summed channel by channel, clamped through the table after each.
-int16_t saturatedSum(const int16_t* const* buffers, int32_t channels, int32_t i) {
-  const int16_t* table = trackerPlayer.saturationTable.data() + 65536;
-  int32_t sum = 0;
-  for (int32_t c = 0; c < channels; ++c) sum = table[sum + buffers[c][i]];
-  return static_cast<int16_t>(sum);
-}
+// Groups of 16 values: the buffers and the output block hold a whole number
+// of them, so the mix runs on whole pairs of 128-bit lanes.
+constexpr int32_t roundUp16(int32_t values) { return (values + 15) & ~15; }
+static_assert(roundUp16(2 * kMusicBlockFrames) == 2 * kMusicBlockFrames, "output block");
+static_assert(roundUp16(2 * kMusicBlockFrames) <= 2 * kChannelBufferFrames, "channel buffers");
 
 // Sums the channels into the output block, clamping to +/-32767 after every
-// channel in channel order through the saturation table. Eight values at a
-// time are summed plainly while the lowest and highest partial sums are
-// tracked; only values whose partial sums left the range go through the
-// table, since for all others every table read gives back its index.
+// channel in channel order. A running sum within +/-32767 plus a channel value
+// lies within -65535..65534: the saturating 16-bit add clamps it to
+// -32768..32767, and raising -32768 to -32767 completes the clamp.
 void mixChannels(const TrackerReplay& r, int32_t channels, int32_t values) {
   const int16_t* buffers[kMaxTrackerChannels];
   for (int32_t c = 0; c < channels; ++c) buffers[c] = r.channelBuffers[c].data();
-  for (int32_t i = 0; i < roundUp8(values); i += 8) {
-    int32_t sum[8] = {}, low[8] = {}, high[8] = {};
+  const __m128i floor = _mm_set1_epi16(-32767);
+  const auto add = [&](__m128i sum, const int16_t* from) {
+    return _mm_max_epi16(_mm_adds_epi16(sum, _mm_loadu_si128(reinterpret_cast<const __m128i*>(from))), floor);
+  };
+  for (int32_t i = 0; i < roundUp16(values); i += 16) {
+    __m128i low = _mm_setzero_si128();
+    __m128i high = _mm_setzero_si128();
     for (int32_t c = 0; c < channels; ++c) {
-      const int16_t* b = buffers[c] + i;
-      for (int32_t k = 0; k < 8; ++k) {
-        sum[k] += b[k];
-        low[k] = std::min(low[k], sum[k]);
-        high[k] = std::max(high[k], sum[k]);
-      }
+      low = add(low, buffers[c] + i);
+      high = add(high, buffers[c] + i + 8);
     }
-    int16_t* out = trackerPlayer.outputBlock + i;
-    for (int32_t k = 0; k < 8; ++k)
-      out[k] = low[k] >= -32767 && high[k] <= 32767 ? static_cast<int16_t>(sum[k])
-                                                     : saturatedSum(buffers, channels, i + k);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(trackerPlayer.outputBlock + i), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(trackerPlayer.outputBlock + i + 8), high);
   }
 }
 
@@ -133,18 +124,9 @@ const uint8_t* renderBlock(int32_t frames) { return reinterpret_cast<const uint8
 
 }  // namespace
 
-void buildSaturationTable() {
-  trackerPlayer.saturationTable.resize(131072);
-  for (int32_t j = 0; j < 131072; ++j)
-    trackerPlayer.saturationTable[static_cast<size_t>(j)] = static_cast<int16_t>(std::clamp(j - 65536, -32767, 32767));
-}
-
-void freeSaturationTable() { std::vector<int16_t>().swap(trackerPlayer.saturationTable); }
-
 void prepareMusicRender() {
   TrackerReplay& r = trackerReplay;
   buildPeriodTable();
-  buildSaturationTable();
   for (std::vector<int16_t>& buffer : r.channelBuffers) buffer.assign(2 * kChannelBufferFrames, 0);
   r.writtenChannels = 0;
   TrackerModule* module = currentModule.load();
@@ -222,7 +204,6 @@ void stopMusicPlayer() {
     moduleTable[i] = nullptr;
   }
   moduleLoaded = 0;
-  freeSaturationTable();
   for (std::vector<int16_t>& buffer : trackerReplay.channelBuffers) std::vector<int16_t>().swap(buffer);
   trackerPlayer.prepared = false;
   trackerPlayer.running = 0;

@@ -19,9 +19,9 @@ void startMusicPlayer();
 void stopMusicPlayer();
 bool musicPlayerRunning();
 
-// Everything startMusicPlayer sets up except the ring and the threads: period
-// and saturation tables, channel buffers, timing, position 0. Lets a caller that owns the
-// player run renderMusic on its own thread.
+// Everything startMusicPlayer sets up except the ring and the threads: the
+// period table, channel buffers, timing, position 0. Lets a caller that owns
+// the player run renderMusic on its own thread.
 void prepareMusicRender();
 // Renders n frames (at most one block) and returns the mixed block, n stereo
 // frames; silence when nothing is prepared or no module is loaded.
@@ -36,10 +36,6 @@ void setMusicVolumeLimit(float limit);
 void selectModule(int32_t index);
 // 1: a module that ends starts again; 0: the next module follows.
 void setStayOnModule(int32_t flag);
-
-// Entry t + 65536 holds t clamped to -32767..32767.
-void buildSaturationTable();
-void freeSaturationTable();
 
 // Called by the loader after a module joined the table: a stopped player makes
 // module 0 current; a running one switches to it at the next tick when it is

@@ -87,20 +87,25 @@ TEST(ChannelRender, RunsMatchThePerFrameRules) {
     Kind kind;
     int32_t length, loopStart, loopLength;
   };
-  // Loops ending at the sample's end and inside it, of 1, 2 and 3 values, and
-  // MOD's 2-value loop that plays once.
+  // Loops ending at the sample's end and inside it, of 1, 2 and 3 values,
+  // MOD's 2-value loop that plays once, and long samples whose runs cross
+  // several powers of two.
   const Geometry geometries[] = {
       {Kind::kModLooped, 64, 16, 48}, {Kind::kModLooped, 64, 10, 20}, {Kind::kModLooped, 40, 36, 4},
       {Kind::kModOnce, 50, 0, 0},     {Kind::kModOnce, 50, 0, 2},     {Kind::kXmForward, 64, 16, 48},
       {Kind::kXmForward, 64, 0, 1},   {Kind::kXmForward, 70, 20, 3},  {Kind::kXmPingPong, 64, 16, 48},
       {Kind::kXmPingPong, 64, 10, 20}, {Kind::kXmPingPong, 64, 0, 64}, {Kind::kXmPingPong, 64, 62, 1},
       {Kind::kXmPingPong, 64, 61, 3}, {Kind::kXmPingPong, 5, 0, 1},   {Kind::kXmOnce, 64, 0, 0},
-      {Kind::kXmOnce, 1, 0, 0},
+      {Kind::kXmOnce, 1, 0, 0},       {Kind::kXmForward, 5000, 0, 5000}, {Kind::kXmPingPong, 5000, 1000, 3000},
+      {Kind::kModLooped, 5000, 100, 4900},
   };
   // Steps that land exactly on whole positions (and so on every run's end),
-  // steps with long binary fractions, and steps longer than a loop.
-  const double steps[] = {1.0, 0.5, 0.25, 1.0 / 3.0, 0.37, 0.999999999, 2.0, 7.3, 13.75, 150.5, 1.0e-3};
-  const double starts[] = {0.0, 15.5, 16.0, 29.999, 63.0, 63.75, 95.2, 200.0, 1.999e9};
+  // steps with long binary fractions, steps longer than a loop, a step lying
+  // half way between two doubles of the positions from 1024 to 2048 (where
+  // each sum rounds to even), and one that adds nothing from 4096 on.
+  const double steps[] = {1.0, 0.5, 0.25, 1.0 / 3.0, 0.37, 0.999999999, 2.0, 7.3, 13.75, 150.5, 1.0e-3,
+                          0.5 + 0x1p-43, 0x1p-42 + 0x1p-60};
+  const double starts[] = {0.0, 15.5, 16.0, 29.999, 63.0, 63.75, 95.2, 200.0, 1023.9, 4500.25, 1.999e9};
   const int32_t chunks[] = {1, 7, 882};
   for (const Geometry& g : geometries) {
     const TrackerSample sample = makeSample(g.kind, g.length, g.loopStart, g.loopLength);
@@ -108,7 +113,8 @@ TEST(ChannelRender, RunsMatchThePerFrameRules) {
     for (const double step : steps)
       for (const double start : starts)
         for (const int32_t chunk : chunks) {
-          const ChannelVoice voice{0.7f, 0.3f, step};
+          // A loud voice overflows 16 bits: the low 16 bits are kept.
+          const ChannelVoice voice{step == 0.37 ? 3.1f : 0.7f, 0.3f, step};
           double fast = start;
           double slow = start;
           std::vector<int16_t> fastOut(static_cast<size_t>(2 * chunk));

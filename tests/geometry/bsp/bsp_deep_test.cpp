@@ -11,6 +11,7 @@
 #include "geometry/bsp/shadow_bsp.h"
 #include "geometry/bsp/solid_bsp.h"
 #include "geometry/mesh/mesh_object.h"
+#include "geometry/tolerances.h"
 #include "tests/geometry/mesh_fixtures.h"
 #include "tests/geometry/shadow_split/shadow_split_fixtures.h"
 
@@ -55,11 +56,11 @@ TEST(BspDeepTest, SolidTreeOfTenThousandPlanes) {
     sphere.computeNormals(kAllFaces);
     sphere.clearMarks();
     SolidBsp bsp;
-    bsp.buildFromMesh(sphere, 1.0f, -1.0f);
+    bsp.buildFromMesh(sphere, 1.0f, -1.0f, Tolerances{});
     EXPECT_GE(splitDepth(bsp.root, false), 10000);  // a convex body: one chain
-    EXPECT_TRUE(bsp.containsPoint(0, 0, 0));
-    EXPECT_TRUE(bsp.containsPoint(20, 10, -5));
-    EXPECT_FALSE(bsp.containsPoint(0, 0, 40));
+    EXPECT_TRUE(bsp.containsPoint(0, 0, 0, Tolerances{}));
+    EXPECT_TRUE(bsp.containsPoint(20, 10, -5, Tolerances{}));
+    EXPECT_FALSE(bsp.containsPoint(0, 0, 40, Tolerances{}));
 
     // A large triangle through the centre is cut at plane after plane until the
     // room runs out; a small one near the centre reaches the innermost leaf.
@@ -79,7 +80,7 @@ TEST(BspDeepTest, SolidTreeOfTenThousandPlanes) {
     bsp.vertexCount = 6;
     bsp.polygonCapacity = 200;
     bsp.vertexCapacity = 400;
-    bsp.splitPolygons(0, 0, bsp.root, -1.0f);
+    bsp.splitPolygons(0, 0, bsp.root, -1.0f, Tolerances{});
     EXPECT_GT(bsp.polygonCount, 2);
     EXPECT_LE(bsp.polygonCount, 200);
     EXPECT_LE(bsp.vertexCount, 400);
@@ -112,11 +113,11 @@ TEST(BspDeepTest, LightVolumeOfALongOutline) {
     LinkedList<Outline> outlines;
     outlines.append(Outline{&loop});
     SolidBsp bsp;
-    bsp.buildFromOutlines(mesh, outlines, -1.0f, 1.0f, 0, 0, 4);
+    bsp.buildFromOutlines(mesh, outlines, -1.0f, 1.0f, 0, 0, 4, Tolerances{});
     EXPECT_EQ(splitDepth(bsp.root, false), kVertices);
-    EXPECT_TRUE(bsp.containsPoint(0, 0, 0));
-    EXPECT_TRUE(bsp.containsPoint(0.9f, 0, 0.05f));
-    EXPECT_FALSE(bsp.containsPoint(1.5f, 0, 0));
+    EXPECT_TRUE(bsp.containsPoint(0, 0, 0, Tolerances{}));
+    EXPECT_TRUE(bsp.containsPoint(0.9f, 0, 0.05f, Tolerances{}));
+    EXPECT_FALSE(bsp.containsPoint(1.5f, 0, 0, Tolerances{}));
   });
 }
 
@@ -164,8 +165,8 @@ TEST(BspDeepTest, CsgAgainstFourThousandPlanes) {
       body.computeNormals(kAllFaces);
       for (int32_t f = 0; f < body.faceCount; ++f) body.faces[f].mark = 0;
       SolidBsp planes;
-      planes.buildFromMesh(body, 1.0f, -1.0f);
-      planes.collectUniquePlanes(planes.root);
+      planes.buildFromMesh(body, 1.0f, -1.0f, Tolerances{});
+      planes.collectUniquePlanes(planes.root, Tolerances{});
       EXPECT_GE(planes.planes.count, 4000);
     }
     double area[3] = {};
@@ -174,7 +175,7 @@ TEST(BspDeepTest, CsgAgainstFourThousandPlanes) {
       box.mesh.makeBox(2, 2, 2);
       box.mesh.POS.set(100, 0, 0);
       SolidBsp bsp;
-      MeshObject* const result = bsp.csgBoolean(box.mesh, body, mode, 1.0f, 1.0f);
+      MeshObject* const result = bsp.csgBoolean(box.mesh, body, mode, 1.0f, 1.0f, Tolerances{});
       ASSERT_NE(result, nullptr);
       for (int32_t f = 0; f < result->faceCount; ++f) {
         const Vec3& a = result->vertices[result->faces[f].v[0]].position;

@@ -200,7 +200,7 @@ void shadowBuild(benchmark::State& state) {
   const auto& groups = shadowGroups();
   kro::ShadowBsp set;
   for (auto _ : state) {
-    for (const auto& list : groups) set.addTree(*list);
+    for (const auto& list : groups) set.addTree(*list, kro::Tolerances{});
     state.PauseTiming();  // the figure is the build's; the release is timed by nothing here
     set.clear();
     state.ResumeTiming();
@@ -263,11 +263,11 @@ int main(int argc, char** argv) {
           plane[3] = -(n.x * p.point.x + n.y * p.point.y + n.z * p.point.z);
         },
         [](const BspTriangle& t, const float plane[4], LinkedList<BspTriangle>& f, LinkedList<BspTriangle>& b) {
-          kro::splitShadowPolygon(t, plane[0], plane[1], plane[2], plane[3], f, b);
+          kro::splitShadowPolygon(t, plane[0], plane[1], plane[2], plane[3], f, b, kro::Tolerances{});
         });
     shadow.tests += r.tests;
     shadow.splitNodes += r.splitNodes;
-    kro::ShadowNode* root = kro::ShadowBsp::buildTree(*list);
+    kro::ShadowNode* root = kro::ShadowBsp::buildTree(*list, kro::Tolerances{});
     fastShadowSplits += countSplitNodes(root, shadowSplit);
     kro::ShadowBsp::deleteNode(root);
   }

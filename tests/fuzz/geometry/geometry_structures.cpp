@@ -128,7 +128,7 @@ void cuts(Bytes& in) {
   }
   front.clear();
   back.clear();
-  kro::splitShadowPolygon(t, n.x, n.y, n.z, d, front, back);
+  kro::splitShadowPolygon(t, n.x, n.y, n.z, d, front, back, kro::Tolerances{});
   check(front.count + back.count >= 1 && front.count + back.count <= 3);
   for (const kro::LinkedListNode<kro::BspTriangle>* p = back.head; p != nullptr; p = p->next) {
     kro::triangleCentroidInFront(p->payload, n.x, n.y, n.z, d);
@@ -137,22 +137,22 @@ void cuts(Bytes& in) {
 
 void shadowTrees(const kro::MeshObject& mesh, Bytes& in) {
   kro::ShadowBsp set;
-  check(set.isPointLit(0, 0, 0));
+  check(set.isPointLit(0, 0, 0, kro::Tolerances{}));
   kro::LinkedList<kro::BspPolygon> list;
   facePolygons(mesh, list);
-  set.addTree(list);
+  set.addTree(list, kro::Tolerances{});
   kro::LinkedList<kro::BspPolygon> empty;
-  set.addTree(empty);
-  kro::ShadowNode* const root = kro::ShadowBsp::buildTree(list);
+  set.addTree(empty, kro::Tolerances{});
+  kro::ShadowNode* const root = kro::ShadowBsp::buildTree(list, kro::Tolerances{});
   for (int q = 0; q < 3; ++q) {
     const kro::Vec3 p = in.point();
-    set.isPointLit(p.x, p.y, p.z);
+    set.isPointLit(p.x, p.y, p.z, kro::Tolerances{});
   }
   kro::ShadowBsp::deleteNode(root);
   set.clear();
-  check(set.isPointLit(1, 2, 3));
-  set.addTree(empty);
-  check(set.isPointLit(1, 2, 3));
+  check(set.isPointLit(1, 2, 3, kro::Tolerances{}));
+  set.addTree(empty, kro::Tolerances{});
+  check(set.isPointLit(1, 2, 3, kro::Tolerances{}));
 }
 
 // What buildFaceAdjacency and faceAcrossEdge* answer, by a scan of all faces:

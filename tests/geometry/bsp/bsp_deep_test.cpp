@@ -140,12 +140,12 @@ TEST(BspDeepTest, ShadowTreeOfTenThousandChainedPolygons) {
       p.point = t.corners[0];
     }
     ShadowBsp set;
-    set.addTree(polygons);
+    set.addTree(polygons, Tolerances{});
     EXPECT_GE(splitDepth(set.trees.head->payload, true), 10000);
-    EXPECT_FALSE(set.isPointLit(0, 0, 0));
-    EXPECT_TRUE(set.isPointLit(0, 0, 2));
+    EXPECT_FALSE(set.isPointLit(0, 0, 0, Tolerances{}));
+    EXPECT_TRUE(set.isPointLit(0, 0, 2, Tolerances{}));
     set.clear();
-    EXPECT_TRUE(set.isPointLit(0, 0, 0));
+    EXPECT_TRUE(set.isPointLit(0, 0, 0, Tolerances{}));
   });
 }
 
@@ -215,7 +215,7 @@ TEST(BspDeepTest, ShadowSplitByATreeOfFourThousandPlanes) {
     last.normal = Vec3(1, 0, 0);
     last.point = Vec3(0.3f, -0.5f, 0);
     ShadowBsp set;
-    set.addTree(polygons);
+    set.addTree(polygons, Tolerances{});
     const ShadowNode* const root = set.trees.head->payload;
     ASSERT_GE(splitDepth(root, true), kStacked + 1);
 
@@ -223,8 +223,8 @@ TEST(BspDeepTest, ShadowSplitByATreeOfFourThousandPlanes) {
     makeShadowFloor(floor.mesh, 4, 4, 4.0f);
     for (int32_t f = 0; f < floor.mesh.faceCount; ++f) floor.mesh.faces[f].mark = 1;
     floor.mesh.updateWorldTransform();
-    EXPECT_TRUE(set.meshInPointLightShadow(floor.mesh, root, 0, -10, 0));
-    OwnedResult cut(set.splitFacesForPointLight(root, floor.mesh, 1, 0, -10, 0));
+    EXPECT_TRUE(set.meshInPointLightShadow(floor.mesh, root, 0, -10, 0, Tolerances{}));
+    OwnedResult cut(set.splitFacesForPointLight(root, floor.mesh, 1, 0, -10, 0, Tolerances{}));
     EXPECT_EQ(set.planes.count, kStacked + 1);
     EXPECT_GT(cut->faceCount, floor.mesh.faceCount);
     for (int32_t f = 0; f < cut->faceCount; ++f) {
@@ -232,7 +232,7 @@ TEST(BspDeepTest, ShadowSplitByATreeOfFourThousandPlanes) {
       for (int k = 0; k < 3; ++k) x += cut->vertices[cut->faces[f].v[k]].position.x / 3.0f;
       EXPECT_EQ(cut->faces[f].mark, x > 0.3f ? 0u : 1u) << f;
     }
-    OwnedResult split(set.splitMeshForPointLight(floor.mesh, 1, 0, -10, 0));
+    OwnedResult split(set.splitMeshForPointLight(floor.mesh, 1, 0, -10, 0, Tolerances{}));
     float shadowed = 0.0f;
     for (int32_t f = 0; f < split->faceCount; ++f) {
       if (split->faces[f].mark != 0) continue;

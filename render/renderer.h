@@ -355,8 +355,8 @@ class Renderer {
   // the container's drawn vertices and indices. Draws nothing. A light outside
   // the table, no device, no meshContainer, no receiver mesh or a caster
   // without faces leave everything as it was. t holds the tolerances of the
-  // cut: the point one for the caster's corners, the coarse one for the kept
-  // corners.
+  // cut: those of the light's volumes and their cut, the point one for the
+  // caster's corners, the coarse one for the kept corners.
   void drawMeshObject(int32_t lightNumber, MeshObject* object, FixedObject* receiver, int32_t flags,
                       const Tolerances& t);
 

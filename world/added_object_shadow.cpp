@@ -32,7 +32,7 @@ constexpr int32_t kMaxShadowFaces = 7168;
 
 // The label of the shell whose solid (built inside out) leaves the origin
 // out; the later one when both do, 0 when neither does.
-uint32_t shellWithoutOrigin(const MeshObject& welded) {
+uint32_t shellWithoutOrigin(const MeshObject& welded, const Tolerances& t) {
   uint32_t remembered = 0;
   for (uint32_t label = 1; label <= 2; ++label) {
     MeshObject* shell = welded.clone();
@@ -41,8 +41,8 @@ uint32_t shellWithoutOrigin(const MeshObject& welded) {
       if (shell->faces[f].mark == label) shell->faces[f].mark = 0;
     }
     SolidBsp bsp;
-    bsp.buildFromMesh(*shell, -1.0f, -1.0f);
-    if (!bsp.containsPoint(0.0f, 0.0f, 0.0f)) remembered = label;
+    bsp.buildFromMesh(*shell, -1.0f, -1.0f, t);
+    if (!bsp.containsPoint(0.0f, 0.0f, 0.0f, t)) remembered = label;
     bsp.destroy();
     releaseMesh(shell);
   }
@@ -60,7 +60,7 @@ MeshObject* innerShellShadowMesh(World& w, MeshObject& a) {
     if (welded->faces[f].mark == 0) welded->floodFillConnected(f, f, ++shells);
   }
   MeshObject* shadow = nullptr;
-  const uint32_t outside = shells == 2 ? shellWithoutOrigin(*welded) : 0;
+  const uint32_t outside = shells == 2 ? shellWithoutOrigin(*welded, w.tolerances) : 0;
   if (outside != 0) {
     for (int32_t f = 0; f < a.faceCount; ++f) a.faces[f].mark = 1;
     // A welded face's group names the face of a it was made from.

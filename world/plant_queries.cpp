@@ -79,9 +79,9 @@ bool World::plantShadesPoint(int32_t n, float x, float y, float z, float halfSiz
 bool World::isPointFree(float x, float y, float z) const {
   if (objectCount < 1) return true;
   if (voxelGrid != nullptr) return voxelFree(x, y, z);
-  if (branchCount < 1) return sceneShadowBsp.isPointLit(x, y, z);
+  if (branchCount < 1) return sceneShadowBsp.isPointLit(x, y, z, tolerances);
   if (sceneShadowBsp.trees.count == 0) return true;
-  if (!sceneShadowBsp.isPointLit(x, y, z)) return false;
+  if (!sceneShadowBsp.isPointLit(x, y, z, tolerances)) return false;
   const Vec3 p(x, y, z);
   for (int32_t n = 0; n < branchCount; ++n) {
     if (!(pointDistance(p, branches[n].first->position) < kPlantReach)) continue;

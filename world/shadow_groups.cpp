@@ -189,7 +189,7 @@ void World::buildShadowGroups(ShadowBsp& set, const Vec3* light) {
           }
         }
         cap.point = accumulator.vertices[faces[byRegion[from]].v[0]].position;
-        if (hasNormal) set.addTree(polygons);
+        if (hasNormal) set.addTree(polygons, tolerances);
       }
       edgeList.clear();
     }

@@ -15,6 +15,7 @@
 #include "geometry/bsp/shadow_bsp.h"
 #include "geometry/bsp/solid_bsp.h"
 #include "geometry/mesh/mesh_object.h"
+#include "geometry/tolerances.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ void makeSolidInput(int segments, SolidInput& out) {
   mesh.clearMarks();
   {
     kro::SolidBsp grouping;
-    grouping.buildFromMesh(mesh, 1.0f, -1.0f);  // leaves the group numbers in the marks
+    grouping.buildFromMesh(mesh, 1.0f, -1.0f, kro::Tolerances{});  // leaves the group numbers in the marks
   }
   uint32_t groups = 0;
   for (int32_t f = 0; f < mesh.faceCount; ++f) groups = mesh.faces[f].mark > groups ? mesh.faces[f].mark : groups;
@@ -140,7 +141,7 @@ SolidInput& solidInput(int segments) {
 void solidBuild(benchmark::State& state) {
   const SolidInput& input = solidInput(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    kro::SolidNode* root = kro::SolidBsp::buildNode(input.polygons, -1.0f);
+    kro::SolidNode* root = kro::SolidBsp::buildNode(input.polygons, -1.0f, kro::Tolerances{});
     benchmark::DoNotOptimize(root);
     kro::SolidBsp::deleteNode(root);
   }
@@ -199,7 +200,7 @@ void shadowBuild(benchmark::State& state) {
   const auto& groups = shadowGroups();
   kro::ShadowBsp set;
   for (auto _ : state) {
-    for (const auto& list : groups) set.addTree(*list);
+    for (const auto& list : groups) set.addTree(*list, kro::Tolerances{});
     state.PauseTiming();  // the figure is the build's; the release is timed by nothing here
     set.clear();
     state.ResumeTiming();
@@ -211,7 +212,7 @@ bool solidSplit(const kro::SolidNode& n) { return n.kind == kro::kSolidNodeSplit
 bool shadowSplit(const kro::ShadowNode& n) { return n.kind > 254; }
 
 Reference solidReference(const SolidInput& input, int64_t& fastSplits) {
-  kro::SolidNode* root = kro::SolidBsp::buildNode(input.polygons, -1.0f);
+  kro::SolidNode* root = kro::SolidBsp::buildNode(input.polygons, -1.0f, kro::Tolerances{});
   fastSplits = countSplitNodes(root, solidSplit);
   kro::SolidBsp::deleteNode(root);
   return referenceBuild(
@@ -224,7 +225,7 @@ Reference solidReference(const SolidInput& input, int64_t& fastSplits) {
         plane[3] = -(p.normal.x * c.x + p.normal.y * c.y + p.normal.z * c.z);
       },
       [](const BspTriangle& t, const float plane[4], LinkedList<BspTriangle>& f, LinkedList<BspTriangle>& b) {
-        kro::splitSolidPolygon(-1.0f, t, plane[0], plane[1], plane[2], plane[3], f, b);
+        kro::splitSolidPolygon(-1.0f, t, plane[0], plane[1], plane[2], plane[3], f, b, kro::Tolerances{});
       });
 }
 
@@ -262,11 +263,11 @@ int main(int argc, char** argv) {
           plane[3] = -(n.x * p.point.x + n.y * p.point.y + n.z * p.point.z);
         },
         [](const BspTriangle& t, const float plane[4], LinkedList<BspTriangle>& f, LinkedList<BspTriangle>& b) {
-          kro::splitShadowPolygon(t, plane[0], plane[1], plane[2], plane[3], f, b);
+          kro::splitShadowPolygon(t, plane[0], plane[1], plane[2], plane[3], f, b, kro::Tolerances{});
         });
     shadow.tests += r.tests;
     shadow.splitNodes += r.splitNodes;
-    kro::ShadowNode* root = kro::ShadowBsp::buildTree(*list);
+    kro::ShadowNode* root = kro::ShadowBsp::buildTree(*list, kro::Tolerances{});
     fastShadowSplits += countSplitNodes(root, shadowSplit);
     kro::ShadowBsp::deleteNode(root);
   }

@@ -11,6 +11,7 @@
 
 #include "bench/summary/summary_collector.h"
 #include "geometry/geometry.h"
+#include "geometry/tolerances.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ void benchCsg(benchmark::State& state, int index) {
   makeSphere(b, c.bRings, c.bScale, c.bOffset);
   kro::SolidBsp bsp;
   for (auto _ : state) {
-    kro::MeshObject* const result = bsp.csgBoolean(a, b, 2, 1.0f, 1.0f);
+    kro::MeshObject* const result = bsp.csgBoolean(a, b, 2, 1.0f, 1.0f, kro::Tolerances{});
     figures[index].aFaces = a.faceCount;
     figures[index].records = bsp.csgPieceCount;
     figures[index].resultFaces = result != nullptr ? result->faceCount : -1;

@@ -16,6 +16,7 @@
 #include "bench/summary/summary_collector.h"
 #include "geometry/bsp/shadow_bsp.h"
 #include "geometry/mesh/mesh_object.h"
+#include "geometry/tolerances.h"
 #include "tests/geometry/shadow_split/shadow_split_fixtures.h"
 
 namespace {
@@ -74,7 +75,7 @@ void splitFloor(benchmark::State& state, Scene* scene, MeshObject* floor) {
   int32_t faces = 0;
   float area = 0.0f;
   for (auto _ : state) {
-    MeshObject* const result = scene->set.splitMeshForPointLight(*floor, 1, kLight.x, kLight.y, kLight.z);
+    MeshObject* const result = scene->set.splitMeshForPointLight(*floor, 1, kLight.x, kLight.y, kLight.z, kro::Tolerances{});
     faces = result->faceCount;
     area = shadowedArea(*result);
     result->freeMeshData();
@@ -113,7 +114,7 @@ void wholeTriangleSampling(benchmark::State& state, Scene* scene, SamplingRun* r
   kro::ShadowTriangleSampler sampler;
   for (auto _ : state) {
     samplePairs(*scene, *run, [&](const kro::ShadowNode* root, const kro::TriangulatedFace& face) {
-      return sampler.needsCut(root, face);
+      return sampler.needsCut(root, face, kro::Tolerances{});
     });
   }
   state.counters["faces_to_cut"] = static_cast<double>(run->cut);

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <vector>
 
-#include "foundation/math/math_globals.h"
 #include "geometry/bsp/solid_bsp.h"
 #include "geometry/mesh/mesh_copy_fields.h"
 #include "geometry/mesh/mesh_object.h"
@@ -18,9 +17,8 @@ namespace {
 constexpr int32_t kModeInside = 1;
 constexpr int32_t kModeOutside = 2;
 
-bool samePlane(const PlaneD& p, const PlaneD& q) {
+bool samePlane(const PlaneD& p, const PlaneD& q, double tolerance) {
   const double cosine = p.a * q.a + p.b * q.b + p.c * q.c;
-  const double tolerance = pointTolerance;
   if (cosine > 1.0 - tolerance && std::fabs(p.d - q.d) <= tolerance) return true;
   return cosine < tolerance - 1.0 && std::fabs(p.d + q.d) <= tolerance;
 }
@@ -66,7 +64,7 @@ MeshObject* meshOfPieces(const LinkedList<MeshVertex>& workVertices, const Linke
 
 }  // namespace
 
-void SolidBsp::collectUniquePlanes(const SolidNode* node) {
+void SolidBsp::collectUniquePlanes(const SolidNode* node, const Tolerances& t) {
   std::vector<const SolidNode*> pending;
   if (node != nullptr) pending.push_back(node);
   while (!pending.empty()) {
@@ -83,13 +81,14 @@ void SolidBsp::collectUniquePlanes(const SolidNode* node) {
     if (!std::isfinite(plane.a + plane.b + plane.c + plane.d)) continue;
     bool known = false;
     for (const LinkedListNode<PlaneD>* p = planes.head; p != nullptr && !known; p = p->next) {
-      known = samePlane(p->payload, plane);
+      known = samePlane(p->payload, plane, t.point);
     }
     if (!known) planes.append(plane);
   }
 }
 
-void SolidBsp::classifyPolygons(const SolidNode* node, const LinkedList<TriangulatedFace>& list, float sign) {
+void SolidBsp::classifyPolygons(const SolidNode* node, const LinkedList<TriangulatedFace>& list, float sign,
+                                const Tolerances& tolerances) {
   if (node == nullptr || list.count <= 0) return;
   // Each subtree sorts a range of order; a split node partitions its range,
   // front pieces first, each side keeping the list order. The corners sit in
@@ -112,7 +111,7 @@ void SolidBsp::classifyPolygons(const SolidNode* node, const LinkedList<Triangul
   std::vector<uint32_t> order(count);
   for (size_t i = 0; i < count; ++i) order[i] = static_cast<uint32_t>(i);
   std::vector<uint32_t> backPart(count);
-  const double t = static_cast<double>(pointTolerance * sign);
+  const double t = static_cast<double>(tolerances.point * sign);
   std::vector<Visit> pending{{node, 0, count}};
   while (!pending.empty()) {
     const Visit visit = pending.back();
@@ -148,8 +147,8 @@ void SolidBsp::classifyPolygons(const SolidNode* node, const LinkedList<Triangul
   }
 }
 
-MeshObject* SolidBsp::csgBoolean(MeshObject& a, MeshObject& b, int32_t mode, float signA, float signB) {
-  const Tolerances t = tolerancesInUse();
+MeshObject* SolidBsp::csgBoolean(MeshObject& a, MeshObject& b, int32_t mode, float signA, float signB,
+                                  const Tolerances& t) {
   MeshObject* weldedA = a.weldAndRetriangulate(t);
   MeshObject* weldedB = (b.childA != nullptr ? b.childA : &b)->weldAndRetriangulate(t);
   workVertices.clear();
@@ -164,8 +163,8 @@ MeshObject* SolidBsp::csgBoolean(MeshObject& a, MeshObject& b, int32_t mode, flo
     mesh->updateWorldTransform();
     zeroFaceMarks(*mesh);
   }
-  buildFromMesh(*weldedB, signA, -1.0f);
-  collectUniquePlanes(root);
+  buildFromMesh(*weldedB, signA, -1.0f, t);
+  collectUniquePlanes(root, t);
   zeroFaceMarks(*weldedB);
 
   std::vector<const MeshVertex*> corners;
@@ -193,12 +192,12 @@ MeshObject* SolidBsp::csgBoolean(MeshObject& a, MeshObject& b, int32_t mode, flo
     record.material = face.material;
     record.normal = face.normal;
   }
-  const bool cut = pushPolygons(0, records, static_cast<int32_t>(records.size()));
+  const bool cut = pushPolygons(0, records, static_cast<int32_t>(records.size()), t);
   csgPieceCount = cut ? pieceFaces.count : 0;
   records = std::vector<TriangulatedFace>();
   MeshObject* result = nullptr;
   if (cut) {
-    classifyPolygons(root, pieceFaces, signB);
+    classifyPolygons(root, pieceFaces, signB, t);
     // The sorted copies are all that is read from here on.
     pieceFaces.clear();
     vertexCount = workVertices.count;

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <vector>
 
-#include "foundation/math/math_globals.h"
 #include "geometry/bsp/solid_bsp.h"
 #include "geometry/polygon/key_index_map.h"
 #include "geometry/vector_ops.h"
@@ -53,9 +52,9 @@ PieceGroup groupOf(const TriangulatedFace& face, int32_t index) {
 }
 
 // True when the plane may put one corner of a piece of the group on the other
-// side of -pointTolerance from another. The margin covers the rounding of the
+// side of -tolerance from another. The margin covers the rounding of the
 // crossing vertices and of the distances in single precision.
-bool planeMayCut(const PlaneD& plane, const PieceGroup& g) {
+bool planeMayCut(const PlaneD& plane, const PieceGroup& g, float tolerance) {
   double centre = plane.d;
   double reach = 0.0;
   double size = std::fabs(plane.d);
@@ -67,16 +66,17 @@ bool planeMayCut(const PlaneD& plane, const PieceGroup& g) {
     size += std::fabs(n[axis]) * (std::fabs(mid) + g.hi[axis] - g.lo[axis]);
   }
   const double margin = 1e-5 * (1.0 + size);
-  const double threshold = -static_cast<double>(pointTolerance);
+  const double threshold = -static_cast<double>(tolerance);
   // A NaN box or plane falls through to the exact test.
   return !(centre - reach > threshold + margin) && !(centre + reach < threshold - margin);
 }
 
-// One cut pass by one plane.
+// One cut pass by one plane; a corner counts in front down to -tolerance, and
+// a crossing within tolerance of an edge's end takes that end.
 class CutPass {
  public:
-  CutPass(const PlaneD& plane, LinkedList<MeshVertex>& workVertices, size_t limit)
-      : plane_(plane), workVertices_(workVertices), limit_(limit) {
+  CutPass(const PlaneD& plane, LinkedList<MeshVertex>& workVertices, size_t limit, float tolerance)
+      : plane_(plane), workVertices_(workVertices), limit_(limit), tolerance_(tolerance) {
     slots_.clear(64);
   }
 
@@ -108,14 +108,14 @@ class CutPass {
     int inFront = 0;
     for (int k = 0; k < 3; ++k) {
       d[k] = distance(*face.vp[k]);
-      if (d[k] > -pointTolerance) ++inFront;
+      if (d[k] > -tolerance_) ++inFront;
     }
     if (inFront == 0 || inFront == 3) return true;
     // The lone corner: the one in front of two behind, or behind two in front.
     const float s = inFront == 1 ? 1.0f : -1.0f;
     int lone = -1;
     for (int k = 0; k < 3; ++k) {
-      if (s * d[k] > -s * pointTolerance && (lone < 0 || s * d[k] > s * d[lone])) lone = k;
+      if (s * d[k] > -s * tolerance_ && (lone < 0 || s * d[k] > s * d[lone])) lone = k;
     }
     if (lone < 0) return true;
     if (records.size() + 2 > limit_) return false;
@@ -152,9 +152,9 @@ class CutPass {
     if (slot != KeyIndexMap::kAbsent) return crossings_[static_cast<size_t>(slot)];
     const float p = -da / (db - da);
     Crossing chosen = a;
-    if (p > 1.0f - pointTolerance) {
+    if (p > 1.0f - tolerance_) {
       chosen = b;
-    } else if (!(p < pointTolerance)) {
+    } else if (!(p < tolerance_)) {
       MeshVertex v{};
       v.position = lerp3(a.vertex->position, b.vertex->position, p);
       v.worldPosition = lerp3(a.vertex->worldPosition, b.vertex->worldPosition, p);
@@ -171,13 +171,15 @@ class CutPass {
   const PlaneD& plane_;
   LinkedList<MeshVertex>& workVertices_;
   const size_t limit_;
+  const float tolerance_;
   KeyIndexMap slots_;
   std::vector<Crossing> crossings_;
 };
 
 }  // namespace
 
-bool SolidBsp::pushPolygons(int32_t depth, std::vector<TriangulatedFace>& records, int32_t count) {
+bool SolidBsp::pushPolygons(int32_t depth, std::vector<TriangulatedFace>& records, int32_t count,
+                            const Tolerances& t) {
   size_t m = count > 0 ? static_cast<size_t>(count) : 0;
   const size_t limit = csgRecordLimit > 0 ? static_cast<size_t>(csgRecordLimit) : 0;
   if (m > records.size() || m > limit) return false;
@@ -195,11 +197,11 @@ bool SolidBsp::pushPolygons(int32_t depth, std::vector<TriangulatedFace>& record
     if (k < depth) continue;
     chosen.clear();
     for (const PieceGroup& g : groups) {
-      if (planeMayCut(plane->payload, g)) chosen.insert(chosen.end(), g.records.begin(), g.records.end());
+      if (planeMayCut(plane->payload, g, t.point)) chosen.insert(chosen.end(), g.records.begin(), g.records.end());
     }
     // Records are cut in array order, which fixes the order of the pieces.
     std::sort(chosen.begin(), chosen.end());
-    CutPass pass(plane->payload, workVertices, limit);
+    CutPass pass(plane->payload, workVertices, limit, t.point);
     if (!pass.run(records, chosen, groupOfRecord, groups)) return false;
   }
   m = records.size();

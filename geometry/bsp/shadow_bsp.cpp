@@ -1,10 +1,8 @@
 // Shadow trees: build, cut, point query and release.
 #include "geometry/bsp/shadow_bsp.h"
 
-#include "foundation/math/math_globals.h"
 #include "geometry/bsp/bsp_build.h"
 #include "geometry/shadow_split/shadow_split_support.h"
-#include "geometry/tolerances.h"
 
 namespace kro {
 
@@ -16,17 +14,18 @@ bool centroidInFront(const BspTriangle& triangle, const Plane& plane) {
 }
 
 // The shadow tree's reading of a cut: corners count in front down to
-// -pointTolerance; the lone corner is the face splitter's (the largest past
+// -loneTolerance; the lone corner is the face splitter's (the largest past
 // the threshold when several tie on count) with its crossings clamped to the
 // edge, corner 0 uncut when none qualifies; crossings interpolate.
 struct ShadowCutSide {
   const Plane& plane;
   float threshold;
   float edgeMargin;
+  float loneTolerance;
 
   float distance(const Vec3& p) const { return planeDistance(plane, p); }
   BspCutCorner lone(const float dist[3], int inFront) const {
-    const LoneCorner lone = findLoneCorner(dist, inFront, pointTolerance);
+    const LoneCorner lone = findLoneCorner(dist, inFront, loneTolerance);
     if (lone.corner < 0) return {0, 0.0f, 0.0f};
     auto clamp01 = [](float p) { return p < 0.0f ? 0.0f : (p > 1.0f ? 1.0f : p); };
     return {lone.corner, clamp01(lone.p1), clamp01(lone.p2)};
@@ -35,13 +34,15 @@ struct ShadowCutSide {
   bool centroidInFront(const BspTriangle& t) const { return kro::centroidInFront(t, plane); }
 };
 
-void cutShadowTriangle(const BspTriangle& triangle, const Plane& plane, BspCut& out) {
-  cutBspTriangle(triangle, ShadowCutSide{plane, -pointTolerance, coplanarTolerance}, out);
+void cutShadowTriangle(const BspTriangle& triangle, const Plane& plane, const Tolerances& t, BspCut& out) {
+  cutBspTriangle(triangle, ShadowCutSide{plane, -t.point, t.coplanar, t.point}, out);
 }
 
 ShadowNode* newShadowNode(uint8_t kind) { return new ShadowNode{kind, nullptr, nullptr, Plane{}}; }
 
 struct ShadowRules {
+  const Tolerances& tolerances;
+
   ShadowNode* newSplit(const BspPolygonSpan& first, const BspTriangle*) {
     Vec3 n = first.normal;
     n.normalize();
@@ -50,7 +51,7 @@ struct ShadowRules {
     return node;
   }
   void cut(const ShadowNode& node, const BspTriangle& triangle, BspCut& out) {
-    cutShadowTriangle(triangle, node.plane, out);
+    cutShadowTriangle(triangle, node.plane, tolerances, out);
   }
   ShadowNode* newFrontLeaf() { return newShadowNode(kShadowLeafShadowed); }
   ShadowNode* newBackLeaf() { return newShadowNode(kShadowLeafLit); }
@@ -59,9 +60,9 @@ struct ShadowRules {
 }  // namespace
 
 void splitShadowPolygon(const BspTriangle& triangle, float a, float b, float c, float d,
-                        LinkedList<BspTriangle>& front, LinkedList<BspTriangle>& back) {
+                        LinkedList<BspTriangle>& front, LinkedList<BspTriangle>& back, const Tolerances& t) {
   BspCut cut{};
-  cutShadowTriangle(triangle, Plane(a, b, c, d), cut);
+  cutShadowTriangle(triangle, Plane(a, b, c, d), t, cut);
   for (int i = 0; i < cut.count; ++i) (cut.inFront[i] ? front : back).append(cut.pieces[i]);
 }
 
@@ -69,26 +70,29 @@ bool triangleCentroidInFront(const BspTriangle& triangle, float a, float b, floa
   return centroidInFront(triangle, Plane(a, b, c, d));
 }
 
-ShadowNode* ShadowBsp::buildTree(const LinkedList<BspPolygon>& polygons) {
+ShadowNode* ShadowBsp::buildTree(const LinkedList<BspPolygon>& polygons, const Tolerances& t) {
   BspBuildScratch<ShadowNode> scratch;
-  return buildTree(polygons, scratch);
+  return buildTree(polygons, scratch, t);
 }
 
-ShadowNode* ShadowBsp::buildTree(const LinkedList<BspPolygon>& polygons, BspBuildScratch<ShadowNode>& scratch) {
+ShadowNode* ShadowBsp::buildTree(const LinkedList<BspPolygon>& polygons, BspBuildScratch<ShadowNode>& scratch,
+                                 const Tolerances& t) {
   BspPolygonSet set = scratch.takeSet(countTriangles(polygons), static_cast<size_t>(polygons.count));
   flattenPolygons(polygons, set);
-  ShadowRules rules;
+  ShadowRules rules{t};
   return buildBspTree<ShadowNode>(std::move(set), rules, scratch);
 }
 
-void ShadowBsp::addTree(const LinkedList<BspPolygon>& polygons) { trees.append(buildTree(polygons, buildScratch)); }
+void ShadowBsp::addTree(const LinkedList<BspPolygon>& polygons, const Tolerances& t) {
+  trees.append(buildTree(polygons, buildScratch, t));
+}
 
-bool ShadowBsp::isPointLit(float x, float y, float z) const {
+bool ShadowBsp::isPointLit(float x, float y, float z, const Tolerances& t) const {
   const Vec3 p(x, y, z);
   for (const LinkedListNode<ShadowNode*>* tree = trees.head; tree != nullptr; tree = tree->next) {
     const ShadowNode* node = tree->payload;
     if (node == nullptr) continue;
-    while (node->kind > 254) node = planeDistance(node->plane, p) > -pointTolerance ? node->front : node->back;
+    while (node->kind > 254) node = planeDistance(node->plane, p) > -t.point ? node->front : node->back;
     if (node->kind != kShadowLeafLit) return false;
   }
   return true;

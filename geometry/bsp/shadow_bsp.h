@@ -16,6 +16,7 @@
 #include "geometry/mesh/mesh_records.h"
 #include "geometry/polygon/polygon_loops.h"
 #include "geometry/shadow_split/shadow_sampling.h"
+#include "geometry/tolerances.h"
 
 namespace kro {
 
@@ -65,13 +66,13 @@ class ShadowBsp {
   ShadowBsp& operator=(const ShadowBsp&) = delete;
 
   // Builds a tree from the list and appends its root (null for an empty list).
-  // The caller keeps the list.
-  void addTree(const LinkedList<BspPolygon>& polygons);
+  // The caller keeps the list. t gives the cuts of the build (splitShadowPolygon).
+  void addTree(const LinkedList<BspPolygon>& polygons, const Tolerances& t);
   // The first polygon of each list splits; its front side is shadowed.
-  static ShadowNode* buildTree(const LinkedList<BspPolygon>& polygons);
-  // Lit by every tree; a point less than pointTolerance behind a plane is in
-  // front of it.
-  bool isPointLit(float x, float y, float z) const;
+  static ShadowNode* buildTree(const LinkedList<BspPolygon>& polygons, const Tolerances& t);
+  // Lit by every tree; a point less than t.point behind a plane is in front
+  // of it.
+  bool isPointLit(float x, float y, float z, const Tolerances& t) const;
   // Deletes the node and its subtrees; null does nothing.
   static void deleteNode(ShadowNode* node);
   // Deletes every tree and empties every list.
@@ -81,51 +82,63 @@ class ShadowBsp {
   // The mesh cut along the shadows of every tree of the set: lit faces keep
   // lightBit in their mark, shadowed and turned-away faces lose it (light bit 1
   // first sets every mark to 1). The input's world transform and worldBounds
-  // are rewritten; it is not freed. The caller owns the result.
-  MeshObject* splitMeshForPointLight(MeshObject& mesh, int32_t lightBit, float x, float y, float z);
+  // are rewritten; it is not freed. The caller owns the result. t serves the
+  // cuts and the weld and re-triangulation after each tree's cut.
+  MeshObject* splitMeshForPointLight(MeshObject& mesh, int32_t lightBit, float x, float y, float z,
+                                     const Tolerances& t);
   // (x, y, z): the direction in which the light travels.
-  MeshObject* splitMeshForDirectionalLight(MeshObject& mesh, int32_t lightBit, float x, float y, float z);
+  MeshObject* splitMeshForDirectionalLight(MeshObject& mesh, int32_t lightBit, float x, float y, float z,
+                                           const Tolerances& t);
 
   // --- one tree (shadow_mesh_query.cpp, shadow_split_faces.cpp) ---
+  // Every call reads its tolerances from t: a corner counts in front of a
+  // plane down to -t.point, and a crossing within t.coplanar of an edge's end
+  // does not cut.
   // True when some face of the mesh turned to the light reaches a shadowed leaf
   // of the tree; reads the world positions and normals as they stand. A null
   // root shadows nothing.
-  bool meshInPointLightShadow(const MeshObject& mesh, const ShadowNode* root, float x, float y, float z);
-  bool meshInDirectionalShadow(const MeshObject& mesh, const ShadowNode* root, float x, float y, float z);
+  bool meshInPointLightShadow(const MeshObject& mesh, const ShadowNode* root, float x, float y, float z,
+                              const Tolerances& t);
+  bool meshInDirectionalShadow(const MeshObject& mesh, const ShadowNode* root, float x, float y, float z,
+                               const Tolerances& t);
   // The mesh cut by one tree, owned by the caller; null when the cut would
   // pass splitFaceLimit pieces (the caller keeps its mesh) or the root is
   // null.
   MeshObject* splitFacesForPointLight(const ShadowNode* root, MeshObject& mesh, int32_t lightBit, float x, float y,
-                                      float z);
+                                      float z, const Tolerances& t);
   MeshObject* splitFacesForDirectionalLight(const ShadowNode* root, MeshObject& mesh, int32_t lightBit, float x,
-                                            float y, float z);
+                                            float y, float z, const Tolerances& t);
   // Pushes the faces (corners in vp, work vertices appended for the cuts)
   // through the tree and sets shadowHit when a non-empty list reaches a
   // shadowed leaf. The list is left as it was.
-  void splitPolygonByTree(const ShadowNode* node, const LinkedList<TriangulatedFace>& faces);
+  void splitPolygonByTree(const ShadowNode* node, const LinkedList<TriangulatedFace>& faces, const Tolerances& t);
   // Appends each distinct plane of the tree to planes, in pre-order, normalised;
-  // a plane equal or opposite to a stored one is skipped.
-  void collectTreePlanes(const ShadowNode* node);
+  // a plane equal or opposite to a stored one (offsets within 10 x t.point) is
+  // skipped.
+  void collectTreePlanes(const ShadowNode* node, const Tolerances& t);
   // Cuts the faces by planes depth, depth + 1, ... and leaves every piece in
   // pieceFaces; faces sharing a cut edge share its crossing vertex. The array
   // is the work array and grows with the pieces. False, with pieceFaces empty,
   // when the pieces would pass splitFaceLimit.
-  bool splitFacesByPlanes(int32_t depth, std::vector<TriangulatedFace>& faces);
+  bool splitFacesByPlanes(int32_t depth, std::vector<TriangulatedFace>& faces, const Tolerances& t);
   // Sends each face by its corner mean to a leaf: lit leaves append it to
   // litFaces, shadowed ones to unlitFaces without lightBit. The list is left
   // as it was.
-  void classifyPolygonList(const ShadowNode* node, const LinkedList<TriangulatedFace>& faces, int32_t lightBit);
+  void classifyPolygonList(const ShadowNode* node, const LinkedList<TriangulatedFace>& faces, int32_t lightBit,
+                           const Tolerances& t);
 
  private:
-  bool meshInShadow(const MeshObject& mesh, const ShadowNode* root, const ShadowLight& light);
-  MeshObject* splitFaces(const ShadowNode* root, MeshObject& mesh, int32_t lightBit, const ShadowLight& light);
-  MeshObject* splitMesh(MeshObject& mesh, int32_t lightBit, const ShadowLight& light);
+  bool meshInShadow(const MeshObject& mesh, const ShadowNode* root, const ShadowLight& light, const Tolerances& t);
+  MeshObject* splitFaces(const ShadowNode* root, MeshObject& mesh, int32_t lightBit, const ShadowLight& light,
+                         const Tolerances& t);
+  MeshObject* splitMesh(MeshObject& mesh, int32_t lightBit, const ShadowLight& light, const Tolerances& t);
   // Appends a work vertex; its index is the list's count before the append.
   const MeshVertex* appendWorkVertex(const MeshVertex& vertex);
   // Empties the work lists; planes stay.
   void clearWork();
 
-  static ShadowNode* buildTree(const LinkedList<BspPolygon>& polygons, BspBuildScratch<ShadowNode>& scratch);
+  static ShadowNode* buildTree(const LinkedList<BspPolygon>& polygons, BspBuildScratch<ShadowNode>& scratch,
+                               const Tolerances& t);
 
   // The World adds thousands of small trees to a set: their builds reuse these
   // arrays instead of allocating their own.
@@ -134,10 +147,11 @@ class ShadowBsp {
 };
 
 
-// Cuts a triangle by the plane (threshold -pointTolerance) and appends the
-// pieces, in the triangle's winding, to the front and back lists.
+// Cuts a triangle by the plane (threshold -t.point, edge margin t.coplanar)
+// and appends the pieces, in the triangle's winding, to the front and back
+// lists.
 void splitShadowPolygon(const BspTriangle& triangle, float a, float b, float c, float d,
-                        LinkedList<BspTriangle>& front, LinkedList<BspTriangle>& back);
+                        LinkedList<BspTriangle>& front, LinkedList<BspTriangle>& back, const Tolerances& t);
 // The centroid's plane distance is > -1e-5 (fixed, whatever the tolerances).
 bool triangleCentroidInFront(const BspTriangle& triangle, float a, float b, float c, float d);
 

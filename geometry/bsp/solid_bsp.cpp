@@ -2,10 +2,8 @@
 // and the release. The face cut is in solid_bsp_cut.cpp.
 #include "geometry/bsp/solid_bsp.h"
 
-#include "foundation/math/math_globals.h"
 #include "geometry/bsp/bsp_build.h"
 #include "geometry/mesh/mesh_object.h"
-#include "geometry/tolerances.h"
 
 namespace kro {
 
@@ -15,8 +13,8 @@ float bspPlaneDistance(const float plane[4], const Vec3& p) {
   return plane[0] * p.x + plane[1] * p.y + plane[2] * p.z + plane[3];
 }
 
-bool bspCentroidInFront(const BspTriangle& triangle, const float plane[4]) {
-  return bspPlaneDistance(plane, bspCentroid(triangle)) > pointTolerance;
+bool bspCentroidInFront(const BspTriangle& triangle, const float plane[4], float tolerance) {
+  return bspPlaneDistance(plane, bspCentroid(triangle)) > tolerance;
 }
 
 // The solid build's reading of a cut: the threshold scales with the build
@@ -26,6 +24,7 @@ struct SolidCutSide {
   const float* plane;
   float threshold;
   float edgeMargin;
+  float centroidTolerance;
 
   float distance(const Vec3& p) const { return bspPlaneDistance(plane, p); }
   BspCutCorner lone(const float dist[3], int inFront) const {
@@ -47,17 +46,19 @@ struct SolidCutSide {
   Vec3 point(const Vec3& a, const Vec3& b, float p) const {
     return Vec3(a.x + (b.x - a.x) * p, a.y + (b.y - a.y) * p, a.z + (b.z - a.z) * p);
   }
-  bool centroidInFront(const BspTriangle& t) const { return bspCentroidInFront(t, plane); }
+  bool centroidInFront(const BspTriangle& t) const { return bspCentroidInFront(t, plane, centroidTolerance); }
 };
 
-void cutSolidTriangle(float buildSign, const BspTriangle& triangle, const float plane[4], BspCut& out) {
-  cutBspTriangle(triangle, SolidCutSide{plane, pointTolerance * buildSign, coplanarTolerance}, out);
+void cutSolidTriangle(float buildSign, const BspTriangle& triangle, const float plane[4], const Tolerances& t,
+                      BspCut& out) {
+  cutBspTriangle(triangle, SolidCutSide{plane, t.point * buildSign, t.coplanar, t.point}, out);
 }
 
 SolidNode* newSolidNode(uint32_t kind) { return new SolidNode{nullptr, nullptr, {0.0f, 0.0f, 0.0f, 0.0f}, kind}; }
 
 struct SolidRules {
   float buildSign;
+  const Tolerances& tolerances;
 
   // The normal as given; the plane passes through the first corner (the
   // polygon's point when it has no triangles).
@@ -72,14 +73,14 @@ struct SolidRules {
     return node;
   }
   void cut(const SolidNode& node, const BspTriangle& triangle, BspCut& out) {
-    cutSolidTriangle(buildSign, triangle, node.plane, out);
+    cutSolidTriangle(buildSign, triangle, node.plane, tolerances, out);
   }
   SolidNode* newFrontLeaf() { return newSolidNode(kSolidNodeEmpty); }
   SolidNode* newBackLeaf() { return newSolidNode(kSolidNodeSolid); }
 };
 
-SolidNode* buildSolidTree(BspPolygonSet&& set, float buildSign) {
-  SolidRules rules{buildSign};
+SolidNode* buildSolidTree(BspPolygonSet&& set, float buildSign, const Tolerances& t) {
+  SolidRules rules{buildSign, t};
   BspBuildScratch<SolidNode> scratch;
   return buildBspTree<SolidNode>(std::move(set), rules, scratch);
 }
@@ -91,31 +92,30 @@ Vec3 bspMidpoint(const Vec3& p, const Vec3& q) {
 }  // namespace
 
 void splitSolidPolygon(float buildSign, const BspTriangle& triangle, float a, float b, float c, float d,
-                       LinkedList<BspTriangle>& front, LinkedList<BspTriangle>& back) {
+                       LinkedList<BspTriangle>& front, LinkedList<BspTriangle>& back, const Tolerances& t) {
   const float plane[4] = {a, b, c, d};
   BspCut cut{};
-  cutSolidTriangle(buildSign, triangle, plane, cut);
+  cutSolidTriangle(buildSign, triangle, plane, t, cut);
   for (int i = 0; i < cut.count; ++i) (cut.inFront[i] ? front : back).append(cut.pieces[i]);
 }
 
-bool polygonCentroidInFront(const BspTriangle& triangle, float a, float b, float c, float d) {
+bool polygonCentroidInFront(const BspTriangle& triangle, float a, float b, float c, float d, const Tolerances& t) {
   const float plane[4] = {a, b, c, d};
-  return bspCentroidInFront(triangle, plane);
+  return bspCentroidInFront(triangle, plane, t.point);
 }
 
-SolidNode* SolidBsp::buildNode(const LinkedList<BspPolygon>& polygons, float buildSign) {
+SolidNode* SolidBsp::buildNode(const LinkedList<BspPolygon>& polygons, float buildSign, const Tolerances& t) {
   BspPolygonSet set;
   set.triangles.reserve(countTriangles(polygons));
   set.polygons.reserve(static_cast<size_t>(polygons.count));
   flattenPolygons(polygons, set);
-  return buildSolidTree(std::move(set), buildSign);
+  return buildSolidTree(std::move(set), buildSign, t);
 }
 
-void SolidBsp::buildFromMesh(MeshObject& mesh, float normalSign, float buildSign) {
+void SolidBsp::buildFromMesh(MeshObject& mesh, float normalSign, float buildSign, const Tolerances& t) {
   mesh.updateWorldTransform();
   BspPolygonSet set;
   uint32_t region = 0;
-  const Tolerances t = tolerancesInUse();
   for (int32_t f = 0; f < mesh.faceCount; ++f) {
     if (mesh.faces[f].mark != 0) continue;
     ++region;
@@ -132,11 +132,11 @@ void SolidBsp::buildFromMesh(MeshObject& mesh, float normalSign, float buildSign
     set.closePolygon(Vec3(n.x * normalSign, n.y * normalSign, n.z * normalSign), set.triangles[first].corners[0],
                      first);
   }
-  root = buildSolidTree(std::move(set), buildSign);
+  root = buildSolidTree(std::move(set), buildSign, t);
 }
 
 void SolidBsp::buildFromLoops(MeshObject& mesh, const LinkedList<int32_t>* const* loops, size_t loopCount,
-                              float normalScale, float buildSign, const Vec3& light) {
+                              float normalScale, float buildSign, const Vec3& light, const Tolerances& t) {
   BspPolygonSet set;
   for (size_t l = 0; l < loopCount; ++l) {
     if (loops[l] == nullptr) continue;
@@ -157,13 +157,13 @@ void SolidBsp::buildFromLoops(MeshObject& mesh, const LinkedList<int32_t>* const
       set.closePolygon(Vec3(n.x * normalScale, n.y * normalScale, n.z * normalScale), mq, first);
     }
   }
-  root = buildSolidTree(std::move(set), buildSign);
+  root = buildSolidTree(std::move(set), buildSign, t);
 }
 
-bool SolidBsp::containsPoint(float x, float y, float z) const {
+bool SolidBsp::containsPoint(float x, float y, float z, const Tolerances& t) const {
   const SolidNode* node = root;
   if (node == nullptr) return false;
-  const double limit = -static_cast<double>(pointTolerance);
+  const double limit = -static_cast<double>(t.point);
   while (node->kind == kSolidNodeSplit) {
     const double distance = static_cast<double>(node->plane[0]) * x + static_cast<double>(node->plane[1]) * y +
                             static_cast<double>(node->plane[2]) * z + static_cast<double>(node->plane[3]);

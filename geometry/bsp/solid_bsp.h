@@ -14,6 +14,7 @@
 #include "geometry/bsp/bsp_polygon.h"
 #include "geometry/mesh/mesh_records.h"
 #include "geometry/polygon/polygon_loops.h"
+#include "geometry/tolerances.h"
 
 namespace kro {
 
@@ -73,26 +74,28 @@ class SolidBsp {
 
   // The tree of the polygons, split by the first polygon of each list (its
   // normal as given, not normalised); null for an empty list. buildSign scales
-  // pointTolerance into the cut's threshold.
-  static SolidNode* buildNode(const LinkedList<BspPolygon>& polygons, float buildSign);
+  // t.point into the cut's threshold; t.coplanar is the cut's edge margin.
+  static SolidNode* buildNode(const LinkedList<BspPolygon>& polygons, float buildSign, const Tolerances& t);
   // Groups the mesh's unmarked faces into coplanar polygons (face marks are left
   // holding the group numbers) and builds root from them; normalSign -1 builds
   // the complement. Sets root without deleting a tree already there.
-  void buildFromMesh(MeshObject& mesh, float normalSign, float buildSign);
+  void buildFromMesh(MeshObject& mesh, float normalSign, float buildSign, const Tolerances& t);
   // The solid bounded by the planes from the point through every outline edge.
   // Outline: a record whose `vertices` points to a LinkedList of the mesh's
   // vertex indices in loop order (the face tree's CellOutline); a null list and
   // edges with an index outside the mesh are skipped.
   template <typename Outline>
   void buildFromOutlines(MeshObject& mesh, const LinkedList<Outline>& outlines, float normalScale, float buildSign,
-                         float x, float y, float z);
-  // Whether the point lies in a solid leaf; false without a tree.
-  bool containsPoint(float x, float y, float z) const;
+                         float x, float y, float z, const Tolerances& t);
+  // Whether the point lies in a solid leaf (a point less than t.point behind a
+  // plane is in front of it); false without a tree.
+  bool containsPoint(float x, float y, float z, const Tolerances& t) const;
   // Cuts the records of polygons tagged 2 x depth + side through the tree from
   // node; every record ends tagged kSolidCutInside or kSolidCutOutside. A record
   // that needs a cut when either array is full, or that would wait at depth
-  // 32,767 or deeper, is tagged kSolidCutOutside uncut.
-  void splitPolygons(int32_t side, int32_t depth, SolidNode* node, float sign);
+  // 32,767 or deeper, is tagged kSolidCutOutside uncut. sign scales t.point
+  // into the threshold past which a corner is in front.
+  void splitPolygons(int32_t side, int32_t depth, SolidNode* node, float sign, const Tolerances& t);
   // Deletes the node and, for a split node, both subtrees first.
   static void deleteNode(SolidNode* node);
   // Empties planes, deletes the tree and leaves root null.
@@ -106,40 +109,43 @@ class SolidBsp {
   // re-triangulated first (copies; the originals' vertex work fields are used).
   // signA -1 turns b inside out; signB decides the pieces lying in a plane of
   // b: +1 counts them behind it, -1 in front. The record is the work state and
-  // is left empty.
-  MeshObject* csgBoolean(MeshObject& a, MeshObject& b, int32_t mode, float signA, float signB);
+  // is left empty. t serves the welds, the tree and every cut.
+  MeshObject* csgBoolean(MeshObject& a, MeshObject& b, int32_t mode, float signA, float signB, const Tolerances& t);
   // Appends the distinct planes of the split nodes under node (pre-order,
-  // normalised; planes without a normal are skipped) to planes.
-  void collectUniquePlanes(const SolidNode* node);
+  // normalised; planes without a normal are skipped) to planes; planes within
+  // t.point of a stored one, either way round, are the same.
+  void collectUniquePlanes(const SolidNode* node, const Tolerances& t);
   // Cuts records [0, count) by planes depth, depth + 1, ... in turn, each
   // straddling record into three that share crossing vertices along shared
   // edges, then puts them in pieceFaces in array order. The records' vp point
   // into workVertices, which receives the crossings. False, leaving pieceFaces
-  // as it was, when the records would pass csgRecordLimit.
-  bool pushPolygons(int32_t depth, std::vector<TriangulatedFace>& records, int32_t count);
+  // as it was, when the records would pass csgRecordLimit. A corner counts in
+  // front down to -t.point; a crossing within t.point of an end takes the end.
+  bool pushPolygons(int32_t depth, std::vector<TriangulatedFace>& records, int32_t count, const Tolerances& t);
   // Sorts the pieces of list down the tree from node into insideFaces (solid
-  // leaves) and outsideFaces; sign as signB of csgBoolean.
-  void classifyPolygons(const SolidNode* node, const LinkedList<TriangulatedFace>& list, float sign);
+  // leaves) and outsideFaces; sign as signB of csgBoolean, scaling t.point.
+  void classifyPolygons(const SolidNode* node, const LinkedList<TriangulatedFace>& list, float sign,
+                        const Tolerances& t);
 
  private:
   // buildFromOutlines on the outlines' index lists (null entries skipped).
   void buildFromLoops(MeshObject& mesh, const LinkedList<int32_t>* const* loops, size_t loopCount,
-                      float normalScale, float buildSign, const Vec3& light);
+                      float normalScale, float buildSign, const Vec3& light, const Tolerances& t);
 };
 
 template <typename Outline>
 void SolidBsp::buildFromOutlines(MeshObject& mesh, const LinkedList<Outline>& outlines, float normalScale,
-                                 float buildSign, float x, float y, float z) {
+                                 float buildSign, float x, float y, float z, const Tolerances& t) {
   std::vector<const LinkedList<int32_t>*> loops;
   for (const LinkedListNode<Outline>* o = outlines.head; o != nullptr; o = o->next) loops.push_back(o->payload.vertices);
-  buildFromLoops(mesh, loops.data(), loops.size(), normalScale, buildSign, Vec3(x, y, z));
+  buildFromLoops(mesh, loops.data(), loops.size(), normalScale, buildSign, Vec3(x, y, z), t);
 }
 
-// Cuts a triangle for the build (threshold pointTolerance x buildSign) into the
-// front and back lists.
+// Cuts a triangle for the build (threshold t.point x buildSign, edge margin
+// t.coplanar) into the front and back lists.
 void splitSolidPolygon(float buildSign, const BspTriangle& triangle, float a, float b, float c, float d,
-                       LinkedList<BspTriangle>& front, LinkedList<BspTriangle>& back);
-// The centroid's plane distance is > pointTolerance.
-bool polygonCentroidInFront(const BspTriangle& triangle, float a, float b, float c, float d);
+                       LinkedList<BspTriangle>& front, LinkedList<BspTriangle>& back, const Tolerances& t);
+// The centroid's plane distance is > t.point.
+bool polygonCentroidInFront(const BspTriangle& triangle, float a, float b, float c, float d, const Tolerances& t);
 
 }  // namespace kro

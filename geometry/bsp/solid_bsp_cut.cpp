@@ -7,7 +7,6 @@
 #include <initializer_list>
 #include <vector>
 
-#include "foundation/math/math_globals.h"
 #include "geometry/bsp/solid_bsp.h"
 
 namespace kro {
@@ -62,8 +61,8 @@ Vec3 lerp(const Vec3& a, const Vec3& b, float p) {
 
 }  // namespace
 
-void SolidBsp::splitPolygons(int32_t side, int32_t depth, SolidNode* node, float sign) {
-  const float t = pointTolerance * sign;
+void SolidBsp::splitPolygons(int32_t side, int32_t depth, SolidNode* node, float sign, const Tolerances& tolerances) {
+  const float t = tolerances.point * sign;
   CutVisitStack pending;
   pending.push({side, depth, node});
   CutVisit visit{};
@@ -112,7 +111,7 @@ void SolidBsp::splitPolygons(int32_t side, int32_t depth, SolidNode* node, float
       float best = 0.0f;
       for (int i = 0; i < 3; ++i) {
         const float v = s * dist[i];
-        if (v > -s * pointTolerance && (lone < 0 || v > best)) {
+        if (v > -s * tolerances.point && (lone < 0 || v > best)) {
           lone = i;
           best = v;
         }

@@ -370,8 +370,8 @@ class ModelScriptRun {
     MeshObject& a = *slots[s1];
     MeshObject& b = *slots[s2];
     const float* signs = kBooleanSigns[operation == kOperandAdd][a.boundingRadius() > b.boundingRadius()];
-    MeshObject* const x = csg.csgBoolean(a, b, kCsgKeepOutside, signs[0], signs[1]);
-    MeshObject* const y = csg.csgBoolean(b, a, kCsgKeepOutside, signs[2], signs[3]);
+    MeshObject* const x = csg.csgBoolean(a, b, kCsgKeepOutside, signs[0], signs[1], tolerancesInUse());
+    MeshObject* const y = csg.csgBoolean(b, a, kCsgKeepOutside, signs[2], signs[3], tolerancesInUse());
     releaseMesh(slots[s1]);
     releaseMesh(slots[s2]);
     slots[s1] = retriangulated(x);

@@ -7,12 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/math/math_globals.h"
 #include "geometry/bsp/bsp_build.h"
 #include "geometry/bsp/shadow_bsp.h"
 #include "geometry/modelling/chained_index.h"
 #include "geometry/shadow_split/shadow_split_support.h"
-#include "geometry/tolerances.h"
 
 namespace kro {
 
@@ -21,9 +19,9 @@ namespace {
 // Cosine above which two plane normals count as the same direction.
 constexpr float kSamePlaneCosine = 0.99995f;
 
-bool sameCutPlane(const Plane& p, const Plane& q) {
+bool sameCutPlane(const Plane& p, const Plane& q, float tolerance) {
   const float cosine = p.a * q.a + p.b * q.b + p.c * q.c;
-  const float offsetTolerance = 10.0f * pointTolerance;
+  const float offsetTolerance = 10.0f * tolerance;
   if (cosine > kSamePlaneCosine) return std::fabs(p.d - q.d) < offsetTolerance;
   if (cosine < -kSamePlaneCosine) return std::fabs(p.d + q.d) < offsetTolerance;
   return false;
@@ -64,7 +62,7 @@ class CrossingSlots {
 
 }  // namespace
 
-void ShadowBsp::collectTreePlanes(const ShadowNode* node) {
+void ShadowBsp::collectTreePlanes(const ShadowNode* node, const Tolerances& t) {
   std::vector<const ShadowNode*> pending;
   if (node != nullptr) pending.push_back(node);
   while (!pending.empty()) {
@@ -75,7 +73,7 @@ void ShadowBsp::collectTreePlanes(const ShadowNode* node) {
     plane.normalize();
     bool stored = false;
     for (const LinkedListNode<Plane>* p = planes.head; p != nullptr && !stored; p = p->next) {
-      stored = sameCutPlane(p->payload, plane);
+      stored = sameCutPlane(p->payload, plane, t.point);
     }
     if (!stored) planes.append(plane);
     pending.push_back(at->back);
@@ -83,7 +81,7 @@ void ShadowBsp::collectTreePlanes(const ShadowNode* node) {
   }
 }
 
-bool ShadowBsp::splitFacesByPlanes(int32_t depth, std::vector<TriangulatedFace>& faces) {
+bool ShadowBsp::splitFacesByPlanes(int32_t depth, std::vector<TriangulatedFace>& faces, const Tolerances& t) {
   pieceFaces.clear();
   CrossingSlots slots;
   const LinkedListNode<Plane>* planeNode = planes.head;
@@ -93,14 +91,14 @@ bool ShadowBsp::splitFacesByPlanes(int32_t depth, std::vector<TriangulatedFace>&
     const size_t count = faces.size();
     slots.reset(count);
     // The crossing of edge a-b at p: the edge's slot when filled, else an end
-    // within coplanarTolerance, else a new work vertex; the choice fills the slot.
+    // within t.coplanar, else a new work vertex; the choice fills the slot.
     const auto crossing = [&](const TriangulatedFace& face, int a, int b, float p, uint32_t& index) {
       CrossingSlots::Slot& slot = slots.find(face.v[a], face.v[b]);
       if (slot.at == nullptr) {
-        if (p < coplanarTolerance) {
+        if (p < t.coplanar) {
           slot.vertex = face.v[a];
           slot.at = face.vp[a];
-        } else if (p > 1.0f - coplanarTolerance) {
+        } else if (p > 1.0f - t.coplanar) {
           slot.vertex = face.v[b];
           slot.at = face.vp[b];
         } else {
@@ -124,12 +122,12 @@ bool ShadowBsp::splitFacesByPlanes(int32_t depth, std::vector<TriangulatedFace>&
       int inFront = 0;
       for (int i = 0; i < 3; ++i) {
         dist[i] = planeDistance(plane, face.vp[i]->worldPosition);
-        if (dist[i] > -pointTolerance) ++inFront;
+        if (dist[i] > -t.point) ++inFront;
       }
       if (inFront == 0 || inFront == 3) continue;
-      const LoneCorner lone = findLoneCorner(dist, inFront, pointTolerance);
+      const LoneCorner lone = findLoneCorner(dist, inFront, t.point);
       if (lone.corner < 0) continue;
-      if (!crossingInsideEdge(lone.p1, coplanarTolerance) && !crossingInsideEdge(lone.p2, coplanarTolerance)) continue;
+      if (!crossingInsideEdge(lone.p1, t.coplanar) && !crossingInsideEdge(lone.p2, t.coplanar)) continue;
       if (faces.size() + 2 > splitFaceLimit) return false;
       const int a = lone.corner;
       uint32_t i1 = 0;
@@ -148,7 +146,7 @@ bool ShadowBsp::splitFacesByPlanes(int32_t depth, std::vector<TriangulatedFace>&
 }
 
 void ShadowBsp::classifyPolygonList(const ShadowNode* node, const LinkedList<TriangulatedFace>& faces,
-                                    int32_t lightBit) {
+                                    int32_t lightBit, const Tolerances& t) {
   if (node == nullptr || faces.count == 0) return;
   struct Work {
     const ShadowNode* node;
@@ -159,7 +157,7 @@ void ShadowBsp::classifyPolygonList(const ShadowNode* node, const LinkedList<Tri
   for (const LinkedListNode<TriangulatedFace>* f = faces.head; f != nullptr; f = f->next) {
     pending.back().faces.push_back(f->payload);
   }
-  const float threshold = shadowSampleThreshold();
+  const float threshold = shadowSampleThreshold(t);
   const uint16_t keep = static_cast<uint16_t>(~static_cast<uint32_t>(lightBit));
   while (!pending.empty()) {
     Work work = std::move(pending.back());

@@ -5,11 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/math/math_globals.h"
 #include "geometry/bsp/shadow_bsp.h"
 #include "geometry/mesh/mesh_object.h"
 #include "geometry/shadow_split/shadow_split_support.h"
-#include "geometry/tolerances.h"
 
 namespace kro {
 
@@ -27,15 +25,18 @@ void ShadowBsp::clearWork() {
   nextVertexIndex = 0;
 }
 
-bool ShadowBsp::meshInPointLightShadow(const MeshObject& mesh, const ShadowNode* root, float x, float y, float z) {
-  return meshInShadow(mesh, root, ShadowLight{false, Vec3(x, y, z)});
+bool ShadowBsp::meshInPointLightShadow(const MeshObject& mesh, const ShadowNode* root, float x, float y, float z,
+                                       const Tolerances& t) {
+  return meshInShadow(mesh, root, ShadowLight{false, Vec3(x, y, z)}, t);
 }
 
-bool ShadowBsp::meshInDirectionalShadow(const MeshObject& mesh, const ShadowNode* root, float x, float y, float z) {
-  return meshInShadow(mesh, root, ShadowLight{true, Vec3(x, y, z)});
+bool ShadowBsp::meshInDirectionalShadow(const MeshObject& mesh, const ShadowNode* root, float x, float y, float z,
+                                        const Tolerances& t) {
+  return meshInShadow(mesh, root, ShadowLight{true, Vec3(x, y, z)}, t);
 }
 
-bool ShadowBsp::meshInShadow(const MeshObject& mesh, const ShadowNode* root, const ShadowLight& light) {
+bool ShadowBsp::meshInShadow(const MeshObject& mesh, const ShadowNode* root, const ShadowLight& light,
+                             const Tolerances& t) {
   if (root == nullptr) return false;
   const float sign = mesh.objectType != 0 ? -1.0f : 1.0f;
   workVertices.clear();
@@ -61,7 +62,7 @@ bool ShadowBsp::meshInShadow(const MeshObject& mesh, const ShadowNode* root, con
   bool shadowed = false;
   if (facing.count > 0) {
     shadowHit = 0;
-    splitPolygonByTree(root, facing);
+    splitPolygonByTree(root, facing, t);
     shadowed = shadowHit == 1;
   }
   facing.clear();
@@ -70,7 +71,8 @@ bool ShadowBsp::meshInShadow(const MeshObject& mesh, const ShadowNode* root, con
   return shadowed;
 }
 
-void ShadowBsp::splitPolygonByTree(const ShadowNode* node, const LinkedList<TriangulatedFace>& faces) {
+void ShadowBsp::splitPolygonByTree(const ShadowNode* node, const LinkedList<TriangulatedFace>& faces,
+                                   const Tolerances& t) {
   if (shadowHit != 0 || node == nullptr || faces.count == 0) return;
   struct Work {
     const ShadowNode* node;
@@ -81,7 +83,7 @@ void ShadowBsp::splitPolygonByTree(const ShadowNode* node, const LinkedList<Tria
   for (const LinkedListNode<TriangulatedFace>* f = faces.head; f != nullptr; f = f->next) {
     pending.back().faces.push_back(f->payload);
   }
-  const float threshold = -pointTolerance;
+  const float threshold = -t.point;
   // The front subtree is finished before the back one, which runs only while
   // nothing is shadowed yet.
   while (!pending.empty() && shadowHit == 0) {
@@ -105,18 +107,18 @@ void ShadowBsp::splitPolygonByTree(const ShadowNode* node, const LinkedList<Tria
         (inFront == 3 ? front : back).push_back(face);
         continue;
       }
-      const LoneCorner lone = findLoneCorner(dist, inFront, pointTolerance);
+      const LoneCorner lone = findLoneCorner(dist, inFront, t.point);
       if (lone.corner < 0) {
         front.push_back(face);
         continue;
       }
       std::vector<TriangulatedFace>& loneSide = lone.inFront ? front : back;
       std::vector<TriangulatedFace>& otherSide = lone.inFront ? back : front;
-      if (lone.p1 < coplanarTolerance && lone.p2 < coplanarTolerance) {
+      if (lone.p1 < t.coplanar && lone.p2 < t.coplanar) {
         otherSide.push_back(face);
         continue;
       }
-      if (lone.p1 > 1.0f - coplanarTolerance && lone.p2 > 1.0f - coplanarTolerance) {
+      if (lone.p1 > 1.0f - t.coplanar && lone.p2 > 1.0f - t.coplanar) {
         loneSide.push_back(face);
         continue;
       }

@@ -9,7 +9,6 @@
 #include <cfloat>
 #include <cmath>
 
-#include "foundation/math/math_globals.h"
 #include "geometry/bsp/shadow_bsp.h"
 #include "geometry/shadow_split/shadow_split_support.h"
 
@@ -46,7 +45,7 @@ bool isSplit(const ShadowNode* node) { return node->kind > 254; }
 
 }  // namespace
 
-float shadowSampleThreshold() { return -10.0f * pointTolerance; }
+float shadowSampleThreshold(const Tolerances& t) { return -10.0f * t.point; }
 
 void ShadowTriangleSampler::makeSamples(const TriangulatedFace& face) {
   const Vec3& v0 = face.vp[0]->worldPosition;
@@ -67,9 +66,9 @@ void ShadowTriangleSampler::makeSamples(const TriangulatedFace& face) {
   for (size_t k = 0; k < order_.size(); ++k) order_[k] = static_cast<int32_t>(k);
 }
 
-bool ShadowTriangleSampler::needsCut(const ShadowNode* root, const TriangulatedFace& face) {
+bool ShadowTriangleSampler::needsCut(const ShadowNode* root, const TriangulatedFace& face, const Tolerances& t) {
   if (root == nullptr) return true;
-  const float threshold = shadowSampleThreshold();
+  const float threshold = shadowSampleThreshold(t);
   const Vec3* const corners[3] = {&face.vp[0]->worldPosition, &face.vp[1]->worldPosition, &face.vp[2]->worldPosition};
   pending_.clear();
   pending_.push_back({root, -1, -1});
@@ -118,9 +117,9 @@ bool ShadowTriangleSampler::needsCut(const ShadowNode* root, const TriangulatedF
   return false;
 }
 
-bool shadowTreeSampleTriangle(const ShadowNode* root, const TriangulatedFace& face) {
+bool shadowTreeSampleTriangle(const ShadowNode* root, const TriangulatedFace& face, const Tolerances& t) {
   ShadowTriangleSampler sampler;
-  return sampler.needsCut(root, face);
+  return sampler.needsCut(root, face, t);
 }
 
 }  // namespace kro

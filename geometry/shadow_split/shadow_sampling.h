@@ -8,6 +8,7 @@
 
 #include "foundation/math/vec.h"
 #include "geometry/polygon/polygon_loops.h"
+#include "geometry/tolerances.h"
 
 namespace kro {
 
@@ -33,7 +34,7 @@ inline Vec3 shadowSamplePoint(const Vec3& v0, const Vec3& v1, const Vec3& v2, fl
 }
 
 // A sample point is in front of a plane when its distance exceeds this.
-float shadowSampleThreshold();
+float shadowSampleThreshold(const Tolerances& t);
 
 // Answers as a point-by-point descent of every sample would, but carries the
 // whole triangle down while all its samples provably fall on one side of each
@@ -43,7 +44,7 @@ class ShadowTriangleSampler {
  public:
   // True when the root is null or some sample point ends in a leaf that is not
   // lit. The corners are the face's vp worldPositions.
-  bool needsCut(const ShadowNode* root, const TriangulatedFace& face);
+  bool needsCut(const ShadowNode* root, const TriangulatedFace& face, const Tolerances& t);
 
  private:
   struct Visit {
@@ -59,6 +60,6 @@ class ShadowTriangleSampler {
 };
 
 // The face needs cutting by the tree: see ShadowTriangleSampler::needsCut.
-bool shadowTreeSampleTriangle(const ShadowNode* root, const TriangulatedFace& face);
+bool shadowTreeSampleTriangle(const ShadowNode* root, const TriangulatedFace& face, const Tolerances& t);
 
 }  // namespace kro

@@ -43,17 +43,17 @@ void copySplitProperties(MeshObject& to, const MeshObject& from) {
 }  // namespace
 
 MeshObject* ShadowBsp::splitFacesForPointLight(const ShadowNode* root, MeshObject& mesh, int32_t lightBit, float x,
-                                               float y, float z) {
-  return splitFaces(root, mesh, lightBit, ShadowLight{false, Vec3(x, y, z)});
+                                               float y, float z, const Tolerances& t) {
+  return splitFaces(root, mesh, lightBit, ShadowLight{false, Vec3(x, y, z)}, t);
 }
 
 MeshObject* ShadowBsp::splitFacesForDirectionalLight(const ShadowNode* root, MeshObject& mesh, int32_t lightBit,
-                                                     float x, float y, float z) {
-  return splitFaces(root, mesh, lightBit, ShadowLight{true, Vec3(x, y, z)});
+                                                     float x, float y, float z, const Tolerances& t) {
+  return splitFaces(root, mesh, lightBit, ShadowLight{true, Vec3(x, y, z)}, t);
 }
 
 MeshObject* ShadowBsp::splitFaces(const ShadowNode* root, MeshObject& mesh, int32_t lightBit,
-                                  const ShadowLight& light) {
+                                  const ShadowLight& light, const Tolerances& t) {
   if (root == nullptr) return nullptr;
   const float sign = mesh.objectType != 0 ? -1.0f : 1.0f;
   if (light.directional) {
@@ -100,7 +100,7 @@ MeshObject* ShadowBsp::splitFaces(const ShadowNode* root, MeshObject& mesh, int3
   litFaces.clear();
   size_t shadowed = 0;
   for (const TriangulatedFace& face : candidates) {
-    if (sampler.needsCut(root, face)) {
+    if (sampler.needsCut(root, face, t)) {
       candidates[shadowed++] = face;
     } else {
       litFaces.append(face);
@@ -109,14 +109,14 @@ MeshObject* ShadowBsp::splitFaces(const ShadowNode* root, MeshObject& mesh, int3
   candidates.resize(shadowed);
   if (!candidates.empty()) {
     planes.clear();
-    collectTreePlanes(root);
-    const bool fits = splitFacesByPlanes(0, candidates);
+    collectTreePlanes(root, t);
+    const bool fits = splitFacesByPlanes(0, candidates, t);
     std::vector<TriangulatedFace>().swap(candidates);
     if (!fits) {
       clearWork();
       return nullptr;
     }
-    classifyPolygonList(root, pieceFaces, lightBit);
+    classifyPolygonList(root, pieceFaces, lightBit, t);
     pieceFaces.clear();
   }
 

@@ -19,15 +19,17 @@ int32_t maskCount(int32_t lightBit) {
 
 }  // namespace
 
-MeshObject* ShadowBsp::splitMeshForPointLight(MeshObject& mesh, int32_t lightBit, float x, float y, float z) {
-  return splitMesh(mesh, lightBit, ShadowLight{false, Vec3(x, y, z)});
+MeshObject* ShadowBsp::splitMeshForPointLight(MeshObject& mesh, int32_t lightBit, float x, float y, float z,
+                                              const Tolerances& t) {
+  return splitMesh(mesh, lightBit, ShadowLight{false, Vec3(x, y, z)}, t);
 }
 
-MeshObject* ShadowBsp::splitMeshForDirectionalLight(MeshObject& mesh, int32_t lightBit, float x, float y, float z) {
-  return splitMesh(mesh, lightBit, ShadowLight{true, Vec3(x, y, z)});
+MeshObject* ShadowBsp::splitMeshForDirectionalLight(MeshObject& mesh, int32_t lightBit, float x, float y, float z,
+                                                    const Tolerances& t) {
+  return splitMesh(mesh, lightBit, ShadowLight{true, Vec3(x, y, z)}, t);
 }
 
-MeshObject* ShadowBsp::splitMesh(MeshObject& mesh, int32_t lightBit, const ShadowLight& light) {
+MeshObject* ShadowBsp::splitMesh(MeshObject& mesh, int32_t lightBit, const ShadowLight& light, const Tolerances& t) {
   mesh.updateWorldTransform();
   float* const bounds = mesh.worldBounds;
   for (int axis = 0; axis < 3; ++axis) {
@@ -51,11 +53,10 @@ MeshObject* ShadowBsp::splitMesh(MeshObject& mesh, int32_t lightBit, const Shado
   }
   for (const LinkedListNode<ShadowNode*>* tree = trees.head; tree != nullptr; tree = tree->next) {
     const ShadowNode* const root = tree->payload;
-    if (root == nullptr || !meshInShadow(mesh, root, light)) continue;
+    if (root == nullptr || !meshInShadow(mesh, root, light, t)) continue;
     MeshObject* next = nullptr;
-    MeshObject* cut = splitFaces(root, *current, lightBit, light);
+    MeshObject* cut = splitFaces(root, *current, lightBit, light, t);
     if (cut != nullptr) {
-      const Tolerances t = tolerancesInUse();
       MeshObject* welded = cut->weldByPositionAndUv(1.0f, t);
       triangulationFailed = 0;
       next = welded->retriangulateRegions(maskCount(lightBit), t);

@@ -272,7 +272,7 @@ SolidBsp& DecalBuilder::volumeOf(DrawCell& cell) {
   }
   cell.clips.append(lightNumber_);
   SolidBsp& volume = cell.clips.tail->payload;
-  volume.buildFromOutlines(receiver_, *cell.outlines, -1.0f, 1.0f, light_.x, light_.y, light_.z);
+  volume.buildFromOutlines(receiver_, *cell.outlines, -1.0f, 1.0f, light_.x, light_.y, light_.z, tolerances_);
   return volume;
 }
 
@@ -308,7 +308,7 @@ void DecalBuilder::cut(SolidBsp& volume, int32_t offered, const Matrix4& shadow)
   volume.vertices = work_.vertices.get();
   volume.vertexCount = work_.casterVertexCount;
   volume.vertexCapacity = work_.vertexCapacity;
-  volume.splitPolygons(0, 0, volume.root, -1.0f);
+  volume.splitPolygons(0, 0, volume.root, -1.0f, tolerances_);
 
   MeshVertex* const vertices = work_.vertices.get();
   for (int32_t i = work_.casterVertexCount; i < volume.vertexCount; ++i) vertices[i].flag = 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "geometry/mesh/mesh_object.h"
+#include "geometry/tolerances.h"
 #include "tests/world/world_fixture.h"
 
 namespace kro {
@@ -54,10 +55,10 @@ void expectCubeShadow(const ShadowBsp& set, const Vec3& lo, const Vec3& hi, Far 
         const Vec3 q = far(p);
         if (segmentMeetsShadowBox(p, q, shrunkLo, shrunkHi)) {
           ++shadowed;
-          EXPECT_FALSE(set.isPointLit(x, y, z)) << x << " " << y << " " << z;
+          EXPECT_FALSE(set.isPointLit(x, y, z, Tolerances{})) << x << " " << y << " " << z;
         } else if (!segmentMeetsShadowBox(p, q, grownLo, grownHi)) {
           ++lit;
-          EXPECT_TRUE(set.isPointLit(x, y, z)) << x << " " << y << " " << z;
+          EXPECT_TRUE(set.isPointLit(x, y, z, Tolerances{})) << x << " " << y << " " << z;
         }
       }
     }
@@ -225,8 +226,8 @@ TEST_F(ShadowSetsTest, OccluderBeyondThePoolsIsLeftOutAndTheRestCast) {
   testing::internal::CaptureStderr();
   w->buildLightShadowBsp(l, 1.0f, 1.0f);
   EXPECT_EQ(w->accumulator.faceCount, 12);
-  EXPECT_FALSE(w->lightShadows[l].shadowBsp.isPointLit(0.5f, 7.0f, 1.0f));
-  EXPECT_TRUE(w->lightShadows[l].shadowBsp.isPointLit(5.5f, 7.0f, 1.0f));
+  EXPECT_FALSE(w->lightShadows[l].shadowBsp.isPointLit(0.5f, 7.0f, 1.0f, w->tolerances));
+  EXPECT_TRUE(w->lightShadows[l].shadowBsp.isPointLit(5.5f, 7.0f, 1.0f, w->tolerances));
   // Told once, however often the set is built again.
   w->buildLightShadowBsp(l, 1.0f, 1.0f);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),

@@ -69,12 +69,12 @@ MeshObject* splitForSlot(World& w, const MeshObject& o, MeshObject& mesh, int32_
   const int32_t bit = 1 << k;
   if (lightNear(w, o, l)) {
     const Vec3& p = w.renderer->lights[l].position;
-    return w.lightShadows[l].shadowBsp.splitMeshForPointLight(mesh, bit, p.x, p.y, p.z);
+    return w.lightShadows[l].shadowBsp.splitMeshForPointLight(mesh, bit, p.x, p.y, p.z, w.tolerances);
   }
   // The sun is honoured in the first slot only.
   if (k == 0 && l == kSunLight) {
     const Vec3& d = w.sunDirection;
-    return w.sceneShadowBsp.splitMeshForDirectionalLight(mesh, bit, d.x, d.y, d.z);
+    return w.sceneShadowBsp.splitMeshForDirectionalLight(mesh, bit, d.x, d.y, d.z, w.tolerances);
   }
   MeshObject* const copy = mesh.clone();
   if (o.lightSlots[kUnshadowedWord + k] == 1) {

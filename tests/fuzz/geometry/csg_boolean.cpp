@@ -11,6 +11,7 @@
 
 #include "geometry/bsp/solid_bsp.h"
 #include "geometry/mesh/mesh_object.h"
+#include "geometry/tolerances.h"
 #include "tests/fuzz/geometry/geometry_fuzz_input.h"
 
 namespace {
@@ -69,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   kro::SolidBsp bsp;
   bsp.csgRecordLimit = kRecordLimit;
-  kro::MeshObject* const result = bsp.csgBoolean(a, b, mode, signA, signB);
+  kro::MeshObject* const result = bsp.csgBoolean(a, b, mode, signA, signB, kro::Tolerances{});
   checkMesh(result);
   check(bsp.root == nullptr && bsp.workVertices.count == 0 && bsp.pieceFaces.count == 0 && bsp.planes.count == 0);
   release(result);

@@ -17,6 +17,7 @@
 #include "geometry/bsp/solid_bsp.h"
 #include "geometry/mesh/mesh_object.h"
 #include "geometry/modelling/mesh_accumulator.h"
+#include "geometry/tolerances.h"
 #include "tests/fuzz/geometry/geometry_fuzz_input.h"
 
 namespace {
@@ -47,10 +48,10 @@ void facePolygons(const kro::MeshObject& mesh, kro::LinkedList<kro::BspPolygon>&
 void solidBsp(kro::MeshObject& mesh, Bytes& in) {
   kro::SolidBsp bsp;
   mesh.clearMarks();
-  bsp.buildFromMesh(mesh, (in.next() & 1) ? 1.0f : -1.0f, (in.next() & 1) ? 1.0f : -1.0f);
+  bsp.buildFromMesh(mesh, (in.next() & 1) ? 1.0f : -1.0f, (in.next() & 1) ? 1.0f : -1.0f, kro::Tolerances{});
   for (int q = 0; q < 3; ++q) {
     const kro::Vec3 p = in.point();
-    bsp.containsPoint(p.x, p.y, p.z);
+    bsp.containsPoint(p.x, p.y, p.z, kro::Tolerances{});
   }
 
   // The mesh's faces cut through the tree in arrays with a few records of room;
@@ -75,7 +76,7 @@ void solidBsp(kro::MeshObject& mesh, Bytes& in) {
   bsp.vertexCount = mesh.vertexCount;
   bsp.polygonCapacity = polygonRoom;
   bsp.vertexCapacity = vertexRoom;
-  bsp.splitPolygons(0, 0, bsp.root, (in.next() & 1) ? 1.0f : -1.0f);
+  bsp.splitPolygons(0, 0, bsp.root, (in.next() & 1) ? 1.0f : -1.0f, kro::Tolerances{});
   check(bsp.polygonCount >= mesh.faceCount && bsp.polygonCount <= polygonRoom);
   check(bsp.vertexCount >= mesh.vertexCount && bsp.vertexCount <= vertexRoom);
   for (int32_t r = 0; r < bsp.polygonCount; ++r) {
@@ -94,7 +95,7 @@ void solidBsp(kro::MeshObject& mesh, Bytes& in) {
   // indices may lie outside the mesh.
   kro::LinkedList<kro::BspPolygon> list;
   facePolygons(mesh, list);
-  kro::SolidNode* const root = kro::SolidBsp::buildNode(list, (in.next() & 1) ? 1.0f : -1.0f);
+  kro::SolidNode* const root = kro::SolidBsp::buildNode(list, (in.next() & 1) ? 1.0f : -1.0f, kro::Tolerances{});
   kro::SolidBsp::deleteNode(root);
   kro::LinkedList<kro::CellOutline> outlines;
   for (int o = 0; o < 2; ++o) {
@@ -105,10 +106,10 @@ void solidBsp(kro::MeshObject& mesh, Bytes& in) {
     for (int i = 0; i < length; ++i) outline.vertices->append(static_cast<int32_t>(in.next()) - 2);
   }
   const kro::Vec3 light = in.point();
-  bsp.buildFromOutlines(mesh, outlines, -1.0f, 1.0f, light.x, light.y, light.z);
+  bsp.buildFromOutlines(mesh, outlines, -1.0f, 1.0f, light.x, light.y, light.z, kro::Tolerances{});
   for (int q = 0; q < 2; ++q) {
     const kro::Vec3 p = in.point();
-    bsp.containsPoint(p.x, p.y, p.z);
+    bsp.containsPoint(p.x, p.y, p.z, kro::Tolerances{});
   }
 }
 
@@ -120,14 +121,14 @@ void cuts(Bytes& in) {
   const float d = in.coordinate() - 2.0f;
   kro::LinkedList<kro::BspTriangle> front;
   kro::LinkedList<kro::BspTriangle> back;
-  kro::splitSolidPolygon((in.next() & 1) ? 1.0f : -1.0f, t, n.x, n.y, n.z, d, front, back);
+  kro::splitSolidPolygon((in.next() & 1) ? 1.0f : -1.0f, t, n.x, n.y, n.z, d, front, back, kro::Tolerances{});
   check(front.count + back.count >= 1 && front.count + back.count <= 3);
   for (const kro::LinkedListNode<kro::BspTriangle>* p = front.head; p != nullptr; p = p->next) {
-    kro::polygonCentroidInFront(p->payload, n.x, n.y, n.z, d);
+    kro::polygonCentroidInFront(p->payload, n.x, n.y, n.z, d, kro::Tolerances{});
   }
   front.clear();
   back.clear();
-  kro::splitShadowPolygon(t, n.x, n.y, n.z, d, front, back);
+  kro::splitShadowPolygon(t, n.x, n.y, n.z, d, front, back, kro::Tolerances{});
   check(front.count + back.count >= 1 && front.count + back.count <= 3);
   for (const kro::LinkedListNode<kro::BspTriangle>* p = back.head; p != nullptr; p = p->next) {
     kro::triangleCentroidInFront(p->payload, n.x, n.y, n.z, d);
@@ -136,22 +137,22 @@ void cuts(Bytes& in) {
 
 void shadowTrees(const kro::MeshObject& mesh, Bytes& in) {
   kro::ShadowBsp set;
-  check(set.isPointLit(0, 0, 0));
+  check(set.isPointLit(0, 0, 0, kro::Tolerances{}));
   kro::LinkedList<kro::BspPolygon> list;
   facePolygons(mesh, list);
-  set.addTree(list);
+  set.addTree(list, kro::Tolerances{});
   kro::LinkedList<kro::BspPolygon> empty;
-  set.addTree(empty);
-  kro::ShadowNode* const root = kro::ShadowBsp::buildTree(list);
+  set.addTree(empty, kro::Tolerances{});
+  kro::ShadowNode* const root = kro::ShadowBsp::buildTree(list, kro::Tolerances{});
   for (int q = 0; q < 3; ++q) {
     const kro::Vec3 p = in.point();
-    set.isPointLit(p.x, p.y, p.z);
+    set.isPointLit(p.x, p.y, p.z, kro::Tolerances{});
   }
   kro::ShadowBsp::deleteNode(root);
   set.clear();
-  check(set.isPointLit(1, 2, 3));
-  set.addTree(empty);
-  check(set.isPointLit(1, 2, 3));
+  check(set.isPointLit(1, 2, 3, kro::Tolerances{}));
+  set.addTree(empty, kro::Tolerances{});
+  check(set.isPointLit(1, 2, 3, kro::Tolerances{}));
 }
 
 // What buildFaceAdjacency and faceAcrossEdge* answer, by a scan of all faces:

@@ -12,6 +12,7 @@
 
 #include "geometry/bsp/shadow_bsp.h"
 #include "geometry/mesh/mesh_object.h"
+#include "geometry/tolerances.h"
 #include "tests/fuzz/geometry/geometry_fuzz_input.h"
 
 namespace {
@@ -31,7 +32,7 @@ void addTrees(kro::ShadowBsp& set, Bytes& in) {
       polygon.normal = in.point().minus(1.5f, 1.5f, 1.5f);
       polygon.point = polygon.triangles.head->payload.corners[0];
     }
-    set.addTree(polygons);
+    set.addTree(polygons, kro::Tolerances{});
   }
 }
 
@@ -81,8 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   set.splitFaceLimit = 64 + 2 * static_cast<size_t>(in.next());
 
   const auto split = [&](kro::MeshObject& from, int32_t lightBit) {
-    return directional ? set.splitMeshForDirectionalLight(from, lightBit, light.x, light.y, light.z)
-                       : set.splitMeshForPointLight(from, lightBit, light.x, light.y, light.z);
+    return directional ? set.splitMeshForDirectionalLight(from, lightBit, light.x, light.y, light.z, kro::Tolerances{})
+                       : set.splitMeshForPointLight(from, lightBit, light.x, light.y, light.z, kro::Tolerances{});
   };
   kro::MeshObject* const first = split(mesh, bit);
   checkResult(set, first);

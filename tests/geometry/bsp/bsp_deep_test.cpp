@@ -11,6 +11,7 @@
 #include "geometry/bsp/shadow_bsp.h"
 #include "geometry/bsp/solid_bsp.h"
 #include "geometry/mesh/mesh_object.h"
+#include "geometry/tolerances.h"
 #include "tests/geometry/mesh_fixtures.h"
 #include "tests/geometry/shadow_split/shadow_split_fixtures.h"
 
@@ -55,11 +56,11 @@ TEST(BspDeepTest, SolidTreeOfTenThousandPlanes) {
     sphere.computeNormals(kAllFaces);
     sphere.clearMarks();
     SolidBsp bsp;
-    bsp.buildFromMesh(sphere, 1.0f, -1.0f);
+    bsp.buildFromMesh(sphere, 1.0f, -1.0f, Tolerances{});
     EXPECT_GE(splitDepth(bsp.root, false), 10000);  // a convex body: one chain
-    EXPECT_TRUE(bsp.containsPoint(0, 0, 0));
-    EXPECT_TRUE(bsp.containsPoint(20, 10, -5));
-    EXPECT_FALSE(bsp.containsPoint(0, 0, 40));
+    EXPECT_TRUE(bsp.containsPoint(0, 0, 0, Tolerances{}));
+    EXPECT_TRUE(bsp.containsPoint(20, 10, -5, Tolerances{}));
+    EXPECT_FALSE(bsp.containsPoint(0, 0, 40, Tolerances{}));
 
     // A large triangle through the centre is cut at plane after plane until the
     // room runs out; a small one near the centre reaches the innermost leaf.
@@ -79,7 +80,7 @@ TEST(BspDeepTest, SolidTreeOfTenThousandPlanes) {
     bsp.vertexCount = 6;
     bsp.polygonCapacity = 200;
     bsp.vertexCapacity = 400;
-    bsp.splitPolygons(0, 0, bsp.root, -1.0f);
+    bsp.splitPolygons(0, 0, bsp.root, -1.0f, Tolerances{});
     EXPECT_GT(bsp.polygonCount, 2);
     EXPECT_LE(bsp.polygonCount, 200);
     EXPECT_LE(bsp.vertexCount, 400);
@@ -112,11 +113,11 @@ TEST(BspDeepTest, LightVolumeOfALongOutline) {
     LinkedList<Outline> outlines;
     outlines.append(Outline{&loop});
     SolidBsp bsp;
-    bsp.buildFromOutlines(mesh, outlines, -1.0f, 1.0f, 0, 0, 4);
+    bsp.buildFromOutlines(mesh, outlines, -1.0f, 1.0f, 0, 0, 4, Tolerances{});
     EXPECT_EQ(splitDepth(bsp.root, false), kVertices);
-    EXPECT_TRUE(bsp.containsPoint(0, 0, 0));
-    EXPECT_TRUE(bsp.containsPoint(0.9f, 0, 0.05f));
-    EXPECT_FALSE(bsp.containsPoint(1.5f, 0, 0));
+    EXPECT_TRUE(bsp.containsPoint(0, 0, 0, Tolerances{}));
+    EXPECT_TRUE(bsp.containsPoint(0.9f, 0, 0.05f, Tolerances{}));
+    EXPECT_FALSE(bsp.containsPoint(1.5f, 0, 0, Tolerances{}));
   });
 }
 
@@ -139,12 +140,12 @@ TEST(BspDeepTest, ShadowTreeOfTenThousandChainedPolygons) {
       p.point = t.corners[0];
     }
     ShadowBsp set;
-    set.addTree(polygons);
+    set.addTree(polygons, Tolerances{});
     EXPECT_GE(splitDepth(set.trees.head->payload, true), 10000);
-    EXPECT_FALSE(set.isPointLit(0, 0, 0));
-    EXPECT_TRUE(set.isPointLit(0, 0, 2));
+    EXPECT_FALSE(set.isPointLit(0, 0, 0, Tolerances{}));
+    EXPECT_TRUE(set.isPointLit(0, 0, 2, Tolerances{}));
     set.clear();
-    EXPECT_TRUE(set.isPointLit(0, 0, 0));
+    EXPECT_TRUE(set.isPointLit(0, 0, 0, Tolerances{}));
   });
 }
 
@@ -164,8 +165,8 @@ TEST(BspDeepTest, CsgAgainstFourThousandPlanes) {
       body.computeNormals(kAllFaces);
       for (int32_t f = 0; f < body.faceCount; ++f) body.faces[f].mark = 0;
       SolidBsp planes;
-      planes.buildFromMesh(body, 1.0f, -1.0f);
-      planes.collectUniquePlanes(planes.root);
+      planes.buildFromMesh(body, 1.0f, -1.0f, Tolerances{});
+      planes.collectUniquePlanes(planes.root, Tolerances{});
       EXPECT_GE(planes.planes.count, 4000);
     }
     double area[3] = {};
@@ -174,7 +175,7 @@ TEST(BspDeepTest, CsgAgainstFourThousandPlanes) {
       box.mesh.makeBox(2, 2, 2);
       box.mesh.POS.set(100, 0, 0);
       SolidBsp bsp;
-      MeshObject* const result = bsp.csgBoolean(box.mesh, body, mode, 1.0f, 1.0f);
+      MeshObject* const result = bsp.csgBoolean(box.mesh, body, mode, 1.0f, 1.0f, Tolerances{});
       ASSERT_NE(result, nullptr);
       for (int32_t f = 0; f < result->faceCount; ++f) {
         const Vec3& a = result->vertices[result->faces[f].v[0]].position;
@@ -214,7 +215,7 @@ TEST(BspDeepTest, ShadowSplitByATreeOfFourThousandPlanes) {
     last.normal = Vec3(1, 0, 0);
     last.point = Vec3(0.3f, -0.5f, 0);
     ShadowBsp set;
-    set.addTree(polygons);
+    set.addTree(polygons, Tolerances{});
     const ShadowNode* const root = set.trees.head->payload;
     ASSERT_GE(splitDepth(root, true), kStacked + 1);
 
@@ -222,8 +223,8 @@ TEST(BspDeepTest, ShadowSplitByATreeOfFourThousandPlanes) {
     makeShadowFloor(floor.mesh, 4, 4, 4.0f);
     for (int32_t f = 0; f < floor.mesh.faceCount; ++f) floor.mesh.faces[f].mark = 1;
     floor.mesh.updateWorldTransform();
-    EXPECT_TRUE(set.meshInPointLightShadow(floor.mesh, root, 0, -10, 0));
-    OwnedResult cut(set.splitFacesForPointLight(root, floor.mesh, 1, 0, -10, 0));
+    EXPECT_TRUE(set.meshInPointLightShadow(floor.mesh, root, 0, -10, 0, Tolerances{}));
+    OwnedResult cut(set.splitFacesForPointLight(root, floor.mesh, 1, 0, -10, 0, Tolerances{}));
     EXPECT_EQ(set.planes.count, kStacked + 1);
     EXPECT_GT(cut->faceCount, floor.mesh.faceCount);
     for (int32_t f = 0; f < cut->faceCount; ++f) {
@@ -231,7 +232,7 @@ TEST(BspDeepTest, ShadowSplitByATreeOfFourThousandPlanes) {
       for (int k = 0; k < 3; ++k) x += cut->vertices[cut->faces[f].v[k]].position.x / 3.0f;
       EXPECT_EQ(cut->faces[f].mark, x > 0.3f ? 0u : 1u) << f;
     }
-    OwnedResult split(set.splitMeshForPointLight(floor.mesh, 1, 0, -10, 0));
+    OwnedResult split(set.splitMeshForPointLight(floor.mesh, 1, 0, -10, 0, Tolerances{}));
     float shadowed = 0.0f;
     for (int32_t f = 0; f < split->faceCount; ++f) {
       if (split->faces[f].mark != 0) continue;

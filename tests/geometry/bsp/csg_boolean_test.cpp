@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "foundation/math/math_globals.h"
 #include "geometry/bsp/solid_bsp.h"
 #include "geometry/mesh/mesh_object.h"
+#include "geometry/tolerances.h"
 #include "tests/geometry/mesh_fixtures.h"
 
 namespace kro {
@@ -78,7 +78,7 @@ TEST(CsgBoolean, OverlappingBoxesKeepTheRightArea) {
     boxAt(a.mesh, 1, 1, 1);
     boxAt(b.mesh, 2, 2, 2);
     a.mesh.setFaceTexture(5);
-    MaybeResult result(bsp.csgBoolean(a.mesh, b.mesh, c.mode, c.signA, +1.0f));
+    MaybeResult result(bsp.csgBoolean(a.mesh, b.mesh, c.mode, c.signA, +1.0f, Tolerances{}));
     ASSERT_NE(result.mesh, nullptr);
     EXPECT_NEAR(totalArea(*result.mesh), c.area, 1e-4);
     expectVec(result.mesh->POS, 1, 1, 1);
@@ -112,7 +112,7 @@ TEST(CsgBoolean, NothingCutGivesNullOrTheWeldedA) {
     OwnedMesh b;
     boxAt(a.mesh, 0, 0, 0);
     if (c.bSide > 0) boxAt(b.mesh, c.bPos, 0, 0, c.bSide);
-    MaybeResult result(bsp.csgBoolean(a.mesh, b.mesh, c.mode, +1.0f, +1.0f));
+    MaybeResult result(bsp.csgBoolean(a.mesh, b.mesh, c.mode, +1.0f, +1.0f, Tolerances{}));
     if (c.faces < 0) {
       EXPECT_EQ(result.mesh, nullptr);
     } else {
@@ -132,7 +132,7 @@ TEST(CsgBoolean, ChildAStandsInForB) {
   b.mesh.childA = new MeshObject();
   boxAt(*b.mesh.childA, 2, 2, 2);
   SolidBsp bsp;
-  MaybeResult result(bsp.csgBoolean(a.mesh, b.mesh, 2, +1.0f, +1.0f));
+  MaybeResult result(bsp.csgBoolean(a.mesh, b.mesh, 2, +1.0f, +1.0f, Tolerances{}));
   ASSERT_NE(result.mesh, nullptr);
   EXPECT_NEAR(totalArea(*result.mesh), 21.0, 1e-4);
 }
@@ -158,7 +158,7 @@ TEST(CsgClassify, PiecesInThePlaneFollowSignB) {
       {{0, 0, 0}, +1.0f, true},         // in the plane: behind
       {{0, 0, 0}, -1.0f, false},        // in the plane: in front
       {{0, 0, 1}, +1.0f, false},        // one corner beyond is enough
-      {{0, 0, 1}, -1.0f, false},        // all beyond -pointTolerance
+      {{0, 0, 1}, -1.0f, false},        // all beyond minus the point tolerance
       {{-1, 0, 1}, -1.0f, true},        // one corner behind keeps it back
       {{-1, -1, -1}, -1.0f, true},
       {{5e-6f, 5e-6f, 5e-6f}, +1.0f, true},  // within the tolerance
@@ -174,7 +174,7 @@ TEST(CsgClassify, PiecesInThePlaneFollowSignB) {
       piece.vp[k] = &corners[k];
     }
     list.append(piece);
-    tree.bsp.classifyPolygons(tree.bsp.root, list, c.sign);
+    tree.bsp.classifyPolygons(tree.bsp.root, list, c.sign, Tolerances{});
     EXPECT_EQ(tree.bsp.insideFaces.count, c.inside ? 1 : 0);
     EXPECT_EQ(tree.bsp.outsideFaces.count, c.inside ? 0 : 1);
   }
@@ -207,7 +207,7 @@ struct CutFixture {
   }
   void cutBy(std::initializer_list<PlaneD> planes) {
     for (const PlaneD& p : planes) bsp.planes.append(p);
-    ASSERT_TRUE(bsp.pushPolygons(0, records, static_cast<int32_t>(records.size())));
+    ASSERT_TRUE(bsp.pushPolygons(0, records, static_cast<int32_t>(records.size()), Tolerances{}));
   }
   std::vector<uint32_t> pieceCorners() const {
     std::vector<uint32_t> out;
@@ -237,7 +237,7 @@ TEST(CsgCut, OnePlaneMakesThreeRecordsSharingTheCrossing) {
   EXPECT_NEAR(fix.vertex(5).uv0.x, 0.5f, 1e-6f);
 }
 
-// A crossing nearer an end than pointTolerance takes the end vertex; 0.0005
+// A crossing nearer an end than the point tolerance takes the end vertex; 0.0005
 // is far enough for a work vertex. The record is cut either way.
 TEST(CsgCut, CrossingsNearAnEndUseTheEnd) {
   struct Case {
@@ -261,7 +261,7 @@ TEST(CsgCut, PiecesPastTheLimitGiveNull) {
   CutFixture fix({{0, 0, 1}, {1, 0, -1}, {0, 1, 1}, {1, 1, 1}}, {{0, 1, 2}, {2, 1, 3}});
   fix.bsp.csgRecordLimit = 5;
   fix.bsp.planes.append(PlaneD(0, 0, 1, 0));
-  EXPECT_FALSE(fix.bsp.pushPolygons(0, fix.records, 2));
+  EXPECT_FALSE(fix.bsp.pushPolygons(0, fix.records, 2, Tolerances{}));
   EXPECT_EQ(fix.bsp.pieceFaces.count, 0);
 
   OwnedMesh a;
@@ -270,10 +270,10 @@ TEST(CsgCut, PiecesPastTheLimitGiveNull) {
   boxAt(b.mesh, 2, 2, 2);
   SolidBsp bsp;
   bsp.csgRecordLimit = 40;
-  EXPECT_EQ(bsp.csgBoolean(a.mesh, b.mesh, 2, +1.0f, +1.0f), nullptr);
+  EXPECT_EQ(bsp.csgBoolean(a.mesh, b.mesh, 2, +1.0f, +1.0f, Tolerances{}), nullptr);
   expectEmptyWorkState(bsp);
   bsp.csgRecordLimit = kMaxCsgRecords;
-  MaybeResult result(bsp.csgBoolean(a.mesh, b.mesh, 2, +1.0f, +1.0f));
+  MaybeResult result(bsp.csgBoolean(a.mesh, b.mesh, 2, +1.0f, +1.0f, Tolerances{}));
   ASSERT_NE(result.mesh, nullptr);
   EXPECT_NEAR(totalArea(*result.mesh), 21.0, 1e-4);
 }
@@ -282,7 +282,7 @@ TEST(CsgPlanes, DistinctPlanesOnlyAndNoPlaneWithoutANormal) {
   // A chain of split nodes down the back side.
   const float planes[][4] = {
       {0, 0, 2, -2},         // z = 1
-      {0, 0, 1, -1.000001f}, // the same within pointTolerance
+      {0, 0, 1, -1.000001f}, // the same within the point tolerance
       {0, 0, -1, 1},         // the same plane facing the other way
       {0, 0, 0, 5},          // no normal
       {1, 0, 0, 0},
@@ -295,7 +295,7 @@ TEST(CsgPlanes, DistinctPlanesOnlyAndNoPlaneWithoutANormal) {
     leaf = node;
   }
   bsp.root = leaf;
-  bsp.collectUniquePlanes(bsp.root);
+  bsp.collectUniquePlanes(bsp.root, Tolerances{});
   ASSERT_EQ(bsp.planes.count, 2);
   const PlaneD& first = bsp.planes.head->payload;
   EXPECT_DOUBLE_EQ(first.c, 1.0);

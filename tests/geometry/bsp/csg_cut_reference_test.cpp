@@ -9,13 +9,16 @@
 #include <cstring>
 #include <vector>
 
-#include "foundation/math/math_globals.h"
 #include "geometry/bsp/solid_bsp.h"
 #include "geometry/mesh/mesh_object.h"
+#include "geometry/tolerances.h"
 #include "tests/geometry/mesh_fixtures.h"
 
 namespace kro {
 namespace {
+
+// The plain set's point tolerance, which the cut under test is handed too.
+constexpr float kCutReferenceTolerance = Tolerances{}.point;
 
 struct PlainCut {
   std::vector<MeshVertex> vertices;
@@ -52,9 +55,9 @@ struct PlainCut {
       if (e->slot >= 0) return static_cast<uint32_t>(e->slot);
       const float p = -da / (db - da);
       uint32_t chosen = a;
-      if (p < pointTolerance) {
+      if (p < kCutReferenceTolerance) {
         chosen = a;
-      } else if (p > 1.0f - pointTolerance) {
+      } else if (p > 1.0f - kCutReferenceTolerance) {
         chosen = b;
       } else {
         MeshVertex v{};
@@ -79,13 +82,13 @@ struct PlainCut {
       int inFront = 0;
       for (int k = 0; k < 3; ++k) {
         d[k] = distance(plane, face[k]);
-        if (d[k] > -pointTolerance) ++inFront;
+        if (d[k] > -kCutReferenceTolerance) ++inFront;
       }
       if (inFront == 0 || inFront == 3) continue;
       const float s = inFront == 1 ? 1.0f : -1.0f;
       int lone = -1;
       for (int k = 0; k < 3; ++k) {
-        if (s * d[k] > -s * pointTolerance && (lone < 0 || s * d[k] > s * d[lone])) lone = k;
+        if (s * d[k] > -s * kCutReferenceTolerance && (lone < 0 || s * d[k] > s * d[lone])) lone = k;
       }
       if (lone < 0) continue;
       const uint32_t a = face[lone];
@@ -133,8 +136,8 @@ TEST(CsgCutReference, SameRecordsAndVerticesAsThePlainCut) {
     for (int32_t f = 0; f < b.mesh.faceCount; ++f) b.mesh.faces[f].mark = 0;
 
     SolidBsp bsp;
-    bsp.buildFromMesh(b.mesh, 1.0f, -1.0f);
-    bsp.collectUniquePlanes(bsp.root);
+    bsp.buildFromMesh(b.mesh, 1.0f, -1.0f, Tolerances{});
+    bsp.collectUniquePlanes(bsp.root, Tolerances{});
     ASSERT_GT(bsp.planes.count, 10);
 
     PlainCut plain;
@@ -157,7 +160,7 @@ TEST(CsgCutReference, SameRecordsAndVerticesAsThePlainCut) {
       records.push_back(r);
       plain.records.push_back({r.v[0], r.v[1], r.v[2]});
     }
-    ASSERT_TRUE(bsp.pushPolygons(0, records, static_cast<int32_t>(records.size())));
+    ASSERT_TRUE(bsp.pushPolygons(0, records, static_cast<int32_t>(records.size()), Tolerances{}));
     for (const LinkedListNode<PlaneD>* p = bsp.planes.head; p != nullptr; p = p->next) plain.cutBy(p->payload);
 
     ASSERT_EQ(bsp.pieceFaces.count, static_cast<int32_t>(plain.records.size()));

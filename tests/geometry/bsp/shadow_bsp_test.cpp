@@ -19,7 +19,7 @@ void appendFloor(LinkedList<BspPolygon>& polygons, float z = 0.0f) {
 TEST(ShadowBspTest, OnePolygonShadowsItsFrontSide) {
   LinkedList<BspPolygon> polygons;
   appendFloor(polygons);
-  ShadowNode* const root = ShadowBsp::buildTree(polygons);
+  ShadowNode* const root = ShadowBsp::buildTree(polygons, Tolerances{});
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(root->kind, kShadowNodeSplit);
   EXPECT_FLOAT_EQ(root->plane.c, 1.0f);  // normalised
@@ -28,41 +28,43 @@ TEST(ShadowBspTest, OnePolygonShadowsItsFrontSide) {
   ShadowBsp::deleteNode(root);
 
   ShadowBsp set;
-  set.addTree(polygons);
+  set.addTree(polygons, Tolerances{});
   struct Case {
     float z;
     bool lit;
   };
-  // -0.000005 lies within pointTolerance behind the plane: in front, shadowed.
+  // -0.000005 lies within the point tolerance behind the plane: in front, shadowed.
   const Case kCases[] = {{1.0f, false}, {0.0f, false}, {-0.000005f, false}, {-0.00002f, true}, {-1.0f, true}};
-  for (const Case& c : kCases) EXPECT_EQ(set.isPointLit(0.3f, 0.2f, c.z), c.lit) << c.z;
+  for (const Case& c : kCases) EXPECT_EQ(set.isPointLit(0.3f, 0.2f, c.z, Tolerances{}), c.lit) << c.z;
+  // The tolerance handed down decides: 5e-6 behind is past the fine one.
+  EXPECT_TRUE(set.isPointLit(0.3f, 0.2f, -0.000005f, kFineTolerances));
 }
 
 TEST(ShadowBspTest, EmptyClearedAndNullTreesAreLit) {
   ShadowBsp set;
-  EXPECT_TRUE(set.isPointLit(0, 0, 1));
+  EXPECT_TRUE(set.isPointLit(0, 0, 1, Tolerances{}));
   LinkedList<BspPolygon> empty;
-  set.addTree(empty);
+  set.addTree(empty, Tolerances{});
   ASSERT_EQ(set.trees.count, 1);
   EXPECT_EQ(set.trees.head->payload, nullptr);
-  EXPECT_TRUE(set.isPointLit(0, 0, 1));
+  EXPECT_TRUE(set.isPointLit(0, 0, 1, Tolerances{}));
 
   LinkedList<BspPolygon> floor;
   appendFloor(floor);
-  set.addTree(floor);
+  set.addTree(floor, Tolerances{});
   set.workVertices.append();
   set.planes.append(Plane(0, 0, 1, 0));
-  EXPECT_FALSE(set.isPointLit(0, 0, 1));
+  EXPECT_FALSE(set.isPointLit(0, 0, 1, Tolerances{}));
   set.clear();
   EXPECT_EQ(set.trees.count, 0);
   EXPECT_EQ(set.workVertices.count, 0);
   EXPECT_EQ(set.planes.count, 0);
-  EXPECT_TRUE(set.isPointLit(0, 0, 1));
+  EXPECT_TRUE(set.isPointLit(0, 0, 1, Tolerances{}));
 
-  set.addTree(empty);
+  set.addTree(empty, Tolerances{});
   EXPECT_EQ(set.trees.count, 1);
   EXPECT_EQ(set.trees.head->payload, nullptr);
-  EXPECT_TRUE(set.isPointLit(0, 0, 1));
+  EXPECT_TRUE(set.isPointLit(0, 0, 1, Tolerances{}));
 }
 
 TEST(ShadowBspTest, FirstShadowingTreeDecides) {
@@ -71,11 +73,11 @@ TEST(ShadowBspTest, FirstShadowingTreeDecides) {
   LinkedList<BspPolygon> high;
   appendFloor(low, 0.0f);
   appendFloor(high, 5.0f);
-  set.addTree(low);
-  set.addTree(high);
-  EXPECT_TRUE(set.isPointLit(0, 0, -1));
-  EXPECT_FALSE(set.isPointLit(0, 0, 1));  // lit by the second, shadowed by the first
-  EXPECT_FALSE(set.isPointLit(0, 0, 6));
+  set.addTree(low, Tolerances{});
+  set.addTree(high, Tolerances{});
+  EXPECT_TRUE(set.isPointLit(0, 0, -1, Tolerances{}));
+  EXPECT_FALSE(set.isPointLit(0, 0, 1, Tolerances{}));  // lit by the second, shadowed by the first
+  EXPECT_FALSE(set.isPointLit(0, 0, 6, Tolerances{}));
 }
 
 // The splitting plane z = 0 against single triangles.
@@ -87,7 +89,7 @@ struct CutCase {
 };
 
 TEST(ShadowBspTest, SplitShadowPolygonCases) {
-  const float e = 0.0005f;  // a crossing within coplanarTolerance of the edge end
+  const float e = 0.0005f;  // a crossing within the coplanar tolerance of the edge end
   const CutCase kCases[] = {
       {"all in front", {{{0, 0, 1}, {1, 0, 1}, {0, 1, 2}}}, 1, 0},
       {"all behind", {{{0, 0, -1}, {1, 0, -1}, {0, 1, -2}}}, 0, 1},
@@ -104,7 +106,7 @@ TEST(ShadowBspTest, SplitShadowPolygonCases) {
   for (const CutCase& c : kCases) {
     LinkedList<BspTriangle> front;
     LinkedList<BspTriangle> back;
-    splitShadowPolygon(c.triangle, 0, 0, 1, 0, front, back);
+    splitShadowPolygon(c.triangle, 0, 0, 1, 0, front, back, Tolerances{});
     EXPECT_EQ(front.count, c.frontCount) << c.name;
     EXPECT_EQ(back.count, c.backCount) << c.name;
   }
@@ -114,7 +116,7 @@ TEST(ShadowBspTest, CutPiecesKeepWindingAndMeetThePlane) {
   LinkedList<BspTriangle> front;
   LinkedList<BspTriangle> back;
   const BspTriangle t{{{0, 0, 1}, {2, 0, -1}, {0, 2, -1}}};
-  splitShadowPolygon(t, 0, 0, 1, 0, front, back);
+  splitShadowPolygon(t, 0, 0, 1, 0, front, back, Tolerances{});
   ASSERT_EQ(front.count, 1);
   const BspTriangle& a = front.head->payload;
   EXPECT_EQ(a.corners[0].z, 1.0f);
@@ -129,11 +131,9 @@ TEST(ShadowBspTest, CutPiecesKeepWindingAndMeetThePlane) {
 TEST(ShadowBspTest, CentroidTestUsesFixedThreshold) {
   const BspTriangle at{{{0, 0, -0.000009f}, {1, 0, -0.000009f}, {0, 1, -0.000009f}}};
   const BspTriangle past{{{0, 0, -0.000011f}, {1, 0, -0.000011f}, {0, 1, -0.000011f}}};
-  const float saved = pointTolerance;
-  pointTolerance = 1e-7f;  // a fine scene does not move the centroid test
+  // The test takes no tolerances: a fine scene does not move it.
   EXPECT_TRUE(triangleCentroidInFront(at, 0, 0, 1, 0));
   EXPECT_FALSE(triangleCentroidInFront(past, 0, 0, 1, 0));
-  pointTolerance = saved;
 }
 
 // Two polygons: the second straddles the first's plane and is divided, so the
@@ -147,16 +147,16 @@ TEST(ShadowBspTest, SecondPolygonIsDividedByTheFirst) {
   wall.normal = Vec3(1, 0, 0);
   wall.point = Vec3(0, 0, 0);
   ShadowBsp set;
-  set.addTree(polygons);
+  set.addTree(polygons, Tolerances{});
   const ShadowNode* root = set.trees.head->payload;
   ASSERT_EQ(root->front->kind, kShadowNodeSplit);
   ASSERT_EQ(root->back->kind, kShadowNodeSplit);
   EXPECT_FLOAT_EQ(root->front->plane.a, 1.0f);
   // The last plane that divides a region decides: the wall on both sides.
-  EXPECT_FALSE(set.isPointLit(0.5f, 0, 0.5f));
-  EXPECT_TRUE(set.isPointLit(-0.5f, 0, 0.5f));
-  EXPECT_FALSE(set.isPointLit(0.5f, 0, -0.5f));
-  EXPECT_TRUE(set.isPointLit(-0.5f, 0, -0.5f));
+  EXPECT_FALSE(set.isPointLit(0.5f, 0, 0.5f, Tolerances{}));
+  EXPECT_TRUE(set.isPointLit(-0.5f, 0, 0.5f, Tolerances{}));
+  EXPECT_FALSE(set.isPointLit(0.5f, 0, -0.5f, Tolerances{}));
+  EXPECT_TRUE(set.isPointLit(-0.5f, 0, -0.5f, Tolerances{}));
 }
 
 }  // namespace

@@ -26,16 +26,16 @@ TEST(SolidBspTest, NoTreeContainsNothing) {
   EXPECT_EQ(bsp.root, nullptr);
   EXPECT_EQ(bsp.polygonCapacity, 0);
   EXPECT_EQ(bsp.vertexCapacity, 0);
-  EXPECT_FALSE(bsp.containsPoint(0, 0, 0));
+  EXPECT_FALSE(bsp.containsPoint(0, 0, 0, Tolerances{}));
   LinkedList<BspPolygon> empty;
-  EXPECT_EQ(SolidBsp::buildNode(empty, 1.0f), nullptr);
+  EXPECT_EQ(SolidBsp::buildNode(empty, 1.0f, Tolerances{}), nullptr);
 }
 
 TEST(SolidBspTest, OnePolygonGivesEmptyFrontAndSolidBack) {
   LinkedList<BspPolygon> polygons;
   appendBspFloor(polygons);
   SolidBsp bsp;
-  bsp.root = SolidBsp::buildNode(polygons, -1.0f);
+  bsp.root = SolidBsp::buildNode(polygons, -1.0f, Tolerances{});
   ASSERT_NE(bsp.root, nullptr);
   EXPECT_EQ(bsp.root->kind, kSolidNodeSplit);
   EXPECT_EQ(bsp.root->plane[2], 2.0f);  // the normal as given
@@ -45,10 +45,12 @@ TEST(SolidBspTest, OnePolygonGivesEmptyFrontAndSolidBack) {
     float z;
     bool inside;
   };
-  // Plane distance is 2z: a point on the plane, or less than pointTolerance
-  // behind it, is in front.
+  // Plane distance is 2z: a point on the plane, or less than the point
+  // tolerance behind it, is in front.
   const Case kCases[] = {{1.0f, false}, {0.0f, false}, {-0.000004f, false}, {-0.00001f, true}, {-1.0f, true}};
-  for (const Case& c : kCases) EXPECT_EQ(bsp.containsPoint(0.5f, 0.5f, c.z), c.inside) << c.z;
+  for (const Case& c : kCases) EXPECT_EQ(bsp.containsPoint(0.5f, 0.5f, c.z, Tolerances{}), c.inside) << c.z;
+  // The tolerance handed down decides: 8e-6 behind is past the fine one.
+  EXPECT_TRUE(bsp.containsPoint(0.5f, 0.5f, -0.000004f, kFineTolerances));
   bsp.planes.append(PlaneD(0, 0, 1, 0));
   bsp.destroy();
   EXPECT_EQ(bsp.root, nullptr);
@@ -62,11 +64,11 @@ TEST(SolidBspTest, UnitCubeHoldsItsCentre) {
   Vec3 c{};
   cube.boundingBoxCentre(c);
   SolidBsp bsp;
-  bsp.buildFromMesh(cube, 1.0f, -1.0f);
-  EXPECT_TRUE(bsp.containsPoint(c.x, c.y, c.z));
-  EXPECT_TRUE(bsp.containsPoint(c.x + 0.49f, c.y - 0.49f, c.z + 0.49f));
-  EXPECT_FALSE(bsp.containsPoint(c.x + 2.0f, c.y, c.z));
-  EXPECT_FALSE(bsp.containsPoint(c.x, c.y, c.z - 2.0f));
+  bsp.buildFromMesh(cube, 1.0f, -1.0f, Tolerances{});
+  EXPECT_TRUE(bsp.containsPoint(c.x, c.y, c.z, Tolerances{}));
+  EXPECT_TRUE(bsp.containsPoint(c.x + 0.49f, c.y - 0.49f, c.z + 0.49f, Tolerances{}));
+  EXPECT_FALSE(bsp.containsPoint(c.x + 2.0f, c.y, c.z, Tolerances{}));
+  EXPECT_FALSE(bsp.containsPoint(c.x, c.y, c.z - 2.0f, Tolerances{}));
   // Six coplanar pairs: six regions in the face marks.
   uint32_t highest = 0;
   for (int32_t f = 0; f < cube.faceCount; ++f) highest = cube.faces[f].mark > highest ? cube.faces[f].mark : highest;
@@ -75,9 +77,9 @@ TEST(SolidBspTest, UnitCubeHoldsItsCentre) {
   // The complement: the outside is solid.
   cube.clearMarks();
   SolidBsp outside;
-  outside.buildFromMesh(cube, -1.0f, -1.0f);
-  EXPECT_FALSE(outside.containsPoint(c.x, c.y, c.z));
-  EXPECT_TRUE(outside.containsPoint(c.x + 2.0f, c.y, c.z));
+  outside.buildFromMesh(cube, -1.0f, -1.0f, Tolerances{});
+  EXPECT_FALSE(outside.containsPoint(c.x, c.y, c.z, Tolerances{}));
+  EXPECT_TRUE(outside.containsPoint(c.x + 2.0f, c.y, c.z, Tolerances{}));
 }
 
 TEST(SolidBspTest, SplitSolidPolygonCases) {
@@ -103,24 +105,24 @@ TEST(SolidBspTest, SplitSolidPolygonCases) {
   for (const Case& c : kCases) {
     LinkedList<BspTriangle> front;
     LinkedList<BspTriangle> back;
-    splitSolidPolygon(c.buildSign, c.triangle, 0, 0, 1, 0, front, back);
+    splitSolidPolygon(c.buildSign, c.triangle, 0, 0, 1, 0, front, back, Tolerances{});
     EXPECT_EQ(front.count, c.frontCount) << c.name;
     EXPECT_EQ(back.count, c.backCount) << c.name;
   }
-  // The centroid test reads pointTolerance.
+  // The centroid test reads the point tolerance.
   const BspTriangle low{{{0, 0, 0.000009f}, {1, 0, 0.000009f}, {0, 1, 0.000009f}}};
-  EXPECT_FALSE(polygonCentroidInFront(low, 0, 0, 1, 0));
-  EXPECT_TRUE(polygonCentroidInFront(low, 0, 0, 1, 0.00001f));
+  EXPECT_FALSE(polygonCentroidInFront(low, 0, 0, 1, 0, Tolerances{}));
+  EXPECT_TRUE(polygonCentroidInFront(low, 0, 0, 1, 0.00001f, Tolerances{}));
 }
 
 // Two corners on the plane and the third exactly at the threshold: no corner
 // qualifies as lone, and the first crossing is 0/0. A crossing that is not a
 // number never cuts; the triangle goes whole by its centroid, with no NaN corner.
 TEST(SolidBspTest, UndefinedCrossingDoesNotCut) {
-  const BspTriangle t{{{0, 0, 0}, {1, 0, 0}, {0, 1, -pointTolerance}}};
+  const BspTriangle t{{{0, 0, 0}, {1, 0, 0}, {0, 1, -Tolerances{}.point}}};
   LinkedList<BspTriangle> front;
   LinkedList<BspTriangle> back;
-  splitSolidPolygon(-1.0f, t, 0, 0, 1, 0, front, back);
+  splitSolidPolygon(-1.0f, t, 0, 0, 1, 0, front, back, Tolerances{});
   EXPECT_EQ(front.count, 0);
   ASSERT_EQ(back.count, 1);
   for (const Vec3& c : back.head->payload.corners) EXPECT_FALSE(std::isnan(c.x) || std::isnan(c.y) || std::isnan(c.z));
@@ -161,7 +163,7 @@ TEST(SolidBspTest, SplitPolygonsCutsAFaceIntoThreeTaggedPieces) {
   LinkedList<BspPolygon> polygons;
   appendBspFloor(polygons);
   SolidBsp bsp;
-  bsp.root = SolidBsp::buildNode(polygons, 1.0f);
+  bsp.root = SolidBsp::buildNode(polygons, 1.0f, Tolerances{});
   // Face 0 crosses z = 0 (one corner above), face 1 lies below, face 2 above.
   CutArrays arrays({{0, 0, 1}, {2, 0, -1}, {0, 2, -1}, {0, 0, -2}, {1, 0, -2}, {0, 0, 3}, {1, 0, 3}},
                    {{0, 1, 2}, {3, 4, 2}, {5, 6, 0}}, 4);
@@ -171,7 +173,7 @@ TEST(SolidBspTest, SplitPolygonsCutsAFaceIntoThreeTaggedPieces) {
   bsp.vertexCount = 7;
   bsp.polygonCapacity = 7;
   bsp.vertexCapacity = 11;
-  bsp.splitPolygons(0, 0, bsp.root, -1.0f);
+  bsp.splitPolygons(0, 0, bsp.root, -1.0f, Tolerances{});
   ASSERT_EQ(bsp.polygonCount, 5);
   ASSERT_EQ(bsp.vertexCount, 9);
   const TriangulatedFace* f = arrays.faces.data();
@@ -218,7 +220,7 @@ TEST(SolidBspTest, SplitPolygonsRespectsCapacities) {
   LinkedList<BspPolygon> polygons;
   appendBspFloor(polygons);
   SolidBsp bsp;
-  bsp.root = SolidBsp::buildNode(polygons, 1.0f);
+  bsp.root = SolidBsp::buildNode(polygons, 1.0f, Tolerances{});
   for (const Case& c : kCases) {
     CutArrays arrays({{0, 0, 1}, {2, 0, -1}, {0, 2, -1}}, {{0, 1, 2}}, 4);
     const std::vector<TriangulatedFace> before = arrays.faces;
@@ -229,7 +231,7 @@ TEST(SolidBspTest, SplitPolygonsRespectsCapacities) {
     bsp.vertexCount = 3;
     bsp.polygonCapacity = 1 + c.polygonRoom;
     bsp.vertexCapacity = 3 + c.vertexRoom;
-    bsp.splitPolygons(0, 0, bsp.root, -1.0f);
+    bsp.splitPolygons(0, 0, bsp.root, -1.0f, Tolerances{});
     EXPECT_EQ(bsp.polygonCount, c.cut ? 3 : 1);
     EXPECT_EQ(bsp.vertexCount, c.cut ? 5 : 3);
     if (!c.cut) {
@@ -270,7 +272,7 @@ TEST(SolidBspTest, SplitPolygonsStopsWhereTagsRunOut) {
     bsp.vertices = arrays.vertices.data();
     bsp.polygonCount = 2;
     bsp.vertexCount = 6;
-    bsp.splitPolygons(0, 0, bsp.root, -1.0f);
+    bsp.splitPolygons(0, 0, bsp.root, -1.0f, Tolerances{});
     EXPECT_EQ(arrays.faces[0].mark, c.mark) << c.levels;
     EXPECT_EQ(arrays.faces[1].mark, kSolidCutOutside) << c.levels;
   }
@@ -290,7 +292,7 @@ TEST(SolidBspTest, OutlinesBuildTheLightVolume) {
   outlines.append(Outline{&loop});
   outlines.append(Outline{nullptr});
   SolidBsp bsp;
-  bsp.buildFromOutlines(mesh, outlines, -1.0f, 1.0f, 0, 0, 4);
+  bsp.buildFromOutlines(mesh, outlines, -1.0f, 1.0f, 0, 0, 4, Tolerances{});
   ASSERT_NE(bsp.root, nullptr);
   int splits = 0;
   for (const SolidNode* n = bsp.root; n->kind == kSolidNodeSplit; n = n->back) ++splits;
@@ -299,10 +301,10 @@ TEST(SolidBspTest, OutlinesBuildTheLightVolume) {
   for (const SolidNode* n = bsp.root; n->kind == kSolidNodeSplit; n = n->back) {
     EXPECT_NEAR(n->plane[2] * 4 + n->plane[3], 0.0f, 1e-6f);
   }
-  EXPECT_TRUE(bsp.containsPoint(0, 0, -2));
-  EXPECT_TRUE(bsp.containsPoint(0.9f, 0.9f, 0.1f));
-  EXPECT_FALSE(bsp.containsPoint(3, 0, 0));
-  EXPECT_FALSE(bsp.containsPoint(0, 3, 0));
+  EXPECT_TRUE(bsp.containsPoint(0, 0, -2, Tolerances{}));
+  EXPECT_TRUE(bsp.containsPoint(0.9f, 0.9f, 0.1f, Tolerances{}));
+  EXPECT_FALSE(bsp.containsPoint(3, 0, 0, Tolerances{}));
+  EXPECT_FALSE(bsp.containsPoint(0, 3, 0, Tolerances{}));
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ ShadowNode* halfSpaceTree(float at) {
   p.normal = Vec3(1, 0, 0);
   p.point = Vec3(at, 0, 0);
   p.triangles.append(BspTriangle{{{at, 0, 0}, {at, 1, 0}, {at, 0, 1}}});
-  return ShadowBsp::buildTree(polygons);
+  return ShadowBsp::buildTree(polygons, Tolerances{});
 }
 
 struct OwnedSplitTree {
@@ -71,7 +71,7 @@ TEST(ShadowSplitFacesTest, CutAlongTheShadowSharesCrossingsAndSortsThePieces) {
   quad.mesh.faces[0].texture = 0x8005;  // carried through the signed work field
   quad.mesh.faces[0].material = 7;
   ShadowBsp set;
-  OwnedResult result(set.splitFacesForPointLight(tree.root, quad.mesh, 1, kShadowSplitFacesLight.x, kShadowSplitFacesLight.y, kShadowSplitFacesLight.z));
+  OwnedResult result(set.splitFacesForPointLight(tree.root, quad.mesh, 1, kShadowSplitFacesLight.x, kShadowSplitFacesLight.y, kShadowSplitFacesLight.z, Tolerances{}));
   // Three crossings: the two outer edges and the diagonal, which both faces share.
   ASSERT_EQ(result->vertexCount, 7);
   ASSERT_EQ(result->faceCount, 6);
@@ -122,7 +122,7 @@ TEST(ShadowSplitFacesTest, WhollyLitOrWhollyShadowedGivesAClone) {
     quad.mesh.copyFlag = 1;
     quad.mesh.worldIndex = 9;
     ShadowBsp set;
-    OwnedResult result(set.splitFacesForPointLight(tree.root, quad.mesh, c.bit, kShadowSplitFacesLight.x, kShadowSplitFacesLight.y, kShadowSplitFacesLight.z));
+    OwnedResult result(set.splitFacesForPointLight(tree.root, quad.mesh, c.bit, kShadowSplitFacesLight.x, kShadowSplitFacesLight.y, kShadowSplitFacesLight.z, Tolerances{}));
     ASSERT_EQ(result->vertexCount, 4);
     ASSERT_EQ(result->faceCount, 2);
     for (int32_t f = 0; f < 2; ++f) {
@@ -143,11 +143,11 @@ TEST(ShadowSplitFacesTest, MarksComeBackSignExtendedAndTurnedAwayFacesLoseTheBit
   // From below the floor every face is turned away: all lose the bit, so the
   // result is a clone without it.
   {
-    OwnedResult below(set.splitFacesForPointLight(tree.root, quad.mesh, 1, 0, 10, 0));
+    OwnedResult below(set.splitFacesForPointLight(tree.root, quad.mesh, 1, 0, 10, 0, Tolerances{}));
     ASSERT_EQ(below->faceCount, 2);
     for (int32_t f = 0; f < 2; ++f) EXPECT_EQ(below->faces[f].mark, 0x8000u);
   }
-  OwnedResult result(set.splitFacesForPointLight(tree.root, quad.mesh, 1, kShadowSplitFacesLight.x, kShadowSplitFacesLight.y, kShadowSplitFacesLight.z));
+  OwnedResult result(set.splitFacesForPointLight(tree.root, quad.mesh, 1, kShadowSplitFacesLight.x, kShadowSplitFacesLight.y, kShadowSplitFacesLight.z, Tolerances{}));
   ASSERT_EQ(result->faceCount, 6);
   for (int32_t f = 0; f < result->faceCount; ++f) {
     const uint32_t expected = centreX(*result.mesh, f) < 0.3f ? 0xFFFF8001u : 0xFFFF8000u;
@@ -165,7 +165,7 @@ TEST(ShadowSplitFacesTest, ThinFaceIsCutWhateverItsMark) {
   mesh.mesh.faces[0].mark = 1;
   mesh.mesh.faces[1].mark = 1;
   ShadowBsp set;
-  OwnedResult result(set.splitFacesForPointLight(tree.root, mesh.mesh, 1, kShadowSplitFacesLight.x, kShadowSplitFacesLight.y, kShadowSplitFacesLight.z));
+  OwnedResult result(set.splitFacesForPointLight(tree.root, mesh.mesh, 1, kShadowSplitFacesLight.x, kShadowSplitFacesLight.y, kShadowSplitFacesLight.z, Tolerances{}));
   EXPECT_EQ(result->faceCount, 9);  // the thin face cut too
 }
 
@@ -184,7 +184,7 @@ TEST(ShadowSplitFacesTest, DirectionalLightFacesAgainstItsDirection) {
   for (const Case& c : kCases) {
     quad.mesh.objectType = c.objectType;
     OwnedResult result(
-        set.splitFacesForDirectionalLight(tree.root, quad.mesh, 1, c.direction.x, c.direction.y, c.direction.z));
+        set.splitFacesForDirectionalLight(tree.root, quad.mesh, 1, c.direction.x, c.direction.y, c.direction.z, Tolerances{}));
     EXPECT_EQ(result->faceCount, c.faces) << c.direction.y << " " << c.objectType;
     EXPECT_EQ(result->objectType, c.objectType);
   }
@@ -194,14 +194,14 @@ TEST(ShadowSplitFacesTest, NullRootAndFullWorkArrayKeepTheMesh) {
   OwnedMesh quad;
   makeQuad(quad.mesh, 1);
   ShadowBsp set;
-  EXPECT_EQ(set.splitFacesForPointLight(nullptr, quad.mesh, 1, kShadowSplitFacesLight.x, kShadowSplitFacesLight.y, kShadowSplitFacesLight.z), nullptr);
-  EXPECT_FALSE(set.meshInPointLightShadow(quad.mesh, nullptr, kShadowSplitFacesLight.x, kShadowSplitFacesLight.y, kShadowSplitFacesLight.z));
+  EXPECT_EQ(set.splitFacesForPointLight(nullptr, quad.mesh, 1, kShadowSplitFacesLight.x, kShadowSplitFacesLight.y, kShadowSplitFacesLight.z, Tolerances{}), nullptr);
+  EXPECT_FALSE(set.meshInPointLightShadow(quad.mesh, nullptr, kShadowSplitFacesLight.x, kShadowSplitFacesLight.y, kShadowSplitFacesLight.z, Tolerances{}));
   OwnedSplitTree tree{halfSpaceTree(0.3f)};
   set.splitFaceLimit = 3;  // the two faces fit, their pieces do not
-  EXPECT_EQ(set.splitFacesForPointLight(tree.root, quad.mesh, 1, kShadowSplitFacesLight.x, kShadowSplitFacesLight.y, kShadowSplitFacesLight.z), nullptr);
+  EXPECT_EQ(set.splitFacesForPointLight(tree.root, quad.mesh, 1, kShadowSplitFacesLight.x, kShadowSplitFacesLight.y, kShadowSplitFacesLight.z, Tolerances{}), nullptr);
   expectWorkListsEmpty(set);
   set.splitFaceLimit = 6;
-  OwnedResult result(set.splitFacesForPointLight(tree.root, quad.mesh, 1, kShadowSplitFacesLight.x, kShadowSplitFacesLight.y, kShadowSplitFacesLight.z));
+  OwnedResult result(set.splitFacesForPointLight(tree.root, quad.mesh, 1, kShadowSplitFacesLight.x, kShadowSplitFacesLight.y, kShadowSplitFacesLight.z, Tolerances{}));
   EXPECT_EQ(result->faceCount, 6);
 }
 
@@ -232,7 +232,7 @@ TEST(ShadowSplitFacesTest, CrossingsNearAnEdgeEndUseTheEnd) {
     }
     set.planes.append(Plane(1, 0, 0, -c.at));
     std::vector<TriangulatedFace> faces{face};
-    ASSERT_TRUE(set.splitFacesByPlanes(0, faces));
+    ASSERT_TRUE(set.splitFacesByPlanes(0, faces, Tolerances{}));
     EXPECT_EQ(set.workVertices.count, 3 + c.newVertices);
     EXPECT_EQ(set.pieceFaces.count, c.pieces);
   }
@@ -249,7 +249,7 @@ TEST(ShadowSplitFacesTest, CrossingsNearAnEdgeEndUseTheEnd) {
   }
   set.planes.append(Plane(1, 0, 0, -0.999f));
   std::vector<TriangulatedFace> faces{face};
-  ASSERT_TRUE(set.splitFacesByPlanes(0, faces));
+  ASSERT_TRUE(set.splitFacesByPlanes(0, faces, Tolerances{}));
   EXPECT_EQ(set.workVertices.count, 4);  // only the crossing on A-C is new
   ASSERT_EQ(set.pieceFaces.count, 3);
   const TriangulatedFace& first = set.pieceFaces.head->payload;
@@ -259,7 +259,7 @@ TEST(ShadowSplitFacesTest, CrossingsNearAnEdgeEndUseTheEnd) {
 }
 
 // One face pushed through the tree of the plane x = at (x > at shadowed), A
-// alone in front: crossings within coplanarTolerance of A send the face whole
+// alone in front: crossings within the coplanar tolerance of A send the face whole
 // to the lit side of B and C, crossings near B and C whole to A's side.
 TEST(ShadowSplitFacesTest, FacePushedThroughATreeCutsOrGoesWhole) {
   struct Case {
@@ -288,7 +288,7 @@ TEST(ShadowSplitFacesTest, FacePushedThroughATreeCutsOrGoesWhole) {
     LinkedList<TriangulatedFace> faces;
     faces.append(face);
     set.shadowHit = 0;
-    set.splitPolygonByTree(tree.root, faces);
+    set.splitPolygonByTree(tree.root, faces, Tolerances{});
     EXPECT_EQ(set.shadowHit, c.shadowed ? 1u : 0u);
     EXPECT_EQ(set.workVertices.count, c.workVertices);
   }
@@ -300,14 +300,14 @@ TEST(ShadowSplitFacesTest, PlanesAreCollectedOnceEachInPreOrder) {
   };
   const auto leaf = [](uint8_t kind) { return new ShadowNode{kind, nullptr, nullptr, Plane{}}; };
   // Root x = 0; its front holds the opposite plane (offset within 10 x
-  // pointTolerance) and then 2x = -1, not normalised; its back y = 0.
+  // the point tolerance) and then 2x = -1, not normalised; its back y = 0.
   ShadowNode* const root =
       split(1, 0, 0, 0,
             split(-1, 0, 0, 0.00005f, split(2, 0, 0, 1, leaf(0), leaf(1)), leaf(1)),
             split(0, 1, 0, 0, leaf(0), leaf(1)));
   OwnedSplitTree tree{root};
   ShadowBsp set;
-  set.collectTreePlanes(root);
+  set.collectTreePlanes(root, Tolerances{});
   ASSERT_EQ(set.planes.count, 3);
   const Plane expected[3] = {{1, 0, 0, 0}, {1, 0, 0, 0.5f}, {0, 1, 0, 0}};
   int i = 0;
@@ -324,8 +324,8 @@ TEST(ShadowSplitFacesTest, MeshTestFindsShadowOnFacesTurnedToTheLight) {
   LinkedList<BspPolygon> aside;
   appendSquareOccluder(over, Vec3(0, -5, 0), 1.0f, kShadowSplitFacesLight);
   appendSquareOccluder(aside, Vec3(40, -5, 0), 1.0f, kShadowSplitFacesLight);
-  set.addTree(over);
-  set.addTree(aside);
+  set.addTree(over, Tolerances{});
+  set.addTree(aside, Tolerances{});
   const ShadowNode* const overRoot = set.trees.head->payload;
   const ShadowNode* const asideRoot = set.trees.tail->payload;
   OwnedMesh floor;
@@ -344,11 +344,11 @@ TEST(ShadowSplitFacesTest, MeshTestFindsShadowOnFacesTurnedToTheLight) {
       {"no tree", nullptr, kShadowSplitFacesLight, false},
   };
   for (const Case& c : kCases) {
-    EXPECT_EQ(set.meshInPointLightShadow(floor.mesh, c.root, c.light.x, c.light.y, c.light.z), c.shadowed) << c.name;
+    EXPECT_EQ(set.meshInPointLightShadow(floor.mesh, c.root, c.light.x, c.light.y, c.light.z, Tolerances{}), c.shadowed) << c.name;
     expectWorkListsEmpty(set);
   }
-  EXPECT_TRUE(set.meshInDirectionalShadow(floor.mesh, overRoot, 0, 1, 0));
-  EXPECT_FALSE(set.meshInDirectionalShadow(floor.mesh, overRoot, 0, -1, 0));
+  EXPECT_TRUE(set.meshInDirectionalShadow(floor.mesh, overRoot, 0, 1, 0, Tolerances{}));
+  EXPECT_FALSE(set.meshInDirectionalShadow(floor.mesh, overRoot, 0, -1, 0, Tolerances{}));
 }
 
 // The whole-triangle descent answers as one descent per sample: floor faces
@@ -367,8 +367,8 @@ TEST(ShadowSplitFacesTest, WholeTriangleSamplingAnswersAsPointByPoint) {
     for (int32_t f = 0; f < floor.mesh.faceCount; ++f) {
       const TriangulatedFace face = sampledFace(floor.mesh, f);
       const bool expected = sampleTrianglePointByPoint(tree->payload, face);
-      ASSERT_EQ(sampler.needsCut(tree->payload, face), expected) << f;
-      ASSERT_EQ(shadowTreeSampleTriangle(tree->payload, face), expected) << f;
+      ASSERT_EQ(sampler.needsCut(tree->payload, face, Tolerances{}), expected) << f;
+      ASSERT_EQ(shadowTreeSampleTriangle(tree->payload, face, Tolerances{}), expected) << f;
       (expected ? cut : whole) += 1;
     }
   }
@@ -394,7 +394,7 @@ TEST(ShadowSplitFacesTest, WholeTriangleSamplingAnswersAsPointByPoint) {
       polygon.normal = ac.cross(ab.x, ab.y, ab.z);
       polygon.point = a;
     }
-    OwnedSplitTree tree{ShadowBsp::buildTree(polygons)};
+    OwnedSplitTree tree{ShadowBsp::buildTree(polygons, Tolerances{})};
     const ShadowNode* const firstPlane = tree.root;
     for (int k = 0; k < 60; ++k) {
       MeshVertex corners[3]{};
@@ -419,7 +419,7 @@ TEST(ShadowSplitFacesTest, WholeTriangleSamplingAnswersAsPointByPoint) {
       TriangulatedFace face{};
       for (int i = 0; i < 3; ++i) face.vp[i] = &corners[i];
       const bool expected = sampleTrianglePointByPoint(tree.root, face);
-      ASSERT_EQ(sampler.needsCut(tree.root, face), expected) << t << " " << k;
+      ASSERT_EQ(sampler.needsCut(tree.root, face, Tolerances{}), expected) << t << " " << k;
       (expected ? cut : whole) += 1;
     }
   }

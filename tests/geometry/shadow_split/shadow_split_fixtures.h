@@ -11,6 +11,7 @@
 #include "geometry/bsp/shadow_bsp.h"
 #include "geometry/mesh/mesh_object.h"
 #include "geometry/shadow_split/shadow_sampling.h"
+#include "geometry/tolerances.h"
 
 namespace kro {
 
@@ -88,7 +89,7 @@ inline void addOccluderTrees(ShadowBsp& set, int columns, int rows, float step, 
       const Vec3 centre(step * (static_cast<float>(c) - 0.5f * static_cast<float>(columns - 1)), y,
                         step * (static_cast<float>(r) - 0.5f * static_cast<float>(rows - 1)));
       appendSquareOccluder(polygons, centre, half, light);
-      set.addTree(polygons);
+      set.addTree(polygons, Tolerances{});
     }
   }
 }
@@ -97,7 +98,7 @@ inline void addOccluderTrees(ShadowBsp& set, int columns, int rows, float step, 
 // stopping at the first point that ends in a leaf that is not lit.
 inline bool sampleTrianglePointByPoint(const ShadowNode* root, const TriangulatedFace& face) {
   if (root == nullptr) return true;
-  const float threshold = shadowSampleThreshold();
+  const float threshold = shadowSampleThreshold(Tolerances{});
   const auto shadowedAt = [&](float u, float v) {
     const Vec3 p = shadowSamplePoint(face.vp[0]->worldPosition, face.vp[1]->worldPosition, face.vp[2]->worldPosition,
                                      u, v);

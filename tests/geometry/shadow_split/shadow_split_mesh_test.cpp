@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "geometry/bsp/shadow_bsp.h"
+#include "geometry/tolerances.h"
 #include "tests/geometry/mesh_fixtures.h"
 #include "tests/geometry/shadow_split/shadow_split_fixtures.h"
 
@@ -45,13 +46,13 @@ float markedArea(const MeshObject& mesh, uint32_t mark) {
 TEST(ShadowSplitMeshTest, ShadowedPartOfAFloorLosesTheBitAndIsRetriangulated) {
   ShadowBsp set;
   LinkedList<BspPolygon> empty;
-  set.addTree(empty);  // a null root shadows nothing
+  set.addTree(empty, Tolerances{});  // a null root shadows nothing
   LinkedList<BspPolygon> occluder;
   appendSquareOccluder(occluder, Vec3(0, -5, 0), 0.75f, kShadowSplitMeshLight);
-  set.addTree(occluder);
+  set.addTree(occluder, Tolerances{});
   OwnedMesh floor;
   makeShadowFloor(floor.mesh, 8, 8, 16.0f);
-  OwnedResult result(set.splitMeshForPointLight(floor.mesh, 1, kShadowSplitMeshLight.x, kShadowSplitMeshLight.y, kShadowSplitMeshLight.z));
+  OwnedResult result(set.splitMeshForPointLight(floor.mesh, 1, kShadowSplitMeshLight.x, kShadowSplitMeshLight.y, kShadowSplitMeshLight.z, Tolerances{}));
   EXPECT_NEAR(markedArea(*result.mesh, 0), 9.0f, 1e-3f);
   EXPECT_NEAR(markedArea(*result.mesh, 1), 256.0f - 9.0f, 1e-2f);
   for (int32_t f = 0; f < result->faceCount; ++f) {
@@ -62,7 +63,7 @@ TEST(ShadowSplitMeshTest, ShadowedPartOfAFloorLosesTheBitAndIsRetriangulated) {
   // The raw cut by the tree, for comparison: re-triangulation leaves fewer faces.
   ShadowBsp other;
   OwnedResult raw(other.splitFacesForPointLight(set.trees.tail->payload, floor.mesh, 1, kShadowSplitMeshLight.x, kShadowSplitMeshLight.y,
-                                                kShadowSplitMeshLight.z));
+                                                kShadowSplitMeshLight.z, Tolerances{}));
   EXPECT_LT(result->faceCount, raw->faceCount);
   expectPointersInto(*result.mesh);
   EXPECT_EQ(set.workVertices.count, 0);
@@ -93,7 +94,7 @@ TEST(ShadowSplitMeshTest, TurnedAwayFacesLoseTheBitOnlyUnderAShadow) {
     ShadowBsp set;
     LinkedList<BspPolygon> occluder;
     appendSquareOccluder(occluder, c.occluder, 0.75f, kShadowSplitMeshLight);
-    set.addTree(occluder);
+    set.addTree(occluder, Tolerances{});
     // A large face turned up to the light over the origin, and a face turned
     // down, away from it, off to the side.
     OwnedMesh mesh;
@@ -103,7 +104,7 @@ TEST(ShadowSplitMeshTest, TurnedAwayFacesLoseTheBitOnlyUnderAShadow) {
     ASSERT_LT(mesh.mesh.faces[0].normal.y, -0.99f);
     ASSERT_GT(mesh.mesh.faces[1].normal.y, 0.99f);
     for (int32_t f = 0; f < 2; ++f) mesh.mesh.faces[f].mark = c.mark;
-    OwnedResult result(set.splitMeshForPointLight(mesh.mesh, c.bit, kShadowSplitMeshLight.x, kShadowSplitMeshLight.y, kShadowSplitMeshLight.z));
+    OwnedResult result(set.splitMeshForPointLight(mesh.mesh, c.bit, kShadowSplitMeshLight.x, kShadowSplitMeshLight.y, kShadowSplitMeshLight.z, Tolerances{}));
     if (c.clone) {
       EXPECT_EQ(result->faceCount, 2);
     }
@@ -127,7 +128,7 @@ TEST(ShadowSplitMeshTest, WorldBoundsStartAtThePosition) {
   buildMesh(mesh.mesh, {{1, 1, 1}, {2, 1, 1}, {2, 2, 3}}, {{0, 1, 2}});
   mesh.mesh.POS = Vec3(0.5f, 0, 5);
   mesh.mesh.computeNormals(kAllFaces);
-  OwnedResult result(set.splitMeshForPointLight(mesh.mesh, 1, kShadowSplitMeshLight.x, kShadowSplitMeshLight.y, kShadowSplitMeshLight.z));
+  OwnedResult result(set.splitMeshForPointLight(mesh.mesh, 1, kShadowSplitMeshLight.x, kShadowSplitMeshLight.y, kShadowSplitMeshLight.z, Tolerances{}));
   const float expected[6] = {0.5f, 2.5f, 0, 2, 5, 8};
   for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(mesh.mesh.worldBounds[i], expected[i]) << i;
   EXPECT_FLOAT_EQ(mesh.mesh.vertices[2].worldPosition.z, 8.0f);  // the input's world transform is rewritten
@@ -141,18 +142,18 @@ TEST(ShadowSplitMeshTest, CutPastTheWorkLimitKeepsTheMesh) {
   LinkedList<BspPolygon> second;
   appendSquareOccluder(first, Vec3(0, -5, 0), 0.75f, kShadowSplitMeshLight);
   appendSquareOccluder(second, Vec3(2.5f, -5, 2.5f), 0.75f, kShadowSplitMeshLight);
-  set.addTree(first);
-  set.addTree(second);
+  set.addTree(first, Tolerances{});
+  set.addTree(second, Tolerances{});
   OwnedMesh floor;
   makeShadowFloor(floor.mesh, 8, 8, 16.0f);
   set.splitFaceLimit = 0;
   {
-    OwnedResult kept(set.splitMeshForPointLight(floor.mesh, 1, kShadowSplitMeshLight.x, kShadowSplitMeshLight.y, kShadowSplitMeshLight.z));
+    OwnedResult kept(set.splitMeshForPointLight(floor.mesh, 1, kShadowSplitMeshLight.x, kShadowSplitMeshLight.y, kShadowSplitMeshLight.z, Tolerances{}));
     EXPECT_EQ(kept->faceCount, floor.mesh.faceCount);
     EXPECT_NEAR(markedArea(*kept.mesh, 1), 256.0f, 1e-2f);
   }
   set.splitFaceLimit = kMaxShadowSplitFaces;
-  OwnedResult both(set.splitMeshForPointLight(floor.mesh, 1, kShadowSplitMeshLight.x, kShadowSplitMeshLight.y, kShadowSplitMeshLight.z));
+  OwnedResult both(set.splitMeshForPointLight(floor.mesh, 1, kShadowSplitMeshLight.x, kShadowSplitMeshLight.y, kShadowSplitMeshLight.z, Tolerances{}));
   EXPECT_NEAR(markedArea(*both.mesh, 0), 18.0f, 1e-3f);
 }
 
@@ -166,12 +167,12 @@ TEST(ShadowSplitMeshTest, SecondLightSplitsPerMask) {
   // The second light stands beside the first; its shadow overlaps the first's.
   const Vec3 light2(1, -10, 0);
   appendSquareOccluder(second, Vec3(1, -5, 0), 0.75f, light2);
-  firstSet.addTree(first);
-  secondSet.addTree(second);
+  firstSet.addTree(first, Tolerances{});
+  secondSet.addTree(second, Tolerances{});
   OwnedMesh floor;
   makeShadowFloor(floor.mesh, 8, 8, 16.0f);
-  OwnedResult once(firstSet.splitMeshForPointLight(floor.mesh, 1, kShadowSplitMeshLight.x, kShadowSplitMeshLight.y, kShadowSplitMeshLight.z));
-  OwnedResult twice(secondSet.splitMeshForPointLight(*once.mesh, 2, light2.x, light2.y, light2.z));
+  OwnedResult once(firstSet.splitMeshForPointLight(floor.mesh, 1, kShadowSplitMeshLight.x, kShadowSplitMeshLight.y, kShadowSplitMeshLight.z, Tolerances{}));
+  OwnedResult twice(secondSet.splitMeshForPointLight(*once.mesh, 2, light2.x, light2.y, light2.z, Tolerances{}));
   // Shadows: x in [-1.5, 1.5] and x in [-0.5, 2.5], both z in [-1.5, 1.5].
   EXPECT_NEAR(markedArea(*twice.mesh, 0), 2.0f * 3.0f, 1e-3f);
   EXPECT_NEAR(markedArea(*twice.mesh, 1), 1.0f * 3.0f, 1e-3f);

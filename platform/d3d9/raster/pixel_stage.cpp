@@ -368,15 +368,8 @@ struct PairShader {
     pointShaderInputs(ctx, attr, q);
     runPixelShaderPair(*ctx.draw->pixelShader, ctx.shaderDraw, q);
     if (q.depthWritten) z = q.depth;
-    uint32_t kept = ~static_cast<uint32_t>(q.killed) & 0xFFu;
-    if (ctx.merger.alphaTest) {
-      alignas(32) float alpha[8];
-      _mm256_store_ps(alpha, q.result.c[3]);
-      for (int lane = 0; lane < 8; ++lane) {
-        if (!alphaTestPasses(ctx, alpha[lane])) kept &= ~(1u << lane);
-      }
-    }
-    return kept;
+    const uint32_t kept = ~static_cast<uint32_t>(q.killed) & 0xFFu;
+    return ctx.merger.alphaTest ? kept & alphaTestPair(ctx, q.result.c[3]) : kept;
   }
 };
 

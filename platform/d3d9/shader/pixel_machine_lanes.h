@@ -59,16 +59,20 @@ struct PixelLaneMachine {
     return buffer;
   }
 
-  // The result shift, saturation and the register range (NaN clamps low),
-  // then the write mask. A scale of one is left out: it changes no value the
-  // clamps let through.
+  // The result shift, saturation or else the register range (NaN clamps
+  // low), then the write mask. A scale of one is left out: it changes no
+  // value the clamps let through. A saturated value lies in 0..1, which the
+  // range holds (maxValue >= 1): its clamp would change nothing.
   static inline void finish(const PixelPlanStep& st, V low, V high, V r[4], V* dst) {
     if (st.scale != 1.0f) {
       const V scale = L::splat(st.scale);
       eachComponent([&](int i) { r[i] = L::mul(r[i], scale); });
     }
-    if (st.saturate) eachComponent([&](int i) { r[i] = L::min(L::max(r[i], L::zero()), L::splat(1.0f)); });
-    eachComponent([&](int i) { r[i] = L::min(L::max(r[i], low), high); });
+    if (st.saturate) {
+      eachComponent([&](int i) { r[i] = L::min(L::max(r[i], L::zero()), L::splat(1.0f)); });
+    } else {
+      eachComponent([&](int i) { r[i] = L::min(L::max(r[i], low), high); });
+    }
     if (st.writeMask == 0xF) {
       eachComponent([&](int i) { dst[i] = r[i]; });
     } else {

@@ -183,6 +183,30 @@ bool alphaTestPasses(const DrawContext& ctx, float alpha) {
   return compare(m.alphaFunc, a8, m.alphaRef);
 }
 
+KRO_AVX2 uint32_t alphaTestPair(const DrawContext& ctx, WideLanes alpha) {
+  const MergerSetup& m = ctx.merger;
+  if (!m.alphaTest) return 0xFFu;
+  // alphaTestPasses's arithmetic per lane: NaN and alpha <= 0 read 0.
+  const WideLanes one = _mm256_set1_ps(1.0f);
+  const WideLanes below = _mm256_blendv_ps(one, alpha, _mm256_cmp_ps(alpha, one, _CMP_LT_OQ));
+  const WideLanes a = _mm256_blendv_ps(_mm256_setzero_ps(), below, _mm256_cmp_ps(alpha, _mm256_setzero_ps(), _CMP_GT_OQ));
+  const WideInts a8 = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(a, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
+  // Both sides lie in 0..255: the signed compares order them as unsigned ones.
+  const WideInts ref = _mm256_set1_epi32(static_cast<int>(m.alphaRef));
+  const uint32_t less = wideIntBits(_mm256_cmpgt_epi32(ref, a8)), greater = wideIntBits(_mm256_cmpgt_epi32(a8, ref));
+  const uint32_t equal = wideIntBits(_mm256_cmpeq_epi32(a8, ref));
+  switch (m.alphaFunc) {
+    case D3DCMP_NEVER: return 0u;
+    case D3DCMP_LESS: return less;
+    case D3DCMP_EQUAL: return equal;
+    case D3DCMP_LESSEQUAL: return ~greater & 0xFFu;
+    case D3DCMP_GREATER: return greater;
+    case D3DCMP_NOTEQUAL: return ~equal & 0xFFu;
+    case D3DCMP_GREATEREQUAL: return ~less & 0xFFu;
+    default: return 0xFFu;
+  }
+}
+
 namespace {
 
 inline bool depthStencilPixel(const DrawContext& ctx, bool counterClockwise, int x, int y, float z) {

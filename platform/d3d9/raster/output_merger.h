@@ -16,6 +16,9 @@ void prepareOutputMerger(DrawContext& ctx);
 
 bool alphaTestPasses(const DrawContext& ctx, float alpha);
 
+// alphaTestPasses over a pair's eight lanes: bit i set where lane i passes.
+KRO_AVX2 uint32_t alphaTestPair(const DrawContext& ctx, WideLanes alpha);
+
 // The depth and stencil tests of the lanes in mask of the quad at even (qx, qy)
 // at depths z, with the stencil and depth writes they cause. Returns the lanes
 // that go on to blending.

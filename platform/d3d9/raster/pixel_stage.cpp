@@ -323,11 +323,14 @@ struct PairShader {
     }
     WideLanes attr[kMaxAttributes];
     interpolate(w1, w2, attr);
-    PairColor color;
+    // The pair's colour stays where the shader or the stages leave it: a
+    // copy of the record was read back across its halves' stores.
+    PixelShaderPair shaded;
+    const PairColor& color = shaded.result;
     if constexpr (Path == QuadPath::kPlainPairs) {
-      runPlainTextureStagesPair(ctx, attr, color);
+      runPlainTextureStagesPair(ctx, attr, shaded.result);
     } else {
-      mask &= shade(attr, color, z);
+      mask &= shade(attr, shaded, z);
       if (late && tested) mask = depthStencil(depth, qxA, qyA, qxB, qyB, sideBySide, mask, z);
       if (mask == 0) return;
       maskA = mask & 0xFu;
@@ -359,23 +362,14 @@ struct PairShader {
            (b ? depthStencilQuad(ctx, ccw, qxB, qyB, b, highHalf(z)) << 4 : 0u);
   }
 
-  // The pixel shader over the pair: its colour, the depth it writes into z,
-  // and the lanes that neither texkill nor the alpha test drop.
-  KRO_AVX2 uint32_t shade(const WideLanes* attr, PairColor& color, WideLanes& z) const {
-    PixelShaderPair q;
+  // The pixel shader over the pair: its colour into q.result, the depth it
+  // writes into z, and the lanes that neither texkill nor the alpha test drop.
+  KRO_AVX2 uint32_t shade(const WideLanes* attr, PixelShaderPair& q, WideLanes& z) const {
     pointShaderInputs(ctx, attr, q);
     runPixelShaderPair(*ctx.draw->pixelShader, ctx.shaderDraw, q);
-    color = q.result;
     if (q.depthWritten) z = q.depth;
-    uint32_t kept = ~static_cast<uint32_t>(q.killed) & 0xFFu;
-    if (ctx.merger.alphaTest) {
-      alignas(32) float alpha[8];
-      _mm256_store_ps(alpha, color.c[3]);
-      for (int lane = 0; lane < 8; ++lane) {
-        if (!alphaTestPasses(ctx, alpha[lane])) kept &= ~(1u << lane);
-      }
-    }
-    return kept;
+    const uint32_t kept = ~static_cast<uint32_t>(q.killed) & 0xFFu;
+    return ctx.merger.alphaTest ? kept & alphaTestPair(ctx, q.result.c[3]) : kept;
   }
 };
 

@@ -33,6 +33,11 @@ KRO_AVX2 inline WideLanes wideJoin(Lanes low, Lanes high) { return _mm256_set_m1
 KRO_AVX2 inline Lanes lowHalf(WideLanes v) { return _mm256_castps256_ps128(v); }
 KRO_AVX2 inline Lanes highHalf(WideLanes v) { return _mm256_extractf128_ps(v, 1); }
 
+// The sign bits of eight integer lanes: bit i for lane i.
+KRO_AVX2 inline uint32_t wideIntBits(WideInts v) {
+  return static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(v)));
+}
+
 // saturate() over eight lanes: NaN gives 0.
 KRO_AVX2 inline WideLanes wideSaturate(WideLanes x) {
   return _mm256_min_ps(_mm256_max_ps(x, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));

@@ -12,6 +12,7 @@ namespace {
 // The machine's operations over one quad's four lanes.
 struct QuadLanes {
   using V = Lanes;
+  using Color = QuadColor;
   static V zero() { return _mm_setzero_ps(); }
   static V splat(float x) { return _mm_set1_ps(x); }
   static V add(V a, V b) { return _mm_add_ps(a, b); }
@@ -33,11 +34,7 @@ struct QuadLanes {
   static const V (*bump(const PixelShaderDraw& d))[4] { return d.bump; }
   static V low(const PixelShaderDraw& d) { return d.low; }
   static V high(const PixelShaderDraw& d) { return d.high; }
-  static void sample(const SamplerSetup& s, V u, V v, V out[4]) {
-    QuadColor c;
-    sampleQuad(s, u, v, c);
-    for (int i = 0; i < 4; ++i) out[i] = c.c[i];
-  }
+  static void sample(const SamplerSetup& s, V u, V v, Color& out) { sampleQuad(s, u, v, out); }
 };
 
 // The eight-lane copy of a value, written without eight-lane instructions.

@@ -25,6 +25,7 @@ struct PixelShaderDraw {
   alignas(32) WideLanes wideLow, wideHigh;
 };
 
+// maxValue is at least 1: a saturated result needs no clamp to the range.
 void preparePixelShaderDraw(const float (*constants)[4], const float (*bumpMatrices)[4], const SamplerSetup* samplers,
                             float maxValue, PixelShaderDraw& out);
 

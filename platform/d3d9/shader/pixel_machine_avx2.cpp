@@ -31,6 +31,7 @@ namespace {
 // whole lanes as the four-lane and/or does.
 struct PairLanes {
   using V = __m256;
+  using Color = PairColor;
   static V zero() { return _mm256_setzero_ps(); }
   static V splat(float x) { return _mm256_set1_ps(x); }
   static V add(V a, V b) { return _mm256_add_ps(a, b); }
@@ -52,11 +53,7 @@ struct PairLanes {
   static const V (*bump(const PixelShaderDraw& d))[4] { return d.wideBump; }
   static V low(const PixelShaderDraw& d) { return d.wideLow; }
   static V high(const PixelShaderDraw& d) { return d.wideHigh; }
-  static void sample(const SamplerSetup& s, V u, V v, V out[4]) {
-    PairColor c;
-    samplePair(s, u, v, true, c);
-    for (int i = 0; i < 4; ++i) out[i] = c.c[i];
-  }
+  static void sample(const SamplerSetup& s, V u, V v, Color& out) { samplePair(s, u, v, true, out); }
 };
 
 }  // namespace

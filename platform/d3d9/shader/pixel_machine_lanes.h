@@ -4,8 +4,9 @@
 // includes it where its functions are compiled for AVX2, after the headers
 // with inline functions of their own.
 //
-// L gives the vector type V and the lane-wise operations on it, the draw's
-// registers at its width and the texture lookup; Q is the quad or pair record
+// L gives the vector type V, its colour record Color, the lane-wise
+// operations on V, the draw's registers at its width and the texture lookup
+// into a Color; Q is the quad or pair record
 // (texture, color, result, depth, depthWritten, killed). Every lane does the
 // same float operations in the same order at either width (the build turns
 // contraction off), so a pixel's values do not depend on the width.
@@ -58,16 +59,20 @@ struct PixelLaneMachine {
     return buffer;
   }
 
-  // The result shift, saturation and the register range (NaN clamps low),
-  // then the write mask. A scale of one is left out: it changes no value the
-  // clamps let through.
+  // The result shift, saturation or else the register range (NaN clamps
+  // low), then the write mask. A scale of one is left out: it changes no
+  // value the clamps let through. A saturated value lies in 0..1, which the
+  // range holds (maxValue >= 1): its clamp would change nothing.
   static inline void finish(const PixelPlanStep& st, V low, V high, V r[4], V* dst) {
     if (st.scale != 1.0f) {
       const V scale = L::splat(st.scale);
       eachComponent([&](int i) { r[i] = L::mul(r[i], scale); });
     }
-    if (st.saturate) eachComponent([&](int i) { r[i] = L::min(L::max(r[i], L::zero()), L::splat(1.0f)); });
-    eachComponent([&](int i) { r[i] = L::min(L::max(r[i], low), high); });
+    if (st.saturate) {
+      eachComponent([&](int i) { r[i] = L::min(L::max(r[i], L::zero()), L::splat(1.0f)); });
+    } else {
+      eachComponent([&](int i) { r[i] = L::min(L::max(r[i], low), high); });
+    }
     if (st.writeMask == 0xF) {
       eachComponent([&](int i) { dst[i] = r[i]; });
     } else {
@@ -154,12 +159,15 @@ struct PixelLaneMachine {
     const V low = L::low(d), high = L::high(d);
     q.killed = 0;
     q.depthWritten = false;
+    // A step's result. texld's lookup writes its colour record in place:
+    // copying a returned record here cost a stall on store forwarding.
+    typename L::Color result;
+    V* const r = result.c;
     for (const PixelPlanStep& st : plan.steps) {
-      V r[4];
       switch (st.op) {
         case kPixelTexLoad:
           coordinates(regs, st, r);
-          L::sample(d.samplers[st.stage], r[0], r[1], r);
+          L::sample(d.samplers[st.stage], r[0], r[1], result);
           break;
         case kPixelTexCoord:
           coordinates(regs, st, r);

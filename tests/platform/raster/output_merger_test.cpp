@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <vector>
 
+#include "platform/d3d9/raster/output_merger.h"
+#include "platform/d3d9/raster/wide_lanes.h"
 #include "tests/platform/raster/raster_fixture.h"
 
 namespace kro {
@@ -86,6 +90,40 @@ TEST(RasterOutputMerger, ColorWriteMaskAndAlphaTest) {
   EXPECT_EQ(s.color.pixel(5, 1), 0x81FFFFFFu);
   EXPECT_EQ(s.depthAt(1, 1), 0xFFFFFFu);        // nor did it write depth
   EXPECT_EQ(s.depthAt(5, 1), 0x800000u);
+}
+
+KRO_AVX2 uint32_t alphaTestOfLanes(const DrawContext& ctx, const float* alpha) {
+  return alphaTestPair(ctx, _mm256_loadu_ps(alpha));
+}
+
+// The eight-lane alpha test keeps exactly the lanes the one-pixel test keeps,
+// for every function and on each side of every rounding step of alpha.
+TEST(RasterOutputMerger, AlphaTestPairKeepsTheLanesEachPixelKeeps) {
+  if (!wideLanesEnabled()) GTEST_SKIP() << "the processor has no AVX2 and FMA";
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<float> alphas = {nan, -nan, -inf, -1.0f, -0.0f, 0.0f, 1e-30f, 0.5f, 1.0f, 1.0000001f, 2.0f, inf};
+  for (int k = 0; k <= 255; ++k) {
+    const float step = (static_cast<float>(k) + 0.5f) / 255.0f;  // where a * 255 + 0.5 reaches k + 1
+    alphas.insert(alphas.end(), {static_cast<float>(k) / 255.0f, std::nextafter(step, 0.0f), step,
+                                 std::nextafter(step, 2.0f)});
+  }
+  while (alphas.size() % 8 != 0) alphas.push_back(0.25f);
+  DrawContext ctx;
+  ctx.merger = MergerSetup{};
+  ctx.merger.alphaTest = true;
+  for (uint32_t func = 0; func <= D3DCMP_ALWAYS + 1; ++func) {
+    for (const uint32_t ref : {0u, 1u, 127u, 128u, 254u, 255u}) {
+      ctx.merger.alphaFunc = func;
+      ctx.merger.alphaRef = ref;
+      for (size_t i = 0; i < alphas.size(); i += 8) {
+        uint32_t expected = 0;
+        for (uint32_t lane = 0; lane < 8; ++lane) {
+          if (alphaTestPasses(ctx, alphas[i + lane])) expected |= 1u << lane;
+        }
+        ASSERT_EQ(alphaTestOfLanes(ctx, &alphas[i]), expected) << "func " << func << " ref " << ref << " at " << i;
+      }
+    }
+  }
 }
 
 TEST(RasterOutputMerger, DepthComparisonsAndWrites) {

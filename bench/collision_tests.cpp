@@ -50,7 +50,7 @@ BenchWorld* world = nullptr;
 // the lower vertex index to the higher one) filled in as the mesh body set-up does.
 void buildSphereMesh(MeshObject& mesh, int rings, float x) {
   mesh.makeSphere(1.0f, rings);
-  mesh.computeNormals(kAllFaces);
+  mesh.computeNormals(kAllFaces, Tolerances{});
   mesh.POS = Vec3(x, 0, 0);
   mesh.updateWorldTransform();
   for (int32_t f = 0; f < mesh.faceCount; ++f) {

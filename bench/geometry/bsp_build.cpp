@@ -102,7 +102,7 @@ void makeSolidInput(int segments, SolidInput& out) {
     Vec3& p = mesh.vertices[i].position;
     p.set(100 * p.x + 30 * p.y + 10 * p.z, 60 * p.y + 20 * p.z, 35 * p.z);
   }
-  mesh.computeNormals(kro::kAllFaces);
+  mesh.computeNormals(kro::kAllFaces, kro::Tolerances{});
   mesh.clearMarks();
   {
     kro::SolidBsp grouping;

@@ -15,6 +15,7 @@
 #include "bench/summary/summary_collector.h"
 #include "geometry/plants/branch_object.h"
 #include "geometry/plants/plant_effects.h"
+#include "geometry/tolerances.h"
 #include "platform/crt/random.h"
 #include "render/renderer.h"
 #include "tests/physics/collision/allocation_counter.h"
@@ -65,7 +66,7 @@ kro::BranchParameters plantParameters(int i, kro::RandomPool* pool) {
           p.segmentBase = segmentBase;
           p.firstCardLevel = lastLevel - cardLevels;
           kro::BranchObject trial;
-          trial.build(&p, 1.0f, 0, i % 2);
+          trial.build(&p, 1.0f, 0, i % 2, kro::Tolerances{}.point);
           const int32_t faces = trial.faceTotal;
           trial.releaseSlots();
           if (std::abs(faces - kTargetFaces) < bestMiss) {
@@ -107,7 +108,7 @@ void plantBuild(benchmark::State& state) {
     for (int i = 0; i < kPlants; ++i) {
       kro::BranchObject plant;
       plant.renderer = s.renderer.get();
-      plant.build(&s.parameters[i], 1.0f, 0, i % 2);
+      plant.build(&s.parameters[i], 1.0f, 0, i % 2, kro::Tolerances{}.point);
       round.faces += plant.faceTotal;
       round.fewestFaces = i == 0 ? plant.faceTotal : std::min(round.fewestFaces, plant.faceTotal);
       round.mostFaces = std::max(round.mostFaces, plant.faceTotal);

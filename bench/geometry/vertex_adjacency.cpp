@@ -48,7 +48,7 @@ void buildAdjacency(benchmark::State& state, int rows, int columns) {
   kro::MeshObject mesh;
   buildGrid(mesh, rows, columns);
   for (auto _ : state) {
-    mesh.buildVertexAdjacency();
+    mesh.buildVertexAdjacency(kro::Tolerances{});
     benchmark::DoNotOptimize(mesh.vertexAdjacency);
   }
   state.counters["vertices"] = mesh.vertexCount;
@@ -63,7 +63,7 @@ void bestInterleaved(kro::MeshObject* meshes, int count, int rounds, double* bes
   for (int r = 0; r < rounds; ++r) {
     for (int m = 0; m < count; ++m) {
       const double start = threadCpuMilliseconds();
-      meshes[m].buildVertexAdjacency();
+      meshes[m].buildVertexAdjacency(kro::Tolerances{});
       benchmark::DoNotOptimize(meshes[m].vertexAdjacency);
       best[m] = std::min(best[m], threadCpuMilliseconds() - start);
     }

@@ -245,7 +245,7 @@ bool readExtraRecords(ByteStreamReader& s, MeshObject* mesh) {
 }
 
 // The geometry of a "MESH" chunk as a new mesh, or null when refused.
-MeshObject* readMeshGeometry(ByteStreamReader& s, const AnimNode* node, uint32_t kind, uint8_t normalsMode,
+MeshObject* readMeshGeometry(ByteStreamReader& s, const AnimNode* node, uint32_t kind, const ObjectSet& settings,
                              uint32_t nv) {
   const uint32_t nf = s.readU32();
   if (s.failed || !s.holds(nv, kMeshVertexBytes) || !s.holds(nf, kMeshFaceBytes) ||
@@ -283,10 +283,10 @@ MeshObject* readMeshGeometry(ByteStreamReader& s, const AnimNode* node, uint32_t
     return nullptr;
   }
   mesh->resolveFaceVertexPointers();
-  if (normalsMode == 0) {
-    mesh->computeNormalsPerGroup();
+  if (settings.normalsMode == 0) {
+    mesh->computeNormalsPerGroup(settings.tolerances);
   } else {
-    mesh->computeNormalsPerGroupAlt();
+    mesh->computeNormalsPerGroupAlt(settings.tolerances);
   }
   for (uint32_t f = 0; f < nf; ++f) {
     mesh->faces[f].mark = 0;
@@ -310,7 +310,7 @@ bool readMesh(ChunkStream& c) {
   const uint32_t nv = s.readU32();
   if (s.failed) return false;
   if (nv & kCountAbsent) return true;
-  MeshObject* const mesh = readMeshGeometry(s, node, kind, c.staged.normalsMode, nv);
+  MeshObject* const mesh = readMeshGeometry(s, node, kind, c.staged, nv);
   if (mesh == nullptr) return false;
   c.setMesh(node, mesh);
   return true;

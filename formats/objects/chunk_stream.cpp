@@ -81,6 +81,7 @@ void moveMorphState(MeshObject& standIn, MeshObject& live) {
 
 ChunkStream::ChunkStream(ObjectSet* set, ByteStreamReader joined) : stream(joined), target(set) {
   staged.normalsMode = set->normalsMode;
+  staged.tolerances = set->tolerances;
   std::memcpy(staged.info, set->info, sizeof(staged.info));
 }
 

@@ -67,9 +67,9 @@ bool ObjectSet::loadChunkFile(const char* path) {
 bool ObjectSet::loadBytes(const uint8_t* data, size_t size) {
   MeshObject* mesh = nullptr;
   if (size >= kSingleMeshMagicBytes && std::memcmp(data, kSingleMeshMagic, kSingleMeshMagicBytes) == 0) {
-    mesh = parseSingleMesh(data, size);
+    mesh = parseSingleMesh(data, size, tolerances);
   } else if (size >= kFixedPointMagicBytes && std::memcmp(data, kFixedPointMagic, kFixedPointMagicBytes) == 0) {
-    mesh = parseFixedPointMesh(data, size);
+    mesh = parseFixedPointMesh(data, size, tolerances);
   } else {
     return loadChunkBytes(data, size);
   }

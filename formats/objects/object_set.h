@@ -11,6 +11,7 @@
 #include "foundation/math/matrix4.h"
 #include "foundation/math/vec.h"
 #include "formats/byte_stream_reader.h"
+#include "geometry/tolerances.h"
 #include "world/skeleton/anim_node.h"
 
 namespace kro {
@@ -55,6 +56,9 @@ class ObjectSet {
  public:
   uint8_t normalsMode = 0;  // 0: computeNormalsPerGroup for chunk meshes, else the Alt form
   Renderer* renderer = nullptr;  // kept for the scenes; the loaders do not use it
+  // The tolerances the loaded meshes' normals are computed with: those of the
+  // World that shows them, set by whoever makes the set.
+  Tolerances tolerances;
   LinkedList<ObjectMaterial> materials;
   LinkedList<TextureLayer> textureLayers;
   KeyedList<AnimNode> nodes;  // the simple formats use key 0

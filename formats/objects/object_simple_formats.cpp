@@ -51,13 +51,13 @@ bool indicesInRange(const MeshObject& mesh) {
 
 // Resolves corners and normals (morph-key normals too) once the file has read
 // whole and every index is in range; otherwise releases the mesh.
-MeshObject* finish(MeshObject* mesh, bool read, const char* name) {
+MeshObject* finish(MeshObject* mesh, bool read, const char* name, const Tolerances& t) {
   if (!read || !indicesInRange(*mesh)) {
     releaseMesh(mesh);
     return nullptr;
   }
   mesh->resolveFaceVertexPointers();
-  mesh->computeNormals(kAllFaces);
+  mesh->computeNormals(kAllFaces, t);
   std::strncpy(mesh->name, name, sizeof(mesh->name) - 1);
   return mesh;
 }
@@ -71,7 +71,7 @@ Vec3 fixedPointPosition(ByteStreamReader& s) {
 
 }  // namespace
 
-MeshObject* parseSingleMesh(const uint8_t* data, size_t size) {
+MeshObject* parseSingleMesh(const uint8_t* data, size_t size, const Tolerances& t) {
   ByteStreamReader s;
   if (!wholeFile(data, size, s) || !s.skip(kSingleMeshHeaderBytes - 8)) return nullptr;
   const uint32_t nv = s.readU32();
@@ -93,10 +93,10 @@ MeshObject* parseSingleMesh(const uint8_t* data, size_t size) {
     const uint32_t c = s.readU32();
     mesh->faces[f].setIndices(a, b, c);
   }
-  return finish(mesh, !s.failed, "OBJECT");
+  return finish(mesh, !s.failed, "OBJECT", t);
 }
 
-MeshObject* parseFixedPointMesh(const uint8_t* data, size_t size) {
+MeshObject* parseFixedPointMesh(const uint8_t* data, size_t size, const Tolerances& t) {
   ByteStreamReader s;
   if (!wholeFile(data, size, s) || !s.skip(kFixedPointCountsOffset)) return nullptr;
   const uint32_t nv = s.readU16();
@@ -134,7 +134,7 @@ MeshObject* parseFixedPointMesh(const uint8_t* data, size_t size) {
       s.skip(kFixedPointRecordBytes - 6);
     }
   }
-  return finish(mesh, !s.failed, frames > 0 ? "MORPH" : "OBJECT");
+  return finish(mesh, !s.failed, frames > 0 ? "MORPH" : "OBJECT", t);
 }
 
 }  // namespace kro

@@ -6,16 +6,19 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "geometry/tolerances.h"
+
 namespace kro {
 
 class MeshObject;
 
 // A new mesh named "OBJECT" (the caller owns it), or null when the file is
 // refused: counts past the data, a face index at or above the vertex count.
-MeshObject* parseSingleMesh(const uint8_t* data, size_t size);
+// The normals (and the morph frames' normals) are computed with t.
+MeshObject* parseSingleMesh(const uint8_t* data, size_t size, const Tolerances& t);
 
 // A new mesh named "MORPH" when the file carries morph frames, else "OBJECT";
 // null when refused as above or for more than 512 morph frames.
-MeshObject* parseFixedPointMesh(const uint8_t* data, size_t size);
+MeshObject* parseFixedPointMesh(const uint8_t* data, size_t size, const Tolerances& t);
 
 }  // namespace kro

@@ -198,7 +198,7 @@ uint8_t runScenePostLoad(World& w, uint32_t loadFlags, uint8_t result) {
   reportLoadProgress(w, kProgressPost, kPostFraction);
   for (int32_t i = 0; i < w.addedCount; ++i) {
     w.addedObjects[i].mesh->resolveFaceVertexPointers();
-    w.addedObjects[i].mesh->computeNormals(kAllFaces);
+    w.addedObjects[i].mesh->computeNormals(kAllFaces, w.tolerances);
   }
   for (int32_t i = 0; i < w.objectCount; ++i) computePlacedBox(*w.objects[i].mesh);
   for (int32_t i = 0; i < w.addedCount; ++i) {
@@ -206,7 +206,7 @@ uint8_t runScenePostLoad(World& w, uint32_t loadFlags, uint8_t result) {
   }
   for (int32_t i = 0; i < w.objectCount; ++i) {
     w.objects[i].mesh->resolveFaceVertexPointers();
-    w.objects[i].mesh->computeNormals(kAllFaces);
+    w.objects[i].mesh->computeNormals(kAllFaces, w.tolerances);
     if (w.objects[i].skeleton != nullptr && result == 0 && w.renderer != nullptr) setUpSkin(w, i);
   }
 

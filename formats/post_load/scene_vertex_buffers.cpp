@@ -59,7 +59,7 @@ void setWhiteVertexColours(MeshObject& m, float alpha) {
 void compileLayerContainers(World& w, int32_t i, MeshObject& layer, LightmapBlock** table) {
   Renderer& r = *w.renderer;
   if (w.objects[i].bumpMapped != 0) {
-    layer.computeNormalsPerGroupAlt();
+    layer.computeNormalsPerGroupAlt(w.tolerances);
     w.objects[i].layerBuffer = r.compileMesh(&layer, kBumpLayerFlags);
     w.objects[i].layerDraw = w.buildLayerVertexBufferBump(&layer, w.objects[i].layerBuffer);
     layer.invertWithNormals();

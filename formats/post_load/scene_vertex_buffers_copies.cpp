@@ -99,7 +99,7 @@ void buildMarkedFaces(World& w, int32_t i, uint32_t loadFlags) {
   marked->resolveFaceVertexPointers();
   // Open-air objects are seen from inside: their faces turn to the viewer.
   marked->invertWithNormals();
-  marked->computeNormals(kAllFaces);
+  marked->computeNormals(kAllFaces, w.tolerances);
   if (count > 0) w.objects[i].markedFaceBuffer = w.renderer->compileMesh(marked, kMarkedFaceFlags);
   releaseMesh(marked);
 }

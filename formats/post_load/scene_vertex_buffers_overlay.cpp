@@ -42,7 +42,7 @@ VertexBufferContainer* buildOverlay(World& w, int32_t i, int32_t m, LightmapBloc
   // untouched until written, so only what the gathering uses is paged in.
   MeshAccumulator gathering;
   gathering.attach(new MeshVertex[kPoolVertices], new MeshFace[kPoolFaces], kPoolVertices, kPoolFaces);
-  gathering.runModelScriptOnMesh(tessellateProgram, faces);
+  gathering.runModelScriptOnMesh(tessellateProgram, faces, w.tolerances);
   releaseMesh(faces);
   // The program refuses a round or an append that would pass the room; a
   // partly subdivided overlay would ripple unlike the others, so it goes.

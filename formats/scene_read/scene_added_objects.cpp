@@ -248,8 +248,8 @@ bool readObject(SectionSource& s, const AddedLayout& l, SceneInput& in, World& w
     in.stream.position += static_cast<uint32_t>(need);
   }
   // The normals of a mesh with keys are those of each key; it rests on key 0.
-  m->computeNormals(kAllFaces);
-  restOnFirstMorphKey(*m);
+  m->computeNormals(kAllFaces, w.tolerances);
+  restOnFirstMorphKey(*m, w.tolerances);
   return true;
 }
 

@@ -208,9 +208,9 @@ void logUnsubdivided(World& w, int32_t i, const char* name, int32_t rounds) {
 // and one 16-bit compile (M itself when none does). M is released.
 void subdivideLayer(World& w, int32_t i, MeshObject* m, float edgeLimit) {
   MeshAccumulator& acc = w.accumulator;
-  m->computeNormals(kAllFaces);
+  m->computeNormals(kAllFaces, w.tolerances);
   acc.reset();
-  if (acc.appendMeshByPlaneGroups(*m)) w.objects[i].coarseMesh = acc.buildMesh();
+  if (acc.appendMeshByPlaneGroups(*m, w.tolerances)) w.objects[i].coarseMesh = acc.buildMesh();
   MeshObject* best = nullptr;
   int32_t rounds = 0;
   MeshObject* source = m;
@@ -237,7 +237,7 @@ void subdivideLayer(World& w, int32_t i, MeshObject* m, float edgeLimit) {
   copyLayerFields(*layer, *m);
   for (int32_t k = 0; k < layer->vertexCount; ++k) layer->vertices[k].setColor(1.0f, 1.0f, 1.0f, 1.0f);
   layer->resolveFaceVertexPointers();
-  layer->computeNormals(kAllFaces);
+  layer->computeNormals(kAllFaces, w.tolerances);
   w.objects[i].renderMesh = layer;
   releaseSceneMesh(best);
   releaseSceneMesh(m);
@@ -299,7 +299,7 @@ bool readFirstObjectGroup(World& w, SceneInput& in) {
     }
     m->resolveFaceVertexPointers();
     if (form == FirstGroupForm::C) {
-      m->computeNormals(kAllFaces);
+      m->computeNormals(kAllFaces, w.tolerances);
     } else if (w.subdivideLayers != 0) {
       subdivideLayer(w, i, m, form == FirstGroupForm::A ? kEdgeLimitA : kEdgeLimitB);
     }

@@ -34,17 +34,17 @@ void releaseMorphKeys(MeshObject& m) {
 
 }  // namespace
 
-void restOnFirstMorphKey(MeshObject& m) {
+void restOnFirstMorphKey(MeshObject& m, const Tolerances& t) {
   if (m.morphKeyCount <= 0) return;
   for (int32_t v = 0; v < m.vertexCount; ++v) m.vertices[v].position = m.morphKeys[0][v].position;
-  m.buildVertexAdjacency();
-  m.smoothNormalsByGroup(kAllFaces);
+  m.buildVertexAdjacency(t);
+  m.smoothNormalsByGroup(kAllFaces, t);
   m.freeVertexAdjacency();
 }
 
 namespace {
 
-bool readMorphRecord(SectionSource& s, MeshObject& m) {
+bool readMorphRecord(SectionSource& s, MeshObject& m, const Tolerances& t) {
   const uint32_t keys = s.u32();
   const uint64_t nv = static_cast<uint64_t>(m.vertexCount);
   if (s.failed() || keys > static_cast<uint32_t>(kMaxMorphKeys) || !s.holds(keys * nv, 12)) return false;
@@ -60,8 +60,8 @@ bool readMorphRecord(SectionSource& s, MeshObject& m) {
   // A record of no keys leaves the vertices as they are. Otherwise every key
   // gets the normals of its own positions, and the object rests on key 0.
   if (keys == 0) return true;
-  m.computeNormalsWithAdjacency(kAllFaces);
-  restOnFirstMorphKey(m);
+  m.computeNormalsWithAdjacency(kAllFaces, t);
+  restOnFirstMorphKey(m, t);
   return true;
 }
 
@@ -76,10 +76,10 @@ bool readSkinRecord(SectionSource& s, MeshObject& m) {
   return !s.failed();
 }
 
-using RecordReader = bool (*)(SectionSource&, MeshObject&);
-
-// The list of one packed block: records ended by u32 -1; an empty block holds none.
-bool readObjectRecords(World& w, SceneInput& in, int32_t offset, RecordReader read) {
+// The list of one packed block: records ended by u32 -1; an empty block holds
+// none. read(s, m) reads the record of one object.
+template <typename ReadRecord>
+bool readObjectRecords(World& w, SceneInput& in, int32_t offset, ReadRecord read) {
   if (!in.block()) return false;
   SectionSource s = SectionSource::ofStream(in.stream);
   bool ok = true;
@@ -101,7 +101,8 @@ bool readObjectRecords(World& w, SceneInput& in, int32_t offset, RecordReader re
 bool readWorldMorphKeys(World& w, SceneInput& in) {
   if (w.header.morphKeysPresent == 0) return true;
   // World-object morph keys name objects without the append offset.
-  return readObjectRecords(w, in, 0, readMorphRecord);
+  return readObjectRecords(w, in, 0,
+                           [&w](SectionSource& s, MeshObject& m) { return readMorphRecord(s, m, w.tolerances); });
 }
 
 bool readSkinWeights(World& w, SceneInput& in) {

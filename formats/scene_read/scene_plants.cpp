@@ -96,8 +96,8 @@ void makePlant(World& w, int32_t i, int32_t e, const PlantEntry& entry, uint8_t 
     plant.first->shareMeshesFrom(parameters, *w.branches[match].first);
     plant.second->shareMeshesFrom(parameters, *w.branches[match].second);
   } else {
-    plant.first->build(parameters, scale, 0, 0);
-    plant.second->build(parameters, scale, 0, 1);
+    plant.first->build(parameters, scale, 0, 0, w.tolerances.point);
+    plant.second->build(parameters, scale, 0, 1, w.tolerances.point);
   }
   for (BranchObject* b : pair) {
     b->setValuesA(entry.words + kFirstValueWord);

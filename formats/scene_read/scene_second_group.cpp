@@ -192,7 +192,7 @@ bool readSecondObjectGroup(World& w, SceneInput& in) {
       if (!readGroupObject(src, *m, w, in)) return in.refuse();
       if (src.form != SecondGroupForm::C) {
         m->resolveFaceVertexPointers();
-        m->computeNormals(kAllFaces);
+        m->computeNormals(kAllFaces, w.tolerances);
         m->boundRadius = static_cast<float>(m->boundingRadius());
       }
     }

@@ -8,6 +8,7 @@
 #include "formats/byte_stream_reader.h"
 #include "formats/scene_read/scene_input.h"
 #include "foundation/math/vec.h"
+#include "geometry/tolerances.h"
 
 namespace kro {
 
@@ -59,6 +60,6 @@ inline float dequantise(uint32_t q, float lo, float hi) {
 // A mesh with morph keys whose normals were computed (which leaves it at its
 // last key) put back on key 0: key 0's positions and smooth normals, so the
 // object rests on its first key.
-void restOnFirstMorphKey(MeshObject& m);
+void restOnFirstMorphKey(MeshObject& m, const Tolerances& t);
 
 }  // namespace kro

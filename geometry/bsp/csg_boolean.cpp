@@ -159,7 +159,7 @@ MeshObject* SolidBsp::csgBoolean(MeshObject& a, MeshObject& b, int32_t mode, flo
   destroy();
 
   for (MeshObject* mesh : {weldedA, weldedB}) {
-    mesh->computeNormals(kAllFaces);
+    mesh->computeNormals(kAllFaces, t);
     mesh->updateWorldTransform();
     zeroFaceMarks(*mesh);
   }
@@ -220,7 +220,7 @@ MeshObject* SolidBsp::csgBoolean(MeshObject& a, MeshObject& b, int32_t mode, flo
     }
     if (result != nullptr) {
       result->resolveFaceVertexPointers();
-      result->computeNormals(kAllFaces);
+      result->computeNormals(kAllFaces, t);
     }
   }
 

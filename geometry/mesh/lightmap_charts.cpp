@@ -244,7 +244,7 @@ void frameChart(MeshObject& mesh, const std::vector<int32_t>& chartFaces, const 
 LightmapChart* MeshObject::buildLightmapCharts(int fullRecords, const Tolerances& t) {
   for (int32_t f = 0; f < faceCount; ++f) faces[f].mark = 0;
   resolveFaceVertexPointers();
-  computeNormals(kAllFaces);
+  computeNormals(kAllFaces, t);
   // The fills change marks only, so one index serves every chart.
   const EdgeFaceIndex index(*this);
   std::vector<int32_t> chartFaces;

@@ -150,7 +150,7 @@ MeshObject* MeshObject::doubleSidedCopy() const {
     back.setIndices(from.v[0] + n, from.v[2] + n, from.v[1] + n);
   }
   result->resolveFaceVertexPointers();
-  result->computeNormals(kAllFaces);
+  result->computeNormalsWithoutMorphKeys(kAllFaces);
   result->copyCarriedProperties(*this);
   return result;
 }

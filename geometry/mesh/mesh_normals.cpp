@@ -53,13 +53,13 @@ void normaliseVertexNormals(MeshObject& mesh) {
 
 // Step M: every morph key gets the smooth normals of its own positions; the
 // vertex positions are left at the last key's.
-void computeMorphKeyNormals(MeshObject& mesh) {
+void computeMorphKeyNormals(MeshObject& mesh, const Tolerances& t) {
   if (mesh.morphKeyCount <= 0) return;
-  mesh.buildVertexAdjacency();
+  mesh.buildVertexAdjacency(t);
   for (int32_t k = 0; k < mesh.morphKeyCount; ++k) {
     MorphKeyVertex* key = mesh.morphKeys[k];
     for (int32_t i = 0; i < mesh.vertexCount; ++i) mesh.vertices[i].position = key[i].position;
-    mesh.smoothNormalsByGroup(kAllFaces);
+    mesh.smoothNormalsByGroup(kAllFaces, t);
     for (int32_t i = 0; i < mesh.vertexCount; ++i) key[i].normal = mesh.vertices[i].normal;
   }
   mesh.freeVertexAdjacency();
@@ -71,14 +71,14 @@ void receive(MeshVertex& v, const Vec3& n) {
   ++v.flag;
 }
 
-// Every vertex closer than pointTolerance to a corner of the face, once.
-void receiveNearCorners(MeshObject& mesh, const MeshFace& face, const Vec3& n) {
+// Every vertex closer than the tolerance to a corner of the face, once.
+void receiveNearCorners(MeshObject& mesh, const MeshFace& face, const Vec3& n, float tolerance) {
   const Vec3 corners[3] = {mesh.vertices[face.v[0]].position, mesh.vertices[face.v[1]].position,
                            mesh.vertices[face.v[2]].position};
   for (int32_t i = 0; i < mesh.vertexCount; ++i) {
     MeshVertex& v = mesh.vertices[i];
     for (const Vec3& c : corners) {
-      if (difference(v.position, c).length() < pointTolerance) {
+      if (difference(v.position, c).length() < tolerance) {
         receive(v, n);
         break;
       }
@@ -122,11 +122,11 @@ bool MeshObject::accumulateFaceNormal(MeshFace& face) {
   return false;
 }
 
-void MeshObject::accumulateFaceNormalAdjacency(MeshFace& face) {
+void MeshObject::accumulateFaceNormalAdjacency(MeshFace& face, const Tolerances& t) {
   const Vec3 n = unitWindingNormal(*this, face);
   face.normal = n;
   if (vertexAdjacency == nullptr) {
-    receiveNearCorners(*this, face, n);
+    receiveNearCorners(*this, face, n, t.point);
     return;
   }
   for (const uint32_t corner : face.v) {
@@ -136,14 +136,18 @@ void MeshObject::accumulateFaceNormalAdjacency(MeshFace& face) {
   }
 }
 
-void MeshObject::accumulateFaceNormalAlt(MeshFace& face) {
+void MeshObject::accumulateFaceNormalAlt(MeshFace& face, const Tolerances& t) {
   const Vec3 n = unitWindingNormal(*this, face);
   face.normal = n;
-  receiveNearCorners(*this, face, n);
+  receiveNearCorners(*this, face, n, t.point);
 }
 
-void MeshObject::computeNormals(uint32_t tag) {
-  computeMorphKeyNormals(*this);
+void MeshObject::computeNormals(uint32_t tag, const Tolerances& t) {
+  computeMorphKeyNormals(*this, t);
+  computeNormalsWithoutMorphKeys(tag);
+}
+
+void MeshObject::computeNormalsWithoutMorphKeys(uint32_t tag) {
   selectVertices(*this, tag);
   resetSelectedNormals(*this);
   for (int32_t f = 0; f < faceCount; ++f) {
@@ -152,23 +156,23 @@ void MeshObject::computeNormals(uint32_t tag) {
   normaliseVertexNormals(*this);
 }
 
-void MeshObject::computeNormalsWithAdjacency(uint32_t tag) {
-  computeMorphKeyNormals(*this);
-  smoothNormalsByGroup(tag);
+void MeshObject::computeNormalsWithAdjacency(uint32_t tag, const Tolerances& t) {
+  computeMorphKeyNormals(*this, t);
+  smoothNormalsByGroup(tag, t);
 }
 
-void MeshObject::smoothNormalsByGroup(uint32_t tag) {
+void MeshObject::smoothNormalsByGroup(uint32_t tag, const Tolerances& t) {
   selectVertices(*this, tag);
   resetSelectedNormals(*this);
   // Only the whole mesh gets face normals; another tag leaves its vertices zero.
   if (tag == kAllFaces) {
     for (int32_t i = 0; i < vertexCount; ++i) vertices[i].newIndex = 1;
-    for (int32_t f = 0; f < faceCount; ++f) accumulateFaceNormalAdjacency(faces[f]);
+    for (int32_t f = 0; f < faceCount; ++f) accumulateFaceNormalAdjacency(faces[f], t);
   }
   normaliseVertexNormals(*this);
 }
 
-void MeshObject::smoothNormalsByGroupAlt(uint32_t tag) {
+void MeshObject::smoothNormalsByGroupAlt(uint32_t tag, const Tolerances& t) {
   selectVertices(*this, tag);
   resetSelectedNormals(*this);
   // Only the vertices of the tag's faces receive normals. The switch is the same
@@ -179,24 +183,24 @@ void MeshObject::smoothNormalsByGroupAlt(uint32_t tag) {
     for (const uint32_t v : faces[f].v) vertices[v].newIndex = 1;
   }
   for (int32_t f = 0; f < faceCount; ++f) {
-    if (tagged(faces[f], tag)) accumulateFaceNormalAlt(faces[f]);
+    if (tagged(faces[f], tag)) accumulateFaceNormalAlt(faces[f], t);
   }
   normaliseVertexNormals(*this);
 }
 
-void MeshObject::computeNormalsPerGroup() {
-  computeMorphKeyNormals(*this);
+void MeshObject::computeNormalsPerGroup(const Tolerances& t) {
+  computeMorphKeyNormals(*this, t);
   LinkedList<uint32_t> marks;
   collectMarks(*this, marks);
-  for (auto* node = marks.head; node != nullptr; node = node->next) computeNormals(node->payload);
+  for (auto* node = marks.head; node != nullptr; node = node->next) computeNormals(node->payload, t);
 }
 
-void MeshObject::computeNormalsPerGroupAlt() {
-  computeMorphKeyNormals(*this);
+void MeshObject::computeNormalsPerGroupAlt(const Tolerances& t) {
+  computeMorphKeyNormals(*this, t);
   LinkedList<uint32_t> marks;
   collectMarks(*this, marks);
   for (auto* node = marks.head; node != nullptr; node = node->next) {
-    smoothNormalsByGroupAlt(node->payload);
+    smoothNormalsByGroupAlt(node->payload, t);
   }
 }
 

@@ -133,19 +133,26 @@ class MeshObject {
   void floodFillCoplanarRegion(int f, int seed, uint32_t group, uint32_t mark, const Tolerances& t);
   void markCoplanarRegion(int f, uint32_t mark, const Tolerances& t);
   void markPlaneGroup(int f, uint32_t group, const Tolerances& t);
-  void buildVertexAdjacency();
+  // Lists for every vertex the vertices within t.coplanar of it.
+  void buildVertexAdjacency(const Tolerances& t);
   void freeVertexAdjacency();
 
   // --- normals (mesh_normals.cpp) ---
+  // The smooth passes give a face's normal to every vertex within t.point of a
+  // corner (or in the corner's adjacency list); the morph keys' normals come
+  // from smooth passes over adjacency built with t.coplanar.
   bool accumulateFaceNormal(MeshFace& face);
-  void accumulateFaceNormalAdjacency(MeshFace& face);
-  void accumulateFaceNormalAlt(MeshFace& face);
-  void computeNormals(uint32_t tag);
-  void computeNormalsWithAdjacency(uint32_t tag);
-  void smoothNormalsByGroup(uint32_t tag);
-  void smoothNormalsByGroupAlt(uint32_t tag);
-  void computeNormalsPerGroup();
-  void computeNormalsPerGroupAlt();
+  void accumulateFaceNormalAdjacency(MeshFace& face, const Tolerances& t);
+  void accumulateFaceNormalAlt(MeshFace& face, const Tolerances& t);
+  void computeNormals(uint32_t tag, const Tolerances& t);
+  // computeNormals for a record without morph keys, such as a primitive just
+  // filled: no tolerance is read.
+  void computeNormalsWithoutMorphKeys(uint32_t tag);
+  void computeNormalsWithAdjacency(uint32_t tag, const Tolerances& t);
+  void smoothNormalsByGroup(uint32_t tag, const Tolerances& t);
+  void smoothNormalsByGroupAlt(uint32_t tag, const Tolerances& t);
+  void computeNormalsPerGroup(const Tolerances& t);
+  void computeNormalsPerGroupAlt(const Tolerances& t);
 
   // --- welding and derived copies (mesh_weld.cpp, mesh_derived_copies.cpp) ---
   // Each returns a new record owned by the caller; the source keeps its
@@ -219,8 +226,9 @@ class MeshObject {
   void makePlane(float s);
   void makeCylinder(float height, float radius, int n);
   void makeSphere(float radius, int n);
-  void makeAsinSphere(float radius, int n, int mirrorU);
-  void makeAsinSphereLinearU(float radius, int n);
+  // Smooth normals over the vertices within t.point of each other.
+  void makeAsinSphere(float radius, int n, int mirrorU, const Tolerances& t);
+  void makeAsinSphereLinearU(float radius, int n, const Tolerances& t);
   void makeTube(float height, float r1, float r2, int n);
   // With exactly 3 segments the bottom ring draws three values from kro::rand.
   void makeFlaredTube(float height, float r1, float r2, int n);

@@ -78,7 +78,7 @@ MeshObject* buildResult(const MeshObject& source, const RegionOutput& out, FillF
   }
   copyRebuiltProperties(*result, source);
   result->resolveFaceVertexPointers();
-  result->computeNormals(kAllFaces);
+  result->computeNormalsWithoutMorphKeys(kAllFaces);
   return result;
 }
 

@@ -43,11 +43,11 @@ void weldMorphKeys(const MeshObject& source, MeshObject& result) {
   for (int32_t k = 0; k < source.morphKeyCount; ++k) {
     MorphKeyVertex* key = result.morphKeys[k];
     for (int32_t i = 0; i < result.vertexCount; ++i) result.vertices[i].position = key[i].position;
-    result.computeNormals(kAllFaces);
+    result.computeNormalsWithoutMorphKeys(kAllFaces);
     for (int32_t i = 0; i < result.vertexCount; ++i) key[i].normal = result.vertices[i].normal;
   }
   for (int32_t i = 0; i < result.vertexCount; ++i) result.vertices[i].position = result.morphKeys[0][i].position;
-  result.computeNormals(kAllFaces);
+  result.computeNormalsWithoutMorphKeys(kAllFaces);
   result.morphKeyCount = source.morphKeyCount;
   copyObjectText(result, source);
 }
@@ -102,7 +102,7 @@ MeshObject* weldExactly(MeshObject& source, float scale, bool matchUv, const Tol
   result->faceCount = faceCount;
 
   result->resolveFaceVertexPointers();
-  result->computeNormals(kAllFaces);
+  result->computeNormalsWithoutMorphKeys(kAllFaces);
   const uint8_t copyFlag = result->copyFlag;
   result->copyCarriedProperties(source);
   result->copyFlag = copyFlag;

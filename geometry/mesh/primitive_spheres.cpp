@@ -56,11 +56,11 @@ void MeshObject::makeSphere(float radius, int n) {
     setSphereFace(faces[(2 * un - 3) * un + j], 1, last + jn, last + j);
   }
   resolveFaceVertexPointers();
-  computeNormals(kAllFaces);
+  computeNormalsWithoutMorphKeys(kAllFaces);
   clearMarks();
 }
 
-void MeshObject::makeAsinSphere(float radius, int n, int mirrorU) {
+void MeshObject::makeAsinSphere(float radius, int n, int mirrorU, const Tolerances& t) {
   const int64_t n64 = n;
   // The rings divide the meridian into n - 2 steps.
   if (n < 3 || !startPrimitive(*this, (n64 + 1) * (n64 - 1) + 2, (2 * n64 - 2) * n64)) return;
@@ -106,11 +106,13 @@ void MeshObject::makeAsinSphere(float radius, int n, int mirrorU) {
     setSphereFace(faces[(2 * un - 3) * un + j], 1, last + j, last + j + 1);
   }
   resolveFaceVertexPointers();
-  computeNormalsWithAdjacency(kAllFaces);
+  computeNormalsWithAdjacency(kAllFaces, t);
   clearMarks();
 }
 
-void MeshObject::makeAsinSphereLinearU(float radius, int n) { makeAsinSphere(radius, n, 0); }
+void MeshObject::makeAsinSphereLinearU(float radius, int n, const Tolerances& t) {
+  makeAsinSphere(radius, n, 0, t);
+}
 
 void MeshObject::applySphericalUv() {
   bool grouped = false;

@@ -51,7 +51,7 @@ Vec3 boxCorner(const Signs& s, float w, float h, float d) {
 // The ending of the closed primitives.
 void finishWithNormals(MeshObject& mesh) {
   mesh.resolveFaceVertexPointers();
-  mesh.computeNormals(kAllFaces);
+  mesh.computeNormalsWithoutMorphKeys(kAllFaces);
   mesh.clearMarks();
 }
 
@@ -99,7 +99,7 @@ void MeshObject::makePlane(float s) {
   }
   addQuad(0, 3, 2, 1, 0);
   resolveFaceVertexPointers();
-  computeNormals(kAllFaces);
+  computeNormalsWithoutMorphKeys(kAllFaces);
 }
 
 void MeshObject::makeCylinder(float height, float radius, int n) {

@@ -62,12 +62,12 @@ void sortByKey(std::vector<Binned>& entries, int keyBits) {
 
 }  // namespace
 
-void MeshObject::buildVertexAdjacency() {
+void MeshObject::buildVertexAdjacency(const Tolerances& t) {
   // A block left by an earlier build would otherwise be lost.
   freeVertexAdjacency();
   const size_t count = vertexCount > 0 ? static_cast<size_t>(vertexCount) : 0;
   vertexAdjacency = static_cast<int32_t*>(std::calloc(count * kAdjacencyStride + 1, sizeof(int32_t)));
-  const float tolerance = coplanarTolerance;
+  const float tolerance = t.coplanar;
   // Nothing lies closer than 0: every list is empty.
   if (!(tolerance > 0.0f)) {
     for (size_t i = 0; i < count; ++i) vertexAdjacency[i * kAdjacencyStride] = -1;

@@ -55,8 +55,8 @@ struct MeshAccumulator {
   // Plane by plane, each plane with vertices of its own (shared within the
   // plane); faces are copied whole with their new indices. Rewrites the mesh's
   // face group and vertex flag and newIndex words (the groups also when the
-  // append is refused).
-  bool appendMeshByPlaneGroups(MeshObject& mesh);
+  // append is refused). Faces share a plane within the tolerances of t.
+  bool appendMeshByPlaneGroups(MeshObject& mesh, const Tolerances& t);
   // Every face with three vertices of its own, uv0 shifted per face by
   // truncate(smallest) + 1 in u and in v. Rewrites the same work words.
   bool appendMeshPerFaceRebasedUv(MeshObject& mesh);
@@ -70,11 +70,12 @@ struct MeshAccumulator {
   // Runs a modelling program (model_script.h) over copies of up to four meshes,
   // OBJ1..OBJ4, null for none; the meshes themselves are not changed. At END
   // the program's current object is appended here in world coordinates; a
-  // text that ends before END appends nothing.
+  // text that ends before END appends nothing. The program's welds and
+  // re-triangulations use the tolerances of t.
   void runModelScript(const char* text, const MeshObject* mesh1, const MeshObject* mesh2, const MeshObject* mesh3,
-                      const MeshObject* mesh4);
+                      const MeshObject* mesh4, const Tolerances& t);
   // The program with the mesh as OBJ1 and no other inputs.
-  void runModelScriptOnMesh(const char* text, const MeshObject* mesh);
+  void runModelScriptOnMesh(const char* text, const MeshObject* mesh, const Tolerances& t);
 
   // Fills the neighbour words of every gathered face: the face across each
   // edge with the edge reversed, kNoFace for none.

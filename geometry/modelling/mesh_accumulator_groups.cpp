@@ -33,10 +33,9 @@ FaceGroups sortIntoGroups(const MeshObject& mesh, uint32_t count) {
 // Faces' group words 1, 2, ... by planes: each new group starts at the lowest
 // ungrouped face and takes every ungrouped face coplanar with it, connected or
 // not. Returns the number of groups.
-uint32_t groupByPlanes(MeshObject& mesh) {
+uint32_t groupByPlanes(MeshObject& mesh, const Tolerances& t) {
   for (int32_t f = 0; f < mesh.faceCount; ++f) mesh.faces[f].group = 0;
   uint32_t count = 0;
-  const Tolerances t = tolerancesInUse();
   for (int32_t f = 0; f < mesh.faceCount; ++f) {
     if (mesh.faces[f].group == 0) mesh.markPlaneGroup(f, ++count, t);
   }
@@ -115,9 +114,9 @@ bool MeshAccumulator::appendGroups(MeshObject& mesh, uint32_t groupCount, bool r
   return true;
 }
 
-bool MeshAccumulator::appendMeshByPlaneGroups(MeshObject& mesh) {
+bool MeshAccumulator::appendMeshByPlaneGroups(MeshObject& mesh, const Tolerances& t) {
   if (mesh.vertexCount < 0 || mesh.faceCount < 0) return false;
-  return appendGroups(mesh, groupByPlanes(mesh), false);
+  return appendGroups(mesh, groupByPlanes(mesh, t), false);
 }
 
 bool MeshAccumulator::appendMeshPerFaceRebasedUv(MeshObject& mesh) {

@@ -120,7 +120,8 @@ Colour diffuseColour(const Colour& a, const Colour& b, float d, float lo, float 
 
 class ModelScriptRun {
  public:
-  ModelScriptRun(const char* program, const MeshObject* const (&inputs)[4]) : text(program) {
+  ModelScriptRun(const char* program, const MeshObject* const (&inputs)[4], const Tolerances& t)
+      : text(program), tolerances(t) {
     for (int k = 0; k < 4; ++k) slots[k] = inputs[k] != nullptr ? inputs[k]->clone() : nullptr;
   }
   ~ModelScriptRun() {
@@ -370,8 +371,8 @@ class ModelScriptRun {
     MeshObject& a = *slots[s1];
     MeshObject& b = *slots[s2];
     const float* signs = kBooleanSigns[operation == kOperandAdd][a.boundingRadius() > b.boundingRadius()];
-    MeshObject* const x = csg.csgBoolean(a, b, kCsgKeepOutside, signs[0], signs[1], tolerancesInUse());
-    MeshObject* const y = csg.csgBoolean(b, a, kCsgKeepOutside, signs[2], signs[3], tolerancesInUse());
+    MeshObject* const x = csg.csgBoolean(a, b, kCsgKeepOutside, signs[0], signs[1], tolerances);
+    MeshObject* const y = csg.csgBoolean(b, a, kCsgKeepOutside, signs[2], signs[3], tolerances);
     releaseMesh(slots[s1]);
     releaseMesh(slots[s2]);
     slots[s1] = retriangulated(x);
@@ -379,9 +380,9 @@ class ModelScriptRun {
   }
 
   // The mesh welded and re-triangulated; the mesh itself is released.
-  static MeshObject* retriangulated(MeshObject* mesh) {
+  MeshObject* retriangulated(MeshObject* mesh) const {
     if (mesh == nullptr) return nullptr;
-    MeshObject* const result = mesh->weldAndRetriangulate(tolerancesInUse());
+    MeshObject* const result = mesh->weldAndRetriangulate(tolerances);
     releaseMesh(mesh);
     return result;
   }
@@ -426,18 +427,19 @@ class ModelScriptRun {
   Vec3 diffuseAxis{};
   // The work record of every BOOLEEN.
   SolidBsp csg;
+  const Tolerances tolerances;
 };
 
 }  // namespace
 
 void MeshAccumulator::runModelScript(const char* text, const MeshObject* mesh1, const MeshObject* mesh2,
-                                     const MeshObject* mesh3, const MeshObject* mesh4) {
+                                     const MeshObject* mesh3, const MeshObject* mesh4, const Tolerances& t) {
   const MeshObject* const inputs[4] = {mesh1, mesh2, mesh3, mesh4};
-  ModelScriptRun(text, inputs).run(*this);
+  ModelScriptRun(text, inputs, t).run(*this);
 }
 
-void MeshAccumulator::runModelScriptOnMesh(const char* text, const MeshObject* mesh) {
-  runModelScript(text, mesh, nullptr, nullptr, nullptr);
+void MeshAccumulator::runModelScriptOnMesh(const char* text, const MeshObject* mesh, const Tolerances& t) {
+  runModelScript(text, mesh, nullptr, nullptr, nullptr, t);
 }
 
 }  // namespace kro

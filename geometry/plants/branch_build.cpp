@@ -5,7 +5,6 @@
 #include <cmath>
 #include <memory>
 
-#include "foundation/math/math_globals.h"
 #include "geometry/plants/branch_limits.h"
 #include "geometry/plants/branch_shapes.h"
 #include "geometry/plants/branch_object.h"
@@ -49,7 +48,8 @@ MeshObject* takeLevelMesh(MeshAccumulator& level) {
 
 }  // namespace
 
-void BranchObject::build(BranchParameters* newParameters, float scale, int32_t randomStart, int32_t variant) {
+void BranchObject::build(BranchParameters* newParameters, float scale, int32_t randomStart, int32_t variant,
+                         float pointTolerance) {
   // A record built again owns nothing from before.
   releaseSlots();
   parameters = newParameters;
@@ -65,7 +65,7 @@ void BranchObject::build(BranchParameters* newParameters, float scale, int32_t r
     // Two passes with the same draws: the first counts each level's records,
     // the second fills arrays of exactly that size.
     sizing = true;
-    grow(randomStart, variant, scale);
+    grow(randomStart, variant, scale, pointTolerance);
     for (MeshAccumulator* accumulator : accumulators) {
       const int32_t vertices = accumulator->vertexCount;
       const int32_t faces = accumulator->faceCount;
@@ -78,7 +78,7 @@ void BranchObject::build(BranchParameters* newParameters, float scale, int32_t r
     sizing = false;
     const std::unique_ptr<BranchShapes> placed = std::make_unique<BranchShapes>();
     shapes = placed.get();
-    grow(randomStart, variant, scale);
+    grow(randomStart, variant, scale, pointTolerance);
     shapes = nullptr;
   }
   if (renderer != nullptr) createPlantEffects(renderer);
@@ -96,7 +96,7 @@ void BranchObject::build(BranchParameters* newParameters, float scale, int32_t r
   }
 }
 
-void BranchObject::grow(int32_t randomStart, int32_t variant, float scale) {
+void BranchObject::grow(int32_t randomStart, int32_t variant, float scale, float pointTolerance) {
   RandomPool& pool = *parameters->random;
   // The start is taken modulo the pool so that every draw stays inside it.
   pool.cursor = static_cast<int32_t>(((randomStart % pool.count) + pool.count) % pool.count);

@@ -85,7 +85,7 @@ void makeSegmentTube(MeshObject& tube, const BranchParameters& P, float s, int s
   }
   // The tubes come without normals, and the tube effects light by them.
   tube.resolveFaceVertexPointers();
-  tube.computeNormals(kAllFaces);
+  tube.computeNormalsWithoutMorphKeys(kAllFaces);
 }
 
 }  // namespace

@@ -76,7 +76,9 @@ class BranchObject {
   // Grows the plant from the pool's value at randomStart: variant 0 the full
   // growth, any other the lighter one. Makes the level meshes, the containers
   // (on the record's renderer) and the box, and the shared effects on first use.
-  void build(BranchParameters* newParameters, float scale, int32_t randomStart, int32_t variant);
+  // The trunk starts down, tilted along x by the point tolerance.
+  void build(BranchParameters* newParameters, float scale, int32_t randomStart, int32_t variant,
+             float pointTolerance);
   // One segment at level (its geometry into accumulator level) and, from
   // the pool, its children and tip; build calls them with the accumulators
   // in place.
@@ -98,7 +100,7 @@ class BranchObject {
   // in the level's accumulator instead of being made.
   bool reserveLevel(int32_t level, int64_t vertexCount, int64_t faceCount);
   // Grows the plant from the pool's cursor at randomStart.
-  void grow(int32_t randomStart, int32_t variant, float scale);
+  void grow(int32_t randomStart, int32_t variant, float scale, float pointTolerance);
   // The pool value at the cursor; the cursor moves on by step.
   int32_t draw(int32_t step);
   // One child or tip rotation angle in -limit .. limit - 1 degrees.

@@ -154,7 +154,7 @@ MeshObject* ShadowBsp::splitFaces(const ShadowNode* root, MeshObject& mesh, int3
   }
   copySplitProperties(*result, mesh);
   result->resolveFaceVertexPointers();
-  result->computeNormals(kAllFaces);
+  result->computeNormals(kAllFaces, t);
   clearWork();
   return result;
 }

@@ -120,7 +120,7 @@ MeshObject* accumulatedGround() {
   if (ground == nullptr) return nullptr;
   ground->POS = Vec3(0, 0, 0);
   ground->ROT = Vec3(0, 0, 0);
-  ground->computeNormals(kAllFaces);
+  ground->computeNormals(kAllFaces, world.tolerances);
   ground->buildCollisionData(world.tolerances);
   return ground;
 }

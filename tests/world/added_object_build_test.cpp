@@ -246,7 +246,7 @@ MeshObject* nestedBoxes(std::initializer_list<float> sides) {
   std::copy(vertices.begin(), vertices.end(), m->vertices);
   std::copy(faces.begin(), faces.end(), m->faces);
   m->resolveFaceVertexPointers();
-  m->computeNormals(kAllFaces);
+  m->computeNormals(kAllFaces, Tolerances{});
   return m;
 }
 
@@ -304,7 +304,7 @@ MeshObject* finelyCut(int32_t faces) {
     }
   }
   m->resolveFaceVertexPointers();
-  m->computeNormals(kAllFaces);
+  m->computeNormals(kAllFaces, Tolerances{});
   return m;
 }
 

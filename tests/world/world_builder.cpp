@@ -47,7 +47,7 @@ int32_t WorldBuilder::addMesh(const Vec3* points, int32_t pointCount, const uint
     m->faces[f].setIndices(corners[3 * f], corners[3 * f + 1], corners[3 * f + 2]);
   }
   m->resolveFaceVertexPointers();
-  m->computeNormals(kAllFaces);
+  m->computeNormals(kAllFaces, Tolerances{});
   m->objectType = kind;
   m->updateWorldTransform();
   computeWorldBounds(*m, 10000.0f);

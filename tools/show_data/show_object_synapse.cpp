@@ -46,7 +46,7 @@ std::string blobScript() {
 ObjectFileWriter showSynapseObject() {
   MeshAccumulator gathered;
   gathered.attach(new MeshVertex[kVertexRoom], new MeshFace[kFaceRoom], kVertexRoom, kFaceRoom);
-  gathered.runModelScript(blobScript().c_str(), nullptr, nullptr, nullptr, nullptr);
+  gathered.runModelScript(blobScript().c_str(), nullptr, nullptr, nullptr, nullptr, Tolerances{});
   MeshObject* mesh = gathered.buildMesh();
   gathered.releaseArrays();
   for (int32_t f = 0; f < mesh->faceCount; ++f) mesh->faces[f].mark = 1;  // one smoothing group

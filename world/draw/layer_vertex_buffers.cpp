@@ -47,7 +47,7 @@ VertexBufferContainer* mirrorSideContainer(World& w, MeshObject& m, VertexBuffer
   if (w.reflectionCopies == 0 || m.mirror < 1 || w.renderer == nullptr) return c;
   MeshObject* copy = mirrorSideCopy(m);
   if (copy == nullptr) return c;
-  if (bump) copy->computeNormalsPerGroup();
+  if (bump) copy->computeNormalsPerGroup(w.tolerances);
   const uint32_t flags = bump ? kBumpLayerFlags
                               : (w.subdivideLayers != 0 ? kLayerFlags | kSubdividedLayerExtra : kLayerFlags);
   VertexBufferContainer* const clipped = compileLayerMesh(*w.renderer, copy, flags);

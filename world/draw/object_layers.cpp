@@ -173,11 +173,11 @@ void World::buildObjectLayers(int32_t i, int32_t mode) {
   releaseMesh(whole);
   assignLightmapBlocks(*split);
   split->resolveFaceVertexPointers();
-  split->computeNormals(kAllFaces);
+  split->computeNormals(kAllFaces, tolerances);
 
   // The merged layer must fit the pools and, compiled, a 16-bit index buffer.
   accumulator.reset();
-  MeshObject* coarse = builtIf(*this, accumulator.appendMeshByPlaneGroups(*split));
+  MeshObject* coarse = builtIf(*this, accumulator.appendMeshByPlaneGroups(*split, tolerances));
   MeshObject* layer = nullptr;
   if (coarse != nullptr && subdivideLayers != 0) {
     layer = deepestFittingSubdivision(*this, *split);
@@ -198,7 +198,7 @@ void World::buildObjectLayers(int32_t i, int32_t mode) {
     copyRebuiltProperties(*m, *split);
     whiten(*m);
     m->resolveFaceVertexPointers();
-    m->computeNormals(kAllFaces);
+    m->computeNormals(kAllFaces, tolerances);
   }
   releaseMesh(split);
   objects[i].coarseMesh = coarse;
@@ -206,7 +206,7 @@ void World::buildObjectLayers(int32_t i, int32_t mode) {
 
   if (objects[i].bumpMapped != 0) {
     layer->invertWithNormals();
-    layer->computeNormalsPerGroup();
+    layer->computeNormalsPerGroup(tolerances);
     objects[i].layerBuffer = compileLayerMesh(*renderer, layer, kBumpLayerFlags);
     objects[i].layerDraw = buildLayerVertexBufferBump(layer, objects[i].layerBuffer);
   } else {

@@ -23,7 +23,7 @@ constexpr float kSliceHalfWidth = 0.1f;
 
 // The body of one outline: the puffed half and its mirror image, turned
 // outwards, at half size.
-MeshObject* makeBody(MeshObject& m, float height, MeshAccumulator& gathering) {
+MeshObject* makeBody(MeshObject& m, float height, MeshAccumulator& gathering, const Tolerances& t) {
   puffFishOutline(m, height);
   weighFishOutline(m);
   for (int32_t f = 0; f < m.faceCount; ++f) {
@@ -31,7 +31,7 @@ MeshObject* makeBody(MeshObject& m, float height, MeshAccumulator& gathering) {
     m.faces[f].texture2 = kBodyBumpTexture;
   }
   m.resolveFaceVertexPointers();
-  m.computeNormals(kAllFaces);
+  m.computeNormals(kAllFaces, t);
   gathering.reset();
   gathering.appendMesh(m);
   m.invertWithNormals();
@@ -39,7 +39,7 @@ MeshObject* makeBody(MeshObject& m, float height, MeshAccumulator& gathering) {
   gathering.appendMesh(m);
   MeshObject* const body = gathering.buildMesh();
   body->invertWithNormals();
-  body->computeNormals(kAllFaces);
+  body->computeNormals(kAllFaces, t);
   Matrix4 half{};
   half.setIdentity();
   half.scale(0.5f, 0.5f, 0.5f);
@@ -120,7 +120,7 @@ int32_t buildFishBodies(ObjectSet& set, Renderer& r, VertexBufferContainer* effe
   for (KeyedListNode<AnimNode>* node = set.nodes.head; node != nullptr; node = node->next) {
     MeshObject* const m = node->payload.nodeMesh;
     if (m == nullptr || m->vertexCount <= 0 || m->faceCount <= 0) continue;
-    MeshObject* body = makeBody(*m, height, gathering);
+    MeshObject* body = makeBody(*m, height, gathering, set.tolerances);
     VertexBufferContainer* const c = r.compileMesh(body, kBodyFlags);
     releaseMesh(body);
     if (c == nullptr) continue;

@@ -35,6 +35,7 @@
 #include "render/containers/vertex_buffer_container.h"
 #include "world/owned_objects.h"
 #include "world/particles/petals.h"
+#include "world/world.h"
 
 namespace kro {
 
@@ -274,6 +275,7 @@ void drawFishesFrame(FishesScene& s, int32_t causticId) {
 
 bool runFishesScene() {
   FishesScene s;
+  s.models.tolerances = world.tolerances;
   if (!s.models.load(kModelPath) || !hasMesh(s.models)) {
     fileNotice(kModelPath, kMaxObjectFileBytes, "holds no fish model");
     return true;

@@ -23,6 +23,7 @@
 #include "platform/win32/virtual_keys.h"
 #include "render/render.h"
 #include "world/particles/petals.h"
+#include "world/world.h"
 
 namespace kro {
 
@@ -90,7 +91,7 @@ class PlanetScene {
  private:
   void makePlanet() {
     MeshObject mesh;
-    mesh.makeAsinSphereLinearU(kPlanetRadius, kPlanetSegments);
+    mesh.makeAsinSphereLinearU(kPlanetRadius, kPlanetSegments, world.tolerances);
     for (int32_t i = 0; i < mesh.vertexCount; ++i) mesh.vertices[i].setColor(1.0f, 1.0f, 1.0f, 1.0f);
     planet_.fillFromMesh(&mesh, kPlanetFlags);
     mesh.freeMeshData();

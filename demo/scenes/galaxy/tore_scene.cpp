@@ -31,6 +31,7 @@
 #include "script/builtins/scene_state.h"
 #include "world/owned_objects.h"
 #include "world/particles/petals.h"
+#include "world/world.h"
 
 namespace kro {
 
@@ -97,6 +98,7 @@ void loadToreTextures() {
 // effect and compiled; null (after one notice) when the file gives none.
 VertexBufferContainer* compileTore() {
   ObjectSet set;
+  set.tolerances = world.tolerances;
   if (!set.load(kTorePath)) {
     fileNotice(kTorePath, kMaxObjectFileBytes, "cannot be read");
     return nullptr;

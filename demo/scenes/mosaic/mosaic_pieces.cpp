@@ -168,7 +168,7 @@ MeshObject* buildMosaicTile(MeshObject* mesh) {
     v.bones[1] = 0;
   }
   tile->resolveFaceVertexPointers();
-  tile->computeNormals(kAllFaces);
+  tile->computeNormals(kAllFaces, world.tolerances);
   tile->applySphericalUv();
   tile->boundingBoxCentre(tile->POS);
   tile->recentreOnBoundingBox();

@@ -206,7 +206,7 @@ MeshObject* buildRelief(const uint8_t* pixels, int32_t width, int32_t height) {
     }
   }
   relief->resolveFaceVertexPointers();
-  relief->computeNormals(kAllFaces);
+  relief->computeNormalsWithoutMorphKeys(kAllFaces);
   relief->clearMarks();
   relief->recentreOnBoundingBox();
   return relief;

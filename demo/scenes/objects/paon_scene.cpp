@@ -21,6 +21,7 @@
 #include "platform/win32/virtual_keys.h"
 #include "render/render.h"
 #include "world/owned_objects.h"
+#include "world/world.h"
 
 namespace kro {
 
@@ -63,6 +64,7 @@ constexpr float kFeatherRate = 0.005f;
 // (the caller releases it); null when the file gives no mesh.
 VertexBufferContainer* buildFeather() {
   ObjectSet set;
+  set.tolerances = world.tolerances;
   set.renderer = &renderer;
   MeshObject* mesh = loadFirstObjectMesh(set, "data/plume.3d");
   if (mesh == nullptr) return nullptr;

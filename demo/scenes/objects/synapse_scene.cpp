@@ -24,6 +24,7 @@
 #include "platform/win32/virtual_keys.h"
 #include "render/render.h"
 #include "world/owned_objects.h"
+#include "world/world.h"
 
 namespace kro {
 
@@ -77,6 +78,7 @@ void makeSynapseTextures() {
 // file gives no mesh.
 bool fillSynapseMesh(VertexBufferContainer* container) {
   ObjectSet set;
+  set.tolerances = world.tolerances;
   set.renderer = &renderer;
   MeshObject* mesh = loadFirstObjectMesh(set, "data/synapse.3d");
   if (mesh == nullptr) return false;
@@ -88,7 +90,7 @@ bool fillSynapseMesh(VertexBufferContainer* container) {
       p.set(p.x / radius, p.y / radius, p.z / radius);
     }
   }
-  mesh->computeNormalsWithAdjacency(kAllFaces);
+  mesh->computeNormalsWithAdjacency(kAllFaces, set.tolerances);
   container->fillFromMesh(mesh, kSynapseFlags);
   container->loadEffect(sceneEffectTexts[kSynapseNormalMatrixEnvEffect]);
   set.clear();

@@ -113,7 +113,7 @@ MeshObject* buildRingMesh(float r1, float r2, float h, float u) {
   mesh->vertexCount = kRingSegments * kRingSegmentVertices;
   mesh->faceCount = face;
   mesh->resolveFaceVertexPointers();
-  mesh->computeNormals(kAllFaces);
+  mesh->computeNormalsWithoutMorphKeys(kAllFaces);
   mesh->clearMarks();
   return mesh;
 }

@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   release(result);
 
   // The shadow form with marks below and at the mark count.
-  a.computeNormals(kro::kAllFaces);
+  a.computeNormals(kro::kAllFaces, kro::Tolerances{});
   const int32_t markCount = in.next() % 4;
   for (int32_t f = 0; f < a.faceCount; ++f) a.faces[f].mark = in.next() % 5;
   kro::MeshObject* const regions = a.retriangulateRegions(markCount, kro::Tolerances{});

@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   geometry_fuzz::readFaces(in, mesh, faceCount, vertexCount);
   mesh.resolveFaceVertexPointers();
-  mesh.computeNormals(kro::kAllFaces);
+  mesh.computeNormals(kro::kAllFaces, kro::Tolerances{});
   mesh.updateWorldTransform();
 
   checkCollisionData(mesh);

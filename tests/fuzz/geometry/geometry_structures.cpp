@@ -213,7 +213,7 @@ void accumulator(kro::MeshObject& mesh, Bytes& in) {
       case 2: appended = acc.appendWorldMeshWelded(mesh, in.coordinate(), kro::Tolerances{}); break;
       case 3:
         mesh.clearMarks();
-        appended = acc.appendMeshByPlaneGroups(mesh);
+        appended = acc.appendMeshByPlaneGroups(mesh, kro::Tolerances{});
         break;
       case 4:
         mesh.clearMarks();
@@ -272,7 +272,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   geometry_fuzz::readVerticesWithUv(in, mesh, vertexCount);
   geometry_fuzz::readFaces(in, mesh, faceCount, vertexCount);
   mesh.resolveFaceVertexPointers();
-  mesh.computeNormals(kro::kAllFaces);
+  mesh.computeNormals(kro::kAllFaces, kro::Tolerances{});
   mesh.updateWorldTransform();
 
   solidBsp(mesh, in);

@@ -42,7 +42,7 @@ void buildTriangle(kro::MeshObject& mesh) {
   mesh.faces[0] = kro::MeshFace{};
   mesh.faces[0].setIndices(0, 1, 2);
   mesh.resolveFaceVertexPointers();
-  mesh.computeNormals(kro::kAllFaces);
+  mesh.computeNormals(kro::kAllFaces, kro::Tolerances{});
 }
 
 // True when the program could hand BOOLEEN a large mesh: it makes spheres,
@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   kro::MeshAccumulator out;
   out.attach(new kro::MeshVertex[kRoom], new kro::MeshFace[kRoom], kRoom, kRoom);
-  out.runModelScript(program.c_str(), &triangle, &box, nullptr, &square);
+  out.runModelScript(program.c_str(), &triangle, &box, nullptr, &square, kro::Tolerances{});
 
   check(out.vertexCount >= 0 && out.vertexCount <= kRoom && out.faceCount >= 0 && out.faceCount <= kRoom);
   for (int32_t f = 0; f < out.faceCount; ++f) {

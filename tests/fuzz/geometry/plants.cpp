@@ -14,6 +14,7 @@
 
 #include "geometry/mesh/mesh_object.h"
 #include "geometry/plants/branch_object.h"
+#include "geometry/tolerances.h"
 #include "platform/crt/random.h"
 #include "tests/fuzz/geometry/geometry_fuzz_input.h"
 
@@ -74,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   kro::BranchObject plant;
   plant.setMode(mode);
-  plant.build(&p, scale, randomStart, variant);
+  plant.build(&p, scale, randomStart, variant, kro::Tolerances{}.point);
   check(p.random->cursor >= 0 && p.random->cursor < p.random->count);
   int64_t faces = 0;
   for (int level = 0; level < kro::kBranchLevels; ++level) {

@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   mesh.objectType = in.next() & 1u;
   mesh.resolveFaceVertexPointers();
-  mesh.computeNormals(kro::kAllFaces);
+  mesh.computeNormals(kro::kAllFaces, kro::Tolerances{});
 
   kro::ShadowBsp set;
   addTrees(set, in);

@@ -53,7 +53,7 @@ TEST(BspDeepTest, SolidTreeOfTenThousandPlanes) {
       Vec3& p = sphere.vertices[i].position;
       p.set(100 * p.x + 30 * p.y + 10 * p.z, 60 * p.y + 20 * p.z, 35 * p.z);
     }
-    sphere.computeNormals(kAllFaces);
+    sphere.computeNormals(kAllFaces, Tolerances{});
     sphere.clearMarks();
     SolidBsp bsp;
     bsp.buildFromMesh(sphere, 1.0f, -1.0f, Tolerances{});
@@ -162,7 +162,7 @@ TEST(BspDeepTest, CsgAgainstFourThousandPlanes) {
       p.set(100 * p.x + 30 * p.y + 10 * p.z, 60 * p.y + 20 * p.z, 35 * p.z);
     }
     {
-      body.computeNormals(kAllFaces);
+      body.computeNormals(kAllFaces, Tolerances{});
       for (int32_t f = 0; f < body.faceCount; ++f) body.faces[f].mark = 0;
       SolidBsp planes;
       planes.buildFromMesh(body, 1.0f, -1.0f, Tolerances{});

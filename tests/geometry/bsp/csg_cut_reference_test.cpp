@@ -132,7 +132,7 @@ TEST(CsgCutReference, SameRecordsAndVerticesAsThePlainCut) {
     sphereAt(a.mesh, c.aRings, 1.0f, 0.0f);
     sphereAt(b.mesh, c.bRings, c.bScale, c.bOffset);
     if (c.nanCorner) a.mesh.vertices[7].worldPosition.x = std::nanf("");
-    b.mesh.computeNormals(kAllFaces);
+    b.mesh.computeNormals(kAllFaces, Tolerances{});
     for (int32_t f = 0; f < b.mesh.faceCount; ++f) b.mesh.faces[f].mark = 0;
 
     SolidBsp bsp;

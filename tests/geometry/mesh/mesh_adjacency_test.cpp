@@ -95,7 +95,7 @@ TEST(MeshAdjacency, FloodFillConnectedFromAMarkedSeedChangesNothing) {
 TEST(MeshAdjacency, FloodFillCoplanarTagStopsAtAFold) {
   OwnedMesh m;
   buildStrip(m.mesh, 4);
-  m.mesh.computeNormals(kAllFaces);
+  m.mesh.computeNormals(kAllFaces, Tolerances{});
   // Fold the last quad up: its normals no longer face like the seed.
   m.mesh.faces[6].normal.set(1, 0, 0);
   m.mesh.faces[7].normal.set(1, 0, 0);
@@ -137,7 +137,7 @@ TEST(MeshAdjacency, MarkCoplanarRegionCoversSeparateFaces) {
             {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 5, 0}, {6, 5, 0}, {5, 6, 0}, {0, 0, 1}, {1, 0, 1},
              {0, 1, 1}, {9, 9, 0}, {9, 9, 0}, {9, 9, 0}},
             {{0, 2, 1}, {3, 5, 4}, {6, 8, 7}, {9, 10, 11}});
-  m.mesh.computeNormals(kAllFaces);
+  m.mesh.computeNormals(kAllFaces, Tolerances{});
   m.mesh.markCoplanarRegion(0, 6, Tolerances{});
   EXPECT_EQ(m.mesh.faces[0].mark, 6u);
   EXPECT_EQ(m.mesh.faces[1].mark, 6u);  // shares no edge, same plane
@@ -151,13 +151,13 @@ TEST(MeshAdjacency, MarkCoplanarRegionCoversSeparateFaces) {
 }
 
 // The lists as the quadratic definition gives them.
-std::vector<std::vector<int32_t>> quadraticLists(const MeshObject& mesh) {
+std::vector<std::vector<int32_t>> quadraticLists(const MeshObject& mesh, float tolerance) {
   std::vector<std::vector<int32_t>> lists(static_cast<size_t>(mesh.vertexCount));
   for (int32_t i = 0; i < mesh.vertexCount; ++i) {
     const Vec3& p = mesh.vertices[i].position;
     for (int32_t j = 0; j < mesh.vertexCount; ++j) {
       const Vec3& q = mesh.vertices[j].position;
-      if (p.minus(q.x, q.y, q.z).length() < coplanarTolerance && lists[i].size() < 31) {
+      if (p.minus(q.x, q.y, q.z).length() < tolerance && lists[i].size() < 31) {
         lists[i].push_back(j);
       }
     }
@@ -203,8 +203,8 @@ TEST(VertexAdjacency, EqualsTheQuadraticDefinition) {
   m.mesh.vertices[20].position.set(1e30f, 1.0f, 2.0f);
   m.mesh.vertices[21].position.set(1e30f, 1.0f, 2.0f);
 
-  m.mesh.buildVertexAdjacency();
-  const auto expected = quadraticLists(m.mesh);
+  m.mesh.buildVertexAdjacency(Tolerances{});
+  const auto expected = quadraticLists(m.mesh, Tolerances{}.coplanar);
   size_t longest = 0;
   for (int i = 0; i < count; ++i) {
     const int32_t* list = m.mesh.vertexAdjacency + i * kAdjacencyStride;
@@ -218,7 +218,7 @@ TEST(VertexAdjacency, EqualsTheQuadraticDefinition) {
   EXPECT_EQ(m.mesh.vertexAdjacency[4996 * kAdjacencyStride + 1], -1);
   EXPECT_EQ(m.mesh.vertexAdjacency[11 * kAdjacencyStride], -1);
   EXPECT_EQ(m.mesh.vertexAdjacency[20 * kAdjacencyStride + 1], 21);
-  m.mesh.buildVertexAdjacency();  // a second build replaces the first block
+  m.mesh.buildVertexAdjacency(Tolerances{});  // a second build replaces the first block
   m.mesh.freeVertexAdjacency();
   EXPECT_EQ(m.mesh.vertexAdjacency, nullptr);
 }
@@ -240,8 +240,8 @@ TEST(VertexAdjacency, FlatAndTinyMeshes) {
       m.mesh.vertices[i] = MeshVertex{};
       m.mesh.vertices[i].position = c.positions[i];
     }
-    m.mesh.buildVertexAdjacency();
-    const auto expected = quadraticLists(m.mesh);
+    m.mesh.buildVertexAdjacency(Tolerances{});
+    const auto expected = quadraticLists(m.mesh, Tolerances{}.coplanar);
     for (int32_t i = 0; i < m.mesh.vertexCount; ++i) {
       std::vector<int32_t> got;
       for (const int32_t* j = m.mesh.vertexAdjacency + i * kAdjacencyStride; *j != -1; ++j) got.push_back(*j);

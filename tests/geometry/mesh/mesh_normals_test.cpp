@@ -46,7 +46,7 @@ TEST(MeshNormals, CornerChoiceSkipsShortEdges) {
     OwnedMesh m;
     buildMesh(m.mesh, {c.p0, c.p1, c.p2}, {{0, 1, 2}});
     m.mesh.faces[0].normal.set(7, 7, 7);
-    m.mesh.computeNormals(kAllFaces);
+    m.mesh.computeNormals(kAllFaces, Tolerances{});
     if (c.hasNormal) {
       expectVec(m.mesh.faces[0].normal, 0, 0, -1);
       expectVec(m.mesh.vertices[0].normal, 0, 0, -1);
@@ -69,7 +69,7 @@ void buildTwoMarks(MeshObject& mesh) {
 TEST(MeshNormals, ComputeNormalsOfOneMark) {
   OwnedMesh m;
   buildTwoMarks(m.mesh);
-  m.mesh.computeNormals(5);
+  m.mesh.computeNormals(5, Tolerances{});
   expectVec(m.mesh.vertices[0].normal, 0, 0, 1);
   // Vertices of other faces keep their direction, but are still normalised.
   expectVec(m.mesh.vertices[4].normal, 0, 1, 0);
@@ -78,7 +78,7 @@ TEST(MeshNormals, ComputeNormalsOfOneMark) {
 TEST(MeshNormals, WithAdjacencyForAMarkOnlyZeroes) {
   OwnedMesh m;
   buildTwoMarks(m.mesh);
-  m.mesh.computeNormalsWithAdjacency(5);
+  m.mesh.computeNormalsWithAdjacency(5, Tolerances{});
   expectVec(m.mesh.vertices[1].normal, 0, 0, 0);
   expectVec(m.mesh.vertices[4].normal, 0, 1, 0);
 }
@@ -92,17 +92,58 @@ TEST(MeshNormals, CoincidentVerticesAreSmoothedAcrossSeams) {
     buildMesh(*mesh, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {0, 1, 0}, {0, 0, 1}},
               {{0, 2, 1}, {3, 5, 4}});
   }
-  hard.mesh.computeNormals(kAllFaces);
+  hard.mesh.computeNormals(kAllFaces, Tolerances{});
   expectVec(hard.mesh.vertices[0].normal, 0, 0, 1);
-  smooth.mesh.buildVertexAdjacency();
-  smooth.mesh.computeNormalsWithAdjacency(kAllFaces);
+  smooth.mesh.buildVertexAdjacency(Tolerances{});
+  smooth.mesh.computeNormalsWithAdjacency(kAllFaces, Tolerances{});
   const float h = std::sqrt(0.5f);
   expectVec(smooth.mesh.vertices[0].normal, h, 0, h);
   expectVec(smooth.mesh.vertices[3].normal, h, 0, h);
   expectVec(smooth.mesh.vertices[1].normal, 0, 0, 1);
-  alt.mesh.computeNormalsPerGroupAlt();  // one mark: the distance search variant
+  alt.mesh.computeNormalsPerGroupAlt(Tolerances{});  // one mark: the distance search variant
   expectVec(alt.mesh.vertices[4].normal, h, 0, h);
   expectVec(alt.mesh.vertices[5].normal, 1, 0, 0);
+}
+
+// The seam's second copy lies 0.01 off the first: apart under the plain
+// tolerances, together under a record that reaches that far. Each smooth pass
+// reads the tolerance it is handed: the distance search the point one, the
+// adjacency lists the coplanar one.
+TEST(MeshNormals, TheHandedToleranceDecidesWhatSmoothsAcrossASeam) {
+  struct Case {
+    const char* name;
+    Tolerances t;
+    bool adjacency;  // lists built first, else the distance search
+    bool smoothed;
+  };
+  const Case cases[] = {
+      {"distance search, plain", Tolerances{}, false, false},
+      {"distance search, wide point", Tolerances{0.05f, 0.001f, 0.01f}, false, true},
+      {"adjacency, plain", Tolerances{}, true, false},
+      {"adjacency, wide coplanar", Tolerances{1e-5f, 0.05f, 0.01f}, true, true},
+      {"adjacency, wide point only", Tolerances{0.05f, 0.001f, 0.01f}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OwnedMesh m;
+    buildMesh(m.mesh, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.01f, 0, 0}, {0.01f, 1, 0}, {0.01f, 0, 1}},
+              {{0, 2, 1}, {3, 5, 4}});
+    if (c.adjacency) {
+      m.mesh.buildVertexAdjacency(c.t);
+      m.mesh.smoothNormalsByGroup(kAllFaces, c.t);
+      m.mesh.freeVertexAdjacency();
+    } else {
+      m.mesh.smoothNormalsByGroupAlt(kAllFaces, c.t);
+    }
+    const float h = std::sqrt(0.5f);
+    if (c.smoothed) {
+      expectVec(m.mesh.vertices[0].normal, h, 0, h);
+      expectVec(m.mesh.vertices[3].normal, h, 0, h);
+    } else {
+      expectVec(m.mesh.vertices[0].normal, 0, 0, 1);
+      expectVec(m.mesh.vertices[3].normal, 1, 0, 0);
+    }
+  }
 }
 
 TEST(MeshNormals, PerGroupLastMarkWins) {
@@ -111,7 +152,7 @@ TEST(MeshNormals, PerGroupLastMarkWins) {
   buildMesh(m.mesh, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{0, 2, 1}, {0, 3, 2}});
   m.mesh.faces[0].mark = 2;
   m.mesh.faces[1].mark = 1;
-  m.mesh.computeNormalsPerGroup();
+  m.mesh.computeNormalsPerGroup(Tolerances{});
   expectVec(m.mesh.vertices[0].normal, 1, 0, 0);
   expectVec(m.mesh.vertices[1].normal, 0, 0, 1);
 }
@@ -128,7 +169,7 @@ TEST(MeshNormals, MorphKeysGetNormalsOfTheirOwnPositions) {
     m.mesh.morphKeys[0][i].position = key0[i];
     m.mesh.morphKeys[1][i].position = key1[i];
   }
-  m.mesh.computeNormals(kAllFaces);
+  m.mesh.computeNormals(kAllFaces, Tolerances{});
   expectVec(m.mesh.morphKeys[0][1].normal, 0, 0, 1);
   expectVec(m.mesh.morphKeys[1][1].normal, -1, 0, 0);
   expectVec(m.mesh.vertices[1].position, 0, 0, 1);  // left at the last key

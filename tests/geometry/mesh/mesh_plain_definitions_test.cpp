@@ -327,7 +327,7 @@ struct PlainFrame {
 LightmapChart* plainCharts(MeshObject& mesh, bool full) {
   for (int32_t f = 0; f < mesh.faceCount; ++f) mesh.faces[f].mark = 0;
   mesh.resolveFaceVertexPointers();
-  mesh.computeNormals(kAllFaces);
+  mesh.computeNormals(kAllFaces, Tolerances{});
   const auto pos = [&](int32_t v) -> const Vec3& { return mesh.vertices[v].position; };
   const auto fill = [&](uint32_t k) {
     int32_t seed = 0;

@@ -61,7 +61,7 @@ void planarMesh(MeshObject& mesh, std::initializer_list<Vec3> points,
                 std::initializer_list<std::initializer_list<uint32_t>> faces, uint16_t texture) {
   buildMesh(mesh, points, faces);
   mesh.setFaceTexture(texture);
-  mesh.computeNormals(kAllFaces);
+  mesh.computeNormals(kAllFaces, Tolerances{});
 }
 
 // A unit square cut into a fan of slivers from its top corner, with five

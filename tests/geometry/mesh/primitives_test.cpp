@@ -34,16 +34,16 @@ TEST(Primitives, CountsTable) {
       {"cylinder 1", [](MeshObject& m) { m.makeCylinder(2, 1, 1); }, 10, 4},
       {"sphere 5 16", [](MeshObject& m) { m.makeSphere(5, 16); }, 242, 480},
       {"sphere 1 3", [](MeshObject& m) { m.makeSphere(1, 3); }, 8, 12},
-      {"asin sphere 7 64", [](MeshObject& m) { m.makeAsinSphere(7, 64, 0); }, 4097, 8064},
-      {"asin sphere 1 3", [](MeshObject& m) { m.makeAsinSphereLinearU(1, 3); }, 10, 12},
+      {"asin sphere 7 64", [](MeshObject& m) { m.makeAsinSphere(7, 64, 0, Tolerances{}); }, 4097, 8064},
+      {"asin sphere 1 3", [](MeshObject& m) { m.makeAsinSphereLinearU(1, 3, Tolerances{}); }, 10, 12},
       {"tube 3", [](MeshObject& m) { m.makeTube(2, 1, 0.5f, 3); }, 8, 6},
       {"flared tube 4", [](MeshObject& m) { m.makeFlaredTube(2, 1, 0.5f, 4); }, 20, 24},
       // Counts below a primitive's minimum or past 32 bits leave the mesh empty.
       {"sphere 2", [](MeshObject& m) { m.makeSphere(1, 2); }, 0, 0},
       {"sphere -4", [](MeshObject& m) { m.makeSphere(1, -4); }, 0, 0},
       {"sphere huge", [](MeshObject& m) { m.makeSphere(1, 70000); }, 0, 0},
-      {"asin sphere 2", [](MeshObject& m) { m.makeAsinSphere(1, 2, 1); }, 0, 0},
-      {"asin sphere huge", [](MeshObject& m) { m.makeAsinSphere(1, INT_MAX, 0); }, 0, 0},
+      {"asin sphere 2", [](MeshObject& m) { m.makeAsinSphere(1, 2, 1, Tolerances{}); }, 0, 0},
+      {"asin sphere huge", [](MeshObject& m) { m.makeAsinSphere(1, INT_MAX, 0, Tolerances{}); }, 0, 0},
       {"cylinder 0", [](MeshObject& m) { m.makeCylinder(1, 1, 0); }, 0, 0},
       {"cylinder huge", [](MeshObject& m) { m.makeCylinder(1, 1, INT_MAX / 2); }, 0, 0},
       {"tube 0", [](MeshObject& m) { m.makeTube(1, 1, 1, 0); }, 0, 0},
@@ -128,7 +128,7 @@ TEST(Primitives, SphereColoursRunFromBlackToWhite) {
 
 TEST(Primitives, AsinSphereFacesItsCentre) {
   OwnedMesh m;
-  m.mesh.makeAsinSphere(7, 64, 0);
+  m.mesh.makeAsinSphere(7, 64, 0, Tolerances{});
   int flat = 0;
   for (int f = 0; f < m.mesh.faceCount; ++f) flat += triangleArea(m.mesh, m.mesh.faces[f]) < 1e-4f;
   EXPECT_EQ(flat, 256);  // the caps and one triangle per quad of the two pole bands
@@ -146,7 +146,7 @@ TEST(Primitives, AsinSphereFacesItsCentre) {
 
 TEST(Primitives, AsinSphereMirroredU) {
   OwnedMesh m;
-  m.mesh.makeAsinSphere(1, 8, 1);
+  m.mesh.makeAsinSphere(1, 8, 1, Tolerances{});
   const float expected[9] = {0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 0.75f, 0.5f, 0.25f, 0.0f};
   for (int j = 0; j <= 8; ++j) EXPECT_FLOAT_EQ(m.mesh.vertices[2 + 9 + j].uv0.x, expected[j]) << j;
 }

@@ -24,7 +24,7 @@ struct OwnedAccumulator {
 // normals and world fields current.
 inline void buildUnitSquare(MeshObject& mesh) {
   buildMesh(mesh, {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}}, {{0, 1, 2}, {0, 2, 3}});
-  mesh.computeNormals(kAllFaces);
+  mesh.computeNormals(kAllFaces, Tolerances{});
   mesh.updateWorldTransform();
 }
 

@@ -124,7 +124,7 @@ TEST(MeshAccumulatorAdjacency, CoplanarFillStopsAtFoldsAndMarks) {
   OwnedMesh mesh;
   buildMesh(mesh.mesh, {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}, {2, 0, 0}, {2, 0, 1}, {2, 1, 0}},
             {{0, 1, 2}, {0, 2, 3}, {1, 4, 5}, {1, 5, 2}, {4, 1, 6}});
-  mesh.mesh.computeNormals(kAllFaces);
+  mesh.mesh.computeNormals(kAllFaces, Tolerances{});
   ASSERT_TRUE(owned.acc.appendMesh(mesh.mesh));
   owned.acc.buildFaceAdjacency();
   ASSERT_EQ(owned.acc.faces[2].neighbour[0], 4u);

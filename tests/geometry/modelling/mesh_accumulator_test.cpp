@@ -27,7 +27,7 @@ const std::vector<AppendKind>& appendKinds() {
       {"local", [](MeshAccumulator& a, MeshObject& m) { return a.appendMesh(m); }, 4, 2},
       {"world", [](MeshAccumulator& a, MeshObject& m) { return a.appendWorldMesh(m); }, 4, 2},
       {"welded", [](MeshAccumulator& a, MeshObject& m) { return a.appendWorldMeshWelded(m, 0.01f, Tolerances{}); }, 4, 2},
-      {"planes", [](MeshAccumulator& a, MeshObject& m) { return a.appendMeshByPlaneGroups(m); }, 4, 2},
+      {"planes", [](MeshAccumulator& a, MeshObject& m) { return a.appendMeshByPlaneGroups(m, Tolerances{}); }, 4, 2},
       {"per face", [](MeshAccumulator& a, MeshObject& m) { return a.appendMeshPerFaceRebasedUv(m); }, 6, 2},
   };
   return kinds;
@@ -175,7 +175,7 @@ TEST(MeshAccumulator, TheUnitSquareByPlanesSharesItsVerticesAndPerFaceDoesNot) {
   OwnedAccumulator owned(32, 8);
   OwnedMesh square;
   buildUnitSquare(square.mesh);
-  ASSERT_TRUE(owned.acc.appendMeshByPlaneGroups(square.mesh));
+  ASSERT_TRUE(owned.acc.appendMeshByPlaneGroups(square.mesh, Tolerances{}));
   EXPECT_EQ(owned.acc.vertexCount, 4);
   EXPECT_EQ(owned.acc.faceCount, 2);
   EXPECT_EQ(square.mesh.faces[1].group, 1u);
@@ -207,8 +207,8 @@ TEST(MeshAccumulator, AVertexSharedByTwoPlanesIsWrittenOncePerPlane) {
   OwnedMesh fold;
   buildMesh(fold.mesh, {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}, {1, 1, 0}, {1, 1, 1}},
             {{0, 1, 2}, {4, 5, 2}, {0, 2, 3}, {4, 2, 1}});
-  fold.mesh.computeNormals(kAllFaces);
-  ASSERT_TRUE(owned.acc.appendMeshByPlaneGroups(fold.mesh));
+  fold.mesh.computeNormals(kAllFaces, Tolerances{});
+  ASSERT_TRUE(owned.acc.appendMeshByPlaneGroups(fold.mesh, Tolerances{}));
   EXPECT_EQ(owned.acc.vertexCount, 8);
   ASSERT_EQ(owned.acc.faceCount, 4);
   const uint32_t groups[] = {1, 2, 1, 2};
@@ -282,7 +282,7 @@ TEST(MeshAccumulator, APlaneGroupAppendPast32768VerticesIsCorrect) {
   buildFlatGrid(grid.mesh, 140, 150, 0.5f);  // 21,291 vertices, 42,000 faces
   for (int32_t i = 0; i < grid.mesh.vertexCount; ++i) grid.mesh.vertices[i].position.y = 2.0f;
   const int32_t before = owned.acc.faceCount;
-  ASSERT_TRUE(owned.acc.appendMeshByPlaneGroups(grid.mesh));
+  ASSERT_TRUE(owned.acc.appendMeshByPlaneGroups(grid.mesh, Tolerances{}));
   ASSERT_EQ(owned.acc.vertexCount, first.mesh.vertexCount + grid.mesh.vertexCount);
   ASSERT_GT(owned.acc.vertexCount, 40000);
   int wrong = 0;
@@ -325,7 +325,7 @@ TEST(MeshAccumulator, RandomAppendsStayWithinTheirRoom) {
         mesh.mesh.faces[f].setIndices(pick(vertices), pick(vertices), pick(vertices));
       }
       mesh.mesh.resolveFaceVertexPointers();
-      mesh.mesh.computeNormals(kAllFaces);
+      mesh.mesh.computeNormals(kAllFaces, Tolerances{});
       mesh.mesh.updateWorldTransform();
       const int32_t vertexCount = acc.vertexCount;
       const int32_t faceCount = acc.faceCount;

@@ -63,7 +63,7 @@ TEST(MeshAccumulatorWeld, DropsCollapsedAndTurnedFacesAndKeepsTheRest) {
             {{0.4f, 0, 0}, {-0.2f, 0, 0.35f}, {-0.2f, 0, -0.35f}, {10, 0, 0}, {12, 0, 0}, {11, 0, 0.3f},
              {20, 0, 0}, {21, 0, 0}, {21, 0, 1}},
             {{0, 2, 1}, {3, 5, 4}, {6, 7, 8}});
-  mesh.mesh.computeNormals(kAllFaces);
+  mesh.mesh.computeNormals(kAllFaces, Tolerances{});
   for (int f = 0; f < 3; ++f) {
     MeshFace& face = mesh.mesh.faces[f];
     face.mark = 5;
@@ -119,7 +119,7 @@ TEST(MeshAccumulatorWeld, TheLastGatheredVertexWithinReachWins) {
   ASSERT_TRUE(owned.acc.appendWorldMesh(anchors.mesh));
   OwnedMesh tri;
   buildMesh(tri.mesh, {{0.02f, 0, 0}, {1, 0, 0}, {1, 0, 1}}, {{0, 2, 1}});
-  tri.mesh.computeNormals(kAllFaces);
+  tri.mesh.computeNormals(kAllFaces, Tolerances{});
   tri.mesh.updateWorldTransform();
   ASSERT_TRUE(owned.acc.appendWorldMeshWelded(tri.mesh, 0.1f, Tolerances{}));
   ASSERT_EQ(owned.acc.faceCount, 1);
@@ -301,7 +301,7 @@ TEST(MeshAccumulatorWeld, EqualsTheQuadraticSearchOnRandomMeshes) {
         mesh.mesh.faces[f].extra[0] = static_cast<float>(f);
       }
       mesh.mesh.resolveFaceVertexPointers();
-      mesh.mesh.computeNormals(kAllFaces);
+      mesh.mesh.computeNormals(kAllFaces, Tolerances{});
       mesh.mesh.POS.set(0.25f * static_cast<float>(pick(5) - 2), 0, 0.25f * static_cast<float>(pick(5) - 2));
       mesh.mesh.updateWorldTransform();
       const int action = pick(10);

@@ -24,14 +24,14 @@ struct Inputs {
 std::unique_ptr<OwnedAccumulator> run(const std::string& program, const Inputs& in = {},
                                       int32_t room = kSmallRoom) {
   auto out = std::make_unique<OwnedAccumulator>(room, room);
-  out->acc.runModelScript(program.c_str(), in.mesh[0], in.mesh[1], in.mesh[2], in.mesh[3]);
+  out->acc.runModelScript(program.c_str(), in.mesh[0], in.mesh[1], in.mesh[2], in.mesh[3], Tolerances{});
   return out;
 }
 
 // One triangle in the y = 0 plane.
 void buildScriptTriangle(MeshObject& mesh) {
   buildMesh(mesh, {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, 1, 2}});
-  mesh.computeNormals(kAllFaces);
+  mesh.computeNormals(kAllFaces, Tolerances{});
 }
 
 // The unit square as two triangles: face 0 with mark 2 and texture 5, face 1

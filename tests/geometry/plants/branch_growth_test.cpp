@@ -7,9 +7,9 @@
 #include <cmath>
 #include <limits>
 
-#include "foundation/math/math_globals.h"
 #include "geometry/modelling/mesh_accumulator.h"
 #include "geometry/plants/branch_object.h"
+#include "geometry/tolerances.h"
 #include "tests/geometry/plants/branch_fixture.h"
 
 namespace kro {
@@ -42,7 +42,7 @@ TEST(BranchGrowth, ExactLevelsCursorAndGeneratorUse) {
     p.segmentBase = c.segmentBase;
     p.cardSize = c.cardSize;
     BranchObject b;
-    b.build(&p, 1.0f, 0, c.variant);
+    b.build(&p, 1.0f, 0, c.variant, Tolerances{}.point);
     EXPECT_EQ(randValuesUsedSinceSeed(), c.randUsed);
     EXPECT_EQ(levelVertices(b, 0), c.vertices0);
     EXPECT_EQ(levelFaces(b, 0), c.faces0);
@@ -81,7 +81,7 @@ TEST(BranchGrowth, LeafCardPlacement) {
   p.lastLevel = 0;
   p.cardSize = 2.0f;
   BranchObject b;
-  b.build(&p, 4.0f, 0, 0);
+  b.build(&p, 4.0f, 0, 0, Tolerances{}.point);
   const MeshObject& leaf = *b.meshes[0];
   ASSERT_EQ(leaf.faceCount, 4);
   for (int32_t i = 0; i < leaf.vertexCount; ++i) {
@@ -107,7 +107,7 @@ TEST(BranchGrowth, ThreeSegmentFootFollowsTheGenerator) {
   p.segmentBase = 6;
   BranchObject b;
   kro::srand(1);
-  b.build(&p, 1.0f, 0, 0);
+  b.build(&p, 1.0f, 0, 0, Tolerances{}.point);
   const MeshObject& tube = *b.meshes[0];
   ASSERT_EQ(tube.vertexCount, 16);
   const float bottomRadius = 0.1f * 1.0f * 2.0f;
@@ -128,9 +128,9 @@ TEST(BranchGrowth, SameParametersGrowTheSamePlant) {
   p.segmentBase = 12;
   BranchObject first;
   BranchObject second;
-  first.build(&p, 2.0f, 0, 0);
+  first.build(&p, 2.0f, 0, 0, Tolerances{}.point);
   pool.pool.cursor = 517;  // build starts from its random start again
-  second.build(&p, 2.0f, 0, 0);
+  second.build(&p, 2.0f, 0, 0, Tolerances{}.point);
   for (int level = 0; level <= 4; ++level) {
     const MeshObject& a = *first.meshes[level];
     const MeshObject& c = *second.meshes[level];
@@ -144,7 +144,7 @@ TEST(BranchGrowth, SameParametersGrowTheSamePlant) {
   }
   // Building a record again replaces what it held.
   const int32_t faces = first.faceTotal;
-  first.build(&p, 2.0f, 0, 0);
+  first.build(&p, 2.0f, 0, 0, Tolerances{}.point);
   EXPECT_EQ(first.faceTotal, faces);
   first.releaseSlots();
   second.releaseSlots();
@@ -158,7 +158,7 @@ TEST(BranchGrowth, BendingWeights) {
   p.lastLevel = 2;
   BranchObject b;
   b.setMode(1);
-  b.build(&p, 1.0f, 0, 0);
+  b.build(&p, 1.0f, 0, 0, Tolerances{}.point);
   float lowest = 1e9f;
   float highest = -1e9f;
   for (int level = 0; level <= 2; ++level) {
@@ -187,7 +187,7 @@ TEST(BranchGrowth, BendingWeights) {
   p.cardSize = 0.0f;
   BranchObject flat;
   flat.setMode(1);
-  flat.build(&p, 1.0f, 0, 0);
+  flat.build(&p, 1.0f, 0, 0, Tolerances{}.point);
   const MeshObject& m = *flat.meshes[0];
   ASSERT_GT(m.vertexCount, 0);
   for (int32_t i = 0; i < m.vertexCount; ++i) {
@@ -225,7 +225,7 @@ TEST(BranchGrowth, SameRecordsAsGrowingIntoFullLevels) {
       reference.accumulators[level]->attach(new MeshVertex[65536], new MeshFace[100000], 65536, 100000);
     }
     kro::srand(1);
-    const Vec3 down(pointTolerance, -1.0f, 0.0f);
+    const Vec3 down(Tolerances{}.point, -1.0f, 0.0f);
     if (c.variant == 0) {
       reference.growBranch(0, Vec3(0, 0, 0), down, 1.5f);
     } else {
@@ -235,7 +235,7 @@ TEST(BranchGrowth, SameRecordsAsGrowingIntoFullLevels) {
 
     BranchObject built;
     kro::srand(1);
-    built.build(&p, 1.5f, 0, c.variant);
+    built.build(&p, 1.5f, 0, c.variant, Tolerances{}.point);
     EXPECT_EQ(pool.pool.cursor, referenceCursor);
     for (int level = 0; level <= c.lastLevel; ++level) {
       MeshAccumulator& a = *reference.accumulators[level];
@@ -335,7 +335,7 @@ TEST(BranchGrowth, ParametersOutsideTheGrowth) {
     BranchParameters p = plainParameters(&pool.pool);
     c.change(p, pool.pool);
     BranchObject b;
-    b.build(&p, 1.0f, 0, 0);
+    b.build(&p, 1.0f, 0, 0, Tolerances{}.point);
     for (int level = 0; level < kBranchLevels; ++level) {
       EXPECT_EQ(b.meshes[level] != nullptr, level <= c.lastLevel) << level;
       if (b.meshes[level] == nullptr) continue;
@@ -356,11 +356,11 @@ TEST(BranchGrowth, RandomStartWrapsIntoThePool) {
   TestPool pool;
   BranchParameters p = plainParameters(&pool.pool);
   BranchObject reference;
-  reference.build(&p, 1.0f, 3, 0);
+  reference.build(&p, 1.0f, 3, 0, Tolerances{}.point);
   const int32_t cursor = pool.pool.cursor;
   for (const int32_t start : {1003, -997, 2000003}) {
     BranchObject b;
-    b.build(&p, 1.0f, start, 0);
+    b.build(&p, 1.0f, start, 0, Tolerances{}.point);
     EXPECT_EQ(pool.pool.cursor, cursor) << start;
     EXPECT_EQ(b.meshes[1]->vertices[0].position.x, reference.meshes[1]->vertices[0].position.x) << start;
     b.releaseSlots();
@@ -377,7 +377,7 @@ TEST(BranchGrowth, FullLevelStopsTheGrowth) {
   p.branchDensity = 100.0f;
   p.firstCardLevel = 9;
   BranchObject b;
-  b.build(&p, 1.0f, 0, 0);
+  b.build(&p, 1.0f, 0, 0, Tolerances{}.point);
   int full = -1;
   for (int level = 0; level <= 9; ++level) {
     ASSERT_NE(b.meshes[level], nullptr);

@@ -7,6 +7,7 @@
 
 #include "geometry/plants/branch_object.h"
 #include "geometry/plants/plant_effects.h"
+#include "geometry/tolerances.h"
 #include "render/containers/container_registry.h"
 #include "tests/geometry/plants/branch_fixture.h"
 #include "tests/render/containers/container_draw_fixture.h"
@@ -35,7 +36,7 @@ class PlantDeviceTest : public ContainerDrawTest {
     BranchObject& plant = plants.emplace_back();
     plant.renderer = r.get();
     plant.setMode(mode);
-    plant.build(&p, scale, 0, variant);
+    plant.build(&p, scale, 0, variant, Tolerances{}.point);
     return plant;
   }
 

@@ -38,7 +38,7 @@ struct OwnedSplitTree {
 void makeQuad(MeshObject& mesh, uint32_t mark) {
   buildMesh(mesh, {{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}}, {{0, 2, 1}, {0, 3, 2}});
   for (int32_t f = 0; f < mesh.faceCount; ++f) mesh.faces[f].mark = mark;
-  mesh.computeNormals(kAllFaces);
+  mesh.computeNormals(kAllFaces, Tolerances{});
 }
 
 float splitFaceArea(const MeshObject& mesh, int32_t f) {
@@ -161,7 +161,7 @@ TEST(ShadowSplitFacesTest, ThinFaceIsCutWhateverItsMark) {
   // The quad, and a face with collinear corners across the plane, mark 0.
   buildMesh(mesh.mesh, {{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}, {-1, 0, 0.5f}, {1, 0, 0.5f}, {0, 0, 0.5f}},
             {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}});
-  mesh.mesh.computeNormals(kAllFaces);
+  mesh.mesh.computeNormals(kAllFaces, Tolerances{});
   mesh.mesh.faces[0].mark = 1;
   mesh.mesh.faces[1].mark = 1;
   ShadowBsp set;

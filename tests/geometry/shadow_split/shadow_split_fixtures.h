@@ -41,7 +41,7 @@ inline void makeShadowFloor(MeshObject& mesh, int nx, int nz, float size) {
     }
   }
   mesh.resolveFaceVertexPointers();
-  mesh.computeNormals(kAllFaces);
+  mesh.computeNormals(kAllFaces, Tolerances{});
 }
 
 inline Vec3 unitFrom(const Vec3& v) {

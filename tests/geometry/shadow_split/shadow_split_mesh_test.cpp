@@ -100,7 +100,7 @@ TEST(ShadowSplitMeshTest, TurnedAwayFacesLoseTheBitOnlyUnderAShadow) {
     OwnedMesh mesh;
     buildMesh(mesh.mesh, {{-4, 0, -4}, {4, 0, -4}, {4, 0, 4}, {10, 0, 10}, {12, 0, 10}, {12, 0, 12}},
               {{0, 2, 1}, {3, 4, 5}});
-    mesh.mesh.computeNormals(kAllFaces);
+    mesh.mesh.computeNormals(kAllFaces, Tolerances{});
     ASSERT_LT(mesh.mesh.faces[0].normal.y, -0.99f);
     ASSERT_GT(mesh.mesh.faces[1].normal.y, 0.99f);
     for (int32_t f = 0; f < 2; ++f) mesh.mesh.faces[f].mark = c.mark;
@@ -127,7 +127,7 @@ TEST(ShadowSplitMeshTest, WorldBoundsStartAtThePosition) {
   OwnedMesh mesh;
   buildMesh(mesh.mesh, {{1, 1, 1}, {2, 1, 1}, {2, 2, 3}}, {{0, 1, 2}});
   mesh.mesh.POS = Vec3(0.5f, 0, 5);
-  mesh.mesh.computeNormals(kAllFaces);
+  mesh.mesh.computeNormals(kAllFaces, Tolerances{});
   OwnedResult result(set.splitMeshForPointLight(mesh.mesh, 1, kShadowSplitMeshLight.x, kShadowSplitMeshLight.y, kShadowSplitMeshLight.z, Tolerances{}));
   const float expected[6] = {0.5f, 2.5f, 0, 2, 5, 8};
   for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(mesh.mesh.worldBounds[i], expected[i]) << i;

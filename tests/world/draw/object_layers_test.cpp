@@ -312,7 +312,7 @@ TEST_F(ObjectLayersTest, OversizedObjectsGetOnlyTheWorldBumpSlot) {
       m->faces[f].setIndices(0, 1, 2);
     }
     m->resolveFaceVertexPointers();
-    m->computeNormals(kAllFaces);
+    m->computeNormals(kAllFaces, Tolerances{});
     w->objects[w->objectCount++].mesh = m;
     prepare(*m);
     w->buildObjectLayers(0, 1);

@@ -63,7 +63,7 @@ class SkinPaletteDeviceTest : public RenderTest {
       Vec3& p = mesh->vertices[k].position;
       p = Vec3(p.x, p.z + 5.0f, p.y);
     }
-    mesh->computeNormals(kAllFaces);
+    mesh->computeNormals(kAllFaces, Tolerances{});
     mesh->ROT = rot;
     mesh->POS = pos;
     mesh->updateWorldTransform();

@@ -99,7 +99,7 @@ void makePieces(MeshObject& mesh, const PieceGrid& grid) {
     for (int corner = 0; corner < 3; ++corner) face.uv[corner] = mesh.vertices[face.v[corner]].uv0;
   }
   mesh.resolveFaceVertexPointers();
-  mesh.computeNormals(kAllFaces);
+  mesh.computeNormalsWithoutMorphKeys(kAllFaces);
 }
 
 // 192, 240 and 160 pieces.

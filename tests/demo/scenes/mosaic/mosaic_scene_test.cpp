@@ -282,7 +282,7 @@ class MosaicPiecesTest : public SceneTest {
       }
     }
     m->resolveFaceVertexPointers();
-    m->computeNormals(kAllFaces);
+    m->computeNormals(kAllFaces, Tolerances{});
     return m;
   }
 

@@ -532,7 +532,10 @@ bool rasterDraw(const DrawSnapshot& d) {
   return true;
 }
 
-void rasterSetThreadCount(int count) { setTilePoolThreads(count); }
+void rasterSetThreadCount(int count) {
+  rasterFinish();
+  setTilePoolThreads(count);
+}
 int rasterThreadCount() { return tilePoolThreads(); }
 
 }  // namespace kro

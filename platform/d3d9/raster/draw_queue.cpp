@@ -132,8 +132,10 @@ bool spinFor(Done done) {
 class DrawQueue {
  public:
   DrawQueue() {
-    // The pool is made first, so it outlives the drawing thread at exit.
+    // The pool and the rasteriser's own state are made first, so they outlive
+    // the drawing thread at exit: a snapshot of nothing draws nothing.
     (void)tilePoolThreads();
+    (void)rasterDraw(DrawSnapshot{});
   }
 
   ~DrawQueue() {

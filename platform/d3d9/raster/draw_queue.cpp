@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/d3d9/raster/raster.h"
+#include "platform/d3d9/raster/spin_wait.h"
 #include "platform/d3d9/raster/tile_pool.h"
 
 namespace kro {
@@ -108,21 +109,6 @@ void copyDraw(const DrawSnapshot& from, OwnedDraw& to, bool userMemory) {
 // between two draws of a frame of small draws.
 constexpr std::chrono::microseconds kQueueSpin{100};
 
-template <typename Done>
-bool spinFor(Done done) {
-  const auto start = std::chrono::steady_clock::now();
-  for (;;) {
-    for (int i = 0; i < 64; ++i) {
-      if (done()) return true;
-#if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
-#endif
-    }
-    if (std::chrono::steady_clock::now() - start > kQueueSpin) return done();
-    std::this_thread::yield();
-  }
-}
-
 // One caller (the thread that draws through devices) puts draws in, the
 // drawing thread takes them out in order. queued_ and drawn_ count draws;
 // slot n % kSlots holds draw n while drawn_ <= n < queued_. Sleeping pairs a
@@ -180,7 +166,7 @@ class DrawQueue {
   // The caller waits until done() holds.
   template <typename Done>
   void waitFor(Done done) {
-    if (spinFor(done)) return;
+    if (spinUntil(kQueueSpin, done)) return;
     std::unique_lock<std::mutex> lock(mutex_);
     callerWaiting_.store(true);
     drawnCv_.wait(lock, done);
@@ -191,7 +177,7 @@ class DrawQueue {
     uint64_t n = 0;
     for (;;) {
       const auto ready = [&] { return stop_.load() || queued_.load() != n; };
-      if (!spinFor(ready)) {
+      if (!spinUntil(kQueueSpin, ready)) {
         std::unique_lock<std::mutex> lock(mutex_);
         drawerSleeping_.store(true);
         ready_.wait(lock, ready);

@@ -104,13 +104,14 @@ struct DrawSnapshot {
 // (no render target, unknown primitive type or layout); nothing is written then.
 bool rasterDraw(const DrawSnapshot& draw);
 
-// Queues a draw, drawn in order by a drawing thread while the caller goes on;
-// with one raster thread it is drawn at once. The snapshot is copied, and with
-// userMemory so are stream 0 and the indices; the buffers and surfaces it
-// views must stay as they are until rasterFinish has returned.
+// Queues a draw, drawn in order with the draws queued before it; a small draw
+// waits in a batch with others, a large one (and the batch before it) is
+// drawn at once. The snapshot is copied, and with userMemory so are stream 0
+// and the indices; the buffers and surfaces it views must stay as they are
+// until rasterFinish has returned.
 void rasterQueueDraw(const DrawSnapshot& draw, bool userMemory);
 
-// Waits until every queued draw is drawn: before any surface, texture or
+// Draws every queued draw: before any surface, texture or
 // buffer a queued draw may read or write is read, written or freed.
 void rasterFinish();
 

@@ -1,19 +1,13 @@
-// The draw queue: the device's draws copied into a ring of slots and drawn in
-// order by one drawing thread, which hands each draw's phases to the tile
-// pool as a direct rasterDraw call would. The calling thread goes on with
-// the scene while earlier draws are drawn.
+// The device's draws collected into batches: small draws into one target are
+// copied into slots and drawn together when something needs their pixels or
+// changes what they read, so their work spreads over the tile pool.
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
+#include "platform/d3d9/raster/draw_batch.h"
 #include "platform/d3d9/raster/raster.h"
-#include "platform/d3d9/raster/spin_wait.h"
 #include "platform/d3d9/raster/tile_pool.h"
 
 namespace kro {
@@ -104,119 +98,80 @@ void copyDraw(const DrawSnapshot& from, OwnedDraw& to, bool userMemory) {
   }
 }
 
-// How long the drawing thread looks for a draw, and the caller for the end
-// of the draws it waits for, before sleeping: a little more than the gap
-// between two draws of a frame of small draws.
-constexpr std::chrono::microseconds kQueueSpin{100};
+// Views of the same colour and depth surfaces: draws into them may share a
+// batch.
+bool sameTargets(const DrawSnapshot& a, const DrawSnapshot& b) {
+  const auto same = [](const SurfaceView& x, const SurfaceView& y) {
+    return x.bits == y.bits && x.format == y.format && x.width == y.width && x.height == y.height &&
+           x.pitch == y.pitch;
+  };
+  return same(a.renderTarget, b.renderTarget) && same(a.depthStencil, b.depthStencil);
+}
 
-// One caller (the thread that draws through devices) puts draws in, the
-// drawing thread takes them out in order. queued_ and drawn_ count draws;
-// slot n % kSlots holds draw n while drawn_ <= n < queued_. Sleeping pairs a
-// flag with the counter the other side moves, all sequentially consistent,
-// as in the tile pool: each side sets its flag before its last look, and
-// the other looks at the flag after moving its counter.
-class DrawQueue {
+// Whether the draw samples the colour or depth surface it draws into.
+bool readsItsTargets(const DrawSnapshot& d) {
+  for (const TextureView& t : d.textures) {
+    for (uint32_t l = 0; l < t.levelCount && l < kRasterMaxMipLevels; ++l) {
+      const uint8_t* const bits = t.levels[l].bits;
+      if (bits != nullptr && (bits == d.renderTarget.bits || bits == d.depthStencil.bits)) return true;
+    }
+  }
+  return false;
+}
+
+// Draws collected into a batch until something needs what they draw (or
+// changes what they read): a lock, a clear, a present, a release, another
+// target, or a full batch. The snapshots are copied into slots whose
+// addresses stay the same, so the set-ups the rasteriser keeps by snapshot
+// and versions hold from batch to batch.
+class DrawBatch {
  public:
-  DrawQueue() {
+  DrawBatch() : slots_(new OwnedDraw[kSlots]) {
     // The pool and the rasteriser's own state are made first, so they outlive
-    // the drawing thread at exit: a snapshot of nothing draws nothing.
+    // the batch at exit, when it is drawn a last time.
     (void)tilePoolThreads();
     (void)rasterDraw(DrawSnapshot{});
+    const DrawSnapshot* none[1] = {&slots_[0].snapshot};
+    rasterDrawBatch(none, 0);
+    for (size_t i = 0; i < kSlots; ++i) pointers_[i] = &slots_[i].snapshot;
   }
 
-  ~DrawQueue() {
-    finish();
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stop_.store(true);
-    }
-    ready_.notify_all();
-    if (thread_.joinable()) thread_.join();
-  }
+  ~DrawBatch() { finish(); }
 
   void submit(const DrawSnapshot& draw, bool userMemory) {
-    if (tilePoolThreads() <= 1) {
-      // One thread draws everything in the caller, in order.
+    if (!rasterBatchFits(draw) || readsItsTargets(draw)) {
       finish();
       rasterDraw(draw);
       return;
     }
-    if (!thread_.joinable()) {
-      slots_.reset(new OwnedDraw[kSlots]);
-      thread_ = std::thread([this] { drawLoop(); });
-    }
-    const uint64_t n = queued_.load();
-    waitFor([&] { return n - drawn_.load() < kSlots; });
-    copyDraw(draw, slots_[n % kSlots], userMemory);
-    queued_.store(n + 1);
-    if (drawerSleeping_.load()) {
-      { std::lock_guard<std::mutex> lock(mutex_); }
-      ready_.notify_one();
-    }
+    if (count_ > 0 && !sameTargets(slots_[0].snapshot, draw)) finish();
+    copyDraw(draw, slots_[count_], userMemory);
+    if (++count_ == kSlots) finish();
   }
 
   void finish() {
-    const uint64_t n = queued_.load();
-    if (drawn_.load() != n) waitFor([&] { return drawn_.load() == n; });
+    if (count_ == 0) return;
+    const size_t count = count_;
+    count_ = 0;
+    rasterDrawBatch(pointers_, count);
   }
 
  private:
-  static constexpr uint64_t kSlots = 64;
-
-  // The caller waits until done() holds.
-  template <typename Done>
-  void waitFor(Done done) {
-    if (spinUntil(kQueueSpin, done)) return;
-    std::unique_lock<std::mutex> lock(mutex_);
-    callerWaiting_.store(true);
-    drawnCv_.wait(lock, done);
-    callerWaiting_.store(false);
-  }
-
-  void drawLoop() {
-    uint64_t n = 0;
-    for (;;) {
-      const auto ready = [&] { return stop_.load() || queued_.load() != n; };
-      if (!spinUntil(kQueueSpin, ready)) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        drawerSleeping_.store(true);
-        ready_.wait(lock, ready);
-        drawerSleeping_.store(false);
-      }
-      if (queued_.load() == n) return;  // stopped with nothing left
-      // Drawn from one snapshot whose address stays the same, so the set-ups
-      // the rasteriser keeps by snapshot and versions hold from draw to draw.
-      copyDraw(slots_[n % kSlots].snapshot, current_, false);
-      rasterDraw(current_.snapshot);
-      drawn_.store(++n);
-      if (callerWaiting_.load()) {
-        { std::lock_guard<std::mutex> lock(mutex_); }
-        drawnCv_.notify_one();
-      }
-    }
-  }
+  static constexpr size_t kSlots = 512;
 
   std::unique_ptr<OwnedDraw[]> slots_;
-  OwnedDraw current_;  // the drawing thread's
-  std::thread thread_;
-  std::mutex mutex_;  // sleeping and waking only
-  std::condition_variable ready_;
-  std::condition_variable drawnCv_;
-  std::atomic<uint64_t> queued_{0};
-  std::atomic<uint64_t> drawn_{0};
-  std::atomic<bool> drawerSleeping_{false};
-  std::atomic<bool> callerWaiting_{false};
-  std::atomic<bool> stop_{false};
+  const DrawSnapshot* pointers_[kSlots];
+  size_t count_ = 0;
 };
 
-DrawQueue& drawQueue() {
-  static DrawQueue q;
-  return q;
+DrawBatch& drawBatch() {
+  static DrawBatch b;
+  return b;
 }
 
 }  // namespace
 
-void rasterQueueDraw(const DrawSnapshot& draw, bool userMemory) { drawQueue().submit(draw, userMemory); }
-void rasterFinish() { drawQueue().finish(); }
+void rasterQueueDraw(const DrawSnapshot& draw, bool userMemory) { drawBatch().submit(draw, userMemory); }
+void rasterFinish() { drawBatch().finish(); }
 
 }  // namespace kro

@@ -1,6 +1,6 @@
-// Draws queued to the drawing thread give the pictures of draws made one at a
-// time, and every call that reads or changes what a queued draw uses waits
-// for it.
+// Draws collected into batches give the pictures of draws made one at a time
+// on one thread, and every call that reads or changes what a batched draw uses
+// draws the batch first.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -29,7 +29,7 @@ void quadVertices(float x, float y, float size, D3DCOLOR color, QuadVertex out[4
 }
 
 // A small linear congruential sequence, the same every run.
-struct QueueSequence {
+struct BatchSequence {
   uint32_t state = 777;
   uint32_t next() {
     state = state * 1103515245u + 12345u;
@@ -37,7 +37,7 @@ struct QueueSequence {
   }
 };
 
-class RasterThreadsQueue : public DeviceTest {
+class RasterThreadsBatch : public DeviceTest {
  protected:
   void SetUp() override {
     DeviceTest::SetUp();
@@ -79,8 +79,9 @@ class RasterThreadsQueue : public DeviceTest {
     QuadVertex v[4];
     quadVertices(x, y, size, color, v);
     ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(QuadVertex)), D3D_OK);
+    if (oneAtATime_) d3d9SurfacePixel(back, 0, 0);
   }
-  // Many full-area quads, so the drawing thread is well behind the caller.
+  // Many full-area quads, all waiting in one batch.
   void drawBacklog(D3DCOLOR color) {
     for (int i = 0; i < 40; ++i) drawQuad(0.0f, 0.0f, static_cast<float>(kArea), color);
   }
@@ -101,8 +102,10 @@ class RasterThreadsQueue : public DeviceTest {
   // textures changed, the target changed to a texture and back, the drawn
   // texture then sampled, vertex buffer contents rewritten between draws and
   // the back buffer read halfway: the back buffer's area, the target
-  // texture's pixels and what was read halfway.
-  std::vector<D3DCOLOR> drawBusyScene(int threads) {
+  // texture's pixels and what was read halfway. With oneAtATime a pixel is
+  // read after every draw, so each is drawn alone before the next.
+  std::vector<D3DCOLOR> drawBusyScene(int threads, bool oneAtATime) {
+    oneAtATime_ = oneAtATime;
     rasterSetThreadCount(threads);
     std::vector<D3DCOLOR> out;
     IDirect3DTexture9* const checker = makeTexture(4, 0xFF30C060u, 0x80FFFFFFu);
@@ -121,7 +124,7 @@ class RasterThreadsQueue : public DeviceTest {
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
     device->BeginScene();
     device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
-    QueueSequence r;
+    BatchSequence r;
     for (int i = 0; i < 400; ++i) {
       if (i % 7 == 0) device->SetRenderState(D3DRS_ALPHABLENDENABLE, (i / 7) % 2);
       if (i % 5 == 0) device->SetTexture(0, i % 3 == 0 ? nullptr : i % 3 == 1 ? checker : plain);
@@ -145,6 +148,7 @@ class RasterThreadsQueue : public DeviceTest {
           buffer->Unlock();
           device->SetStreamSource(0, buffer, 0, sizeof(QuadVertex));
           EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+          if (oneAtATime_) d3d9SurfacePixel(back, 0, 0);
         }
       }
       const float size = static_cast<float>(3 + r.next() % 10);
@@ -169,12 +173,13 @@ class RasterThreadsQueue : public DeviceTest {
   }
 
   IDirect3DSurface9* back = nullptr;
+  bool oneAtATime_ = false;
 };
 
-TEST_F(RasterThreadsQueue, BusySceneMatchesOneThread) {
-  const std::vector<D3DCOLOR> one = drawBusyScene(1);
-  for (const int threads : {2, 8}) {
-    const std::vector<D3DCOLOR> many = drawBusyScene(threads);
+TEST_F(RasterThreadsBatch, BusySceneMatchesDrawsOneAtATime) {
+  const std::vector<D3DCOLOR> one = drawBusyScene(1, true);
+  for (const int threads : {1, 2, 8}) {
+    const std::vector<D3DCOLOR> many = drawBusyScene(threads, false);
     ASSERT_EQ(many.size(), one.size());
     size_t differing = 0;
     for (size_t i = 0; i < one.size(); ++i) differing += many[i] != one[i];
@@ -182,10 +187,11 @@ TEST_F(RasterThreadsQueue, BusySceneMatchesOneThread) {
   }
 }
 
-// Each call that reads, changes or frees what queued draws use, made right
-// after a backlog of draws: it must see (or keep) what they drew. Without a
-// wait the backlog would still be drawing, or draw later, or read freed memory.
-TEST_F(RasterThreadsQueue, CallsAfterQueuedDrawsSeeThem) {
+// Each call that reads, changes or frees what batched draws use, made right
+// after a backlog of draws: it must see (or keep) what they drew. Without
+// drawing the batch first the backlog would draw later, over what the call
+// did, or read changed or freed memory.
+TEST_F(RasterThreadsBatch, CallsAfterQueuedDrawsSeeThem) {
   constexpr D3DCOLOR kDrawn = 0xFF336699u;
   struct Case {
     const char* name;
@@ -249,8 +255,25 @@ TEST_F(RasterThreadsQueue, CallsAfterQueuedDrawsSeeThem) {
          target->Release();  // freed here: the backlog must have drawn into it before
          return d3d9SurfacePixel(back, 10, 10);
        }, kDrawn},
+      {"target drawn then sampled", [&] {
+         IDirect3DTexture9* target = nullptr;
+         device->CreateTexture(32, 32, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr);
+         IDirect3DSurface9* surface = nullptr;
+         target->GetSurfaceLevel(0, &surface);
+         device->SetRenderTarget(0, surface);
+         drawBacklog(0xFF654321u);
+         device->SetRenderTarget(0, back);
+         device->SetTexture(0, target);
+         useTexture(true);
+         drawQuad(0.0f, 0.0f, 20.0f, 0xFFFFFFFFu);
+         useTexture(false);
+         device->SetTexture(0, nullptr);
+         surface->Release();
+         target->Release();
+         return d3d9SurfacePixel(back, 10, 10);
+       }, 0xFF654321u},
   };
-  for (const int threads : {2, 8}) {
+  for (const int threads : {1, 2, 8}) {
     rasterSetThreadCount(threads);
     for (const Case& c : cases) {
       device->BeginScene();

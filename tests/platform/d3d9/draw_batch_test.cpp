@@ -98,6 +98,40 @@ class RasterThreadsBatch : public DeviceTest {
     return pixels;
   }
 
+  // A quad over (0, 0)-(20, 20) taking the texture's colour; the texture stays set.
+  void drawTexturedQuad(IDirect3DTexture9* texture) {
+    device->SetTexture(0, texture);
+    useTexture(true);
+    drawQuad(0.0f, 0.0f, 20.0f, 0xFFFFFFFFu);
+    useTexture(false);
+  }
+  // A 32 x 32 colour target texture; answers its surface.
+  IDirect3DSurface9* makeTarget(IDirect3DTexture9*& texture) {
+    EXPECT_EQ(device->CreateTexture(32, 32, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture,
+                                    nullptr),
+              D3D_OK);
+    IDirect3DSurface9* surface = nullptr;
+    texture->GetSurfaceLevel(0, &surface);
+    return surface;
+  }
+  // A backlog drawn into a new target, then the back buffer drawn again (and
+  // with `sample` a quad over (10, 10) taking the target's colour) and the
+  // target freed: the back buffer's pixel at (10, 10).
+  D3DCOLOR drawIntoTarget(D3DCOLOR color, bool sample) {
+    IDirect3DTexture9* target = nullptr;
+    IDirect3DSurface9* const surface = makeTarget(target);
+    device->SetRenderTarget(0, surface);
+    drawBacklog(color);
+    device->SetRenderTarget(0, back);
+    if (sample) {
+      drawTexturedQuad(target);
+      device->SetTexture(0, nullptr);
+    }
+    surface->Release();
+    target->Release();  // freed here: the backlog must have drawn into it before
+    return d3d9SurfacePixel(back, 10, 10);
+  }
+
   // Hundreds of small overlapping quads with blending turned on and off,
   // textures changed, the target changed to a texture and back, the drawn
   // texture then sampled, vertex buffer contents rewritten between draws and
@@ -111,11 +145,7 @@ class RasterThreadsBatch : public DeviceTest {
     IDirect3DTexture9* const checker = makeTexture(4, 0xFF30C060u, 0x80FFFFFFu);
     IDirect3DTexture9* const plain = makeTexture(2, 0xFFE0A020u, 0xFF2040E0u);
     IDirect3DTexture9* target = nullptr;
-    EXPECT_EQ(device->CreateTexture(32, 32, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target,
-                                    nullptr),
-              D3D_OK);
-    IDirect3DSurface9* targetSurface = nullptr;
-    target->GetSurfaceLevel(0, &targetSurface);
+    IDirect3DSurface9* const targetSurface = makeTarget(target);
     IDirect3DVertexBuffer9* buffer = nullptr;
     EXPECT_EQ(device->CreateVertexBuffer(4 * sizeof(QuadVertex), 0, kQuadFvf, D3DPOOL_MANAGED, &buffer, nullptr),
               D3D_OK);
@@ -224,10 +254,7 @@ TEST_F(RasterThreadsBatch, CallsAfterQueuedDrawsSeeThem) {
        }, 0xFFFF8000u},
       {"texture lock", [&] {
          IDirect3DTexture9* texture = makeTexture(2, 0xFFC0C0C0u, 0xFFC0C0C0u);
-         device->SetTexture(0, texture);
-         useTexture(true);
-         drawQuad(0.0f, 0.0f, 20.0f, 0xFFFFFFFFu);
-         useTexture(false);
+         drawTexturedQuad(texture);
          fillTexture(texture, 2, 0xFF000000u, 0xFF000000u);
          device->SetTexture(0, nullptr);
          texture->Release();
@@ -235,43 +262,13 @@ TEST_F(RasterThreadsBatch, CallsAfterQueuedDrawsSeeThem) {
        }, 0xFFC0C0C0u},
       {"texture release", [&] {
          IDirect3DTexture9* texture = makeTexture(2, 0xFF808080u, 0xFF808080u);
-         device->SetTexture(0, texture);
-         useTexture(true);
-         drawQuad(0.0f, 0.0f, 20.0f, 0xFFFFFFFFu);
-         useTexture(false);
+         drawTexturedQuad(texture);
          device->SetTexture(0, nullptr);
          texture->Release();  // freed here: the draw must have sampled it before
          return d3d9SurfacePixel(back, 10, 10);
        }, 0xFF808080u},
-      {"target release", [&] {
-         IDirect3DTexture9* target = nullptr;
-         device->CreateTexture(32, 32, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr);
-         IDirect3DSurface9* surface = nullptr;
-         target->GetSurfaceLevel(0, &surface);
-         device->SetRenderTarget(0, surface);
-         drawBacklog(0xFF123456u);
-         device->SetRenderTarget(0, back);
-         surface->Release();
-         target->Release();  // freed here: the backlog must have drawn into it before
-         return d3d9SurfacePixel(back, 10, 10);
-       }, kDrawn},
-      {"target drawn then sampled", [&] {
-         IDirect3DTexture9* target = nullptr;
-         device->CreateTexture(32, 32, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr);
-         IDirect3DSurface9* surface = nullptr;
-         target->GetSurfaceLevel(0, &surface);
-         device->SetRenderTarget(0, surface);
-         drawBacklog(0xFF654321u);
-         device->SetRenderTarget(0, back);
-         device->SetTexture(0, target);
-         useTexture(true);
-         drawQuad(0.0f, 0.0f, 20.0f, 0xFFFFFFFFu);
-         useTexture(false);
-         device->SetTexture(0, nullptr);
-         surface->Release();
-         target->Release();
-         return d3d9SurfacePixel(back, 10, 10);
-       }, 0xFF654321u},
+      {"target release", [&] { return drawIntoTarget(0xFF123456u, false); }, kDrawn},
+      {"target drawn then sampled", [&] { return drawIntoTarget(0xFF654321u, true); }, 0xFF654321u},
   };
   for (const int threads : {1, 2, 8}) {
     rasterSetThreadCount(threads);

@@ -576,9 +576,9 @@ void prepareBatchDraw(void* arg, size_t index) {
   DrawWork& w = *b.draws[index];
   b.ready[index] = 0;
   if (prepareDraw(w, *b.snapshots[index]) != Prepared::kReady) return;
-  const size_t vertices = w.sourceVertices.size();
-  transformVertices(w.ctx, w.layout, w.sourceVertices.data(), 0, vertices);
-  projectVertices(w.ctx, 0, vertices);
+  // The vertices go in the runs a draw of its own gives its jobs: the vertex
+  // stage's lanes then hold the same vertices, so they come out the same.
+  for (size_t job = 0; job * w.vertexJob < w.sourceVertices.size(); ++job) transformJob(&w, job);
   if (w.chunks.empty()) w.chunks.resize(1);
   w.chunkCount = 1;
   w.chunks[0].firstPrimitive = 0;

@@ -153,7 +153,12 @@ class DrawBatch {
     if (count_ == 0) return;
     const size_t count = count_;
     count_ = 0;
-    rasterDrawBatch(pointers_, count);
+    // A draw alone spreads its own work over the pool.
+    if (count == 1) {
+      rasterDraw(*pointers_[0]);
+    } else {
+      rasterDrawBatch(pointers_, count);
+    }
   }
 
  private:

@@ -105,6 +105,33 @@ class RasterThreadsBatch : public DeviceTest {
     drawQuad(0.0f, 0.0f, 20.0f, 0xFFFFFFFFu);
     useTexture(false);
   }
+  // One draw of many small triangles across the area, transformed by the
+  // device from clip space: more vertices than one vertex job takes.
+  void drawTriangleRun(BatchSequence& r) {
+    struct ClipVertex {
+      float x, y, z;
+      D3DCOLOR color;
+    };
+    std::vector<ClipVertex> v;
+    const auto clip = [](uint32_t n) { return static_cast<float>(n % 2000) / 1000.0f - 1.0f; };
+    for (int t = 0; t < 150; ++t) {
+      const float x = clip(r.next()), y = clip(r.next());
+      const D3DCOLOR color = (r.next() & 0xFFFFFFu) | 0x80000000u;
+      v.push_back({x, y, 0.5f, color});
+      v.push_back({x + 0.12f, y + 0.02f, 0.5f, color});
+      v.push_back({x + 0.04f, y - 0.14f, 0.5f, color});
+    }
+    D3DVIEWPORT9 full{};
+    device->GetViewport(&full);
+    const D3DVIEWPORT9 area{0, 0, kArea, kArea, 0.0f, 1.0f};
+    device->SetViewport(&area);
+    device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 150, v.data(), sizeof(ClipVertex)), D3D_OK);
+    if (oneAtATime_) d3d9SurfacePixel(back, 0, 0);
+    device->SetViewport(&full);
+    device->SetFVF(kQuadFvf);
+  }
   // A 32 x 32 colour target texture; answers its surface.
   IDirect3DSurface9* makeTarget(IDirect3DTexture9*& texture) {
     EXPECT_EQ(device->CreateTexture(32, 32, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture,
@@ -181,6 +208,7 @@ class RasterThreadsBatch : public DeviceTest {
           if (oneAtATime_) d3d9SurfacePixel(back, 0, 0);
         }
       }
+      if (i % 100 == 50) drawTriangleRun(r);
       const float size = static_cast<float>(3 + r.next() % 10);
       drawQuad(static_cast<float>(r.next() % kArea) - 4.0f, static_cast<float>(r.next() % kArea) - 4.0f, size,
                (r.next() & 0xFFFFFFu) | (r.next() % 256) << 24);

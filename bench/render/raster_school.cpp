@@ -155,6 +155,7 @@ struct DeviceSchool {
     p.Windowed = TRUE;
     p.EnableAutoDepthStencil = TRUE;
     p.AutoDepthStencilFormat = D3DFMT_D24S8;
+    p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
     if (d3d == nullptr ||
         d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device) != D3D_OK) {
       device = nullptr;
@@ -210,6 +211,21 @@ struct DeviceSchool {
       device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, vertexCount, 0, triangles);
     }
     device->EndScene();
+    // The lock waits for the frame's draws, as Present would.
+    pixels([](const uint8_t*, size_t) {});
+  }
+
+  // Calls row(bytes, count) for each row of the back buffer, locked.
+  template <typename Row>
+  void pixels(Row row) {
+    IDirect3DSurface9* back = nullptr;
+    device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+    D3DLOCKED_RECT rect{};
+    if (back->LockRect(&rect, nullptr, D3DLOCK_READONLY) == D3D_OK) {
+      for (uint32_t y = 0; y < kHeight; ++y) row(static_cast<const uint8_t*>(rect.pBits) + size_t(y) * rect.Pitch, kWidth * 4u);
+      back->UnlockRect();
+    }
+    back->Release();
   }
 };
 
@@ -229,6 +245,18 @@ void deviceSchoolBenchmark(benchmark::State& state) {
   rasterSetThreadCount(0);
 }
 
+// The crc32 of the device's frame drawn with `threads` threads.
+uint32_t deviceChecksum(int threads) {
+  DeviceSchool& s = deviceSchool();
+  if (s.device == nullptr) return 0;
+  rasterSetThreadCount(threads);
+  s.render();
+  rasterSetThreadCount(0);
+  uLong sum = crc32(0, Z_NULL, 0);
+  s.pixels([&](const uint8_t* bytes, size_t count) { sum = crc32(sum, bytes, uInt(count)); });
+  return uint32_t(sum);
+}
+
 void schoolBenchmark(benchmark::State& state) {
   rasterSetThreadCount(static_cast<int>(state.range(0)));
   Frame frame(kWidth, kHeight);
@@ -245,6 +273,13 @@ int main(int argc, char** argv) {
   const std::vector<int> counts = threadSweep(cores);
   uint32_t one = 0;
   if (!sameAtEveryCount("raster_school", counts, kWidth, kHeight, renderSchool, one)) return 1;
+  const uint32_t deviceOne = deviceChecksum(1);
+  for (const int threads : counts) {
+    if (threads > 1 && deviceChecksum(threads) != deviceOne) {
+      std::fprintf(stderr, "raster_school: the device draws another picture with %d threads than with 1\n", threads);
+      return 1;
+    }
+  }
   const std::pair<const char*, void (*)(benchmark::State&)> kBenchmarks[] = {
       {"schoolBenchmark", schoolBenchmark}, {"deviceSchoolBenchmark", deviceSchoolBenchmark}};
   for (const auto& [name, function] : kBenchmarks) {
@@ -259,6 +294,7 @@ int main(int argc, char** argv) {
   kro::SummaryCollector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   std::printf("raster_school_640x480_checksum: %08x crc32 at every thread count\n", one);
+  std::printf("raster_school_device_640x480_checksum: %08x crc32 at every thread count\n", deviceOne);
   for (const int threads : counts) {
     const double seconds = collector.realSeconds("schoolBenchmark/" + std::to_string(threads));
     if (seconds > 0.0) std::printf("raster_school_640x480_frame_%d_threads: %.1f ms\n", threads, seconds * 1e3);

@@ -27,11 +27,13 @@ void d3d9MakeDevicesResettable() {
 void d3d9LogDraws(bool on) { drawLogOn() = on; }
 
 D3DCOLOR d3d9SurfacePixel(IDirect3DSurface9* surface, UINT x, UINT y) {
+  rasterFinish();
   if (surface == nullptr || x >= surface->desc.Width || y >= surface->desc.Height) return 0;
   return readSurfaceColor(*surface, x, y);
 }
 
 float d3d9SurfaceDepth(IDirect3DSurface9* surface, UINT x, UINT y) {
+  rasterFinish();
   const DepthFormat format = depthFormatOf(static_cast<uint32_t>(surface->desc.Format));
   if (format.bytes == 0 || x >= surface->desc.Width || y >= surface->desc.Height) return 0.0f;
   const double full = format.depthBits >= 32 ? 4294967295.0 : static_cast<double>((1ull << format.depthBits) - 1);
@@ -39,6 +41,7 @@ float d3d9SurfaceDepth(IDirect3DSurface9* surface, UINT x, UINT y) {
 }
 
 DWORD d3d9SurfaceStencil(IDirect3DSurface9* surface, UINT x, UINT y) {
+  rasterFinish();
   const DepthFormat format = depthFormatOf(static_cast<uint32_t>(surface->desc.Format));
   if (format.bytes == 0 || x >= surface->desc.Width || y >= surface->desc.Height) return 0;
   return readStencil(format, surface->pixel(x, y));

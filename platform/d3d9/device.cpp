@@ -109,6 +109,7 @@ HRESULT IDirect3DDevice9::TestCooperativeLevel() {
 HRESULT IDirect3DDevice9::Reset(D3DPRESENT_PARAMETERS* params) {
   callLog.push_back("Reset");
   if (params == nullptr) return D3DERR_INVALIDCALL;
+  rasterFinish();  // queued draws view the surfaces a reset replaces
   if (cooperation == Cooperation::kLost) return D3DERR_DEVICELOST;
   D3d9Faults& faults = d3d9Faults();
   if (faults.resetFailures > 0 && FAILED(faults.resetResult)) {

@@ -199,7 +199,7 @@ DrawSize drawSize(bool inScene, D3DPRIMITIVETYPE type, UINT primitiveCount) {
   return {static_cast<UINT>(elements), D3D_OK};
 }
 
-// Logs a validated draw and rasterises it with everything in force; `geometry`
+// Logs a validated draw and queues it with everything in force; `geometry`
 // adds what the call itself names (first vertex, indices, user memory). A lost
 // device draws nothing and answers success.
 template <class Geometry>
@@ -210,7 +210,8 @@ HRESULT drawNow(IDirect3DDevice9& device, const DrawCall& call, const Geometry& 
   draw.primitiveCount = call.primitiveCount;
   geometry(draw);
   appendRecord(device, call);
-  rasterDraw(draw);
+  const bool userMemory = call.kind == DrawRecord::kPrimitiveUP || call.kind == DrawRecord::kIndexedUP;
+  rasterQueueDraw(draw, userMemory);
   return D3D_OK;
 }
 

@@ -26,6 +26,7 @@ HRESULT IDirect3DDevice9::Present(const RECT* /*source*/, const RECT* /*dest*/, 
                                   const void* /*dirtyRegion*/) {
   if (cooperation != Cooperation::kUsable) return D3DERR_DEVICELOST;
   ++presentCount;
+  rasterFinish();
   const IDirect3DSurface9& back = *backBuffer;
   const int width = static_cast<int>(back.desc.Width);
   const int height = static_cast<int>(back.desc.Height);
@@ -56,6 +57,7 @@ HRESULT IDirect3DDevice9::Clear(DWORD count, const D3DRECT* rects, DWORD flags, 
     return D3DERR_INVALIDCALL;
   }
   ++clearCount;
+  rasterFinish();
   rasterClear(surfaceView(state.renderTarget), surfaceView(depth), state.viewport, rects, count, flags, color, z,
               stencil);
   return D3D_OK;

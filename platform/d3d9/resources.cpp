@@ -86,7 +86,8 @@ IDirect3DSurface9::IDirect3DSurface9(IDirect3DDevice9* device, D3DFORMAT format,
   (void)device;
 }
 
-IDirect3DSurface9::~IDirect3DSurface9() = default;
+// Queued draws may still read or write the surface's memory.
+IDirect3DSurface9::~IDirect3DSurface9() { rasterFinish(); }
 
 ULONG IDirect3DSurface9::AddRef() {
   if (container != nullptr) return container->AddRef();
@@ -127,6 +128,7 @@ HRESULT IDirect3DSurface9::LockRect(D3DLOCKED_RECT* out, const RECT* rect, DWORD
     }
     r = *rect;
   }
+  rasterFinish();
   locked = true;
   out->Pitch = static_cast<INT>(pitch);
   out->pBits = pixel(static_cast<UINT>(r.left), static_cast<UINT>(r.top));
@@ -210,6 +212,7 @@ HRESULT BufferStorage::lock(UINT offset, UINT size, void** data, DWORD /*flags*/
   if (data == nullptr || locked || offset > bytes.size()) return D3DERR_INVALIDCALL;
   if (size == 0) size = static_cast<UINT>(bytes.size()) - offset;
   if (size > bytes.size() - offset) return D3DERR_INVALIDCALL;
+  rasterFinish();
   locked = true;
   *data = bytes.data() + offset;
   return D3D_OK;

@@ -15,6 +15,7 @@
 
 #include "platform/d3d9/buffer_memory.h"
 #include "platform/d3d9/d3d9_types.h"
+#include "platform/d3d9/raster/raster.h"
 #include "platform/d3d9/ref_count.h"
 
 namespace kro {
@@ -35,6 +36,13 @@ struct ResourceLink {
   HRESULT getDevice(IDirect3DDevice9** out) const;
 };
 
+// Queued draws may still read the object's memory or program.
+template <class T>
+void deleteResource(T* object) {
+  rasterFinish();
+  delete object;
+}
+
 // Release shared by every resource: the last application reference gives back
 // the device reference and deletes the object unless the device still binds it.
 template <class T>
@@ -43,7 +51,7 @@ ULONG releaseResource(T* object) {
   const ULONG count = object->refs.drop();
   if (count == 0) {
     object->link.released();
-    if (object->link.binds == 0) delete object;
+    if (object->link.binds == 0) deleteResource(object);
   }
   return count;
 }
@@ -210,7 +218,7 @@ void bindResource(T* object) {
 template <class T>
 void unbindResource(T* object) {
   if (object == nullptr || object->link.binds == 0) return;
-  if (--object->link.binds == 0 && object->refs.count == 0) delete object;
+  if (--object->link.binds == 0 && object->refs.count == 0) deleteResource(object);
 }
 template <>
 void bindResource(IDirect3DSurface9* surface);

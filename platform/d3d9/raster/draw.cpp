@@ -1,14 +1,16 @@
 // rasterDraw: runs one draw through the vertex stage, primitive assembly and
 // setup, then renders it tile by tile, as one run of phases over the thread
-// pool.
+// pool; rasterDrawBatch does the same for many small draws at once.
 #include <emmintrin.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "platform/d3d9/raster/depth_stencil_walk.h"
+#include "platform/d3d9/raster/draw_batch.h"
 #include "platform/d3d9/raster/index_range.h"
 #include "platform/d3d9/raster/pixel_stage.h"
 #include "platform/d3d9/raster/primitive_setup.h"
@@ -46,6 +48,10 @@ constexpr size_t kMaxVertexJob = 2048;
 constexpr uint32_t kSetupJobs = 8;
 constexpr uint32_t kMinPrimitiveChunk = 128;
 constexpr uint32_t kMaxPrimitiveChunk = 2048;
+// Draws of up to this many primitives go into batches, each prepared, set up
+// and transformed by one job; larger ones, and lines, are drawn alone with
+// their own work spread over the pool.
+constexpr uint32_t kBatchPrimitives = 512;
 
 // A triangle that needs clipping, left for one thread: it goes before
 // triangles[position] of its chunk.
@@ -480,22 +486,26 @@ bool prepareTargets(DrawContext& ctx) {
   return true;
 }
 
-}  // namespace
+// What preparing a draw found: the snapshot refused, nothing to draw though
+// the draw is good, or a draw ready to run.
+enum class Prepared { kRefused, kEmpty, kReady };
 
-bool rasterDraw(const DrawSnapshot& d) {
-  DrawWork& w = work();
+// Everything before the vertex stage: the layout, the primitives the indices
+// allow, the targets, the pixel and vertex stages' set-ups and the gathered
+// vertices.
+Prepared prepareDraw(DrawWork& w, const DrawSnapshot& d) {
   DrawContext& ctx = w.ctx;
   ctx.draw = &d;
   const uint32_t type = d.primitiveType;
   const uint64_t needed = verticesFor(type, d.primitiveCount);
-  if (needed == 0 || needed > UINT32_MAX || d.primitiveCount == 0) return false;
+  if (needed == 0 || needed > UINT32_MAX || d.primitiveCount == 0) return Prepared::kRefused;
   uint32_t count = static_cast<uint32_t>(needed);
   if (!keepSetup(w.layoutKey, setupKey(d, {d.versions.layout}, 0)) && !makeVertexInputLayout(d, w.layout)) {
     w.layoutKey = SetupKey{};  // a refused layout is looked at again
-    return false;
+    return Prepared::kRefused;
   }
   if (d.indices) {
-    if (d.indexSize != 2 && d.indexSize != 4) return false;
+    if (d.indexSize != 2 && d.indexSize != 4) return Prepared::kRefused;
     // Only the indices the buffer holds are drawn.
     const uint32_t available = d.indexCount > d.startIndex ? d.indexCount - d.startIndex : 0;
     count = std::min(count, available);
@@ -506,8 +516,8 @@ bool rasterDraw(const DrawSnapshot& d) {
     case D3DPT_LINELIST: primitives = std::min(primitives, count / 2); break;
     default: primitives = count < 2 ? 0 : std::min(primitives, count - (type == D3DPT_LINESTRIP ? 1 : 2)); break;
   }
-  if (!prepareTargets(ctx)) return false;
-  if (primitives == 0 || ctx.clipX1 >= ctx.clipX2 || ctx.clipY1 >= ctx.clipY2) return true;
+  if (!prepareTargets(ctx)) return Prepared::kRefused;
+  if (primitives == 0 || ctx.clipX1 >= ctx.clipX2 || ctx.clipY1 >= ctx.clipY2) return Prepared::kEmpty;
   ctx.preTransformed = !d.vertexShader && w.layout.find(D3DDECLUSAGE_POSITIONT, 0) != nullptr;
   ctx.laneWidth = rasterLaneWidth();
   preparePixelStage(ctx);
@@ -527,12 +537,161 @@ bool rasterDraw(const DrawSnapshot& d) {
   w.primitiveType = type;
   w.primitives = primitives;
   w.step = DrawStep::kTransform;
-  runTilePhases({(vertices + w.vertexJob - 1) / w.vertexJob, transformJob}, nextDrawPhase, &w);
-  if (type == D3DPT_LINELIST || type == D3DPT_LINESTRIP) drawLines(w, type, primitives);
+  return Prepared::kReady;
+}
+
+// One triangle of a batch: the draw it belongs to and its place among that
+// draw's set-up triangles.
+struct BatchTriangle {
+  uint32_t draw;
+  uint32_t triangle;
+};
+
+enum class BatchStep { kPrepare, kBins, kTiles };
+
+// A batch of draws: each draw is prepared, transformed and set up as one job
+// with a context of its own, then every triangle of the batch is binned into
+// screen tiles in draw order, and each tile draws its bin in that order.
+// Every pixel sees the same triangles in the same order as when the draws are
+// made one at a time, so the picture is the same.
+struct BatchWork {
+  std::vector<std::unique_ptr<DrawWork>> draws;  // by place in the batch, kept from batch to batch
+  const DrawSnapshot* const* snapshots = nullptr;
+  size_t count = 0;
+  std::vector<uint8_t> ready;  // per draw: it has set-up triangles
+  BatchStep step = BatchStep::kPrepare;
+  int tilesX = 0, tilesY = 0;
+  std::vector<std::vector<BatchTriangle>> bins;
+  std::vector<uint32_t> busyTiles;
+};
+
+BatchWork& batchWork() {
+  static BatchWork b;
+  return b;
+}
+
+// Prepares, transforms and sets up one draw of the batch on this thread.
+void prepareBatchDraw(void* arg, size_t index) {
+  BatchWork& b = *static_cast<BatchWork*>(arg);
+  DrawWork& w = *b.draws[index];
+  b.ready[index] = 0;
+  if (prepareDraw(w, *b.snapshots[index]) != Prepared::kReady) return;
+  // The vertices go in the runs a draw of its own gives its jobs: the vertex
+  // stage's lanes then hold the same vertices, so they come out the same.
+  for (size_t job = 0; job * w.vertexJob < w.sourceVertices.size(); ++job) transformJob(&w, job);
+  if (w.chunks.empty()) w.chunks.resize(1);
+  w.chunkCount = 1;
+  w.chunks[0].firstPrimitive = 0;
+  w.chunks[0].primitiveCount = w.primitives;
+  setupJob(&w, 0);
+  clipDeferred(w);
+  b.ready[index] = !w.chunks[0].triangles.empty();
+}
+
+// Bins the batch's triangles that touch tile row `index`, in draw order.
+void binBatchRow(void* arg, size_t index) {
+  BatchWork& b = *static_cast<BatchWork*>(arg);
+  const int ty = static_cast<int>(index), shift = kSmallTileShift, size = 1 << shift;
+  const int rowY1 = ty << shift, rowY2 = rowY1 + size - 1;
+  for (int tx = 0; tx < b.tilesX; ++tx) b.bins[static_cast<size_t>(ty) * b.tilesX + tx].clear();
+  for (size_t d = 0; d < b.count; ++d) {
+    if (!b.ready[d]) continue;
+    const std::vector<SetupTriangle>& triangles = b.draws[d]->chunks[0].triangles;
+    for (uint32_t i = 0; i < triangles.size(); ++i) {
+      const SetupTriangle& t = triangles[i];
+      if (t.maxY < rowY1 || t.minY > rowY2) continue;
+      const int y1 = std::max(t.minY, rowY1), y2 = std::min(t.maxY, rowY2);
+      for (int tx = t.minX >> shift; tx <= (t.maxX >> shift); ++tx) {
+        const int x1 = std::max(t.minX, tx << shift), x2 = std::min(t.maxX, (tx << shift) + size - 1);
+        if (mayCover(t, x1, y1, x2, y2)) {
+          b.bins[static_cast<size_t>(ty) * b.tilesX + tx].push_back({static_cast<uint32_t>(d), i});
+        }
+      }
+    }
+  }
+}
+
+void renderBatchTile(void* arg, size_t index) {
+  const BatchWork& b = *static_cast<const BatchWork*>(arg);
+  const uint32_t tile = b.busyTiles[index];
+  const int size = 1 << kSmallTileShift;
+  const int x1 = static_cast<int>(tile % static_cast<uint32_t>(b.tilesX)) * size;
+  const int y1 = static_cast<int>(tile / static_cast<uint32_t>(b.tilesX)) * size;
+  for (const BatchTriangle& e : b.bins[tile]) {
+    const DrawWork& w = *b.draws[e.draw];
+    const SetupTriangle& t = w.chunks[0].triangles[e.triangle];
+    if (w.ctx.depthStencilOnly) {
+      rasterizeDepthStencilTriangle(w.ctx, t, x1, y1, x1 + size, y1 + size);
+    } else {
+      rasterizeTriangle(w.ctx, t, x1, y1, x1 + size, y1 + size);
+    }
+  }
+}
+
+TilePhase nextBatchPhase(void* arg) {
+  BatchWork& b = *static_cast<BatchWork*>(arg);
+  if (b.step == BatchStep::kPrepare) {
+    // The tiles cover every draw's drawing rectangle.
+    int width = 0, height = 0;
+    for (size_t d = 0; d < b.count; ++d) {
+      if (!b.ready[d]) continue;
+      width = std::max(width, b.draws[d]->ctx.clipX2);
+      height = std::max(height, b.draws[d]->ctx.clipY2);
+    }
+    if (width == 0) return {0, nullptr};
+    const int size = 1 << kSmallTileShift;
+    b.tilesX = (width + size - 1) >> kSmallTileShift;
+    b.tilesY = (height + size - 1) >> kSmallTileShift;
+    const size_t tiles = static_cast<size_t>(b.tilesX) * static_cast<size_t>(b.tilesY);
+    if (b.bins.size() < tiles) b.bins.resize(tiles);
+    b.step = BatchStep::kBins;
+    return {static_cast<size_t>(b.tilesY), binBatchRow};
+  }
+  if (b.step == BatchStep::kBins) {
+    b.busyTiles.clear();
+    const size_t tiles = static_cast<size_t>(b.tilesX) * static_cast<size_t>(b.tilesY);
+    for (size_t tile = 0; tile < tiles; ++tile) {
+      if (!b.bins[tile].empty()) b.busyTiles.push_back(static_cast<uint32_t>(tile));
+    }
+    b.step = BatchStep::kTiles;
+    return {b.busyTiles.size(), renderBatchTile};
+  }
+  return {0, nullptr};
+}
+
+}  // namespace
+
+bool rasterDraw(const DrawSnapshot& d) {
+  DrawWork& w = work();
+  const Prepared prepared = prepareDraw(w, d);
+  if (prepared != Prepared::kReady) return prepared == Prepared::kEmpty;
+  runTilePhases({(w.sourceVertices.size() + w.vertexJob - 1) / w.vertexJob, transformJob}, nextDrawPhase, &w);
+  if (w.primitiveType == D3DPT_LINELIST || w.primitiveType == D3DPT_LINESTRIP) {
+    drawLines(w, w.primitiveType, w.primitives);
+  }
   return true;
 }
 
-void rasterSetThreadCount(int count) { setTilePoolThreads(count); }
+bool rasterBatchFits(const DrawSnapshot& d) {
+  return d.primitiveCount <= kBatchPrimitives && d.primitiveType != D3DPT_LINELIST &&
+         d.primitiveType != D3DPT_LINESTRIP;
+}
+
+void rasterDrawBatch(const DrawSnapshot* const* draws, size_t count) {
+  BatchWork& b = batchWork();
+  if (count == 0) return;
+  while (b.draws.size() < count) b.draws.push_back(std::make_unique<DrawWork>());
+  b.snapshots = draws;
+  b.count = count;
+  b.ready.assign(count, 0);
+  b.step = BatchStep::kPrepare;
+  runTilePhases({count, prepareBatchDraw}, nextBatchPhase, &b);
+}
+
+void rasterSetThreadCount(int count) {
+  rasterFinish();
+  setTilePoolThreads(count);
+}
 int rasterThreadCount() { return tilePoolThreads(); }
 
 }  // namespace kro

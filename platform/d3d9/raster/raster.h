@@ -104,6 +104,17 @@ struct DrawSnapshot {
 // (no render target, unknown primitive type or layout); nothing is written then.
 bool rasterDraw(const DrawSnapshot& draw);
 
+// Queues a draw, drawn in order with the draws queued before it; a small draw
+// waits in a batch with others, a large one (and the batch before it) is
+// drawn at once. The snapshot is copied, and with userMemory so are stream 0
+// and the indices; the buffers and surfaces it views must stay as they are
+// until rasterFinish has returned.
+void rasterQueueDraw(const DrawSnapshot& draw, bool userMemory);
+
+// Draws every queued draw: before any surface, texture or
+// buffer a queued draw may read or write is read, written or freed.
+void rasterFinish();
+
 // Clears the viewport (or the given rectangles inside it) of the render target
 // (flag 1, colour A8R8G8B8), the depth (flag 2) and the stencil (flag 4).
 void rasterClear(const SurfaceView& target, const SurfaceView& depthStencil, const D3DVIEWPORT9& viewport,

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/d3d9/raster/spin_wait.h"
+
 namespace kro {
 namespace {
 
@@ -22,29 +24,6 @@ namespace {
 // sleeps through that gap costs the next batch a system call to wake it and
 // joins late, leaving most jobs to the caller. The window covers that gap.
 constexpr std::chrono::microseconds kSpin{250};
-
-inline void relax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
-
-// Calls done() until it holds or kSpin has passed; true when it held. Every
-// 64 rounds the thread offers its core to others: on a machine with more
-// threads than cores a spinning worker would otherwise hold up the very
-// thread it waits for.
-template <typename Done>
-bool spinUntil(Done done) {
-  const auto start = std::chrono::steady_clock::now();
-  for (;;) {
-    for (int i = 0; i < 64; ++i) {
-      if (done()) return true;
-      relax();
-    }
-    if (std::chrono::steady_clock::now() - start > kSpin) return done();
-    std::this_thread::yield();
-  }
-}
 
 // Jobs are claimed through one atomic ticket holding the batch number, the
 // job count and the next job index, so a worker that wakes late cannot take a
@@ -93,7 +72,7 @@ class TilePool {
       const uint64_t seen = ticket_.load(std::memory_order_acquire) >> 44;
       work();
       const auto moved = [&] { return runDone_.load() || (ticket_.load(std::memory_order_acquire) >> 44) != seen; };
-      if (spinUntil(moved)) continue;
+      if (spinUntil(kSpin, moved)) continue;
       std::unique_lock<std::mutex> lock(mutex_);
       callerWaiting_.store(true);
       done_.wait(lock, moved);
@@ -166,7 +145,7 @@ class TilePool {
     uint64_t seen = generation_.load();
     for (;;) {
       const auto woken = [&] { return stop_.load() || generation_.load() != seen; };
-      if (!spinUntil(woken)) {
+      if (!spinUntil(kSpin, woken)) {
         std::unique_lock<std::mutex> lock(mutex_);
         sleepers_.fetch_add(1);
         wake_.wait(lock, woken);

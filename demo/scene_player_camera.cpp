@@ -59,7 +59,7 @@ void updateSceneView() {
   }
   sceneView.setIdentity();
   sceneView.setCameraView(cameraEye.x, cameraEye.y, cameraEye.z, cameraTarget.x - cameraEye.x,
-                          cameraTarget.y - cameraEye.y, cameraTarget.z - cameraEye.z, 0.0f);
+                          cameraTarget.y - cameraEye.y, cameraTarget.z - cameraEye.z, 0.0f, world.tolerances.point);
   renderer.setViewMatrix(&sceneView.m[0][0]);
   world.setCamera(cameraEye.x, cameraEye.y, cameraEye.z, cameraTarget.x, cameraTarget.y, cameraTarget.z);
 }

@@ -79,8 +79,8 @@ uint32_t EnvPhysic::obbNodeVsCapsule(uint32_t a, uint32_t b, const ObbNode* node
   const Vec3 u = unit(capsule.capsuleAxis);
   Vec3 u1{};
   Vec3 u2{};
-  u1.setPerpendicularAxis(u.x, u.y, u.z, 0);
-  u2.setPerpendicularAxis(u.x, u.y, u.z, 1);
+  u1.setPerpendicularAxis(u.x, u.y, u.z, 0, tolerances.point);
+  u2.setPerpendicularAxis(u.x, u.y, u.z, 1, tolerances.point);
   u1 = unit(u1);
   u2 = unit(u2);
   const Vec3 h[3] = {scale(times(u1, ra), r + mu), scale(times(u2, ra), r + mu),

@@ -109,6 +109,10 @@ class Renderer {
   // number no list of any renderer had before, so a lookup kept from another
   // list or renderer is never taken as current.
   uint64_t settingsVersion = 0;
+  // The point tolerance of the World drawing through this renderer, set by its
+  // scene draw, for the effects that build frames from directions; the plain
+  // value until a World draws.
+  float pointTolerance = 1e-5f;
   int32_t currentTarget = kBackBufferTarget;
   int32_t textureIdOffset = 1;
   uint8_t stencilEnabled = 0;

@@ -59,8 +59,8 @@ bool World::plantShadesPoint(int32_t n, float x, float y, float z, float halfSiz
   d.normalize();
   Vec3 u{};
   Vec3 v{};
-  u.setPerpendicularAxis(d.x, d.y, d.z, 0);
-  v.setPerpendicularAxis(d.x, d.y, d.z, 1);
+  u.setPerpendicularAxis(d.x, d.y, d.z, 0, tolerances.point);
+  v.setPerpendicularAxis(d.x, d.y, d.z, 1, tolerances.point);
   const float dQ = dot(d, q) - dot(d, c);
   const float dP = dot(d, p) - dot(d, c);
   const float t = -dQ / (dP - dQ);

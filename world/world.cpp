@@ -85,7 +85,7 @@ void World::setCamera(float ex, float ey, float ez, float tx, float ty, float tz
   cameraEye.set(ex, ey, ez);
   cameraTarget.set(tx, ty, tz);
   viewMatrix.setIdentity();
-  viewMatrix.setCameraView(ex, ey, ez, tx - ex, ty - ey, tz - ez, 0.0f);
+  viewMatrix.setCameraView(ex, ey, ez, tx - ex, ty - ey, tz - ez, 0.0f, tolerances.point);
 }
 
 }  // namespace kro

@@ -76,7 +76,8 @@ void placeCamera(kro::World& w, int32_t frame) {
   w.cameraEye = Vec3(10.0f + t * 60.0f, 5.0f, 10.0f);
   const Vec3 direction(0.3f, -0.1f, 1.0f);
   kro::Matrix4 view{};
-  view.setCameraView(w.cameraEye.x, w.cameraEye.y, w.cameraEye.z, direction.x, direction.y, direction.z, 0.0f);
+  view.setCameraView(w.cameraEye.x, w.cameraEye.y, w.cameraEye.z, direction.x, direction.y, direction.z, 0.0f,
+                     w.tolerances.point);
   w.viewMatrix = view;
   w.renderer->setViewMatrix(&view.m[0][0]);
   for (int32_t i = 0; i < w.objectCount; ++i) w.objects[i].mesh->visible = 1;

@@ -39,7 +39,7 @@ void composeAlign(Matrix4& self, const Vec3& row0, const Vec3& row1, const Vec3&
 }
 
 DirectionFrame alignFrame(float dx, float dy, float dz) {
-  return makeDirectionFrame(Vec3(dx, dy, dz), upVector, NearParallelRule::kRotatedUp);
+  return makeRotatedUpFrame(Vec3(dx, dy, dz), upVector);
 }
 
 }  // namespace
@@ -166,13 +166,12 @@ void Matrix4::alignZToDirection(float px, float py, float pz, float dx, float dy
 }
 
 void Matrix4::setCameraView(float eyeX, float eyeY, float eyeZ, float dirX, float dirY,
-                            float dirZ, float rollDegrees) {
+                            float dirZ, float rollDegrees, float pointTolerance) {
   Matrix4 t = identity();
   t.m[3][0] = -eyeX;
   t.m[3][1] = -eyeY;
   t.m[3][2] = -eyeZ;
-  const DirectionFrame f =
-      makeDirectionFrame(Vec3(dirX, dirY, dirZ), upVector, NearParallelRule::kFixedXAxis);
+  const DirectionFrame f = makeFixedAxisFrame(Vec3(dirX, dirY, dirZ), upVector, pointTolerance);
   // Columns up', side, direction: a point's view coordinates are its dot products with them.
   Matrix4 b = identity();
   const Vec3* columns[3] = {&f.up, &f.side, &f.direction};

@@ -36,8 +36,9 @@ struct Matrix4 {
   void alignZToDirection(float px, float py, float pz, float dx, float dy, float dz);
 
   // View matrix for an eye looking along a direction, rolled about the view axis.
+  // A direction within pointTolerance of the up vector looks with up' on the x axis.
   void setCameraView(float eyeX, float eyeY, float eyeZ, float dirX, float dirY, float dirZ,
-                     float rollDegrees);
+                     float rollDegrees, float pointTolerance);
   // Reflection through a plane whose normal (a, b, c) is of unit length.
   void setReflection(float a, float b, float c, float d);
   // Flattens points onto the plane (a, b, c, d) along the light (x, y, z, w):

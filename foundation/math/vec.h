@@ -73,8 +73,9 @@ struct Vec3 {
 
   // Unit vector perpendicular to the direction in the plane of the direction and
   // (0, -1, 0), or the side vector direction x that one when wantSide is non-zero.
-  // Always works with (0, -1, 0), whatever the global up vector is.
-  void setPerpendicularAxis(float dx, float dy, float dz, int wantSide);
+  // Always works with (0, -1, 0), whatever the global up vector is. A direction
+  // within pointTolerance of it gives the x axis as the perpendicular.
+  void setPerpendicularAxis(float dx, float dy, float dz, int wantSide, float pointTolerance);
 };
 
 struct Vec4 {

@@ -73,12 +73,13 @@ Vec3 along(const Vec3& from, float s, const Vec3& direction) {
 
 // The receiver cells in the pyramid from just before the caster (towards the
 // light) to the corners beyond it.
-LinkedList<DrawCell*>* queryLightPyramid(FixedObject& receiver, const Vec3& centre, float radius, const Vec3& light) {
+LinkedList<DrawCell*>* queryLightPyramid(FixedObject& receiver, const Vec3& centre, float radius, const Vec3& light,
+                                         float pointTolerance) {
   const Vec3 d = unit3(sub3(light, centre));
   Vec3 up{};
-  up.setPerpendicularAxis(d.x, d.y, d.z, 0);
+  up.setPerpendicularAxis(d.x, d.y, d.z, 0, pointTolerance);
   Vec3 side{};
-  side.setPerpendicularAxis(d.x, d.y, d.z, 1);
+  side.setPerpendicularAxis(d.x, d.y, d.z, 1, pointTolerance);
   float points[15] = {};
   const Vec3 apex = along(centre, radius, d);
   points[0] = apex.x;
@@ -403,7 +404,7 @@ void Renderer::drawMeshObject(int32_t lightNumber, MeshObject* object, FixedObje
   builder.markFacing();
   const Vec3 centre(transform.position.m[3][0], transform.position.m[3][1], transform.position.m[3][2]);
   const LinkedList<DrawCell*>* const found =
-      queryLightPyramid(*receiver, centre, caster.boundRadius, lights[lightNumber].position);
+      queryLightPyramid(*receiver, centre, caster.boundRadius, lights[lightNumber].position, t.point);
 
   out.lockVertices();
   out.lockIndices();

@@ -165,7 +165,7 @@ BuiltInResult drawEnvironmentMap(Renderer& r, VertexBufferContainer& c, const In
   c.envDirection = Vec3(-motion.x, -motion.y, -motion.z);
   Matrix4 lightMatrix{};
   lightMatrix.setIdentity();
-  lightMatrix.setCameraView(0.0f, 0.0f, 0.0f, -motion.x, -motion.y, -motion.z, 0.0f);
+  lightMatrix.setCameraView(0.0f, 0.0f, 0.0f, -motion.x, -motion.y, -motion.z, 0.0f, r.pointTolerance);
   D3DXMATRIX matLight{};
   static_assert(sizeof matLight.m == sizeof lightMatrix.m, "both matrices are 16 floats");
   for (int i = 0; i < 4; ++i) {

@@ -12,6 +12,7 @@
 #include "script/builtins/query_builtins.h"
 #include "script/builtins/scene_state.h"
 #include "script/code_slices.h"
+#include "world/world.h"
 
 namespace kro {
 
@@ -90,7 +91,8 @@ int32_t isMouseOnAdded(ScriptVariable* arguments) {
   if (m == nullptr) return 0;
   Matrix4 view{};
   const Vec3 direction = cameraTarget.minus(cameraEye.x, cameraEye.y, cameraEye.z);
-  view.setCameraView(cameraEye.x, cameraEye.y, cameraEye.z, direction.x, direction.y, direction.z, 0.0f);
+  view.setCameraView(cameraEye.x, cameraEye.y, cameraEye.z, direction.x, direction.y, direction.z, 0.0f,
+                     world.tolerances.point);
   renderer.setViewMatrix(&view.m[0][0]);
   m->updateWorldTransform();
   int32_t minX = renderer.displayWidth, minY = renderer.displayHeight, maxX = 0, maxY = 0;

@@ -54,7 +54,7 @@ class MadeSceneFrames : public RenderTest {
     const Vec3 eye = d.lights.empty() ? Vec3(0.0f, 1.5f, 0.0f) : d.lights[0].position;
     w->cameraEye = eye;
     Matrix4 view{};
-    view.setCameraView(eye.x, eye.y, eye.z, 0.0f, 0.2f, 1.0f, 0.0f);
+    view.setCameraView(eye.x, eye.y, eye.z, 0.0f, 0.2f, 1.0f, 0.0f, w->tolerances.point);
     w->viewMatrix = view;
     r->setViewMatrix(&view.m[0][0]);
     ASSERT_EQ(r->device->BeginScene(), D3D_OK);

@@ -46,7 +46,8 @@ class GeneratedWorldFramesTest : public RenderTest {
     const float t = static_cast<float>(n) / static_cast<float>(kGeneratedWorldFramesFrames);
     w->cameraEye = Vec3(5.0f + 90.0f * t, 4.0f + 2.0f * t, 8.0f + 10.0f * t);
     Matrix4 view{};
-    view.setCameraView(w->cameraEye.x, w->cameraEye.y, w->cameraEye.z, 0.8f - 1.6f * t, 0.2f, 1.0f, 0.0f);
+    view.setCameraView(w->cameraEye.x, w->cameraEye.y, w->cameraEye.z, 0.8f - 1.6f * t, 0.2f, 1.0f, 0.0f,
+                       w->tolerances.point);
     w->viewMatrix = view;
     r->setViewMatrix(&view.m[0][0]);
     for (int32_t i = 0; i < w->objectCount; ++i) w->objects[i].mesh->visible = 1;

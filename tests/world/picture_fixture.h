@@ -57,7 +57,7 @@ class PictureTest : public RenderTest {
   // The camera at eye looking along direction, for the Renderer and the World.
   void look(const Vec3& eye, const Vec3& direction) {
     Matrix4 view{};
-    view.setCameraView(eye.x, eye.y, eye.z, direction.x, direction.y, direction.z, 0.0f);
+    view.setCameraView(eye.x, eye.y, eye.z, direction.x, direction.y, direction.z, 0.0f, w->tolerances.point);
     r->setViewMatrix(&view.m[0][0]);
     w->viewMatrix = view;
     w->cameraEye = eye;

@@ -111,7 +111,8 @@ class SceneFramesTest : public RenderTest {
     const float t = static_cast<float>(n) / static_cast<float>(kSceneFramesFrames);
     w->cameraEye = Vec3(2.0f + 35.0f * t, -3.0f + t, 1.0f);
     Matrix4 view{};
-    view.setCameraView(w->cameraEye.x, w->cameraEye.y, w->cameraEye.z, 0.5f - t, 0.2f, 1.0f, 0.0f);
+    view.setCameraView(w->cameraEye.x, w->cameraEye.y, w->cameraEye.z, 0.5f - t, 0.2f, 1.0f, 0.0f,
+                       w->tolerances.point);
     w->viewMatrix = view;
     r->setViewMatrix(&view.m[0][0]);
     for (int32_t i = 0; i < w->objectCount; ++i) w->objects[i].mesh->visible = 1;

@@ -156,7 +156,7 @@ TEST_F(WorldTest, SetCameraKeepsEyeAndTargetAndBuildsTheView) {
   EXPECT_EQ(w->cameraTarget.z, 13.0f);
   Matrix4 expected{};
   expected.setIdentity();
-  expected.setCameraView(1.0f, 2.0f, 3.0f, 0.0f, 0.0f, 10.0f, 0.0f);
+  expected.setCameraView(1.0f, 2.0f, 3.0f, 0.0f, 0.0f, 10.0f, 0.0f, w->tolerances.point);
   EXPECT_EQ(std::memcmp(&expected, &w->viewMatrix, sizeof expected), 0);
   const Vec3 target = transformPoint(Vec3(1.0f, 2.0f, 13.0f), w->viewMatrix);
   EXPECT_NEAR(target.x, 0.0f, 1e-5f);

@@ -61,7 +61,7 @@ void setLight(VertexBufferContainer& c, const Renderer& r, int32_t l, const Vec3
 Matrix4 towardsCamera(const World& w, const MeshObject& o) {
   const Vec3 d = w.cameraEye.minus(o.POS.x, o.POS.y, o.POS.z);
   Matrix4 light{};
-  light.setCameraView(0.0f, 0.0f, 0.0f, d.x, d.y, d.z, 0.0f);
+  light.setCameraView(0.0f, 0.0f, 0.0f, d.x, d.y, d.z, 0.0f, w.tolerances.point);
   return light;
 }
 
@@ -302,7 +302,7 @@ void World::renderEnvironmentView(const Vec3& e, int32_t i) {
   }
   const Vec3 d = e.minus(q.x, q.y, q.z);
   Matrix4 view{};
-  view.setCameraView(q.x, q.y, q.z, d.x, d.y, d.z, 0.0f);
+  view.setCameraView(q.x, q.y, q.z, d.x, d.y, d.z, 0.0f, tolerances.point);
   r.setViewMatrix(&view.m[0][0]);
   for (int32_t j = 0; j < objectCount; ++j) {
     if (objects[j].mesh->visibilityDepth == 0) continue;

@@ -174,6 +174,7 @@ void World::drawScene(const Vec3& eye, const Vec3& /*target*/, float targetWidth
                       uint8_t shadowGroups, uint8_t drawMirrors, int32_t secondaryLights) {
   if (renderer == nullptr) return;
   Renderer& r = *renderer;
+  r.pointTolerance = tolerances.point;
   sceneDrawCallbacks.reset();
   sceneDrawCallbacks.setCallback(&World::setObjectColourParams);
   r.setState(kAlphaTest, kAlphaTestOff);

@@ -102,15 +102,16 @@ class Petals {
 
   // Per particle through the 2D batch when unbaked, else the baked container
   // through shaderB (drawQuads) or shaderA (drawWithImpostors). width is the
-  // render target's width in pixels; height is not read.
-  void drawQuads(float width, float height);
-  void drawWithImpostors(float width, float height);
+  // render target's width in pixels; height is not read. The baked cards face
+  // the camera by a frame that needs the World's point tolerance.
+  void drawQuads(float width, float height, float pointTolerance);
+  void drawWithImpostors(float width, float height, float pointTolerance);
 
  private:
   // The record the next add writes: count (then count + 1) when there is
   // room, else the replacement of least life when replaces, else null.
   Particle* slotForAdd(bool replaces);
-  void drawBaked(VertexBufferContainer* shader, bool depthWrites);
+  void drawBaked(VertexBufferContainer* shader, bool depthWrites, float pointTolerance);
 };
 
 // The three shared particle shaders (containers with an effect), null until

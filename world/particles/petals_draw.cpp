@@ -106,9 +106,9 @@ void addSquare(Renderer& r, const Particle& p, const ScreenPlace& s, float colou
 
 }  // namespace
 
-void Petals::drawQuads(float width, float /*height*/) {
+void Petals::drawQuads(float width, float /*height*/, float pointTolerance) {
   if (staticGeometry != nullptr) {
-    drawBaked(shaderB, true);
+    drawBaked(shaderB, true, pointTolerance);
     return;
   }
   if (count == 0 || renderer == nullptr) return;
@@ -128,9 +128,9 @@ void Petals::drawQuads(float width, float /*height*/) {
   r.flush2D();
 }
 
-void Petals::drawWithImpostors(float width, float /*height*/) {
+void Petals::drawWithImpostors(float width, float /*height*/, float pointTolerance) {
   if (staticGeometry != nullptr) {
-    drawBaked(shaderA, false);
+    drawBaked(shaderA, false, pointTolerance);
     return;
   }
   if (count == 0 || renderer == nullptr) return;
@@ -165,7 +165,7 @@ void Petals::drawWithImpostors(float width, float /*height*/) {
   r.flush2D();
 }
 
-void Petals::drawBaked(VertexBufferContainer* shader, bool depthWrites) {
+void Petals::drawBaked(VertexBufferContainer* shader, bool depthWrites, float pointTolerance) {
   if (renderer == nullptr) return;
   Renderer& r = *renderer;
   r.setState(kPassCategory, kBothPasses);
@@ -178,9 +178,9 @@ void Petals::drawBaked(VertexBufferContainer* shader, bool depthWrites) {
   Vec3 d(-camera.m[2][0], -camera.m[2][1], -camera.m[2][2]);
   d.normalize();
   Vec3 tangent{};
-  tangent.setPerpendicularAxis(d.x, d.y, d.z, 1);
+  tangent.setPerpendicularAxis(d.x, d.y, d.z, 1, pointTolerance);
   Vec3 binormal{};
-  binormal.setPerpendicularAxis(d.x, d.y, d.z, 0);
+  binormal.setPerpendicularAxis(d.x, d.y, d.z, 0, pointTolerance);
 
   if (depthWrites) r.setState(kDepthCategory, kDepthTestAndWrite);
   if (hasImpostors != 0) {

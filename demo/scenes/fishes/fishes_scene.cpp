@@ -183,7 +183,7 @@ void drawBubbles(FishesScene& s) {
     renderer.setState(kBlendState, kBlendOn);
     renderer.setState(kDepthState, kDepthOn);
     renderer.setState(kDepthState, kDepthWritesOff);
-    stream.system->drawWithImpostors(width, height);
+    stream.system->drawWithImpostors(width, height, world.tolerances.point);
   }
   renderer.setState(kCullState, kCullCounterClockwise);
   renderer.setState(kDepthState, kDepthOn);
@@ -229,7 +229,7 @@ void drawFishesFrame(FishesScene& s, int32_t causticId) {
   const float eyeY = distance * std::sin(kFishesCameraPitch);
   const float eyeZ = distance * (std::cos(kCameraTurn) * std::cos(kFishesCameraPitch));
   s.view.setIdentity();
-  s.view.setCameraView(eyeX, eyeY, eyeZ, -eyeX, -eyeY, -eyeZ, 0.0f);
+  s.view.setCameraView(eyeX, eyeY, eyeZ, -eyeX, -eyeY, -eyeZ, 0.0f, world.tolerances.point);
 
   renderer.setState(kTargetState, kBackBufferCode);
   renderer.setState(kDepthBiasState, kDepthBiasNone);

@@ -5,6 +5,7 @@
 
 #include "app/input_state.h"
 #include "platform/win32/virtual_keys.h"
+#include "world/world.h"
 
 namespace kro {
 
@@ -35,7 +36,7 @@ void OrbitCamera::steer() {
 void aimView(Matrix4& view, const Vec3& eye, const Vec3& direction, float rollDegrees) {
   if (direction.x == 0.0f && direction.y == 0.0f && direction.z == 0.0f) return;
   view.setIdentity();
-  view.setCameraView(eye.x, eye.y, eye.z, direction.x, direction.y, direction.z, rollDegrees);
+  view.setCameraView(eye.x, eye.y, eye.z, direction.x, direction.y, direction.z, rollDegrees, world.tolerances.point);
 }
 
 }  // namespace kro

@@ -225,10 +225,10 @@ class ToreScene {
       renderer.setState(kBlendState, kBlendAdditive);
       renderer.setTexture(kToreStarTextureA);
       setTurnedWorld(motion_.turnA, n);
-      starsA_->drawWithImpostors(width, height);
+      starsA_->drawWithImpostors(width, height, world.tolerances.point);
       renderer.setTexture(kToreStarTextureB);
       setTurnedWorld(motion_.turnB, n);
-      starsB_->drawWithImpostors(width, height);
+      starsB_->drawWithImpostors(width, height, world.tolerances.point);
     }
   }
 

@@ -180,7 +180,7 @@ Matrix4 mosaicView(float a) {
   const float z = static_cast<float>(kMosaicCameraDistance * (std::cos(static_cast<double>(a)) * side));
   Matrix4 view{};
   view.setIdentity();
-  view.setCameraView(x, y, z, -x, -y, -z, 90.0f);
+  view.setCameraView(x, y, z, -x, -y, -z, 90.0f, world.tolerances.point);
   return view;
 }
 

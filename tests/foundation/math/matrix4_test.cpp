@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "foundation/math/math_globals.h"
+#include "tests/foundation/math/point_tolerances.h"
 
 namespace kro {
 namespace {
@@ -192,14 +193,15 @@ TEST(Matrix4, CameraViewMapsPointsOntoSideUpAndDirection) {
   };
   for (const Case& c : kCases) {
     Matrix4 m{};
-    m.setCameraView(c.eye.x, c.eye.y, c.eye.z, c.direction.x, c.direction.y, c.direction.z, 0.0f);
+    m.setCameraView(c.eye.x, c.eye.y, c.eye.z, c.direction.x, c.direction.y, c.direction.z, 0.0f,
+                    kPlainPointTolerance);
     expectPointNear(transformPoint(c.point, m), c.expected.x, c.expected.y, c.expected.z, 1e-6f);
   }
 }
 
 TEST(Matrix4, CameraViewRollTurnsAboutTheViewAxis) {
   Matrix4 m{};
-  m.setCameraView(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 90.0f);
+  m.setCameraView(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 90.0f, kPlainPointTolerance);
   expectPointNear(transformPoint(Vec3(1.0f, 0.0f, 0.0f), m), 0.0f, -1.0f, 0.0f, 1e-6f);
 }
 

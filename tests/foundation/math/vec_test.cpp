@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "foundation/math/math_globals.h"
+#include "tests/foundation/math/point_tolerances.h"
 
 namespace kro {
 namespace {
@@ -125,7 +126,7 @@ TEST(Vec3Ops, SetPerpendicularAxisCases) {
   };
   for (const Case& c : kCases) {
     Vec3 v{};
-    v.setPerpendicularAxis(c.dx, c.dy, c.dz, c.wantSide);
+    v.setPerpendicularAxis(c.dx, c.dy, c.dz, c.wantSide, kPlainPointTolerance);
     SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy << "," << c.dz << " side " << c.wantSide);
     EXPECT_NEAR(v.x, c.expected.x, 1e-7f);
     EXPECT_NEAR(v.y, c.expected.y, 1e-7f);
@@ -141,24 +142,21 @@ TEST(Vec3Ops, SetPerpendicularAxisCases) {
 TEST(Vec3Ops, SetPerpendicularAxisIgnoresTheGlobalUpVector) {
   setUpVector(0.0f, 0.0f, 1.0f);
   Vec3 v{};
-  v.setPerpendicularAxis(0.0f, 0.0f, 1.0f, 0);
+  v.setPerpendicularAxis(0.0f, 0.0f, 1.0f, 0, kPlainPointTolerance);
   setUpVector(0.0f, -1.0f, 0.0f);
   EXPECT_EQ(v.x, 0.0f);
   EXPECT_EQ(v.y, -1.0f);
   EXPECT_EQ(v.z, 0.0f);
 }
 
-TEST(Vec3Ops, NearlyVerticalUsesTheMathEpsilon) {
+TEST(Vec3Ops, NearlyVerticalUsesThePointTolerance) {
   // dot = 0.999999 is within 1e-5 of vertical but not within 1e-7.
   const float dy = -0.999999f;
   const float dz = 0.0014142f;
   Vec3 v{};
-  v.setPerpendicularAxis(0.0f, dy, dz, 0);
+  v.setPerpendicularAxis(0.0f, dy, dz, 0, kPlainPointTolerance);
   EXPECT_EQ(v.x, 1.0f);
-  const float saved = mathEpsilon;
-  mathEpsilon = 1e-7f;
-  v.setPerpendicularAxis(0.0f, dy, dz, 0);
-  mathEpsilon = saved;
+  v.setPerpendicularAxis(0.0f, dy, dz, 0, kFinePointTolerance);
   EXPECT_EQ(v.x, 0.0f);
   EXPECT_NEAR(v.z, -1.0f, 1e-3f);
 }

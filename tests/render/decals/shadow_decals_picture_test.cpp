@@ -77,7 +77,7 @@ class ShadowDecalPictureTest : public RenderTest {
     device->SetTransform(D3DTS_PROJECTION, &projection);
     Matrix4 view{};
     view.setIdentity();
-    view.setCameraView(3.0f, -4.0f, -5.0f, -3.0f, 4.0f, 5.0f, 0.0f);
+    view.setCameraView(3.0f, -4.0f, -5.0f, -3.0f, 4.0f, 5.0f, 0.0f, Tolerances{}.point);
     r->setViewMatrix(&view.m[0][0]);
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0);
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);

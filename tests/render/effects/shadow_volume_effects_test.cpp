@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "geometry/mesh/mesh_object.h"
+#include "geometry/tolerances.h"
 #include "render/effects/builtin_effects.h"
 #include "tests/render/box_shadow_rays.h"
 #include "tests/render/render_fixture.h"
@@ -51,7 +52,7 @@ class ShadowVolumeDrawTest : public RenderTest {
     device->SetTransform(D3DTS_PROJECTION, &projection);
     Matrix4 view{};
     view.setIdentity();
-    view.setCameraView(0.0f, -6.0f, -10.0f, 0.0f, 6.0f, 10.0f, 0.0f);
+    view.setCameraView(0.0f, -6.0f, -10.0f, 0.0f, 6.0f, 10.0f, 0.0f, Tolerances{}.point);
     r->setViewMatrix(&view.m[0][0]);
     r->setPointLight(0, kShadowVolumeEffectsLight, 1.0f, 1.0f, 1.0f, 1.0f, 100.0f);
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0);
@@ -257,7 +258,7 @@ TEST_F(ShadowVolumeDrawTest, NearPlaneEndAndReversal) {
   Matrix4 view{};
   view.setIdentity();
   // Looking away from the box: the box lies behind the camera, the light farther behind.
-  view.setCameraView(0.0f, -1.5f, 3.0f, 0.0f, 0.0f, 1.0f, 0.0f);
+  view.setCameraView(0.0f, -1.5f, 3.0f, 0.0f, 0.0f, 1.0f, 0.0f, Tolerances{}.point);
   r->setViewMatrix(&view.m[0][0]);
   r->setPointLight(0, Vec3(0.0f, -1.5f, 2.0f), 1.0f, 1.0f, 1.0f, 1.0f, 100.0f);
   *r->settingRef("H") = 1;

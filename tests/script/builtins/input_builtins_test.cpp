@@ -163,7 +163,7 @@ TEST_F(InputBuiltinsTest, MouseOnAddedUsesTheStrictScreenRectangleFromTheSceneCa
   inputState.mouseY = 384;
   EXPECT_EQ(run("isMouseOnAdded(0)"), 1);
   Matrix4 expectedView{};
-  expectedView.setCameraView(0, 0, -10, 0, 0, 10, 0);
+  expectedView.setCameraView(0, 0, -10, 0, 0, 10, 0, world.tolerances.point);
   for (int i = 0; i < 4; ++i) {
     for (int j = 0; j < 4; ++j) EXPECT_EQ(renderer.viewMatrix.m[i][j], expectedView.m[i][j]);
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/tolerances.h"
 #include "render/containers/container_draw.h"
 #include "render/render.h"
 #include "tests/render/render_fixture.h"
@@ -246,13 +247,13 @@ TEST_F(PetalsDeviceTest, LargeBakeCutIntoGroupsOf16384) {
   ASSERT_NE(whole.staticGeometry, nullptr);
   r->textureIdBase = 5;
   clear();
-  whole.drawQuads(kPetalsDeviceWidth, kPetalsDeviceHeight);
+  whole.drawQuads(kPetalsDeviceWidth, kPetalsDeviceHeight, Tolerances{}.point);
   EXPECT_EQ(r->textureIdBase, 5);
   const std::vector<uint32_t> one = picture();
   clear();
   for (Petals* part : parts) {
     bake(*part);
-    part->drawQuads(kPetalsDeviceWidth, kPetalsDeviceHeight);
+    part->drawQuads(kPetalsDeviceWidth, kPetalsDeviceHeight, Tolerances{}.point);
   }
   const std::vector<uint32_t> three = picture();
   size_t lit = 0;
@@ -308,7 +309,7 @@ TEST_F(PetalsDeviceTest, ShowSizedBake) {
   EXPECT_EQ(indices[last->endIndex - 1], 4 * 3392 - 1);
   c.indexBuffer->Unlock();
   clear();
-  p.drawQuads(kPetalsDeviceWidth, kPetalsDeviceHeight);
+  p.drawQuads(kPetalsDeviceWidth, kPetalsDeviceHeight, Tolerances{}.point);
   EXPECT_GT(litBox(picture())[2], 300);
 }
 
@@ -335,7 +336,7 @@ TEST_F(PetalsDeviceTest, BakedQuadsFaceTheCamera) {
     }
     bake(p);
     clear();
-    p.drawWithImpostors(kPetalsDeviceWidth, kPetalsDeviceHeight);
+    p.drawWithImpostors(kPetalsDeviceWidth, kPetalsDeviceHeight, Tolerances{}.point);
     const std::vector<int32_t> box = litBox(picture());
     for (int k = 0; k < 4; ++k) EXPECT_NEAR(box[static_cast<size_t>(k)], c.box[static_cast<size_t>(k)], 1) << k;
   }
@@ -362,7 +363,7 @@ TEST_F(PetalsDeviceTest, BakedQuadsAddWhenTheSceneChoseAdditiveBlending) {
     bake(p);
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u | kBehind, 1.0f, 0);
     r->setState(6, c.blend);
-    p.drawWithImpostors(kPetalsDeviceWidth, kPetalsDeviceHeight);
+    p.drawWithImpostors(kPetalsDeviceWidth, kPetalsDeviceHeight, Tolerances{}.point);
     const std::vector<uint32_t> pixels = picture();
     const uint32_t centre = pixels[240 * kPetalsDeviceWidth + 320];
     for (int shift = 0; shift < 24; shift += 8) {
@@ -395,9 +396,9 @@ TEST_F(PetalsDeviceTest, PerParticleDraws) {
     SCOPED_TRACE(c.quads ? "drawQuads" : "drawWithImpostors");
     clear();
     if (c.quads) {
-      p.drawQuads(kPetalsDeviceWidth, kPetalsDeviceHeight);
+      p.drawQuads(kPetalsDeviceWidth, kPetalsDeviceHeight, Tolerances{}.point);
     } else {
-      p.drawWithImpostors(kPetalsDeviceWidth, kPetalsDeviceHeight);
+      p.drawWithImpostors(kPetalsDeviceWidth, kPetalsDeviceHeight, Tolerances{}.point);
     }
     const std::vector<uint32_t> pixels = picture();
     const auto near = [](uint32_t a, uint32_t b) {
@@ -418,7 +419,7 @@ TEST_F(PetalsDeviceTest, PerParticleDraws) {
   Petals cards(r.get(), 1);
   cards.addImpostor(0, 0, 10, 1, 1, 1, kPetalsDeviceWhite);
   clear();
-  cards.drawWithImpostors(kPetalsDeviceWidth, kPetalsDeviceHeight);
+  cards.drawWithImpostors(kPetalsDeviceWidth, kPetalsDeviceHeight, Tolerances{}.point);
   const std::vector<uint32_t> standing = picture();
   EXPECT_EQ(standing[239 * kPetalsDeviceWidth + 320], 0xFFFFFFu);
   const std::vector<int32_t> box = litBox(standing);
@@ -429,7 +430,7 @@ TEST_F(PetalsDeviceTest, PerParticleDraws) {
   Petals behind(r.get(), 1);
   behind.addParticle(0, 0, -5, 1, 1, 1, 1.0f, kPetalsDeviceWhite);
   clear();
-  behind.drawQuads(kPetalsDeviceWidth, kPetalsDeviceHeight);
+  behind.drawQuads(kPetalsDeviceWidth, kPetalsDeviceHeight, Tolerances{}.point);
   EXPECT_EQ(litBox(picture())[2], -1);
 }
 
@@ -447,7 +448,7 @@ TEST_F(PetalsDeviceTest, PerParticleQuadsTakeTheDepthOfTheirDistanceLessAQuarter
     Petals p(r.get(), 1);
     p.addParticle(0, 0, d, 1, 1, 1, 1.0f, kPetalsDeviceWhite);
     clear();
-    p.drawQuads(kPetalsDeviceWidth, kPetalsDeviceHeight);
+    p.drawQuads(kPetalsDeviceWidth, kPetalsDeviceHeight, Tolerances{}.point);
     for (int corner = 0; corner < 6; ++corner) {
       float z = 0.0f;
       std::memcpy(&z, r->batchVertices + corner * kScreenVertexStride + 2 * sizeof(float), sizeof z);

@@ -20,7 +20,6 @@ World::World() {
   viewMatrix.setIdentity();
   sceneDrawCallbacks.reset();
   for (int32_t& alpha : materialAlpha) alpha = 100;
-  useTolerances(tolerances);
   sceneWeldTolerance = tolerances.point;
   lightWeldTolerance = tolerances.point;
   workBuffer = static_cast<uint8_t*>(std::malloc(kWorkBufferBytes));

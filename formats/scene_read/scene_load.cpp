@@ -23,7 +23,6 @@ constexpr int32_t kLightModeFirstKept = 2;
 
 void setTolerances(World& w, bool fine) {
   w.tolerances = fine ? kFineTolerances : Tolerances{};
-  useTolerances(w.tolerances);
   w.precisionMode = fine ? 1 : 0;
 }
 

@@ -162,7 +162,7 @@ class MeshObject {
   // holds its source face index.
   MeshObject* weldedCopy(float tolerance);
   MeshObject* weldedCopyDefault(const Tolerances& t);
-  // Merge vertices within pointTolerance * scale that also share both texture
+  // Merge vertices within t.point * scale that also share both texture
   // coordinate sets; faces with two merged corners are dropped, face uv cleared
   // and normals recomputed.
   MeshObject* weldByPositionAndUv(float scale, const Tolerances& t);

@@ -52,8 +52,8 @@ TEST_F(WorldTest, NewWorldHoldsTheListedDefaults) {
       {"ambientColour.y", double(d.ambientColour.y), 0.05f},        {"ambientColourCopy.z", double(d.ambientColourCopy.z), 0.15f},
       {"accumulator.vertexCapacity", double(d.accumulator.vertexCapacity), 900000},
       {"accumulator.faceCapacity", double(d.accumulator.faceCapacity), 300000},
-      {"pointTolerance", double(pointTolerance), 1e-5f},            {"coplanarTolerance", double(coplanarTolerance), 0.001f},
-      {"coarseTolerance", double(coarseTolerance), 0.01f},
+      {"tolerances.point", double(d.tolerances.point), 1e-5f},      {"tolerances.coplanar", double(d.tolerances.coplanar), 0.001f},
+      {"tolerances.coarse", double(d.tolerances.coarse), 0.01f},
   };
   for (const auto& c : kScalars) EXPECT_EQ(c.value, c.expected) << c.name;
 

@@ -77,17 +77,17 @@ TEST_F(SceneLoadTest, TolerancesLightModeAndSubdivisionFollowTheHeader) {
   fine.byte(335, 1);
   fine.byte(334, 7);
   ASSERT_EQ(load(fine), 1);
-  EXPECT_EQ(pointTolerance, 1e-7f);
-  EXPECT_EQ(coplanarTolerance, 1e-6f);
-  EXPECT_EQ(coarseTolerance, 1e-4f);
+  EXPECT_EQ(w->tolerances.point, 1e-7f);
+  EXPECT_EQ(w->tolerances.coplanar, 1e-6f);
+  EXPECT_EQ(w->tolerances.coarse, 1e-4f);
   EXPECT_EQ(w->precisionMode, 1);
   EXPECT_EQ(w->lightMode, 7);  // 0 was replaced
 
   SceneFileBuilder plain;
   plain.byte(334, 1);
   ASSERT_EQ(load(plain, kLoadSubdivideLayers), 1);
-  EXPECT_EQ(pointTolerance, 1e-5f);
-  EXPECT_EQ(coarseTolerance, 0.01f);
+  EXPECT_EQ(w->tolerances.point, 1e-5f);
+  EXPECT_EQ(w->tolerances.coarse, 0.01f);
   EXPECT_EQ(w->precisionMode, 0);
   EXPECT_EQ(w->lightMode, 7);  // 2 or more stays
   EXPECT_EQ(w->subdivideLayers, 1);
@@ -104,23 +104,24 @@ TEST_F(SceneLoadTest, TolerancesLightModeAndSubdivisionFollowTheHeader) {
   EXPECT_EQ(w->subdivideLayers, 0);
 }
 
-// The World keeps the set its scene chose, and that set is the one in use.
+// A fine load sets the World's record to the fine set and leaves a second
+// World's plain; a plain load puts the plain set back.
 TEST_F(SceneLoadTest, TheWorldKeepsTheToleranceSetOfItsScene) {
+  const auto other = std::make_unique<World>();
   SceneFileBuilder fine;
   fine.byte(335, 1);
   ASSERT_EQ(load(fine), 1);
   EXPECT_EQ(w->tolerances.point, 1e-7f);
   EXPECT_EQ(w->tolerances.coplanar, 1e-6f);
   EXPECT_EQ(w->tolerances.coarse, 1e-4f);
-  EXPECT_EQ(pointTolerance, w->tolerances.point);
-  EXPECT_EQ(coplanarTolerance, w->tolerances.coplanar);
-  EXPECT_EQ(coarseTolerance, w->tolerances.coarse);
+  EXPECT_EQ(other->tolerances.point, 1e-5f);
+  EXPECT_EQ(other->tolerances.coplanar, 0.001f);
+  EXPECT_EQ(other->tolerances.coarse, 0.01f);
 
   ASSERT_EQ(load(SceneFileBuilder()), 1);
   EXPECT_EQ(w->tolerances.point, 1e-5f);
   EXPECT_EQ(w->tolerances.coplanar, 0.001f);
   EXPECT_EQ(w->tolerances.coarse, 0.01f);
-  EXPECT_EQ(coplanarTolerance, w->tolerances.coplanar);
 }
 
 // Two Worlds loaded from a fine and a plain scene: a weld handed each World's

@@ -48,18 +48,8 @@ TEST(Vec, BraceInitialisationGivesZeros) {
   EXPECT_EQ(w.x + w.y + w.z + w.w, 0.0f);
 }
 
-TEST(Vec, GlobalsStartWithTheirStaticValues) {
+TEST(Vec, UpVectorStartsWithItsStaticValue) {
   expectVec3Bits(upVector, 0.0f, -1.0f, 0.0f);
-  EXPECT_EQ(vecBitsOf(mathEpsilon), vecBitsOf(1e-5f));
-  EXPECT_EQ(&pointTolerance, &mathEpsilon);
-}
-
-TEST(Vec, PointToleranceIsTheSameVariable) {
-  const float saved = mathEpsilon;
-  pointTolerance = 1e-7f;
-  EXPECT_EQ(mathEpsilon, 1e-7f);
-  mathEpsilon = saved;
-  EXPECT_EQ(pointTolerance, saved);
 }
 
 TEST(Vec, SetUpVectorStoresUnnormalised) {

@@ -162,7 +162,7 @@ WeldMap plainExactWeld(const MeshObject& mesh, float reach, bool matchUv) {
     for (int32_t j = 0; j < i && map.kept[i]; ++j) {
       const MeshVertex& w = mesh.vertices[j];
       if (!map.kept[j] || !(distance(v.position, w.position) < reach)) continue;
-      if (matchUv && !(uvSquared(v.uv0, w.uv0) < coplanarTolerance && uvSquared(v.uv1, w.uv1) < coplanarTolerance)) {
+      if (matchUv && !(uvSquared(v.uv0, w.uv0) < Tolerances{}.coplanar && uvSquared(v.uv1, w.uv1) < Tolerances{}.coplanar)) {
         continue;
       }
       map.kept[i] = 0;
@@ -218,8 +218,8 @@ TEST(PlainDefinitions, WeldedCopy) {
 TEST(PlainDefinitions, ExactWelds) {
   forRandomMeshes([](MeshObject& mesh, const Shape& shape) {
     // The scale that makes the reach exactly half a step, and a tiny one.
-    for (const float scale : {0.5f * shape.step / pointTolerance, 1.0f}) {
-      const float reach = pointTolerance * scale;
+    for (const float scale : {0.5f * shape.step / Tolerances{}.point, 1.0f}) {
+      const float reach = Tolerances{}.point * scale;
       {
         const WeldMap map = plainExactWeld(mesh, reach, false);
         const OwnedResult welded(mesh.weldByPosition(scale, Tolerances{}));
@@ -336,7 +336,7 @@ LightmapChart* plainCharts(MeshObject& mesh, bool full) {
     const Vec3 n = mesh.faces[seed].normal;
     plainFill(mesh, seed, k, [&](int32_t g) {
       const Vec3& m = mesh.faces[g].normal;
-      return dot3(m, n) > 1.0f - coplanarTolerance || m.length() < 0.1;
+      return dot3(m, n) > 1.0f - Tolerances{}.coplanar || m.length() < 0.1;
     });
     mesh.faces[seed].mark = k;
     return seed;
@@ -382,7 +382,7 @@ LightmapChart* plainCharts(MeshObject& mesh, bool full) {
       bool oneSided = true;
       for (const PlainFrame& edge : list) {
         for (const int32_t v : {edge.a, edge.b}) {
-          if (v != a && v != b && v != c && dot3(p, sub3(pos(v), pos(a))) > pointTolerance) oneSided = false;
+          if (v != a && v != b && v != c && dot3(p, sub3(pos(v), pos(a))) > Tolerances{}.point) oneSided = false;
         }
       }
       const float score = static_cast<float>(sub3(pos(c), pos(a)).length()) + static_cast<float>(ab.length());

@@ -125,9 +125,9 @@ struct SparkScene {
       for (int k = 0; k < 8; ++k) addSpark(*p);
       p->calculate(1.0f);
       if (quads) {
-        p->drawQuads(1024.0f, 768.0f, Tolerances{}.point);
+        p->drawQuads(1024.0f, 768.0f, kro::Tolerances{}.point);
       } else {
-        p->drawWithImpostors(1024.0f, 768.0f, Tolerances{}.point);
+        p->drawWithImpostors(1024.0f, 768.0f, kro::Tolerances{}.point);
       }
     }
   }

@@ -76,14 +76,24 @@ KRO_AVX2 inline void unpackArgbWide(WideInts c, bool alpha, PairColor& out) {
   out.c[3] = alpha ? byteToUnit(_mm256_srli_epi32(c, 24)) : _mm256_set1_ps(1.0f);
 }
 
-// packArgbLanes over eight lanes.
-KRO_AVX2 inline WideInts packArgbWide(const PairColor& c, bool alpha) {
-  const WideLanes scale = _mm256_set1_ps(255.0f), half = _mm256_set1_ps(0.5f);
-  WideInts q[4];
-  for (int i = 0; i < 4; ++i) q[i] = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(wideSaturate(c.c[i]), scale), half));
-  const WideInts a = alpha ? _mm256_slli_epi32(q[3], 24) : _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-  return _mm256_or_si256(_mm256_or_si256(a, _mm256_slli_epi32(q[0], 16)),
-                         _mm256_or_si256(_mm256_slli_epi32(q[1], 8), q[2]));
+// A channel clamped to 0..1 and rounded to 0..255, as packArgbLanes does.
+KRO_AVX2 inline WideInts unitToByteWide(WideLanes x) {
+  return _mm256_cvttps_epi32(
+      _mm256_add_ps(_mm256_mul_ps(wideSaturate(x), _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
+}
+
+// packArgbLanes over eight lanes: the same rounding, then the channels, each
+// 0..255, narrowed and interleaved by byte packs and one shuffle in place of
+// shifts and ors.
+KRO_AVX2 __attribute__((always_inline)) inline WideInts packArgbWide(const PairColor& c, bool alpha) {
+  const WideInts a = alpha ? unitToByteWide(c.c[3]) : _mm256_set1_epi32(0xFF);
+  // Per half: blue and green as 16-bit words, red and alpha likewise, then
+  // bytes b0-b3 g0-g3 r0-r3 a0-a3, shuffled to each pixel's b g r a.
+  const WideInts bytes = _mm256_packus_epi16(_mm256_packs_epi32(unitToByteWide(c.c[2]), unitToByteWide(c.c[1])),
+                                             _mm256_packs_epi32(unitToByteWide(c.c[0]), a));
+  const WideInts order = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15,  //
+                                          0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+  return _mm256_shuffle_epi8(bytes, order);
 }
 
 }  // namespace kro

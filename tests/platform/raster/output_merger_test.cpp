@@ -126,6 +126,86 @@ TEST(RasterOutputMerger, AlphaTestPairKeepsTheLanesEachPixelKeeps) {
   }
 }
 
+// The pair writers over a target, by quads (lanes 0-3, 4-7) at (xA, yA) and
+// (xB, yB): side by side through writePlainPairColor, else the split form.
+KRO_AVX2 void writePairOfQuads(const DrawContext& ctx, int xA, int yA, int xB, int yB, uint32_t mask,
+                               const float* channels) {
+  PairColor color;
+  for (int c = 0; c < 4; ++c) color.c[c] = _mm256_loadu_ps(channels + 8 * c);
+  if (yB == yA && xB == xA + 2) {
+    writePlainPairColor(ctx, xA, yA, mask & 0xFu, mask >> 4, color);
+  } else {
+    writePlainSplitPairColor(ctx, xA, yA, xB, yB, mask & 0xFu, mask >> 4, color);
+  }
+}
+
+// The eight-lane plain writers give writeQuadColor's bytes for every target
+// format and blend they serve, every lane mask and colours on each side of
+// every rounding step, out of range, infinite and no number.
+TEST(RasterOutputMerger, PlainPairWritersMatchTheQuadWriter) {
+  if (!wideLanesEnabled()) GTEST_SKIP() << "the processor has no AVX2 and FMA";
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<float> values = {nan, -nan, -inf, -1.0f, -0.0f, 0.0f, 1e-30f, 0.5f, 1.0f, 1.0000001f, 2.0f, 300.0f, inf};
+  for (int k = 0; k <= 255; ++k) {
+    const float step = (static_cast<float>(k) + 0.5f) / 255.0f;
+    values.insert(values.end(), {static_cast<float>(k) / 255.0f, std::nextafter(step, 0.0f), step,
+                                 std::nextafter(step, 2.0f)});
+  }
+  struct Blend {
+    const char* name;
+    uint32_t enable, src, dst, op;
+  };
+  const Blend kBlends[] = {
+      {"no blend", 0, D3DBLEND_ONE, D3DBLEND_ZERO, D3DBLENDOP_ADD},
+      {"by source alpha", 1, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD},
+      {"by both source alpha", 1, D3DBLEND_BOTHSRCALPHA, D3DBLEND_ZERO, D3DBLENDOP_ADD},
+      {"added by source alpha", 1, D3DBLEND_SRCALPHA, D3DBLEND_ONE, D3DBLENDOP_ADD},
+      {"added, no operation named", 1, D3DBLEND_SRCALPHA, D3DBLEND_ONE, 0},
+  };
+  // Where the second quad lies: beside the first, on the next quad row, apart.
+  const int kSecond[][2] = {{2, 0}, {0, 2}, {6, 4}};
+  constexpr int kSize = 12;
+  for (const uint32_t format : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8}) {
+    for (const Blend& b : kBlends) {
+      DrawSnapshot draw;
+      writeDefaultRenderStates(draw.renderStates, true);
+      draw.renderStates[D3DRS_ALPHABLENDENABLE] = b.enable;
+      draw.renderStates[D3DRS_SRCBLEND] = b.src;
+      draw.renderStates[D3DRS_DESTBLEND] = b.dst;
+      draw.renderStates[D3DRS_BLENDOP] = b.op;
+      std::vector<uint8_t> fast(kSize * kSize * 4), reference(fast.size());
+      DrawContext ctx;
+      ctx.draw = &draw;
+      ctx.target = SurfaceView{format, kSize, kSize, kSize * 4, nullptr};
+      ctx.targetBytes = 4;
+      prepareOutputMerger(ctx);
+      ASSERT_TRUE(colorWriteIsPlain(ctx)) << b.name;
+      size_t next = 0;
+      for (uint32_t mask = 1; mask <= 0xFFu; ++mask) {
+        for (const auto& second : kSecond) {
+          // Eight colours of four channels from the table, and a background
+          // that differs pixel by pixel.
+          float channels[32];
+          for (float& v : channels) v = values[next++ % values.size()];
+          for (size_t i = 0; i < fast.size(); ++i) fast[i] = reference[i] = static_cast<uint8_t>(i * 37u + mask * 11u);
+          const int xA = 2, yA = 4, xB = xA + second[0], yB = yA + second[1];
+          ctx.target.bits = fast.data();
+          writePairOfQuads(ctx, xA, yA, xB, yB, mask, channels);
+          ctx.target.bits = reference.data();
+          for (int q = 0; q < 2; ++q) {
+            QuadColor color;
+            for (int c = 0; c < 4; ++c) color.c[c] = _mm_loadu_ps(channels + 8 * c + 4 * q);
+            const uint32_t quadMask = (mask >> (4 * q)) & 0xFu;
+            if (quadMask) writeQuadColor(ctx, q ? xB : xA, q ? yB : yA, quadMask, color);
+          }
+          ASSERT_TRUE(fast == reference) << b.name << ", format " << format << ", mask " << mask << ", second quad at "
+                                         << second[0] << ", " << second[1];
+        }
+      }
+    }
+  }
+}
+
 TEST(RasterOutputMerger, DepthComparisonsAndWrites) {
   struct Case {
     uint32_t func;

@@ -216,7 +216,10 @@ struct PairShader {
   // The shaded attributes' planes in ctx.shadedAttributes's order; only the
   // first shadedAttributeCount entries (and of d1, d2 those past flatCount)
   // are set and read, the rest stay unset for a cheap set-up per triangle.
-  WideLanes base[kMaxAttributes], d1[kMaxAttributes], d2[kMaxAttributes];
+  // Kept as floats and broadcast where a pair reads them: a small triangle
+  // covers few pairs, and a broadcast load costs a pair no more than a vector
+  // one.
+  float base[kMaxAttributes], d1[kMaxAttributes], d2[kMaxAttributes];
 
   // planes holds prepareTriangleShape's fields: the planes' values come
   // straight from the vertices here, in prepareTrianglePlanes's arithmetic.
@@ -256,12 +259,12 @@ struct PairShader {
     for (uint32_t i = 0; i < c.shadedAttributeCount; ++i) {
       const uint32_t k = c.shadedAttributes[i];
       if (i < planes.flatCount) {
-        base[i] = wideSplat(flat[k]);
+        base[i] = flat[k];
         continue;
       }
-      base[i] = wideSplat(a0[k]);
-      d1[i] = wideSplat(a1[k] - a0[k]);
-      d2[i] = wideSplat(a2[k] - a0[k]);
+      base[i] = a0[k];
+      d1[i] = a1[k] - a0[k];
+      d2[i] = a2[k] - a0[k];
     }
   }
 
@@ -278,9 +281,11 @@ struct PairShader {
     const uint8_t* const shaded = ctx.shadedAttributes;
     const uint32_t count = ctx.shadedAttributeCount;
     uint32_t i = 0;
-    for (; i < p.flatCount; ++i) attr[shaded[i]] = base[i];
+    for (; i < p.flatCount; ++i) attr[shaded[i]] = _mm256_broadcast_ss(&base[i]);
     for (; i < count; ++i) {
-      attr[shaded[i]] = _mm256_add_ps(_mm256_add_ps(base[i], _mm256_mul_ps(p1, d1[i])), _mm256_mul_ps(p2, d2[i]));
+      const WideLanes along1 = _mm256_mul_ps(p1, _mm256_broadcast_ss(&d1[i]));
+      const WideLanes along2 = _mm256_mul_ps(p2, _mm256_broadcast_ss(&d2[i]));
+      attr[shaded[i]] = _mm256_add_ps(_mm256_add_ps(_mm256_broadcast_ss(&base[i]), along1), along2);
     }
   }
 

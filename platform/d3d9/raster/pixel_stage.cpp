@@ -192,13 +192,15 @@ void shadePlainQuad(const DrawContext& ctx, const TrianglePlanes& p, int qx, int
 // i for lane i: depth and stencil in eight lanes where the surface allows,
 // then both quads shaded (by the plain texture stages or the pixel shader)
 // and written in eight lanes, each lane in shadeQuadAs's arithmetic and order
-// of tests. Built once per triangle: the triangle's constants, attribute
-// planes and depth and stencil states are splatted into vectors once, where a
-// pair reads them as memory operands.
+// of tests. Built once per triangle. Most triangles of a busy scene cover
+// one pair or none, so the set-up is kept small: the triangle's constants are
+// broadcast from it where a pair reads them, and the attribute planes are
+// made when the first pair gets past depth and stencil.
 template <QuadPath Path>
 struct PairShader {
   const DrawContext& ctx;
   const TrianglePlanes& p;
+  const SetupTriangle& t;
   DepthStencil8 depth;
   bool depthPairs;  // depth or stencil tested on a surface depthStencilPair serves
   bool depthQuads;  // tested on another surface: quad by quad
@@ -211,20 +213,17 @@ struct PairShader {
   // skips the shader.
   bool earlyReject;
   DepthStencil8 probe;
-  WideLanes x0, y0, l1dx, l1dy, l2dx, l2dy, z0, dz1, dz2;
-  WideLanes invW0, invW1, invW2, invW10, invW20;  // 1/w at the vertices, differences to vertex 0
+  bool planesMade = false;
+  float invW10, invW20;  // 1/w's differences to vertex 0
   // The shaded attributes' planes in ctx.shadedAttributes's order; only the
   // first shadedAttributeCount entries (and of d1, d2 those past flatCount)
-  // are set and read, the rest stay unset for a cheap set-up per triangle.
-  // Kept as floats and broadcast where a pair reads them: a small triangle
-  // covers few pairs, and a broadcast load costs a pair no more than a vector
-  // one.
+  // are set and read. Kept as floats and broadcast where a pair reads them.
   float base[kMaxAttributes], d1[kMaxAttributes], d2[kMaxAttributes];
 
   // planes holds prepareTriangleShape's fields: the planes' values come
   // straight from the vertices here, in prepareTrianglePlanes's arithmetic.
   KRO_AVX2 PairShader(const DrawContext& c, const TrianglePlanes& planes)
-      : ctx(c), p(planes), depth(makeDepthStencil8(c.merger, planes.t->counterClockwise)) {
+      : ctx(c), p(planes), t(*planes.t), depth(makeDepthStencil8(c.merger, planes.t->counterClockwise)) {
     const bool tested = c.merger.depthTest || c.merger.stencil;
     depthPairs = tested && depthStencilOnlyFits(c);
     depthQuads = tested && !depthPairs;
@@ -236,29 +235,20 @@ struct PairShader {
       probe = depth;
       probe.depthWrite = false;
     }
-    const SetupTriangle& t = *planes.t;
-    x0 = wideSplat(t.x0);
-    y0 = wideSplat(t.y0);
-    l1dx = wideSplat(t.l1dx);
-    l1dy = wideSplat(t.l1dy);
-    l2dx = wideSplat(t.l2dx);
-    l2dy = wideSplat(t.l2dy);
-    z0 = wideSplat(t.z0);
-    dz1 = wideSplat(t.dz1);
-    dz2 = wideSplat(t.dz2);
-    invW0 = wideSplat(t.invW[0]);
-    invW1 = wideSplat(t.invW[1]);
-    invW2 = wideSplat(t.invW[2]);
-    invW10 = wideSplat(t.invW[1] - t.invW[0]);
-    invW20 = wideSplat(t.invW[2] - t.invW[0]);
-    const uint32_t n = c.attrCount;
-    const float* a0 = &c.attributes[static_cast<size_t>(t.vertex[0]) * n];
-    const float* a1 = &c.attributes[static_cast<size_t>(t.vertex[1]) * n];
-    const float* a2 = &c.attributes[static_cast<size_t>(t.vertex[2]) * n];
-    const float* flat = &c.attributes[static_cast<size_t>(t.flatVertex) * n];
-    for (uint32_t i = 0; i < c.shadedAttributeCount; ++i) {
-      const uint32_t k = c.shadedAttributes[i];
-      if (i < planes.flatCount) {
+  }
+
+  KRO_AVX2 void makePlanes() {
+    planesMade = true;
+    invW10 = t.invW[1] - t.invW[0];
+    invW20 = t.invW[2] - t.invW[0];
+    const uint32_t n = ctx.attrCount;
+    const float* a0 = &ctx.attributes[static_cast<size_t>(t.vertex[0]) * n];
+    const float* a1 = &ctx.attributes[static_cast<size_t>(t.vertex[1]) * n];
+    const float* a2 = &ctx.attributes[static_cast<size_t>(t.vertex[2]) * n];
+    const float* flat = &ctx.attributes[static_cast<size_t>(t.flatVertex) * n];
+    for (uint32_t i = 0; i < ctx.shadedAttributeCount; ++i) {
+      const uint32_t k = ctx.shadedAttributes[i];
+      if (i < p.flatCount) {
         base[i] = flat[k];
         continue;
       }
@@ -272,47 +262,52 @@ struct PairShader {
   KRO_AVX2 void interpolate(WideLanes l1, WideLanes l2, WideLanes* attr) const {
     WideLanes p1 = l1, p2 = l2;
     if (!p.affine) {
-      const WideLanes iw = _mm256_add_ps(_mm256_add_ps(invW0, _mm256_mul_ps(l1, invW10)), _mm256_mul_ps(l2, invW20));
+      const WideLanes along1 = _mm256_mul_ps(l1, wideSplat(invW10));
+      const WideLanes along2 = _mm256_mul_ps(l2, wideSplat(invW20));
+      const WideLanes iw = _mm256_add_ps(_mm256_add_ps(wideSplat(t.invW[0]), along1), along2);
       const WideLanes valid = _mm256_and_ps(_mm256_cmp_ps(iw, _mm256_setzero_ps(), _CMP_GT_OQ),
                                             _mm256_cmp_ps(iw, wideSplat(INFINITY), _CMP_LT_OQ));
-      p1 = _mm256_blendv_ps(l1, _mm256_div_ps(_mm256_mul_ps(l1, invW1), iw), valid);
-      p2 = _mm256_blendv_ps(l2, _mm256_div_ps(_mm256_mul_ps(l2, invW2), iw), valid);
+      p1 = _mm256_blendv_ps(l1, _mm256_div_ps(_mm256_mul_ps(l1, wideSplat(t.invW[1])), iw), valid);
+      p2 = _mm256_blendv_ps(l2, _mm256_div_ps(_mm256_mul_ps(l2, wideSplat(t.invW[2])), iw), valid);
     }
     const uint8_t* const shaded = ctx.shadedAttributes;
     const uint32_t count = ctx.shadedAttributeCount;
     uint32_t i = 0;
-    for (; i < p.flatCount; ++i) attr[shaded[i]] = _mm256_broadcast_ss(&base[i]);
+    for (; i < p.flatCount; ++i) attr[shaded[i]] = wideSplat(base[i]);
     for (; i < count; ++i) {
-      const WideLanes along1 = _mm256_mul_ps(p1, _mm256_broadcast_ss(&d1[i]));
-      const WideLanes along2 = _mm256_mul_ps(p2, _mm256_broadcast_ss(&d2[i]));
-      attr[shaded[i]] = _mm256_add_ps(_mm256_add_ps(_mm256_broadcast_ss(&base[i]), along1), along2);
+      const WideLanes along1 = _mm256_mul_ps(p1, wideSplat(d1[i]));
+      const WideLanes along2 = _mm256_mul_ps(p2, wideSplat(d2[i]));
+      attr[shaded[i]] = _mm256_add_ps(_mm256_add_ps(wideSplat(base[i]), along1), along2);
     }
   }
 
-  KRO_AVX2 void pair(int qx, int qy, uint32_t mask) const { shadePair(qx, qy, qx + 2, qy, mask); }
+  KRO_AVX2 void pair(int qx, int qy, uint32_t mask) { shadePair(qx, qy, qx + 2, qy, mask); }
 
-  KRO_AVX2 void split(int qxA, int qyA, int qxB, int qyB, uint32_t mask) const {
+  KRO_AVX2 void split(int qxA, int qyA, int qxB, int qyB, uint32_t mask) {
     shadePair(qxA, qyA, qxB, qyB, mask);
   }
 
   // The quads at (qxA, qyA) (lanes 0-3) and (qxB, qyB) (lanes 4-7). Inlined
   // into pair and split: pair's quads are known to lie side by side, and
   // neither pays a second call.
-  KRO_AVX2 __attribute__((always_inline)) void shadePair(int qxA, int qyA, int qxB, int qyB, uint32_t mask) const {
+  KRO_AVX2 __attribute__((always_inline)) void shadePair(int qxA, int qyA, int qxB, int qyB, uint32_t mask) {
     const bool sideBySide = qyB == qyA && qxB == qxA + 2;
     const WideInts laneX = _mm256_setr_epi32(0, 1, 0, 1, 0, 1, 0, 1), laneY = _mm256_setr_epi32(0, 0, 1, 1, 0, 0, 1, 1);
     const WideInts quadX = _mm256_set_m128i(_mm_set1_epi32(qxB), _mm_set1_epi32(qxA));
     const WideInts quadY = _mm256_set_m128i(_mm_set1_epi32(qyB), _mm_set1_epi32(qyA));
     const WideLanes px = _mm256_cvtepi32_ps(_mm256_add_epi32(quadX, laneX));
     const WideLanes py = _mm256_cvtepi32_ps(_mm256_add_epi32(quadY, laneY));
-    const WideLanes dx = _mm256_sub_ps(px, x0), dy = _mm256_sub_ps(py, y0);
-    const WideLanes l1 = _mm256_add_ps(_mm256_mul_ps(l1dx, dx), _mm256_mul_ps(l1dy, dy));
-    const WideLanes l2 = _mm256_add_ps(_mm256_mul_ps(l2dx, dx), _mm256_mul_ps(l2dy, dy));
+    const WideLanes dx = _mm256_sub_ps(px, wideSplat(t.x0)), dy = _mm256_sub_ps(py, wideSplat(t.y0));
+    const WideLanes l1 = _mm256_add_ps(_mm256_mul_ps(wideSplat(t.l1dx), dx), _mm256_mul_ps(wideSplat(t.l1dy), dy));
+    const WideLanes l2 = _mm256_add_ps(_mm256_mul_ps(wideSplat(t.l2dx), dx), _mm256_mul_ps(wideSplat(t.l2dy), dy));
     // The plain loop's draws test nothing after shading (lateDepth is off).
     const bool late = Path == QuadPath::kShaderPairs && ctx.lateDepth;
     const bool tested = depthPairs || depthQuads;
     WideLanes z = _mm256_setzero_ps();
-    if (tested || late) z = _mm256_add_ps(_mm256_add_ps(z0, _mm256_mul_ps(l1, dz1)), _mm256_mul_ps(l2, dz2));
+    if (tested || late) {
+      const WideLanes along1 = _mm256_mul_ps(l1, wideSplat(t.dz1)), along2 = _mm256_mul_ps(l2, wideSplat(t.dz2));
+      z = _mm256_add_ps(_mm256_add_ps(wideSplat(t.z0), along1), along2);
+    }
     if (tested && !late) mask = depthStencil(depth, qxA, qyA, qxB, qyB, sideBySide, mask, z);
     if (earlyReject) mask = depthStencil(probe, qxA, qyA, qxB, qyB, sideBySide, mask, z);
     if (mask == 0) return;
@@ -326,6 +321,7 @@ struct PairShader {
       w1 = maskA ? _mm256_permute2f128_ps(l1, l1, 0x00) : _mm256_permute2f128_ps(l1, l1, 0x11);
       w2 = maskA ? _mm256_permute2f128_ps(l2, l2, 0x00) : _mm256_permute2f128_ps(l2, l2, 0x11);
     }
+    if (!planesMade) makePlanes();
     WideLanes attr[kMaxAttributes];
     interpolate(w1, w2, attr);
     // The pair's colour stays where the shader or the stages leave it: a
@@ -474,7 +470,7 @@ inline RowSpan rowSpan(const SetupTriangle& t, int y, int minX, int maxX) {
 // comes, to shader.pair with no lane of its second quad. Every covered pixel
 // is visited once: within a triangle the order does not change a pixel.
 template <typename Shader>
-void walkQuadRows(const SetupTriangle& t, int minX, int minY, int maxX, int maxY, const Shader& shader) {
+void walkQuadRows(const SetupTriangle& t, int minX, int minY, int maxX, int maxY, Shader& shader) {
   const RowSpan none = {maxX + 1, minX - 1};
   struct Alone {
     int qx, qy;
@@ -525,10 +521,12 @@ void rasterizeTriangleAs(const DrawContext& ctx, const SetupTriangle& t, int x1,
   TrianglePlanes planes;
   if constexpr (Path == QuadPath::kPlainPairs || Path == QuadPath::kShaderPairs) {
     prepareTriangleShape(ctx, t, planes);
-    walkQuadRows(t, minX, minY, maxX, maxY, PairShader<Path>(ctx, planes));
+    PairShader<Path> shader(ctx, planes);
+    walkQuadRows(t, minX, minY, maxX, maxY, shader);
   } else {
     prepareTrianglePlanes(ctx, t, planes);
-    walkQuadRows(t, minX, minY, maxX, maxY, QuadShader<Path>{ctx, planes});
+    QuadShader<Path> shader{ctx, planes};
+    walkQuadRows(t, minX, minY, maxX, maxY, shader);
   }
 }
 

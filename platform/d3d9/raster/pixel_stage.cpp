@@ -443,21 +443,23 @@ inline int64_t floorDivide(int64_t n, int64_t d) {
 // when a * x + m >= 0 (a = edgeA, m = edgeB * y + edgeC): from x =
 // ceil(-m / a) on for a rising edge, up to x = floor(m / -a) for a falling
 // one, everywhere or nowhere for a flat one. The same integers the pixel
-// tests use, so the span holds exactly the pixels they find inside.
+// tests use, so the span holds exactly the pixels they find inside. An edge
+// that holds the run's end found so far moves it no further: only the others
+// pay a division. Bounds far outside the rectangle stay just outside it, so
+// the test at an end is a pixel test's product.
 inline RowSpan rowSpan(const SetupTriangle& t, int y, int minX, int maxX) {
   int64_t lo = minX, hi = maxX;
   for (int e = 0; e < 3; ++e) {
     const int64_t a = t.edgeA[e], m = t.edgeB[e] * y + t.edgeC[e];
     if (a > 0) {
-      lo = std::max(lo, -floorDivide(m, a));
+      if (a * lo + m < 0) lo = std::min<int64_t>(-floorDivide(m, a), maxX + 1);
     } else if (a < 0) {
-      hi = std::min(hi, floorDivide(m, -a));
+      if (a * hi + m < 0) hi = std::max<int64_t>(floorDivide(m, -a), minX - 1);
     } else if (m < 0) {
       return RowSpan{maxX + 1, minX - 1};
     }
   }
-  // Bounds far outside the rectangle stay just outside it, within int.
-  return RowSpan{static_cast<int>(std::min<int64_t>(lo, maxX + 1)), static_cast<int>(std::max<int64_t>(hi, minX - 1))};
+  return RowSpan{static_cast<int>(lo), static_cast<int>(hi)};
 }
 
 // Walks t's pixels inside [minX, maxX] x [minY, maxY] (inclusive) one quad

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "script/assignment_plan.h"
 #include "script/code_index.h"
 #include "script/code_operand.h"
 #include "script/code_slices.h"
@@ -206,6 +207,32 @@ void storeThroughTree(ScriptFunction* f, const ScriptStatement& s, float value) 
   }
 }
 
+void storeIntThroughTree(ScriptFunction* f, const ScriptStatement& s, int32_t value) {
+  const ScriptSlot scalar =
+      s.tree3 != nullptr ? scalarLeafSlot(s.tree3) : ScriptSlot{kSlotNone, nullptr};
+  if (scalar.type != kSlotNone) {
+    writeSlotInt(scalar, value);
+  } else {
+    f->storeTreeInt(s.textA, value, s.tree3);
+  }
+}
+
+// A plain assignment through its trees, in the form its plan chose. An int
+// value float holds exactly is stored as the float evaluation would store it.
+void assignThroughTree(ScriptFunction* f, const ScriptStatement& s) {
+  if (s.assignment == kAssignInt) {
+    int32_t value = 0;
+    if (exactIntValue(s.tree1, &value)) {
+      storeIntThroughTree(f, s, value);
+      return;
+    }
+  } else if (s.assignment == kAssignAccumulate) {
+    f->accumulateTree(s.tree3, s.tree1->right);
+    return;
+  }
+  storeThroughTree(f, s, f->evalTreeFloat(s.tree1));
+}
+
 void addThroughTree(ScriptFunction* f, const char* code, const ScriptExprNode* target,
                     float amount) {
   const ScriptSlot scalar =
@@ -242,7 +269,7 @@ struct TreeRules {
     if (op == nullptr) return;
     if (op[0] == '=') {
       if (s.tree1 != nullptr) {
-        storeThroughTree(f, s, f->evalTreeFloat(s.tree1));
+        assignThroughTree(f, s);
       } else if (s.structCopy == 0) {
         allocateString(f, s);
       } else {

@@ -243,6 +243,13 @@ void ScriptFunction::storeTreeInt(const char*, int32_t value, const ScriptExprNo
   if (node != nullptr) writeSlotInt(treeSlot(this, node), value);
 }
 
+void ScriptFunction::accumulateTree(const ScriptExprNode* target, const ScriptExprNode* amount) {
+  // The amount first, as the float sum evaluates its right side first.
+  const float added = treeLeafFloat(this, amount);
+  const ScriptSlot slot = treeSlot(this, target);
+  writeSlotFloat(slot, readSlotFloat(slot) + added);
+}
+
 void clearArguments(ScriptFunction* callee) {
   // A script function reads only its parameters' records; a native handler
   // may read every record.

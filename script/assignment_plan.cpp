@@ -8,16 +8,8 @@ namespace kro {
 
 namespace {
 
-// A whole number float holds exactly, and so does every sum, difference and
-// product of two such numbers that is one too.
-inline bool exactWhole(int64_t value) {
-  return value >= -kExactFloatInts && value <= kExactFloatInts;
-}
-
-inline bool exactResult(int64_t value, int32_t* out) {
-  *out = static_cast<int32_t>(value);
-  return exactWhole(value);
-}
+// Beyond +-2^24: the value of a tree that float may not compute exactly.
+constexpr int64_t kNotExact = int64_t{1} << 40;
 
 // Every leaf reads an int through its bound reference and every operator is
 // + - * or %.
@@ -93,39 +85,42 @@ AssignmentForm planAssignment(const ScriptExprNode* value, const ScriptExprNode*
   return kAssignFloat;
 }
 
-bool exactIntValue(const ScriptExprNode* node, int32_t* value) {
-  if (node->intRef != nullptr) {
-    *value = *node->intRef;
-    return exactWhole(*value);
-  }
-  int32_t a = 0, b = 0;
+int64_t exactTreeValue(const ScriptExprNode* node) {
   switch (node->kind) {
-    case kNodeAdd:
-      return exactIntValue(node->left, &a) && exactIntValue(node->right, &b) &&
-             exactResult(int64_t{a} + b, value);
+    case kNodeAdd: {
+      const int64_t left = exactOperand(node->left);
+      const int64_t right = exactOperand(node->right);
+      if (!exactWhole(left) || !exactWhole(right)) return kNotExact;
+      return left + right;
+    }
     case kNodeSubtract: {
-      if (!exactIntValue(node->left, &a)) return false;
-      int64_t difference = a;
+      int64_t difference = exactOperand(node->left);
       const ScriptExprNode* last = node;
       for (const ScriptExprNode* link = node->child; link != nullptr; link = link->child) {
-        if (!exactIntValue(link->left, &b)) return false;
-        difference -= b;
-        if (!exactWhole(difference)) return false;
+        const int64_t term = exactOperand(link->left);
+        if (!exactWhole(difference) || !exactWhole(term)) return kNotExact;
+        difference -= term;
         last = link;
       }
-      if (!exactIntValue(last->right, &b)) return false;
-      return exactResult(last->kind == kNodeAdd ? difference + b : difference - b, value);
+      const int64_t term = exactOperand(last->right);
+      if (!exactWhole(difference) || !exactWhole(term)) return kNotExact;
+      return last->kind == kNodeAdd ? difference + term : difference - term;
     }
-    case kNodeMultiply:
-      if (!exactIntValue(node->left, &a) || !exactIntValue(node->right, &b)) return false;
+    case kNodeMultiply: {
+      const int64_t left = exactOperand(node->left);
+      const int64_t right = exactOperand(node->right);
+      if (!exactWhole(left) || !exactWhole(right)) return kNotExact;
       // Zero times a negative number is a float -0, which a float target keeps.
-      if ((a == 0 && b < 0) || (b == 0 && a < 0)) return false;
-      return exactResult(int64_t{a} * b, value);
-    case kNodeRemainder:
-      if (!exactIntValue(node->left, &a) || !exactIntValue(node->right, &b)) return false;
-      *value = b == 0 ? 0 : safeRemainder(a, b);
-      return true;
-    default: return false;
+      if ((left == 0 && right < 0) || (right == 0 && left < 0)) return kNotExact;
+      return left * right;
+    }
+    case kNodeRemainder: {
+      const int64_t left = exactOperand(node->left);
+      const int64_t right = exactOperand(node->right);
+      if (!exactWhole(left) || !exactWhole(right)) return kNotExact;
+      return right == 0 ? 0 : left % right;
+    }
+    default: return kNotExact;
   }
 }
 

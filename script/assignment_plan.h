@@ -6,9 +6,10 @@
 
 #include <cstdint>
 
-namespace kro {
+#include "script/code_slices.h"
+#include "script/expression_tree.h"
 
-struct ScriptExprNode;
+namespace kro {
 
 enum AssignmentForm : uint8_t {
   kAssignFloat = 0,  // the float evaluation, then the store
@@ -25,9 +26,22 @@ enum AssignmentForm : uint8_t {
 // l-value tree), both bound.
 AssignmentForm planAssignment(const ScriptExprNode* value, const ScriptExprNode* target);
 
-// The value of a kAssignInt tree as its float evaluation gives it, when every
-// operand and intermediate lies within +-2^24 (where float arithmetic on whole
-// numbers is exact) and no product is a float negative zero; false otherwise.
-bool exactIntValue(const ScriptExprNode* node, int32_t* value);
+// The value of an operator node of a kAssignInt tree as its float evaluation
+// gives it, or a number beyond +-2^24 when an operand or an intermediate lies
+// there (where float arithmetic on whole numbers may round) or a product is a
+// float negative zero.
+int64_t exactTreeValue(const ScriptExprNode* node);
+
+// The value of a kAssignInt tree or of its operand: a bound int read here
+// without a call, every other node through exactTreeValue.
+inline int64_t exactOperand(const ScriptExprNode* node) {
+  return node->intRef != nullptr ? *node->intRef : exactTreeValue(node);
+}
+
+// Within +-2^24 every whole number is a float, and so is every sum,
+// difference and product of two of them that lies there too.
+inline bool exactWhole(int64_t value) {
+  return value >= -kExactFloatInts && value <= kExactFloatInts;
+}
 
 }  // namespace kro

@@ -221,9 +221,9 @@ void storeIntThroughTree(ScriptFunction* f, const ScriptStatement& s, int32_t va
 // value float holds exactly is stored as the float evaluation would store it.
 void assignThroughTree(ScriptFunction* f, const ScriptStatement& s) {
   if (s.assignment == kAssignInt) {
-    int32_t value = 0;
-    if (exactIntValue(s.tree1, &value)) {
-      storeIntThroughTree(f, s, value);
+    const int64_t value = exactOperand(s.tree1);
+    if (exactWhole(value)) {
+      storeIntThroughTree(f, s, static_cast<int32_t>(value));
       return;
     }
   } else if (s.assignment == kAssignAccumulate) {

@@ -118,7 +118,8 @@ int64_t exactTreeValue(const ScriptExprNode* node) {
       const int64_t left = exactOperand(node->left);
       const int64_t right = exactOperand(node->right);
       if (!exactWhole(left) || !exactWhole(right)) return kNotExact;
-      return right == 0 ? 0 : left % right;
+      // Within the range both fit an int, whose division is the cheaper one.
+      return right == 0 ? 0 : static_cast<int32_t>(left) % static_cast<int32_t>(right);
     }
     default: return kNotExact;
   }

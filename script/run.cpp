@@ -244,14 +244,24 @@ void addThroughTree(ScriptFunction* f, const char* code, const ScriptExprNode* t
   }
 }
 
+// A condition tree; an ordering of two bound leaves, the common loop
+// condition, is tested here without a call.
+bool testConditionTree(ScriptFunction* f, const ScriptExprNode* node) {
+  if (node != nullptr && isOrderingKind(node->kind) && isBoundLeaf(node->left) &&
+      isBoundLeaf(node->right)) {
+    return compareTreeFloats(node->kind, boundLeafFloat(node->left), boundLeafFloat(node->right));
+  }
+  return f->testTree(node);
+}
+
 // Statements evaluated through their expression trees.
 struct TreeRules {
   // The condition of a TYPE_CONDITION or TYPE_WHILE statement.
   static bool condition(ScriptFunction* f, const ScriptStatement& s) {
-    return f->testTree(s.tree1);
+    return testConditionTree(f, s.tree1);
   }
   static bool loopCondition(ScriptFunction* f, const ScriptStatement& loop) {
-    return f->testTree(loop.tree3);
+    return testConditionTree(f, loop.tree3);
   }
   static void startLoop(ScriptFunction* f, ScriptStatement& loop) {
     f->storeTreeInt(loop.textB, f->evalTreeInt(loop.tree2), loop.tree1);

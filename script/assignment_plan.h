@@ -1,4 +1,4 @@
-// AssignmentPlan: how the tree walk computes a plain assignment "target =
+// Assignment forms: how the tree walk computes a plain assignment "target =
 // value". The assignment is defined by the float evaluation of its value; the
 // two faster forms are chosen at translation only where they store the same
 // value into the same place on every input.

@@ -38,13 +38,12 @@ bool hasCall(const ScriptExprNode* node) {
          hasCall(node->child) || hasCall(node->child2);
 }
 
-// Targets whose slot the read of the same l-value in a value tree also uses:
-// scalar variables and parameters through their bound references, elements
-// of array and string variables and parameters through their index.
+// Targets whose slot the read of the same l-value in a value tree also uses,
+// found through an index: elements of array and string variables and
+// parameters. A scalar's slot is its bound reference, read and written
+// without a search, so it keeps the float form.
 bool isAccumulatorKind(int32_t kind) {
   switch (kind) {
-    case kNodeLocalInt: case kNodeGlobalInt: case kNodeParameterInt:
-    case kNodeLocalFloat: case kNodeGlobalFloat: case kNodeParameterFloat:
     case kNodeLocalIntElement: case kNodeGlobalIntElement: case kNodeParameterIntElement:
     case kNodeLocalFloatElement: case kNodeGlobalFloatElement: case kNodeParameterFloatElement:
     case kNodeLocalByte: case kNodeGlobalByte: case kNodeParameterByte:

@@ -18,7 +18,7 @@ enum AssignmentForm : uint8_t {
   // float holds exactly, else through the float evaluation.
   kAssignInt = 1,
   // "target = target + amount" with no call in the amount and the same
-  // element or variable on both sides: the target's slot is found once.
+  // array or string element on both sides: the target's slot is found once.
   kAssignAccumulate = 2,
 };
 

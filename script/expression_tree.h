@@ -91,4 +91,25 @@ inline ScriptSlot scalarLeafSlot(const ScriptExprNode* node) {
   }
 }
 
+// The ordering comparisons ">=", "<=", ">" and "<" of condition trees, taken
+// between float values (false with a NaN).
+inline bool isOrderingKind(int32_t kind) { return kind >= kNodeGreaterEqual && kind <= kNodeLess; }
+
+inline bool compareTreeFloats(int32_t kind, float left, float right) {
+  if (kind == kNodeGreaterEqual) return left >= right;
+  if (kind == kNodeLessEqual) return left <= right;
+  if (kind == kNodeGreater) return left > right;
+  return left < right;
+}
+
+// A leaf bound to an int or a float variable or constant, and its float
+// value. Inline: the loop conditions compare two of them on every turn.
+inline bool isBoundLeaf(const ScriptExprNode* node) {
+  return node != nullptr && (node->intRef != nullptr || node->floatRef != nullptr);
+}
+
+inline float boundLeafFloat(const ScriptExprNode* node) {
+  return node->intRef != nullptr ? static_cast<float>(*node->intRef) : *node->floatRef;
+}
+
 }  // namespace kro

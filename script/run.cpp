@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "script/assignment_plan.h"
 #include "script/code_index.h"
 #include "script/code_operand.h"
 #include "script/code_slices.h"
@@ -206,6 +207,32 @@ void storeThroughTree(ScriptFunction* f, const ScriptStatement& s, float value) 
   }
 }
 
+void storeIntThroughTree(ScriptFunction* f, const ScriptStatement& s, int32_t value) {
+  const ScriptSlot scalar =
+      s.tree3 != nullptr ? scalarLeafSlot(s.tree3) : ScriptSlot{kSlotNone, nullptr};
+  if (scalar.type != kSlotNone) {
+    writeSlotInt(scalar, value);
+  } else {
+    f->storeTreeInt(s.textA, value, s.tree3);
+  }
+}
+
+// A plain assignment through its trees, in the form its plan chose. An int
+// value float holds exactly is stored as the float evaluation would store it.
+void assignThroughTree(ScriptFunction* f, const ScriptStatement& s) {
+  if (s.assignment == kAssignInt) {
+    const int64_t value = exactOperand(s.tree1);
+    if (exactWhole(value)) {
+      storeIntThroughTree(f, s, static_cast<int32_t>(value));
+      return;
+    }
+  } else if (s.assignment == kAssignAccumulate) {
+    f->accumulateTree(s.tree3, s.tree1->right);
+    return;
+  }
+  storeThroughTree(f, s, f->evalTreeFloat(s.tree1));
+}
+
 void addThroughTree(ScriptFunction* f, const char* code, const ScriptExprNode* target,
                     float amount) {
   const ScriptSlot scalar =
@@ -217,14 +244,24 @@ void addThroughTree(ScriptFunction* f, const char* code, const ScriptExprNode* t
   }
 }
 
+// A condition tree; an ordering of two bound leaves, the common loop
+// condition, is tested here without a call.
+bool testConditionTree(ScriptFunction* f, const ScriptExprNode* node) {
+  if (node != nullptr && isOrderingKind(node->kind) && isBoundLeaf(node->left) &&
+      isBoundLeaf(node->right)) {
+    return compareTreeFloats(node->kind, boundLeafFloat(node->left), boundLeafFloat(node->right));
+  }
+  return f->testTree(node);
+}
+
 // Statements evaluated through their expression trees.
 struct TreeRules {
   // The condition of a TYPE_CONDITION or TYPE_WHILE statement.
   static bool condition(ScriptFunction* f, const ScriptStatement& s) {
-    return f->testTree(s.tree1);
+    return testConditionTree(f, s.tree1);
   }
   static bool loopCondition(ScriptFunction* f, const ScriptStatement& loop) {
-    return f->testTree(loop.tree3);
+    return testConditionTree(f, loop.tree3);
   }
   static void startLoop(ScriptFunction* f, ScriptStatement& loop) {
     f->storeTreeInt(loop.textB, f->evalTreeInt(loop.tree2), loop.tree1);
@@ -242,7 +279,7 @@ struct TreeRules {
     if (op == nullptr) return;
     if (op[0] == '=') {
       if (s.tree1 != nullptr) {
-        storeThroughTree(f, s, f->evalTreeFloat(s.tree1));
+        assignThroughTree(f, s);
       } else if (s.structCopy == 0) {
         allocateString(f, s);
       } else {

@@ -101,6 +101,7 @@ struct ScriptStatement {
   uint8_t depth;
   uint8_t braceless;
   uint8_t structCopy;
+  uint8_t assignment;     // TYPE_OPERATION "=" with trees: its AssignmentForm
   ReturnPlan returnPlan;  // TYPE_RETOUR: the value without its code string, when it has a plan
 };
 
@@ -209,6 +210,9 @@ struct ScriptFunction {
   void storeTreeFloat(const char* code, float value, const ScriptExprNode* node);
   void addTreeFloat(const char* code, float amount, const ScriptExprNode* node);
   void storeTreeInt(const char* code, int32_t value, const ScriptExprNode* node);
+  // target := target + the float value of amount, the target's slot found
+  // once: for an amount without calls, which leaves the slot as it is.
+  void accumulateTree(const ScriptExprNode* target, const ScriptExprNode* amount);
 
   // Code strings.
   int32_t evalInt(const char* text, int start, int length);

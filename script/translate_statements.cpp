@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "foundation/text.h"
+#include "script/assignment_plan.h"
 #include "script/code_index.h"
 #include "script/expression_tree.h"
 #include "script/scratch_strings.h"
@@ -188,6 +189,7 @@ void ScriptFunction::translate() {
     bindLeaves(s.tree1);
     bindLeaves(s.tree2);
     bindLeaves(s.tree3);
+    if (s.kind == TYPE_OPERATION) s.assignment = planAssignment(s.tree1, s.tree3);
   }
 }
 

@@ -60,9 +60,7 @@ inline int32_t treeLeafInt(ScriptFunction* f, const ScriptExprNode* node) {
 }
 
 inline float treeLeafFloat(ScriptFunction* f, const ScriptExprNode* node) {
-  if (node != nullptr && node->intRef != nullptr) return static_cast<float>(*node->intRef);
-  if (node != nullptr && node->floatRef != nullptr) return *node->floatRef;
-  return f->evalTreeFloat(node);
+  return isBoundLeaf(node) ? boundLeafFloat(node) : f->evalTreeFloat(node);
 }
 
 }  // namespace
@@ -221,11 +219,7 @@ bool ScriptFunction::testTree(const ScriptExprNode* node) {
     case kNodeGreater:
     case kNodeLess: {
       const float left = treeLeafFloat(this, node->left);
-      const float right = treeLeafFloat(this, node->right);
-      if (node->kind == kNodeGreaterEqual) return left >= right;
-      if (node->kind == kNodeLessEqual) return left <= right;
-      if (node->kind == kNodeGreater) return left > right;
-      return left < right;
+      return compareTreeFloats(node->kind, left, treeLeafFloat(this, node->right));
     }
     default: return false;
   }
@@ -241,6 +235,13 @@ void ScriptFunction::addTreeFloat(const char*, float amount, const ScriptExprNod
 
 void ScriptFunction::storeTreeInt(const char*, int32_t value, const ScriptExprNode* node) {
   if (node != nullptr) writeSlotInt(treeSlot(this, node), value);
+}
+
+void ScriptFunction::accumulateTree(const ScriptExprNode* target, const ScriptExprNode* amount) {
+  // The amount first, as the float sum evaluates its right side first.
+  const float added = treeLeafFloat(this, amount);
+  const ScriptSlot slot = treeSlot(this, target);
+  writeSlotFloat(slot, readSlotFloat(slot) + added);
 }
 
 void clearArguments(ScriptFunction* callee) {

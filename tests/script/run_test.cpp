@@ -4,6 +4,8 @@
 // is named at the expectation.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <string>
 
 #include "tests/script/script_fixture.h"
@@ -272,6 +274,82 @@ TEST_P(ScriptEvaluation, IndexDivisionByZeroIsSixNines) {
   // The code strings divide by zero to 99999999, past the buffer: nothing is
   // stored there and nothing read.
   EXPECT_EQ(runAndRead(script, "r").intValue, GetParam() ? 5 : 0);
+}
+
+// A plain assignment is the float value of its right side stored into its
+// target, whatever the operands: whole numbers beyond 2^24 round, a product
+// past the int range stores the int limit, zero times a negative number is
+// -0, and a remainder is taken between ints.
+TEST_P(ScriptEvaluation, AssignmentsOfIntOperandsKeepTheirFloatValue) {
+  struct Case {
+    const char* expression;
+    int32_t a, b;
+    int32_t intResult;
+    float floatResult;
+  };
+  const Case kCases[] = {
+      {"a + b", 16777215, 1, 16777216, 16777216.0f},
+      {"a + b", 16777216, 1, 16777216, 16777216.0f},
+      {"a + b", 16777217, 0, 16777216, 16777216.0f},
+      {"a - b", -16777216, 1, -16777216, -16777216.0f},
+      {"a - b + b", 16777216, -1, 16777215, 16777215.0f},
+      {"a - b - b", -16777215, 1, -16777216, -16777216.0f},
+      {"a * b", 4097, 4097, 16785408, 16785408.0f},
+      {"a * b", 65536, 65536, INT_MAX, 4294967296.0f},
+      {"a * b", -65536, 65536, INT_MIN, -4294967296.0f},
+      {"a * b", 0, -5, 0, -0.0f},
+      {"a * b + 1", -5, 0, 1, 1.0f},
+      {"a % b", -7, 3, -1, -1.0f},
+      {"a % b", 7, -3, 1, 1.0f},
+      {"a % b", 7, 0, 0, 0.0f},
+      {"a % b", -16777216, -1, 0, 0.0f},
+      {"a + b % 7", 16777210, 13, 16777216, 16777216.0f},
+      {"a / b", 7, 2, 3, 3.5f},
+      {"a + 0.5", 2, 0, 2, 2.5f},
+      {"(a + b) * (a - b)", 4096, 1, 16777215, 16777215.0f},
+      {"a", -16777217, 0, -16777216, -16777216.0f},
+  };
+  for (const Case& c : kCases) {
+    const std::string script = "int a = " + std::to_string(c.a) + ";\nint b = " +
+                               std::to_string(c.b) + ";\nint r;\nfloat f;\nvoid LOOP()\n{\n  r = " +
+                               c.expression + ";\n  f = " + c.expression + ";\n}\n";
+    EXPECT_EQ(runAndRead(script, "r").intValue, c.intResult) << c.expression << " a=" << c.a;
+    const float f = globalNamed("f")->floatValue;
+    EXPECT_EQ(f, c.floatResult) << c.expression << " a=" << c.a;
+    EXPECT_EQ(std::signbit(f), std::signbit(c.floatResult)) << c.expression << " a=" << c.a;
+  }
+  // Into an int array element and a string byte the stored value is the same.
+  const char* script =
+      "int a = 16777216;\nint b = 1;\nint n[2];\nchar* s;\nint r;\nint q;\nvoid LOOP()\n{\n"
+      "  s = 4;\n  n[1] = a + b;\n  s[1] = a + b + 44;\n  r = n[1] - a;\n  q = s[1];\n}\n";
+  EXPECT_EQ(runAndRead(script, "r").intValue, 0);
+  EXPECT_EQ(globalNamed("q")->intValue, 44);  // 16777217 rounds to 16777216 first
+}
+
+// "x = x + amount" stores what the float sum gives: the amount first, then
+// the target read; an index outside the storage reads 0 and takes no write.
+TEST_P(ScriptStatements, TargetPlusAmountAssignments) {
+  const IntCase kCases[] = {
+      {"  c[1] = 3;\n  for (i = 0; i < 4; i++)\n  {\n    c[1] = c[1] + d[i] * 0.5;\n  }\n"
+       "  r = c[1] * 10;\n",
+       80},
+      {"  n = 2;\n  n = n + 0.7;\n  r = n;\n", 2},
+      {"  n = 2;\n  n = n + 2.5;\n  r = n;\n", 4},
+      {"  s = 4;\n  s[0] = 200;\n  s[0] = s[0] + 0.5;\n  r = s[0];\n", 200},
+      {"  s = 4;\n  s[0] = 200;\n  s[0] = s[0] + 100;\n  r = s[0];\n", 44},
+      {"  i = 9;\n  c[i] = c[i] + 1;\n  i = -1;\n  c[i] = c[i] + 1;\n  r = c[0] + c[3];\n", 0},
+      {"  x = 1;\n  x = x + bump();\n  r = x;\n", 11},
+      {"  i = 0;\n  c[0] = 1;\n  c[1] = 2;\n  c[i] = c[i] + move();\n  r = c[0] * 100 + c[1];\n",
+       107},
+  };
+  for (const IntCase& c : kCases) {
+    const std::string script =
+        std::string("float c[4];\nfloat d[4] = {1, 2, 3, 4};\nint i;\nint n;\nfloat x;\nchar* s;\n"
+                    "int r;\nint bump()\n{\n  x = 10;\n  return 1;\n}\n"
+                    "int move()\n{\n  i = 1;\n  return 5;\n}\nvoid LOOP()\n{\n") +
+        c.expression + "}\n";
+    EXPECT_EQ(runAndRead(script, "r").intValue, c.expected) << c.expression;
+  }
 }
 
 TEST_P(ScriptArguments, StringParametersLastTheWholeRun) {

@@ -113,6 +113,7 @@ struct PixelPlanSource {
   uint8_t modifier = 0;  // ShaderSourceModifier
   uint8_t swizzle[4] = {0, 1, 2, 3};
   bool direct = true;    // .xyzw with no modifier that changes values: the register as it is
+  uint8_t reads = 0;     // the components the step reads (pixelStepReads), before the swizzle
 };
 
 struct PixelPlanStep {
@@ -126,7 +127,16 @@ struct PixelPlanStep {
   PixelPlanSource src[3];
 };
 
+// The components i of source `source` (after its swizzle: the value
+// src[source] reads from swizzle[i]) that step st reads to make the
+// components of its write mask.
+uint8_t pixelStepReads(const PixelPlanStep& st, int source);
+
 struct PixelPlan {
+  // Only the components some later step or the result reads are written:
+  // each step's write mask is cut to those, and a step that would write none
+  // (and tests nothing) is left out. texld reads its texture's alpha only
+  // where its mask keeps it.
   std::vector<PixelPlanStep> steps;
   // Bit r: a step (or the result, r0) reads r<r> before all four of its
   // components are written, so the machine clears it first.

@@ -28,7 +28,7 @@ struct PixelLaneMachine {
   // the components something reads later, so the others are neither
   // computed nor read (they may hold no value).
   template <typename F>
-  static inline void eachIn(uint32_t mask, F f) {
+  __attribute__((always_inline)) static inline void eachIn(uint32_t mask, F f) {
     if (mask & 1u) f(0);
     if (mask & 2u) f(1);
     if (mask & 4u) f(2);
@@ -37,7 +37,7 @@ struct PixelLaneMachine {
 
   // Negate, bias, sign (_bx2), complement (1-), _x2 and their negations, as
   // applySourceModifier does for one value. _dz and _dw leave values alone here.
-  static inline void applyModifier(uint32_t modifier, uint32_t mask, V v[4]) {
+  __attribute__((always_inline)) static inline void applyModifier(uint32_t modifier, uint32_t mask, V v[4]) {
     const V one = L::splat(1.0f), two = L::splat(2.0f), half = L::splat(0.5f);
     switch (modifier) {
       case kSrcModNeg: eachIn(mask, [&](int i) { v[i] = L::negate(v[i]); }); break;
@@ -54,7 +54,7 @@ struct PixelLaneMachine {
 
   // The components of a source its step reads: the register itself for a
   // direct read, else swizzled and modified into `buffer`.
-  static inline const V* fetch(const V* const* regs, const PixelPlanSource& s, V buffer[4]) {
+  __attribute__((always_inline)) static inline const V* fetch(const V* const* regs, const PixelPlanSource& s, V buffer[4]) {
     const V* r = regs[s.reg];
     if (s.direct) return r;
     eachIn(s.reads, [&](int i) { buffer[i] = r[s.swizzle[i]]; });
@@ -67,7 +67,7 @@ struct PixelLaneMachine {
   // one is left out: it changes no value the clamps let through. A saturated
   // value lies in 0..1, which the range holds (maxValue >= 1): its clamp
   // would change nothing.
-  static inline void finish(const PixelPlanStep& st, V low, V high, const V r[4], V* dst) {
+  __attribute__((always_inline)) static inline void finish(const PixelPlanStep& st, V low, V high, const V r[4], V* dst) {
     const V scale = L::splat(st.scale);
     const bool scaled = st.scale != 1.0f;
     if (st.saturate) {
@@ -79,7 +79,7 @@ struct PixelLaneMachine {
   }
 
   // Texture coordinates of a texld or texcrd source, projected by _dz or _dw.
-  static inline void coordinates(const V* const* regs, const PixelPlanStep& st, V out[4]) {
+  __attribute__((always_inline)) static inline void coordinates(const V* const* regs, const PixelPlanStep& st, V out[4]) {
     V buffer[4];
     const PixelPlanSource& s = st.src[0];
     const V* c = fetch(regs, s, buffer);
@@ -92,7 +92,7 @@ struct PixelLaneMachine {
   }
 
   // The arithmetic steps' results on the components of the write mask.
-  static inline void arithmetic(const V* const* regs, const V (*bump)[4], const PixelPlanStep& st, V r[4]) {
+  __attribute__((always_inline)) static inline void arithmetic(const V* const* regs, const V (*bump)[4], const PixelPlanStep& st, V r[4]) {
     V bufferA[4], bufferB[4], bufferC[4];
     const V* a = fetch(regs, st.src[0], bufferA);
     const V* b = fetch(regs, st.src[1], bufferB);

@@ -132,15 +132,73 @@ struct PixelLaneMachine {
     }
   }
 
+  // The compiled steps (PixelMicroStep): each reads its operands, computes
+  // one component and writes it.
+  static void runMicro(const PixelPlan& plan, const PixelShaderDraw& d, const V* const* regs, V (*locals)[4], V low,
+                       V high, typename L::Color& sampled) {
+    const V one = L::splat(1.0f), two = L::splat(2.0f), half = L::splat(0.5f), zero = L::zero();
+    const auto clamp = [&](V x) { return L::min(L::max(x, low), high); };
+    const auto saturate = [&](V x) { return L::min(L::max(x, zero), one); };
+    for (const PixelMicroStep& m : plan.micro) {
+      V& out = locals[m.out.reg][m.out.component];
+      const V* ra = regs[m.a.reg];
+      const V* rb = regs[m.b.reg];
+      const V* rc = regs[m.c.reg];
+      const V a = ra[m.a.component];
+      switch (m.kind) {
+        case kMicroNeg: out = L::negate(a); break;
+        case kMicroBias: out = L::sub(a, half); break;
+        case kMicroBiasNeg: out = L::sub(half, a); break;
+        case kMicroSign: out = L::sub(L::mul(two, a), one); break;
+        case kMicroSignNeg: out = L::sub(one, L::mul(two, a)); break;
+        case kMicroComp: out = L::sub(one, a); break;
+        case kMicroX2: out = L::mul(two, a); break;
+        case kMicroX2Neg: out = L::mul(L::splat(-2.0f), a); break;
+        case kMicroMove: out = a; break;
+#define KRO_MICRO_OPERATION(name, expr)             \
+  case kMicro##name##Raw: out = (expr); break;      \
+  case kMicro##name##Clamp: out = clamp(expr); break; \
+  case kMicro##name##Sat: out = saturate(expr); break;
+          KRO_MICRO_OPERATION(Mov, a)
+          KRO_MICRO_OPERATION(Add, L::add(a, rb[m.b.component]))
+          KRO_MICRO_OPERATION(Sub, L::sub(a, rb[m.b.component]))
+          KRO_MICRO_OPERATION(Mul, L::mul(a, rb[m.b.component]))
+          KRO_MICRO_OPERATION(Mad, L::add(L::mul(a, rb[m.b.component]), rc[m.c.component]))
+          KRO_MICRO_OPERATION(Lrp, L::add(L::mul(a, rb[m.b.component]), L::mul(L::sub(one, a), rc[m.c.component])))
+          KRO_MICRO_OPERATION(Cnd, L::select(L::greater(a, half), rb[m.b.component], rc[m.c.component]))
+          KRO_MICRO_OPERATION(Cmp, L::select(L::greaterEqual(a, zero), rb[m.b.component], rc[m.c.component]))
+#undef KRO_MICRO_OPERATION
+        case kMicroDp3: out = L::add(L::add(L::mul(ra[0], rb[0]), L::mul(ra[1], rb[1])), L::mul(ra[2], rb[2])); break;
+        case kMicroDp4:
+          out = L::add(L::add(L::add(L::mul(ra[0], rb[0]), L::mul(ra[1], rb[1])), L::mul(ra[2], rb[2])),
+                       L::mul(ra[3], rb[3]));
+          break;
+        case kMicroScaleClamp: out = clamp(L::mul(a, L::splat(m.scale))); break;
+        case kMicroScaleSat: out = saturate(L::mul(a, L::splat(m.scale))); break;
+        default: {  // kMicroSample
+          L::sample(d.samplers[m.stage], a, rb[m.b.component], (m.mask & 8u) != 0, sampled);
+          V* dst = locals[m.out.reg];
+          if (m.saturate) {
+            eachIn(m.mask, [&](int i) { dst[i] = saturate(sampled.c[i]); });
+          } else {
+            eachIn(m.mask, [&](int i) { dst[i] = clamp(sampled.c[i]); });
+          }
+          break;
+        }
+      }
+    }
+  }
+
   template <class Q>
   static void run(const ShaderProgram& p, const PixelShaderDraw& d, Q& q) {
     const PixelPlan& plan = p.pixelPlan;
     const V zeroRegister[4] = {L::zero(), L::zero(), L::zero(), L::zero()};
-    // r0..r5 and the hold register; a temporary is read before it is written
-    // only where tempsCleared says so.
-    V locals[kPixelPlanHold + 1][4];
+    const V oneRegister[4] = {L::splat(1.0f), L::splat(1.0f), L::splat(1.0f), L::splat(1.0f)};
+    // r0..r5, the hold and the scratch registers; a temporary is read before
+    // it is written only where tempsCleared says so.
+    V locals[kPixelPlanWritable][4];
     const V* regs[kPixelPlanRegisterCount];
-    for (int r = 0; r <= kPixelPlanHold; ++r) regs[r] = locals[r];
+    for (int r = 0; r < kPixelPlanWritable; ++r) regs[r] = locals[r];
     for (int r = 0; r < kPixelShaderTextureCount; ++r) {
       regs[kPixelPlanTexture + r] = q.texture[r] ? q.texture[r] : zeroRegister;
     }
@@ -148,6 +206,7 @@ struct PixelLaneMachine {
     const V(*constants)[4] = L::constants(d);
     for (int r = 0; r < kPixelShaderConstantCount; ++r) regs[kPixelPlanConst + r] = constants[r];
     regs[kPixelPlanZero] = zeroRegister;
+    regs[kPixelPlanOne] = oneRegister;
     for (int r = 0; r < kPixelShaderTempCount; ++r) {
       if (!((plan.tempsCleared >> r) & 1u)) continue;
       for (V& c : locals[r]) c = L::zero();
@@ -159,6 +218,11 @@ struct PixelLaneMachine {
     // copying a returned record here cost a stall on store forwarding.
     typename L::Color result;
     V* const r = result.c;
+    if (plan.compiled) {
+      runMicro(plan, d, regs, locals, low, high, result);
+      for (int i = 0; i < 4; ++i) q.result.c[i] = locals[kPixelPlanTemp][i];
+      return;
+    }
     for (const PixelPlanStep& st : plan.steps) {
       switch (st.op) {
         case kPixelTexLoad:

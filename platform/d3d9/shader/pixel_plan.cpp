@@ -26,9 +26,7 @@ PixelPlanSource pixelPlanSource(const ShaderSourceOperand& s) {
   out.modifier = s.modifier;
   std::memcpy(out.swizzle, s.swizzle, sizeof(out.swizzle));
   const bool identity = s.swizzle[0] == 0 && s.swizzle[1] == 1 && s.swizzle[2] == 2 && s.swizzle[3] == 3;
-  // The projecting modifiers leave the values to texld and texcrd.
-  const bool changesValues = s.modifier != kSrcModNone && s.modifier != kSrcModDz && s.modifier != kSrcModDw;
-  out.direct = identity && !changesValues;
+  out.direct = identity && !sourceModifierChangesValues(s.modifier);
   return out;
 }
 
@@ -195,6 +193,7 @@ void planPixelProgram(ShaderProgram& p) {
   temps.read(kPixelPlanTemp);  // the result
   plan.tempsCleared = temps.cleared;
   keepLiveComponents(plan.steps);
+  compilePixelPlan(plan);
   p.pixelPlan = std::move(plan);
 }
 

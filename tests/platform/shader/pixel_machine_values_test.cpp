@@ -167,6 +167,9 @@ std::vector<Case> valueCases() {
       {"replicated components of a temporary",
        {op(kOpMov, 2), dst(kRegTemp, 2), v0, op(kOpMul, 3), dst(kRegTemp, 0, 0x1), v1, temp(2, kSrcModNone, alpha),
         op(kOpMov, 2), dst(kRegTemp, 0, 0x6), t, op(kOpMov, 2), dst(kRegTemp, 0, 0x8), temp(2, kSrcModComp, blue)}},
+      // r0.a reads r0.b, which the same step writes first.
+      {"a step reading its own destination replicated",
+       {op(kOpMov, 2), dst(kRegTemp, 0), v0, op(kOpAdd, 3), dst(kRegTemp, 0), v1, temp(0, kSrcModNone, blue)}},
       {"texkill of a temporary",
        {op(kOpSub, 3), dst(kRegTemp, 2), v1, v0, op(kOpTexKill, 1), dst(kRegTemp, 2), op(kOpMov, 2), dst(kRegTemp, 0),
         t}},

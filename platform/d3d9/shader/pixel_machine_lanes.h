@@ -141,10 +141,9 @@ struct PixelLaneMachine {
     const auto saturate = [&](V x) { return L::min(L::max(x, zero), one); };
     for (const PixelMicroStep& m : plan.micro) {
       V& out = locals[m.out.reg][m.out.component];
-      const V* ra = regs[m.a.reg];
-      const V* rb = regs[m.b.reg];
-      const V* rc = regs[m.c.reg];
-      const V a = ra[m.a.component];
+      const V a = regs[m.a.reg][m.a.component];
+      const auto b = [&] { return regs[m.b.reg][m.b.component]; };
+      const auto c = [&] { return regs[m.c.reg][m.c.component]; };
       switch (m.kind) {
         case kMicroNeg: out = L::negate(a); break;
         case kMicroBias: out = L::sub(a, half); break;
@@ -160,23 +159,31 @@ struct PixelLaneMachine {
   case kMicro##name##Clamp: out = clamp(expr); break; \
   case kMicro##name##Sat: out = saturate(expr); break;
           KRO_MICRO_OPERATION(Mov, a)
-          KRO_MICRO_OPERATION(Add, L::add(a, rb[m.b.component]))
-          KRO_MICRO_OPERATION(Sub, L::sub(a, rb[m.b.component]))
-          KRO_MICRO_OPERATION(Mul, L::mul(a, rb[m.b.component]))
-          KRO_MICRO_OPERATION(Mad, L::add(L::mul(a, rb[m.b.component]), rc[m.c.component]))
-          KRO_MICRO_OPERATION(Lrp, L::add(L::mul(a, rb[m.b.component]), L::mul(L::sub(one, a), rc[m.c.component])))
-          KRO_MICRO_OPERATION(Cnd, L::select(L::greater(a, half), rb[m.b.component], rc[m.c.component]))
-          KRO_MICRO_OPERATION(Cmp, L::select(L::greaterEqual(a, zero), rb[m.b.component], rc[m.c.component]))
+          KRO_MICRO_OPERATION(Add, L::add(a, b()))
+          KRO_MICRO_OPERATION(Sub, L::sub(a, b()))
+          KRO_MICRO_OPERATION(Mul, L::mul(a, b()))
+          KRO_MICRO_OPERATION(Mad, L::add(L::mul(a, b()), c()))
+          KRO_MICRO_OPERATION(Lrp, L::add(L::mul(a, b()), L::mul(L::sub(one, a), c())))
+          KRO_MICRO_OPERATION(Cnd, L::select(L::greater(a, half), b(), c()))
+          KRO_MICRO_OPERATION(Cmp, L::select(L::greaterEqual(a, zero), b(), c()))
 #undef KRO_MICRO_OPERATION
-        case kMicroDp3: out = L::add(L::add(L::mul(ra[0], rb[0]), L::mul(ra[1], rb[1])), L::mul(ra[2], rb[2])); break;
-        case kMicroDp4:
+        case kMicroDp3: {
+          const V* ra = regs[m.a.reg];
+          const V* rb = regs[m.b.reg];
+          out = L::add(L::add(L::mul(ra[0], rb[0]), L::mul(ra[1], rb[1])), L::mul(ra[2], rb[2]));
+          break;
+        }
+        case kMicroDp4: {
+          const V* ra = regs[m.a.reg];
+          const V* rb = regs[m.b.reg];
           out = L::add(L::add(L::add(L::mul(ra[0], rb[0]), L::mul(ra[1], rb[1])), L::mul(ra[2], rb[2])),
                        L::mul(ra[3], rb[3]));
           break;
+        }
         case kMicroScaleClamp: out = clamp(L::mul(a, L::splat(m.scale))); break;
         case kMicroScaleSat: out = saturate(L::mul(a, L::splat(m.scale))); break;
         default: {  // kMicroSample
-          L::sample(d.samplers[m.stage], a, rb[m.b.component], (m.mask & 8u) != 0, sampled);
+          L::sample(d.samplers[m.stage], a, b(), (m.mask & 8u) != 0, sampled);
           V* dst = locals[m.out.reg];
           if (m.saturate) {
             eachIn(m.mask, [&](int i) { dst[i] = saturate(sampled.c[i]); });

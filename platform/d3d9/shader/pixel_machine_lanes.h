@@ -35,19 +35,34 @@ struct PixelLaneMachine {
     if (mask & 8u) f(3);
   }
 
-  // Negate, bias, sign (_bx2), complement (1-), _x2 and their negations, as
-  // applySourceModifier does for one value. _dz and _dw leave values alone here.
+  // Negate, bias, sign (_bx2), complement (1-), _x2 and their negations of
+  // one value, as applySourceModifier does. _dz and _dw leave values alone.
+  template <uint32_t Modifier>
+  __attribute__((always_inline)) static inline V modified(V x) {
+    switch (Modifier) {
+      case kSrcModNeg: return L::negate(x);
+      case kSrcModBias: return L::sub(x, L::splat(0.5f));
+      case kSrcModBiasNeg: return L::sub(L::splat(0.5f), x);
+      case kSrcModSign: return L::sub(L::mul(L::splat(2.0f), x), L::splat(1.0f));
+      case kSrcModSignNeg: return L::sub(L::splat(1.0f), L::mul(L::splat(2.0f), x));
+      case kSrcModComp: return L::sub(L::splat(1.0f), x);
+      case kSrcModX2: return L::mul(L::splat(2.0f), x);
+      case kSrcModX2Neg: return L::mul(L::splat(-2.0f), x);
+      default: return x;
+    }
+  }
+
+  // modified() over the components of mask.
   __attribute__((always_inline)) static inline void applyModifier(uint32_t modifier, uint32_t mask, V v[4]) {
-    const V one = L::splat(1.0f), two = L::splat(2.0f), half = L::splat(0.5f);
     switch (modifier) {
-      case kSrcModNeg: eachIn(mask, [&](int i) { v[i] = L::negate(v[i]); }); break;
-      case kSrcModBias: eachIn(mask, [&](int i) { v[i] = L::sub(v[i], half); }); break;
-      case kSrcModBiasNeg: eachIn(mask, [&](int i) { v[i] = L::sub(half, v[i]); }); break;
-      case kSrcModSign: eachIn(mask, [&](int i) { v[i] = L::sub(L::mul(two, v[i]), one); }); break;
-      case kSrcModSignNeg: eachIn(mask, [&](int i) { v[i] = L::sub(one, L::mul(two, v[i])); }); break;
-      case kSrcModComp: eachIn(mask, [&](int i) { v[i] = L::sub(one, v[i]); }); break;
-      case kSrcModX2: eachIn(mask, [&](int i) { v[i] = L::mul(two, v[i]); }); break;
-      case kSrcModX2Neg: eachIn(mask, [&](int i) { v[i] = L::mul(L::splat(-2.0f), v[i]); }); break;
+      case kSrcModNeg: eachIn(mask, [&](int i) { v[i] = modified<kSrcModNeg>(v[i]); }); break;
+      case kSrcModBias: eachIn(mask, [&](int i) { v[i] = modified<kSrcModBias>(v[i]); }); break;
+      case kSrcModBiasNeg: eachIn(mask, [&](int i) { v[i] = modified<kSrcModBiasNeg>(v[i]); }); break;
+      case kSrcModSign: eachIn(mask, [&](int i) { v[i] = modified<kSrcModSign>(v[i]); }); break;
+      case kSrcModSignNeg: eachIn(mask, [&](int i) { v[i] = modified<kSrcModSignNeg>(v[i]); }); break;
+      case kSrcModComp: eachIn(mask, [&](int i) { v[i] = modified<kSrcModComp>(v[i]); }); break;
+      case kSrcModX2: eachIn(mask, [&](int i) { v[i] = modified<kSrcModX2>(v[i]); }); break;
+      case kSrcModX2Neg: eachIn(mask, [&](int i) { v[i] = modified<kSrcModX2Neg>(v[i]); }); break;
       default: break;
     }
   }
@@ -136,7 +151,7 @@ struct PixelLaneMachine {
   // one component and writes it.
   static void runMicro(const PixelPlan& plan, const PixelShaderDraw& d, const V* const* regs, V (*locals)[4], V low,
                        V high, typename L::Color& sampled) {
-    const V one = L::splat(1.0f), two = L::splat(2.0f), half = L::splat(0.5f), zero = L::zero();
+    const V one = L::splat(1.0f), half = L::splat(0.5f), zero = L::zero();
     const auto clamp = [&](V x) { return L::min(L::max(x, low), high); };
     const auto saturate = [&](V x) { return L::min(L::max(x, zero), one); };
     for (const PixelMicroStep& m : plan.micro) {
@@ -145,14 +160,14 @@ struct PixelLaneMachine {
       const auto b = [&] { return regs[m.b.reg][m.b.component]; };
       const auto c = [&] { return regs[m.c.reg][m.c.component]; };
       switch (m.kind) {
-        case kMicroNeg: out = L::negate(a); break;
-        case kMicroBias: out = L::sub(a, half); break;
-        case kMicroBiasNeg: out = L::sub(half, a); break;
-        case kMicroSign: out = L::sub(L::mul(two, a), one); break;
-        case kMicroSignNeg: out = L::sub(one, L::mul(two, a)); break;
-        case kMicroComp: out = L::sub(one, a); break;
-        case kMicroX2: out = L::mul(two, a); break;
-        case kMicroX2Neg: out = L::mul(L::splat(-2.0f), a); break;
+        case kMicroNeg: out = modified<kSrcModNeg>(a); break;
+        case kMicroBias: out = modified<kSrcModBias>(a); break;
+        case kMicroBiasNeg: out = modified<kSrcModBiasNeg>(a); break;
+        case kMicroSign: out = modified<kSrcModSign>(a); break;
+        case kMicroSignNeg: out = modified<kSrcModSignNeg>(a); break;
+        case kMicroComp: out = modified<kSrcModComp>(a); break;
+        case kMicroX2: out = modified<kSrcModX2>(a); break;
+        case kMicroX2Neg: out = modified<kSrcModX2Neg>(a); break;
         case kMicroMove: out = a; break;
 #define KRO_MICRO_OPERATION(name, expr)             \
   case kMicro##name##Raw: out = (expr); break;      \

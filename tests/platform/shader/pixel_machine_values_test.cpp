@@ -110,23 +110,23 @@ const float kInf = std::numeric_limits<float>::infinity();
 const float kDenormal = std::numeric_limits<float>::denorm_min() * 5.0f;
 
 // Per lane and component: t0, v0, v1 draw on these values in different orders.
-const float kValues[] = {kNan,  kInf, -kInf, kDenormal, -kDenormal, 0.0f, -0.0f, 0.5f,  0.75f,
+const float kLaneValues[] = {kNan,  kInf, -kInf, kDenormal, -kDenormal, 0.0f, -0.0f, 0.5f,  0.75f,
                          -0.25f, 1.0f, 1.5f, 2.5f,      -3.0f,      9.0f, 1e30f, -1e-3f};
-constexpr int kValueCount = sizeof(kValues) / sizeof(kValues[0]);
+constexpr int kLaneValueCount = sizeof(kLaneValues) / sizeof(kLaneValues[0]);
 const float kConstants[kPixelShaderConstantCount][4] = {{0.25f, -1.5f, 3.0f, 0.5f}, {-0.5f, 2.0f, kNan, 0.125f}};
 
 float inputValue(int input, int lane, int component) {
-  return kValues[(input * 7 + lane * 5 + component * 3 + lane * component) % kValueCount];
+  return kLaneValues[(input * 7 + lane * 5 + component * 3 + lane * component) % kLaneValueCount];
 }
 
-struct Case {
+struct ValueProgram {
   const char* what;
   std::vector<uint32_t> body;
 };
 
 // Texture registers reach arithmetic through texcrd only: each body starts
 // with texcrd r5, t0, and reads r5 where it means t0 (its w is 1).
-std::vector<Case> valueCases() {
+std::vector<ValueProgram> valueCases() {
   const uint32_t v0 = src(kRegInput, 0), v1 = src(kRegInput, 1), c0 = src(kRegConst, 0), c1 = src(kRegConst, 1);
   const auto temp = [](uint32_t n, uint32_t mod = kSrcModNone, uint32_t swizzle = kSrcSwizzleIdentity) {
     return src(kRegTemp, n, mod, swizzle);
@@ -188,7 +188,7 @@ TEST(PixelMachineValues, MatchTheOneValueReference) {
       for (int l = 0; l < kValueLanes; ++l) inputs[input][c][l] = inputValue(input, l, c);
     }
   }
-  for (const Case& k : valueCases()) {
+  for (const ValueProgram& k : valueCases()) {
     std::vector<uint32_t> tokens = {shaderVersionToken(true, 1, 4), op(kOpTexCoord, 2), dst(kRegTemp, 5),
                                     src(kRegTexture, 0)};
     tokens.insert(tokens.end(), k.body.begin(), k.body.end());

@@ -1,6 +1,6 @@
 // The ps.1.4 machine alone, on quads whose inputs are already interpolated:
 // the show's bump-light program (four texld, dp3 with _bx2 sources, partial
-// write masks) and an arithmetic program with co-issued pairs, swizzles and
+// write masks), its four-texture blend and an arithmetic program with co-issued pairs, swizzles and
 // source modifiers. The samplers have no texture, so a texld costs its call
 // and not its filtering. Each program runs quad by quad in four lanes and two
 // quads at a time in eight (where the processor has them). Prints nanoseconds
@@ -31,6 +31,20 @@ constexpr char kBumpLightProgram[] =
     "mul r0.rgb, r0, r1\n"
     "mul r0.a, 1-r0, r2\n"
     "mul_x2 r0.rgb, r0, r2\n";
+
+// Four textures weighted by the diffuse colour, alpha from a constant: the
+// textures' alpha is never read.
+constexpr char kFourTextureProgram[] =
+    "ps.1.4\n"
+    "texld r0, t0\n"
+    "texld r1, t1\n"
+    "texld r2, t2\n"
+    "texld r3, t3\n"
+    "mul r0.rgb, r0, v0\n"
+    "mad r0.rgb, r1, v0, r0\n"
+    "mad r0.rgb, r2, v0, r0\n"
+    "mad r0.rgb, r3, v0, r0\n"
+    "mov r0.a, c0.r\n";
 
 constexpr char kArithmeticProgram[] =
     "ps.1.4\n"
@@ -108,6 +122,8 @@ void runQuads(benchmark::State& state, const char* text, size_t length) {
   runEach<kro::PixelShaderQuad>(state, run, run.inputs, kQuads, kro::runPixelShader);
 }
 BENCHMARK_CAPTURE(runQuads, bumpLight, kBumpLightProgram, sizeof kBumpLightProgram)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(runQuads, fourTextures, kFourTextureProgram, sizeof kFourTextureProgram)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(runQuads, arithmetic, kArithmeticProgram, sizeof kArithmeticProgram)
     ->Unit(benchmark::kMicrosecond);
 
@@ -138,6 +154,8 @@ void runPairs(benchmark::State& state, const char* text, size_t length) {
   runEach<kro::PixelShaderPair>(state, run, inputs, kQuads / 2, kro::runPixelShaderPair);
 }
 BENCHMARK_CAPTURE(runPairs, bumpLight, kBumpLightProgram, sizeof kBumpLightProgram)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(runPairs, fourTextures, kFourTextureProgram, sizeof kFourTextureProgram)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(runPairs, arithmetic, kArithmeticProgram, sizeof kArithmeticProgram)
     ->Unit(benchmark::kMicrosecond);
 
@@ -148,10 +166,14 @@ int main(int argc, char** argv) {
   kro::SummaryCollector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   std::printf("pixel_machine_bump_light_cpu: %.1f ns/quad\n", collector.cpuSeconds("runQuads/bumpLight") * 1e9 / kQuads);
+  std::printf("pixel_machine_four_textures_cpu: %.1f ns/quad\n",
+              collector.cpuSeconds("runQuads/fourTextures") * 1e9 / kQuads);
   std::printf("pixel_machine_arithmetic_cpu: %.1f ns/quad\n",
               collector.cpuSeconds("runQuads/arithmetic") * 1e9 / kQuads);
   std::printf("pixel_machine_bump_light_pairs_cpu: %.1f ns/quad\n",
               collector.cpuSeconds("runPairs/bumpLight") * 1e9 / kQuads);
+  std::printf("pixel_machine_four_textures_pairs_cpu: %.1f ns/quad\n",
+              collector.cpuSeconds("runPairs/fourTextures") * 1e9 / kQuads);
   std::printf("pixel_machine_arithmetic_pairs_cpu: %.1f ns/quad\n",
               collector.cpuSeconds("runPairs/arithmetic") * 1e9 / kQuads);
   double load[3] = {0, 0, 0};

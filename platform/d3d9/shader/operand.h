@@ -16,6 +16,12 @@ inline void swizzleSource(const float* v, const ShaderSourceOperand& s, float ou
   out[3] = v[s.swizzle[3]];
 }
 
+// True for the modifiers that change a source's values; the projecting
+// modifiers _dz and _dw belong to texld and texcrd.
+inline bool sourceModifierChangesValues(uint32_t modifier) {
+  return modifier != kSrcModNone && modifier != kSrcModDz && modifier != kSrcModDw;
+}
+
 // Negate, bias, sign (_bx2), complement (1-), _x2 and their negations. The
 // projecting modifiers _dz and _dw belong to texld and leave values alone here.
 inline void applySourceModifier(uint32_t modifier, float v[4]) {

@@ -34,7 +34,7 @@ struct QuadLanes {
   static const V (*bump(const PixelShaderDraw& d))[4] { return d.bump; }
   static V low(const PixelShaderDraw& d) { return d.low; }
   static V high(const PixelShaderDraw& d) { return d.high; }
-  static void sample(const SamplerSetup& s, V u, V v, Color& out) { sampleQuad(s, u, v, out); }
+  static void sample(const SamplerSetup& s, V u, V v, bool, Color& out) { sampleQuad(s, u, v, out); }
 };
 
 // The eight-lane copy of a value, written without eight-lane instructions.

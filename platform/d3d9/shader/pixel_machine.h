@@ -61,6 +61,9 @@ void runPixelShaderPair(const ShaderProgram& p, const PixelShaderDraw& draw, Pix
 // Makes p.pixelPlan from p.instructions; decodeShader calls it.
 void planPixelProgram(ShaderProgram& p);
 
+// Fills plan.micro and plan.compiled from plan.steps; planPixelProgram calls it.
+void compilePixelPlan(PixelPlan& plan);
+
 // True when the program can drop pixels (texkill) or move their depth (texdepth).
 bool pixelShaderKills(const ShaderProgram& p);
 bool pixelShaderWritesDepth(const ShaderProgram& p);

@@ -53,7 +53,9 @@ struct PairLanes {
   static const V (*bump(const PixelShaderDraw& d))[4] { return d.wideBump; }
   static V low(const PixelShaderDraw& d) { return d.wideLow; }
   static V high(const PixelShaderDraw& d) { return d.wideHigh; }
-  static void sample(const SamplerSetup& s, V u, V v, Color& out) { samplePair(s, u, v, true, out); }
+  static void sample(const SamplerSetup& s, V u, V v, bool readAlpha, Color& out) {
+    samplePair(s, u, v, readAlpha, out);
+  }
 };
 
 }  // namespace

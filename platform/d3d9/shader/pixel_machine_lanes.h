@@ -23,93 +23,104 @@ template <class L>
 struct PixelLaneMachine {
   using V = typename L::V;
 
-  // f(0) .. f(3), written out: the steps' work on each component.
+  // f(i) for each component i in mask, written out: the steps' work on the
+  // components they write or read. The plan leaves in a step's masks only
+  // the components something reads later, so the others are neither
+  // computed nor read (they may hold no value).
   template <typename F>
-  static inline void eachComponent(F f) {
-    f(0);
-    f(1);
-    f(2);
-    f(3);
+  __attribute__((always_inline)) static inline void eachIn(uint32_t mask, F f) {
+    if (mask & 1u) f(0);
+    if (mask & 2u) f(1);
+    if (mask & 4u) f(2);
+    if (mask & 8u) f(3);
   }
 
-  // Negate, bias, sign (_bx2), complement (1-), _x2 and their negations, as
-  // applySourceModifier does for one value. _dz and _dw leave values alone here.
-  static inline void applyModifier(uint32_t modifier, V v[4]) {
-    const V one = L::splat(1.0f), two = L::splat(2.0f), half = L::splat(0.5f);
+  // Negate, bias, sign (_bx2), complement (1-), _x2 and their negations of
+  // one value, as applySourceModifier does. _dz and _dw leave values alone.
+  template <uint32_t Modifier>
+  __attribute__((always_inline)) static inline V modified(V x) {
+    switch (Modifier) {
+      case kSrcModNeg: return L::negate(x);
+      case kSrcModBias: return L::sub(x, L::splat(0.5f));
+      case kSrcModBiasNeg: return L::sub(L::splat(0.5f), x);
+      case kSrcModSign: return L::sub(L::mul(L::splat(2.0f), x), L::splat(1.0f));
+      case kSrcModSignNeg: return L::sub(L::splat(1.0f), L::mul(L::splat(2.0f), x));
+      case kSrcModComp: return L::sub(L::splat(1.0f), x);
+      case kSrcModX2: return L::mul(L::splat(2.0f), x);
+      case kSrcModX2Neg: return L::mul(L::splat(-2.0f), x);
+      default: return x;
+    }
+  }
+
+  // modified() over the components of mask.
+  __attribute__((always_inline)) static inline void applyModifier(uint32_t modifier, uint32_t mask, V v[4]) {
     switch (modifier) {
-      case kSrcModNeg: eachComponent([&](int i) { v[i] = L::negate(v[i]); }); break;
-      case kSrcModBias: eachComponent([&](int i) { v[i] = L::sub(v[i], half); }); break;
-      case kSrcModBiasNeg: eachComponent([&](int i) { v[i] = L::sub(half, v[i]); }); break;
-      case kSrcModSign: eachComponent([&](int i) { v[i] = L::sub(L::mul(two, v[i]), one); }); break;
-      case kSrcModSignNeg: eachComponent([&](int i) { v[i] = L::sub(one, L::mul(two, v[i])); }); break;
-      case kSrcModComp: eachComponent([&](int i) { v[i] = L::sub(one, v[i]); }); break;
-      case kSrcModX2: eachComponent([&](int i) { v[i] = L::mul(two, v[i]); }); break;
-      case kSrcModX2Neg: eachComponent([&](int i) { v[i] = L::mul(L::splat(-2.0f), v[i]); }); break;
+      case kSrcModNeg: eachIn(mask, [&](int i) { v[i] = modified<kSrcModNeg>(v[i]); }); break;
+      case kSrcModBias: eachIn(mask, [&](int i) { v[i] = modified<kSrcModBias>(v[i]); }); break;
+      case kSrcModBiasNeg: eachIn(mask, [&](int i) { v[i] = modified<kSrcModBiasNeg>(v[i]); }); break;
+      case kSrcModSign: eachIn(mask, [&](int i) { v[i] = modified<kSrcModSign>(v[i]); }); break;
+      case kSrcModSignNeg: eachIn(mask, [&](int i) { v[i] = modified<kSrcModSignNeg>(v[i]); }); break;
+      case kSrcModComp: eachIn(mask, [&](int i) { v[i] = modified<kSrcModComp>(v[i]); }); break;
+      case kSrcModX2: eachIn(mask, [&](int i) { v[i] = modified<kSrcModX2>(v[i]); }); break;
+      case kSrcModX2Neg: eachIn(mask, [&](int i) { v[i] = modified<kSrcModX2Neg>(v[i]); }); break;
       default: break;
     }
   }
 
-  // A source's four components: the register itself for a direct read, else
-  // swizzled and modified into `buffer`.
-  static inline const V* fetch(const V* const* regs, const PixelPlanSource& s, V buffer[4]) {
+  // The components of a source its step reads: the register itself for a
+  // direct read, else swizzled and modified into `buffer`.
+  __attribute__((always_inline)) static inline const V* fetch(const V* const* regs, const PixelPlanSource& s, V buffer[4]) {
     const V* r = regs[s.reg];
     if (s.direct) return r;
-    eachComponent([&](int i) { buffer[i] = r[s.swizzle[i]]; });
-    applyModifier(s.modifier, buffer);
+    eachIn(s.reads, [&](int i) { buffer[i] = r[s.swizzle[i]]; });
+    applyModifier(s.modifier, s.reads, buffer);
     return buffer;
   }
 
   // The result shift, saturation or else the register range (NaN clamps
-  // low), then the write mask. A scale of one is left out: it changes no
-  // value the clamps let through. A saturated value lies in 0..1, which the
-  // range holds (maxValue >= 1): its clamp would change nothing.
-  static inline void finish(const PixelPlanStep& st, V low, V high, V r[4], V* dst) {
-    if (st.scale != 1.0f) {
-      const V scale = L::splat(st.scale);
-      eachComponent([&](int i) { r[i] = L::mul(r[i], scale); });
-    }
+  // low), then the write, on the components of the write mask. A scale of
+  // one is left out: it changes no value the clamps let through. A saturated
+  // value lies in 0..1, which the range holds (maxValue >= 1): its clamp
+  // would change nothing.
+  __attribute__((always_inline)) static inline void finish(const PixelPlanStep& st, V low, V high, const V r[4], V* dst) {
+    const V scale = L::splat(st.scale);
+    const bool scaled = st.scale != 1.0f;
     if (st.saturate) {
-      eachComponent([&](int i) { r[i] = L::min(L::max(r[i], L::zero()), L::splat(1.0f)); });
+      const V zero = L::zero(), one = L::splat(1.0f);
+      eachIn(st.writeMask, [&](int i) { dst[i] = L::min(L::max(scaled ? L::mul(r[i], scale) : r[i], zero), one); });
     } else {
-      eachComponent([&](int i) { r[i] = L::min(L::max(r[i], low), high); });
-    }
-    if (st.writeMask == 0xF) {
-      eachComponent([&](int i) { dst[i] = r[i]; });
-    } else {
-      eachComponent([&](int i) {
-        if (st.writeMask & (1u << i)) dst[i] = r[i];
-      });
+      eachIn(st.writeMask, [&](int i) { dst[i] = L::min(L::max(scaled ? L::mul(r[i], scale) : r[i], low), high); });
     }
   }
 
   // Texture coordinates of a texld or texcrd source, projected by _dz or _dw.
-  static inline void coordinates(const V* const* regs, const PixelPlanStep& st, V out[4]) {
+  __attribute__((always_inline)) static inline void coordinates(const V* const* regs, const PixelPlanStep& st, V out[4]) {
     V buffer[4];
-    const V* c = fetch(regs, st.src[0], buffer);
-    eachComponent([&](int i) { out[i] = c[i]; });
-    if (st.projection == 0) return;
+    const PixelPlanSource& s = st.src[0];
+    const V* c = fetch(regs, s, buffer);
+    eachIn(s.reads, [&](int i) { out[i] = c[i]; });
+    if (st.projection == 0 || (s.reads & 0x3) == 0) return;
     const V d = out[st.projection];
     const V project = L::notEqual(d, L::zero());
     const V inv = L::div(L::splat(1.0f), d);
-    out[0] = L::select(project, L::mul(out[0], inv), out[0]);
-    out[1] = L::select(project, L::mul(out[1], inv), out[1]);
+    eachIn(s.reads & 0x3, [&](int i) { out[i] = L::select(project, L::mul(out[i], inv), out[i]); });
   }
 
-  // The arithmetic steps' results over all four components.
-  static inline void arithmetic(const V* const* regs, const V (*bump)[4], const PixelPlanStep& st, V r[4]) {
+  // The arithmetic steps' results on the components of the write mask.
+  __attribute__((always_inline)) static inline void arithmetic(const V* const* regs, const V (*bump)[4], const PixelPlanStep& st, V r[4]) {
     V bufferA[4], bufferB[4], bufferC[4];
     const V* a = fetch(regs, st.src[0], bufferA);
     const V* b = fetch(regs, st.src[1], bufferB);
     const V* c = fetch(regs, st.src[2], bufferC);
+    const uint32_t m = st.writeMask;
     switch (st.op) {
-      case kPixelMov: eachComponent([&](int i) { r[i] = a[i]; }); break;
-      case kPixelAdd: eachComponent([&](int i) { r[i] = L::add(a[i], b[i]); }); break;
-      case kPixelSub: eachComponent([&](int i) { r[i] = L::sub(a[i], b[i]); }); break;
-      case kPixelMul: eachComponent([&](int i) { r[i] = L::mul(a[i], b[i]); }); break;
-      case kPixelMad: eachComponent([&](int i) { r[i] = L::add(L::mul(a[i], b[i]), c[i]); }); break;
+      case kPixelMov: eachIn(m, [&](int i) { r[i] = a[i]; }); break;
+      case kPixelAdd: eachIn(m, [&](int i) { r[i] = L::add(a[i], b[i]); }); break;
+      case kPixelSub: eachIn(m, [&](int i) { r[i] = L::sub(a[i], b[i]); }); break;
+      case kPixelMul: eachIn(m, [&](int i) { r[i] = L::mul(a[i], b[i]); }); break;
+      case kPixelMad: eachIn(m, [&](int i) { r[i] = L::add(L::mul(a[i], b[i]), c[i]); }); break;
       case kPixelLrp:
-        eachComponent(
-            [&](int i) { r[i] = L::add(L::mul(a[i], b[i]), L::mul(L::sub(L::splat(1.0f), a[i]), c[i])); });
+        eachIn(m, [&](int i) { r[i] = L::add(L::mul(a[i], b[i]), L::mul(L::sub(L::splat(1.0f), a[i]), c[i])); });
         break;
       case kPixelDp3:
         r[0] = r[1] = r[2] = r[3] = L::add(L::add(L::mul(a[0], b[0]), L::mul(a[1], b[1])), L::mul(a[2], b[2]));
@@ -119,19 +130,83 @@ struct PixelLaneMachine {
             L::add(L::add(L::add(L::mul(a[0], b[0]), L::mul(a[1], b[1])), L::mul(a[2], b[2])), L::mul(a[3], b[3]));
         break;
       case kPixelCnd:
-        eachComponent([&](int i) { r[i] = L::select(L::greater(a[i], L::splat(0.5f)), b[i], c[i]); });
+        eachIn(m, [&](int i) { r[i] = L::select(L::greater(a[i], L::splat(0.5f)), b[i], c[i]); });
         break;
       case kPixelCmp:
-        eachComponent([&](int i) { r[i] = L::select(L::greaterEqual(a[i], L::zero()), b[i], c[i]); });
+        eachIn(m, [&](int i) { r[i] = L::select(L::greaterEqual(a[i], L::zero()), b[i], c[i]); });
         break;
       default: {
         // bem: dst.rg = src0.rg + the stage's bump matrix times src1.rg.
-        const V* m = bump[st.stage];
-        r[0] = L::add(L::add(a[0], L::mul(m[0], b[0])), L::mul(m[2], b[1]));
-        r[1] = L::add(L::add(a[1], L::mul(m[1], b[0])), L::mul(m[3], b[1]));
-        r[2] = a[2];
-        r[3] = a[3];
+        const V* mat = bump[st.stage];
+        if (m & 1u) r[0] = L::add(L::add(a[0], L::mul(mat[0], b[0])), L::mul(mat[2], b[1]));
+        if (m & 2u) r[1] = L::add(L::add(a[1], L::mul(mat[1], b[0])), L::mul(mat[3], b[1]));
+        if (m & 4u) r[2] = a[2];
+        if (m & 8u) r[3] = a[3];
         break;
+      }
+    }
+  }
+
+  // The compiled steps (PixelMicroStep): each reads its operands, computes
+  // one component and writes it.
+  static void runMicro(const PixelPlan& plan, const PixelShaderDraw& d, const V* const* regs, V (*locals)[4], V low,
+                       V high, typename L::Color& sampled) {
+    const V one = L::splat(1.0f), half = L::splat(0.5f), zero = L::zero();
+    const auto clamp = [&](V x) { return L::min(L::max(x, low), high); };
+    const auto saturate = [&](V x) { return L::min(L::max(x, zero), one); };
+    for (const PixelMicroStep& m : plan.micro) {
+      V& out = locals[m.out.reg][m.out.component];
+      const V a = regs[m.a.reg][m.a.component];
+      const auto b = [&] { return regs[m.b.reg][m.b.component]; };
+      const auto c = [&] { return regs[m.c.reg][m.c.component]; };
+      switch (m.kind) {
+        case kMicroNeg: out = modified<kSrcModNeg>(a); break;
+        case kMicroBias: out = modified<kSrcModBias>(a); break;
+        case kMicroBiasNeg: out = modified<kSrcModBiasNeg>(a); break;
+        case kMicroSign: out = modified<kSrcModSign>(a); break;
+        case kMicroSignNeg: out = modified<kSrcModSignNeg>(a); break;
+        case kMicroComp: out = modified<kSrcModComp>(a); break;
+        case kMicroX2: out = modified<kSrcModX2>(a); break;
+        case kMicroX2Neg: out = modified<kSrcModX2Neg>(a); break;
+        case kMicroMove: out = a; break;
+#define KRO_MICRO_OPERATION(name, expr)             \
+  case kMicro##name##Raw: out = (expr); break;      \
+  case kMicro##name##Clamp: out = clamp(expr); break; \
+  case kMicro##name##Sat: out = saturate(expr); break;
+          KRO_MICRO_OPERATION(Mov, a)
+          KRO_MICRO_OPERATION(Add, L::add(a, b()))
+          KRO_MICRO_OPERATION(Sub, L::sub(a, b()))
+          KRO_MICRO_OPERATION(Mul, L::mul(a, b()))
+          KRO_MICRO_OPERATION(Mad, L::add(L::mul(a, b()), c()))
+          KRO_MICRO_OPERATION(Lrp, L::add(L::mul(a, b()), L::mul(L::sub(one, a), c())))
+          KRO_MICRO_OPERATION(Cnd, L::select(L::greater(a, half), b(), c()))
+          KRO_MICRO_OPERATION(Cmp, L::select(L::greaterEqual(a, zero), b(), c()))
+#undef KRO_MICRO_OPERATION
+        case kMicroDp3: {
+          const V* ra = regs[m.a.reg];
+          const V* rb = regs[m.b.reg];
+          out = L::add(L::add(L::mul(ra[0], rb[0]), L::mul(ra[1], rb[1])), L::mul(ra[2], rb[2]));
+          break;
+        }
+        case kMicroDp4: {
+          const V* ra = regs[m.a.reg];
+          const V* rb = regs[m.b.reg];
+          out = L::add(L::add(L::add(L::mul(ra[0], rb[0]), L::mul(ra[1], rb[1])), L::mul(ra[2], rb[2])),
+                       L::mul(ra[3], rb[3]));
+          break;
+        }
+        case kMicroScaleClamp: out = clamp(L::mul(a, L::splat(m.scale))); break;
+        case kMicroScaleSat: out = saturate(L::mul(a, L::splat(m.scale))); break;
+        default: {  // kMicroSample
+          L::sample(d.samplers[m.stage], a, b(), (m.mask & 8u) != 0, sampled);
+          V* dst = locals[m.out.reg];
+          if (m.saturate) {
+            eachIn(m.mask, [&](int i) { dst[i] = saturate(sampled.c[i]); });
+          } else {
+            eachIn(m.mask, [&](int i) { dst[i] = clamp(sampled.c[i]); });
+          }
+          break;
+        }
       }
     }
   }
@@ -140,11 +215,12 @@ struct PixelLaneMachine {
   static void run(const ShaderProgram& p, const PixelShaderDraw& d, Q& q) {
     const PixelPlan& plan = p.pixelPlan;
     const V zeroRegister[4] = {L::zero(), L::zero(), L::zero(), L::zero()};
-    // r0..r5 and the hold register; a temporary is read before it is written
-    // only where tempsCleared says so.
-    V locals[kPixelPlanHold + 1][4];
+    const V oneRegister[4] = {L::splat(1.0f), L::splat(1.0f), L::splat(1.0f), L::splat(1.0f)};
+    // r0..r5, the hold and the scratch registers; a temporary is read before
+    // it is written only where tempsCleared says so.
+    V locals[kPixelPlanWritable][4];
     const V* regs[kPixelPlanRegisterCount];
-    for (int r = 0; r <= kPixelPlanHold; ++r) regs[r] = locals[r];
+    for (int r = 0; r < kPixelPlanWritable; ++r) regs[r] = locals[r];
     for (int r = 0; r < kPixelShaderTextureCount; ++r) {
       regs[kPixelPlanTexture + r] = q.texture[r] ? q.texture[r] : zeroRegister;
     }
@@ -152,6 +228,7 @@ struct PixelLaneMachine {
     const V(*constants)[4] = L::constants(d);
     for (int r = 0; r < kPixelShaderConstantCount; ++r) regs[kPixelPlanConst + r] = constants[r];
     regs[kPixelPlanZero] = zeroRegister;
+    regs[kPixelPlanOne] = oneRegister;
     for (int r = 0; r < kPixelShaderTempCount; ++r) {
       if (!((plan.tempsCleared >> r) & 1u)) continue;
       for (V& c : locals[r]) c = L::zero();
@@ -163,11 +240,16 @@ struct PixelLaneMachine {
     // copying a returned record here cost a stall on store forwarding.
     typename L::Color result;
     V* const r = result.c;
+    if (plan.compiled) {
+      runMicro(plan, d, regs, locals, low, high, result);
+      for (int i = 0; i < 4; ++i) q.result.c[i] = locals[kPixelPlanTemp][i];
+      return;
+    }
     for (const PixelPlanStep& st : plan.steps) {
       switch (st.op) {
         case kPixelTexLoad:
           coordinates(regs, st, r);
-          L::sample(d.samplers[st.stage], r[0], r[1], result);
+          L::sample(d.samplers[st.stage], r[0], r[1], (st.writeMask & 8u) != 0, result);
           break;
         case kPixelTexCoord:
           coordinates(regs, st, r);
@@ -188,9 +270,7 @@ struct PixelLaneMachine {
           continue;
         }
         case kPixelCommit:
-          eachComponent([&](int i) {
-            if (st.writeMask & (1u << i)) locals[st.dst][i] = locals[kPixelPlanHold][i];
-          });
+          eachIn(st.writeMask, [&](int i) { locals[st.dst][i] = locals[kPixelPlanHold][i]; });
           continue;
         default:
           arithmetic(regs, L::bump(d), st, r);

@@ -26,9 +26,7 @@ PixelPlanSource pixelPlanSource(const ShaderSourceOperand& s) {
   out.modifier = s.modifier;
   std::memcpy(out.swizzle, s.swizzle, sizeof(out.swizzle));
   const bool identity = s.swizzle[0] == 0 && s.swizzle[1] == 1 && s.swizzle[2] == 2 && s.swizzle[3] == 3;
-  // The projecting modifiers leave the values to texld and texcrd.
-  const bool changesValues = s.modifier != kSrcModNone && s.modifier != kSrcModDz && s.modifier != kSrcModDw;
-  out.direct = identity && !changesValues;
+  out.direct = identity && !sourceModifierChangesValues(s.modifier);
   return out;
 }
 
@@ -65,7 +63,79 @@ struct TempTracker {
   }
 };
 
+// Cuts every step's write mask to the components read after it (r0 whole at
+// the end), from the last step back, and drops the steps left writing
+// nothing. Only r0..r5 and the hold register are tracked: the others are
+// never written.
+void keepLiveComponents(std::vector<PixelPlanStep>& steps) {
+  uint8_t live[kPixelPlanHold + 1] = {};
+  live[kPixelPlanTemp] = 0xF;
+  const auto read = [&live](const PixelPlanStep& st, int source) {
+    const PixelPlanSource& s = st.src[source];
+    if (s.reg > kPixelPlanHold) return;
+    for (int i = 0; i < 4; ++i) {
+      if (s.reads & (1u << i)) live[s.reg] = static_cast<uint8_t>(live[s.reg] | 1u << s.swizzle[i]);
+    }
+  };
+  std::vector<PixelPlanStep> kept;
+  for (size_t n = steps.size(); n-- > 0;) {
+    PixelPlanStep st = steps[n];
+    switch (st.op) {
+      case kPixelTexKill:
+      case kPixelTexDepth:
+        // texkill tests x, y and z; texdepth divides x by y. Either may test a texture register.
+        if (st.dst <= kPixelPlanHold) live[st.dst] = static_cast<uint8_t>(live[st.dst] | (st.op == kPixelTexKill ? 0x7 : 0x3));
+        break;
+      case kPixelCommit:
+        st.writeMask &= live[st.dst];
+        if (st.writeMask == 0) continue;
+        live[st.dst] = static_cast<uint8_t>(live[st.dst] & ~st.writeMask);
+        live[kPixelPlanHold] = static_cast<uint8_t>(live[kPixelPlanHold] | st.writeMask);
+        break;
+      default:
+        st.writeMask &= live[st.dst];
+        if (st.writeMask == 0) continue;
+        live[st.dst] = static_cast<uint8_t>(live[st.dst] & ~st.writeMask);
+        for (int source = 0; source < 3; ++source) {
+          st.src[source].reads = pixelStepReads(st, source);
+          read(st, source);
+        }
+        break;
+    }
+    kept.push_back(st);
+  }
+  steps.assign(kept.rbegin(), kept.rend());
+}
+
 }  // namespace
+
+uint8_t pixelStepReads(const PixelPlanStep& st, int source) {
+  const uint8_t mask = st.writeMask;
+  const uint8_t projected = st.projection ? static_cast<uint8_t>(1u << st.projection) : 0;
+  switch (st.op) {
+    case kPixelMov:
+    case kPixelTexCoord:
+      if (source != 0) return 0;
+      if (st.op == kPixelMov) return mask;
+      // texcrd's w is 1; x and y are divided by the projecting component.
+      return static_cast<uint8_t>((mask & 0x7) | ((mask & 0x3) ? projected : 0));
+    case kPixelTexLoad: return source == 0 ? static_cast<uint8_t>(0x3 | projected) : 0;
+    case kPixelAdd:
+    case kPixelSub:
+    case kPixelMul: return source < 2 ? mask : 0;
+    case kPixelDp3: return source < 2 && mask ? 0x7 : 0;
+    case kPixelDp4: return source < 2 && mask ? 0xF : 0;
+    case kPixelBem:
+      // dst.rg = src0.rg + matrix x src1.rg; dst.ba = src0.ba.
+      if (source == 0) return mask;
+      return source == 1 && (mask & 0x3) ? 0x3 : 0;
+    case kPixelMad:
+    case kPixelLrp:
+    case kPixelCnd:
+    case kPixelCmp: return mask;
+    default: return 0;  // texkill, texdepth and commit read their destination
+  }
+}
 
 void planPixelProgram(ShaderProgram& p) {
   PixelPlan plan;
@@ -122,6 +192,8 @@ void planPixelProgram(ShaderProgram& p) {
   }
   temps.read(kPixelPlanTemp);  // the result
   plan.tempsCleared = temps.cleared;
+  keepLiveComponents(plan.steps);
+  compilePixelPlan(plan);
   p.pixelPlan = std::move(plan);
 }
 

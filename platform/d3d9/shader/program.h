@@ -96,12 +96,16 @@ struct VertexPlan {
 enum PixelPlanRegister : uint8_t {
   kPixelPlanTemp = 0,       // r0..r5
   kPixelPlanHold = 6,
-  kPixelPlanTexture = 7,    // t0..t5
-  kPixelPlanColor = 13,     // v0, v1
-  kPixelPlanConst = 15,     // c0..c7
-  kPixelPlanZero = 23,      // reads zero
-  kPixelPlanRegisterCount = 24,
+  kPixelPlanScratch = 7,    // four registers the compiled steps keep values in
+  kPixelPlanTexture = 11,   // t0..t5
+  kPixelPlanColor = 17,     // v0, v1
+  kPixelPlanConst = 19,     // c0..c7
+  kPixelPlanZero = 27,      // reads zero
+  kPixelPlanOne = 28,       // reads one
+  kPixelPlanRegisterCount = 29,
 };
+constexpr int kPixelPlanScratchCount = 4;
+constexpr int kPixelPlanWritable = kPixelPlanScratch + kPixelPlanScratchCount;
 
 enum PixelPlanOp : uint8_t {
   kPixelMov, kPixelAdd, kPixelSub, kPixelMul, kPixelMad, kPixelLrp, kPixelDp3, kPixelDp4, kPixelCnd,
@@ -113,6 +117,7 @@ struct PixelPlanSource {
   uint8_t modifier = 0;  // ShaderSourceModifier
   uint8_t swizzle[4] = {0, 1, 2, 3};
   bool direct = true;    // .xyzw with no modifier that changes values: the register as it is
+  uint8_t reads = 0;     // the components the step reads (pixelStepReads), before the swizzle
 };
 
 struct PixelPlanStep {
@@ -126,11 +131,64 @@ struct PixelPlanStep {
   PixelPlanSource src[3];
 };
 
+// The components i of source `source` (after its swizzle: the value
+// src[source] reads from swizzle[i]) that step st reads to make the
+// components of its write mask.
+uint8_t pixelStepReads(const PixelPlanStep& st, int source);
+
+// A plan's steps compiled into operations on single components (one vector
+// of lanes each), with no decoding left per quad: a step becomes its source
+// modifiers, written into scratch registers, and then per component its
+// operation and its range clamp or saturation in one, or its operation into
+// a scratch register and the clamp after it where the write could change
+// what a later component of the step reads, or a result shift lies between.
+// Every component goes through the same float operations in the same order
+// as in the steps.
+enum PixelMicroKind : uint8_t {
+  // out = modifier(a), no range clamp.
+  kMicroNeg, kMicroBias, kMicroBiasNeg, kMicroSign, kMicroSignNeg, kMicroComp, kMicroX2, kMicroX2Neg,
+  kMicroMove,  // out = a
+  // The operations unclamped (Raw), clamped to the register range (Clamp) or
+  // saturated (Sat). Dp3 and Dp4 read components 0..2 (0..3) of a and b.
+  kMicroMovRaw, kMicroAddRaw, kMicroSubRaw, kMicroMulRaw, kMicroMadRaw, kMicroLrpRaw, kMicroCndRaw, kMicroCmpRaw,
+  kMicroMovClamp, kMicroAddClamp, kMicroSubClamp, kMicroMulClamp, kMicroMadClamp, kMicroLrpClamp, kMicroCndClamp,
+  kMicroCmpClamp,
+  kMicroMovSat, kMicroAddSat, kMicroSubSat, kMicroMulSat, kMicroMadSat, kMicroLrpSat, kMicroCndSat, kMicroCmpSat,
+  kMicroDp3, kMicroDp4,
+  kMicroScaleClamp, kMicroScaleSat,  // out = clamp or saturate of a x scale
+  // texld: sample stage `stage` at (a, b), then clamp (or saturate where
+  // saturate is set) the components of mask into out's register.
+  kMicroSample,
+};
+
+struct PixelMicroOperand {
+  uint8_t reg = kPixelPlanZero;
+  uint8_t component = 0;
+};
+
+struct PixelMicroStep {
+  uint8_t kind = kMicroMove;
+  uint8_t stage = 0;  // kMicroSample
+  uint8_t mask = 0;   // kMicroSample
+  bool saturate = false;  // kMicroSample
+  PixelMicroOperand out, a, b, c;  // out is r0..r5, the hold or a scratch register
+  float scale = 1.0f;
+};
+
 struct PixelPlan {
+  // Only the components some later step or the result reads are written:
+  // each step's write mask is cut to those, and a step that would write none
+  // (and tests nothing) is left out. texld reads its texture's alpha only
+  // where its mask keeps it.
   std::vector<PixelPlanStep> steps;
   // Bit r: a step (or the result, r0) reads r<r> before all four of its
   // components are written, so the machine clears it first.
   uint8_t tempsCleared = 0;
+  // The steps compiled (see PixelMicroStep), where every step compiles:
+  // compiled is false for programs with bem, texkill, texdepth or a
+  // projected texld or texcrd, which run their steps.
+  bool compiled = false;
+  std::vector<PixelMicroStep> micro;
 };
 
 // A vertex shader input declared with dcl: which vertex element feeds v[reg].

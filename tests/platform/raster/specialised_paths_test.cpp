@@ -432,34 +432,34 @@ struct QuadSteps {
   float u, v, dux, dvx, duy, dvy;
 };
 
-// samplePair of two quads, then sampleQuad of each, with the sampler as made
-// and with its plain trilinear way turned off so that the general choice runs.
-KRO_AVX2 void sampleBothWays(const SamplerSetup& plain, const QuadSteps& a, const QuadSteps& b, bool readAlpha,
-                             float shortWay[64], float generalWay[64]) {
-  SamplerSetup general = plain;
-  general.plainTrilinear = false;
+// samplePair of quads a and b into out[0..31] (channel by channel, eight
+// lanes each), then sampleQuad of each into out[32..63].
+KRO_AVX2 void samplePairAndQuads(const SamplerSetup& s, const QuadSteps& a, const QuadSteps& b, bool readAlpha,
+                                 float out[64]) {
   const auto lanesOf = [](const QuadSteps& q, bool isU) {
     const float o = isU ? q.u : q.v, x = isU ? q.dux : q.dvx, y = isU ? q.duy : q.dvy;
     return lanes(o, o + x, o + y, o + x + y);
   };
   const WideLanes u = wideJoin(lanesOf(a, true), lanesOf(b, true));
   const WideLanes v = wideJoin(lanesOf(a, false), lanesOf(b, false));
-  PairColor one, other;
-  samplePair(plain, u, v, readAlpha, one);
-  samplePair(general, u, v, readAlpha, other);
-  for (int c = 0; c < 4; ++c) {
-    _mm256_storeu_ps(shortWay + 8 * c, one.c[c]);
-    _mm256_storeu_ps(generalWay + 8 * c, other.c[c]);
-  }
+  PairColor pair;
+  samplePair(s, u, v, readAlpha, pair);
+  for (int c = 0; c < 4; ++c) _mm256_storeu_ps(out + 8 * c, pair.c[c]);
   for (int q = 0; q < 2; ++q) {
-    QuadColor single, general4;
-    sampleQuad(plain, q == 0 ? lowHalf(u) : highHalf(u), q == 0 ? lowHalf(v) : highHalf(v), single);
-    sampleQuad(general, q == 0 ? lowHalf(u) : highHalf(u), q == 0 ? lowHalf(v) : highHalf(v), general4);
-    for (int c = 0; c < 4; ++c) {
-      _mm_storeu_ps(shortWay + 32 + 16 * q + 4 * c, single.c[c]);
-      _mm_storeu_ps(generalWay + 32 + 16 * q + 4 * c, general4.c[c]);
-    }
+    QuadColor quad;
+    sampleQuad(s, q == 0 ? lowHalf(u) : highHalf(u), q == 0 ? lowHalf(v) : highHalf(v), quad);
+    for (int c = 0; c < 4; ++c) _mm_storeu_ps(out + 32 + 16 * q + 4 * c, quad.c[c]);
   }
+}
+
+// samplePairAndQuads with the sampler as made (shortWay) and with its plain
+// trilinear way turned off so that the general choice runs (generalWay).
+KRO_AVX2 void sampleBothWays(const SamplerSetup& plain, const QuadSteps& a, const QuadSteps& b, bool readAlpha,
+                             float shortWay[64], float generalWay[64]) {
+  SamplerSetup general = plain;
+  general.plainTrilinear = false;
+  samplePairAndQuads(plain, a, b, readAlpha, shortWay);
+  samplePairAndQuads(general, a, b, readAlpha, generalWay);
 }
 
 TEST(RasterSpecialisedPaths, PlainTrilinearSamplersChooseAsTheGeneralWay) {
@@ -502,26 +502,6 @@ TEST(RasterSpecialisedPaths, PlainTrilinearSamplersChooseAsTheGeneralWay) {
         }
       }
     }
-  }
-}
-
-// samplePair of quads a and b into out[0..31] (channel by channel, eight
-// lanes each), then sampleQuad of each into out[32..63].
-KRO_AVX2 void samplePairAndQuads(const SamplerSetup& s, const QuadSteps& a, const QuadSteps& b, bool readAlpha,
-                                 float out[64]) {
-  const auto lanesOf = [](const QuadSteps& q, bool isU) {
-    const float o = isU ? q.u : q.v, x = isU ? q.dux : q.dvx, y = isU ? q.duy : q.dvy;
-    return lanes(o, o + x, o + y, o + x + y);
-  };
-  const WideLanes u = wideJoin(lanesOf(a, true), lanesOf(b, true));
-  const WideLanes v = wideJoin(lanesOf(a, false), lanesOf(b, false));
-  PairColor pair;
-  samplePair(s, u, v, readAlpha, pair);
-  for (int c = 0; c < 4; ++c) _mm256_storeu_ps(out + 8 * c, pair.c[c]);
-  for (int q = 0; q < 2; ++q) {
-    QuadColor quad;
-    sampleQuad(s, q == 0 ? lowHalf(u) : highHalf(u), q == 0 ? lowHalf(v) : highHalf(v), quad);
-    for (int c = 0; c < 4; ++c) _mm_storeu_ps(out + 32 + 16 * q + 4 * c, quad.c[c]);
   }
 }
 

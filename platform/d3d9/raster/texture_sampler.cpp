@@ -384,6 +384,23 @@ KRO_AVX2 void filterLevelAt(uint32_t a, const SamplerSetup& s, Lanes u, Lanes v,
   for (int c = 0; c < 4; ++c) out.c[c] = lowHalf(both.c[c]);
 }
 
+// sampleLevel's point filter of level `level` at two quads' coordinates,
+// through the eight lanes: the texel holding each lane's clamped coordinates,
+// addressed as filterLevelPair does and read whole, its bytes to 0..1 as
+// readTexels gives them (alpha 1 without readAlpha or without an alpha channel).
+KRO_AVX2 void pointLevelPair(uint32_t level, const SamplerSetup& s, __m256 u, __m256 v, bool readAlpha,
+                             PairColor& out) {
+  const PairGeometry g = pairGeometry(s, level, level);
+  const __m256 limit = _mm256_set1_ps(kCoordLimit), lowLimit = _mm256_set1_ps(-kCoordLimit);
+  const __m256 tu = _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(u, g.width), lowLimit), limit);
+  const __m256 tv = _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(v, g.height), lowLimit), limit);
+  const __m256i x = addressPair(_mm256_cvttps_epi32(_mm256_floor_ps(tu)), g.lastX, s.addressU);
+  const __m256i y = addressPair(_mm256_cvttps_epi32(_mm256_floor_ps(tv)), g.lastY, s.addressV);
+  const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(y, g.pitch), _mm256_slli_epi32(x, 2));
+  const __m256i texels = _mm256_i32gather_epi32(reinterpret_cast<const int*>(g.bitsA), at, 1);
+  unpackArgbWide(texels, readAlpha && s.texture->format == D3DFMT_A8R8G8B8, out);
+}
+
 // Levels of a texture that can be read, from the largest down.
 uint32_t readableLevels(const TextureView& t) {
   const uint32_t bytes = colorFormatBytes(t.format);
@@ -590,8 +607,12 @@ SamplerSetup makeSamplerSetup(const DrawSnapshot& draw, int stage) {
   unpackArgb(st[D3DSAMP_BORDERCOLOR], s.border);
   s.bytes = colorFormatBytes(t.format);
   // Without mip filtering and with one filter either way, the level and the
-  // filter are the same whatever the level of detail.
-  s.needsLod = s.mipFilter != D3DTEXF_NONE || (s.magFilter >= D3DTEXF_LINEAR) != (s.minFilter >= D3DTEXF_LINEAR);
+  // filter are the same whatever the level of detail. So they are where the
+  // only level allowed is the last (a texture of one level, or MAXMIPLEVEL at
+  // or past its last level): every level of detail reads that level unblended.
+  const bool lastLevelOnly = s.levels == 0 || s.maxMipLevel >= s.levels - 1;
+  s.needsLod = (s.mipFilter != D3DTEXF_NONE && !lastLevelOnly) ||
+               (s.magFilter >= D3DTEXF_LINEAR) != (s.minFilter >= D3DTEXF_LINEAR);
   s.pairLevels = pairableLevels(s);
   for (uint32_t i = 0; i < s.levels; ++i) {
     if (((s.pairLevels >> i) & 1u) == 0) continue;
@@ -607,7 +628,7 @@ SamplerSetup makeSamplerSetup(const DrawSnapshot& draw, int stage) {
     const LevelChoice magnified = levelsAt(s, 0.0f);
     s.magnifyLevel = magnified.level0;
     s.magnifyLinear = magnified.linear;
-    s.plainTrilinear = s.mipFilter >= D3DTEXF_LINEAR && s.magFilter >= D3DTEXF_LINEAR &&
+    s.plainTrilinear = s.needsLod && s.mipFilter >= D3DTEXF_LINEAR && s.magFilter >= D3DTEXF_LINEAR &&
                        s.minFilter >= D3DTEXF_LINEAR && s.lodBias == 0.0f && s.pairLevels == (2u << (s.levels - 1)) - 1u;
   }
   return s;
@@ -692,8 +713,12 @@ KRO_AVX2 void samplePair(const SamplerSetup& s, WideLanes u, WideLanes v, bool r
     // memory here, as reading it back whole right after its narrower stores
     // stalled on store forwarding.
     const uint32_t l = s.magnifyLevel;
-    if (s.magnifyLinear && ((s.pairLevels >> l) & 1u) != 0) {
-      filterLevelPair<false>(pairGeometry(s, l, l), s, u, v, readAlpha, _mm256_setzero_ps(), out);
+    if (((s.pairLevels >> l) & 1u) != 0) {
+      if (s.magnifyLinear) {
+        filterLevelPair<false>(pairGeometry(s, l, l), s, u, v, readAlpha, _mm256_setzero_ps(), out);
+      } else {
+        pointLevelPair(l, s, u, v, readAlpha, out);
+      }
       return;
     }
     ca = magnifiedChoice(s);

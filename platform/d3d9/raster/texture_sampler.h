@@ -23,8 +23,9 @@ struct SamplerSetup {
   uint32_t maxMipLevel = 0;
   float lodBias = 0.0f;
   float border[4] = {0, 0, 0, 0};
-  // The level of detail picks the level or the filter: mip filtering is on,
-  // or magnification and minification filter differently.
+  // The level of detail picks the level or the filter: mip filtering is on
+  // and a level other than the last is allowed, or magnification and
+  // minification filter differently.
   bool needsLod = true;
   uint32_t pairLevels = 0;  // bit i: level i can be filtered in eight lanes
   // The level and filter of a quad the texture magnifies (level of detail at

@@ -432,34 +432,34 @@ struct QuadSteps {
   float u, v, dux, dvx, duy, dvy;
 };
 
-// samplePair of two quads, then sampleQuad of each, with the sampler as made
-// and with its plain trilinear way turned off so that the general choice runs.
-KRO_AVX2 void sampleBothWays(const SamplerSetup& plain, const QuadSteps& a, const QuadSteps& b, bool readAlpha,
-                             float shortWay[64], float generalWay[64]) {
-  SamplerSetup general = plain;
-  general.plainTrilinear = false;
+// samplePair of quads a and b into out[0..31] (channel by channel, eight
+// lanes each), then sampleQuad of each into out[32..63].
+KRO_AVX2 void samplePairAndQuads(const SamplerSetup& s, const QuadSteps& a, const QuadSteps& b, bool readAlpha,
+                                 float out[64]) {
   const auto lanesOf = [](const QuadSteps& q, bool isU) {
     const float o = isU ? q.u : q.v, x = isU ? q.dux : q.dvx, y = isU ? q.duy : q.dvy;
     return lanes(o, o + x, o + y, o + x + y);
   };
   const WideLanes u = wideJoin(lanesOf(a, true), lanesOf(b, true));
   const WideLanes v = wideJoin(lanesOf(a, false), lanesOf(b, false));
-  PairColor one, other;
-  samplePair(plain, u, v, readAlpha, one);
-  samplePair(general, u, v, readAlpha, other);
-  for (int c = 0; c < 4; ++c) {
-    _mm256_storeu_ps(shortWay + 8 * c, one.c[c]);
-    _mm256_storeu_ps(generalWay + 8 * c, other.c[c]);
-  }
+  PairColor pair;
+  samplePair(s, u, v, readAlpha, pair);
+  for (int c = 0; c < 4; ++c) _mm256_storeu_ps(out + 8 * c, pair.c[c]);
   for (int q = 0; q < 2; ++q) {
-    QuadColor single, general4;
-    sampleQuad(plain, q == 0 ? lowHalf(u) : highHalf(u), q == 0 ? lowHalf(v) : highHalf(v), single);
-    sampleQuad(general, q == 0 ? lowHalf(u) : highHalf(u), q == 0 ? lowHalf(v) : highHalf(v), general4);
-    for (int c = 0; c < 4; ++c) {
-      _mm_storeu_ps(shortWay + 32 + 16 * q + 4 * c, single.c[c]);
-      _mm_storeu_ps(generalWay + 32 + 16 * q + 4 * c, general4.c[c]);
-    }
+    QuadColor quad;
+    sampleQuad(s, q == 0 ? lowHalf(u) : highHalf(u), q == 0 ? lowHalf(v) : highHalf(v), quad);
+    for (int c = 0; c < 4; ++c) _mm_storeu_ps(out + 32 + 16 * q + 4 * c, quad.c[c]);
   }
+}
+
+// samplePairAndQuads with the sampler as made (shortWay) and with its plain
+// trilinear way turned off so that the general choice runs (generalWay).
+KRO_AVX2 void sampleBothWays(const SamplerSetup& plain, const QuadSteps& a, const QuadSteps& b, bool readAlpha,
+                             float shortWay[64], float generalWay[64]) {
+  SamplerSetup general = plain;
+  general.plainTrilinear = false;
+  samplePairAndQuads(plain, a, b, readAlpha, shortWay);
+  samplePairAndQuads(general, a, b, readAlpha, generalWay);
 }
 
 TEST(RasterSpecialisedPaths, PlainTrilinearSamplersChooseAsTheGeneralWay) {
@@ -499,6 +499,84 @@ TEST(RasterSpecialisedPaths, PlainTrilinearSamplersChooseAsTheGeneralWay) {
           sampleBothWays(setup, c.a, c.b, readAlpha, shortWay, generalWay);
           EXPECT_EQ(0, std::memcmp(shortWay, generalWay, sizeof(shortWay)))
               << c.name << ", address " << address << ", max mip level " << maxMipLevel << ", alpha " << readAlpha;
+        }
+      }
+    }
+  }
+}
+
+TEST(RasterSpecialisedPaths, EightLaneSamplersGiveTheFourLaneFilterBits) {
+  // Each sampler as made against the same sampler sent down the four-lane
+  // way: every level filtered by sampleLevel, the levels chosen from each
+  // quad's level of detail. Textures of one level, or whose most detailed
+  // level allowed is their last, take no level of detail; point filtering
+  // of a magnified pair reads its texels in eight lanes.
+  if (!wideLanesEnabled()) GTEST_SKIP() << "the processor has no AVX2 and FMA";
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  struct Sampling {
+    const char* name;
+    uint32_t format, width, height, pad, levels, maxMipLevel;
+    uint32_t magFilter, minFilter, mipFilter;
+  };
+  const uint32_t P = D3DTEXF_POINT, L = D3DTEXF_LINEAR, N = D3DTEXF_NONE;
+  const Sampling kSamplings[] = {
+      {"one level, trilinear", D3DFMT_A8R8G8B8, 64, 64, 0, 1, 0, L, L, L},
+      {"one level, linear, point mips", D3DFMT_X8R8G8B8, 64, 32, 3, 1, 0, L, L, P},
+      {"one level, point, linear mips", D3DFMT_A8R8G8B8, 32, 64, 0, 1, 0, P, P, L},
+      {"one level, point, no mips", D3DFMT_A8R8G8B8, 64, 64, 5, 1, 0, P, P, N},
+      {"one level, point without alpha", D3DFMT_X8R8G8B8, 64, 64, 0, 1, 0, P, P, N},
+      {"one level, point magnified, linear minified", D3DFMT_A8R8G8B8, 64, 64, 0, 1, 0, P, L, L},
+      {"seven levels, the last the most detailed allowed", D3DFMT_A8R8G8B8, 64, 64, 0, 7, 6, L, L, L},
+      {"seven levels, past the last allowed", D3DFMT_A8R8G8B8, 64, 64, 0, 7, 40, P, P, L},
+      {"seven levels, point, no mips", D3DFMT_A8R8G8B8, 64, 64, 0, 7, 0, P, P, N},
+      {"seven levels, point, the second most detailed", D3DFMT_A8R8G8B8, 64, 64, 0, 7, 1, P, P, P},
+      {"no power of two, point", D3DFMT_A8R8G8B8, 40, 24, 0, 1, 0, P, P, N},
+  };
+  struct Case {
+    const char* name;
+    QuadSteps a, b;
+  };
+  // Steps in texture coordinates: 1/64 is one texel of a 64-texel level 0.
+  const Case kCases[] = {
+      {"magnified", {0.1f, 0.2f, 0.002f, 0.0f, 0.0f, 0.003f}, {0.3f, 0.2f, 0.001f, 0.001f, 0.0f, 0.002f}},
+      {"on texel edges", {0.015625f, 0.03125f, 0.015625f, 0.0f, 0.0f, 0.015625f},
+       {0.5f - 1e-7f, 0.5f + 1e-7f, 0.0078125f, 0.0f, 0.0f, 0.0078125f}},
+      {"minified", {0.1f, 0.2f, 0.05f, 0.01f, 0.0f, 0.04f}, {0.5f, 0.6f, 0.3f, 0.02f, 0.01f, 0.25f}},
+      {"negative and beyond the texture", {-3.7f, 5.2f, 0.002f, 0.0f, 0.0f, 0.003f},
+       {9.3f, -0.4f, 0.0f, 0.2f, 0.3f, 0.0f}},
+      {"huge", {1e9f, -1e9f, 0.001f, 0.0f, 0.0f, 0.001f}, {-3e7f, 2e7f, 1e12f, 0.0f, 0.0f, 1e12f}},
+      {"no number", {0.1f, 0.2f, inf, 0.0f, 0.0f, 0.0f}, {nan, 0.4f, 0.001f, 0.0f, 0.0f, 0.001f}},
+  };
+  for (const Sampling& g : kSamplings) {
+    MippedTexture tex(g.width, g.height, g.pad, g.format);
+    tex.view.levelCount = g.levels;
+    for (const uint32_t address : {D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP, D3DTADDRESS_MIRROR, D3DTADDRESS_BORDER}) {
+      DrawSnapshot d;
+      writeDefaultSamplerStates(d.samplerStates[0]);
+      uint32_t* ss = d.samplerStates[0];
+      ss[D3DSAMP_MAGFILTER] = g.magFilter;
+      ss[D3DSAMP_MINFILTER] = g.minFilter;
+      ss[D3DSAMP_MIPFILTER] = g.mipFilter;
+      ss[D3DSAMP_MAXMIPLEVEL] = g.maxMipLevel;
+      ss[D3DSAMP_ADDRESSU] = ss[D3DSAMP_ADDRESSV] = address;
+      ss[D3DSAMP_BORDERCOLOR] = 0x80402010u;
+      d.textures[0] = tex.view;
+      const SamplerSetup made = makeSamplerSetup(d, 0);
+      SamplerSetup fourLanes = made;
+      fourLanes.needsLod = true;
+      fourLanes.plainTrilinear = false;
+      fourLanes.pairLevels = 0;
+      for (const Case& c : kCases) {
+        for (const bool readAlpha : {false, true}) {
+          float fast[64], reference[64];
+          samplePairAndQuads(made, c.a, c.b, readAlpha, fast);
+          samplePairAndQuads(fourLanes, c.a, c.b, readAlpha, reference);
+          // Without readAlpha the pair's alpha lanes are not a colour.
+          const size_t skipped = readAlpha ? 0 : 8;
+          EXPECT_EQ(0, std::memcmp(fast, reference, 24 * sizeof(float)))
+              << g.name << ", " << c.name << ", address " << address << ", alpha " << readAlpha;
+          EXPECT_EQ(0, std::memcmp(fast + 24 + skipped, reference + 24 + skipped, (40 - skipped) * sizeof(float)))
+              << g.name << ", " << c.name << ", address " << address << ", alpha " << readAlpha;
         }
       }
     }

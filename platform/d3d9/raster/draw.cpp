@@ -25,6 +25,7 @@ namespace {
 // several threads. Tiles split the work only: every pixel is drawn by one
 // tile whatever its size, so the size does not change a picture.
 constexpr int kTileShift = 6;
+constexpr int kSmallTileShift = 5;
 constexpr int64_t kSmallTilePixels = 65536;
 // Below this many covered bounding-box pixels a draw is not binned: its
 // triangles are walked in primitive order, by bands of quad rows over the

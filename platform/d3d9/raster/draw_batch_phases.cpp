@@ -20,6 +20,8 @@ namespace {
 // Draws of up to this many primitives go into batches; larger ones, and
 // lines, are drawn alone with their own work spread over the pool.
 constexpr uint32_t kBatchPrimitives = 512;
+// A batch's tiles are 32 x 32 pixels.
+constexpr int kBatchTileShift = 5;
 
 // A tile a triangle of a draw may cover.
 struct RowCell {
@@ -68,7 +70,7 @@ BatchWork& batchWork() {
 // stable counting sort keeps triangle order within each row).
 void listTilesByRow(BatchDraw& bd) {
   const TriangleChunk& c = bd.work.chunks[0];
-  const int shift = kSmallTileShift;
+  const int shift = kBatchTileShift;
   bd.firstRow = c.minY >> shift;
   const size_t rows = static_cast<size_t>((c.maxY >> shift) - bd.firstRow + 1);
   bd.cells.clear();
@@ -132,7 +134,7 @@ void binBatchRow(void* arg, size_t index) {
 void renderBatchTile(void* arg, size_t index) {
   const BatchWork& b = *static_cast<const BatchWork*>(arg);
   const uint32_t tile = b.busyTiles[index];
-  const int size = 1 << kSmallTileShift;
+  const int size = 1 << kBatchTileShift;
   const int x1 = static_cast<int>(tile % static_cast<uint32_t>(b.tilesX)) * size;
   const int y1 = static_cast<int>(tile / static_cast<uint32_t>(b.tilesX)) * size;
   for (const BatchTriangle& e : b.bins[tile]) {
@@ -158,9 +160,9 @@ TilePhase nextBatchPhase(void* arg) {
       height = std::max(height, bd.work.ctx.clipY2);
     }
     if (width == 0) return {0, nullptr};
-    const int size = 1 << kSmallTileShift;
-    b.tilesX = (width + size - 1) >> kSmallTileShift;
-    b.tilesY = (height + size - 1) >> kSmallTileShift;
+    const int size = 1 << kBatchTileShift;
+    b.tilesX = (width + size - 1) >> kBatchTileShift;
+    b.tilesY = (height + size - 1) >> kBatchTileShift;
     const size_t tiles = static_cast<size_t>(b.tilesX) * static_cast<size_t>(b.tilesY);
     if (b.bins.size() < tiles) b.bins.resize(tiles);
     b.step = BatchStep::kBins;
@@ -172,6 +174,11 @@ TilePhase nextBatchPhase(void* arg) {
     for (size_t tile = 0; tile < tiles; ++tile) {
       if (!b.bins[tile].empty()) b.busyTiles.push_back(static_cast<uint32_t>(tile));
     }
+    // Jobs are taken in order: the tiles with the most triangles go first, so
+    // the run does not end on one thread drawing a crowded tile while the
+    // others wait. Tiles do not overlap, so their order changes no pixel.
+    std::stable_sort(b.busyTiles.begin(), b.busyTiles.end(),
+                     [&](uint32_t x, uint32_t y) { return b.bins[x].size() > b.bins[y].size(); });
     b.step = BatchStep::kTiles;
     return {b.busyTiles.size(), renderBatchTile};
   }

@@ -16,9 +16,6 @@
 
 namespace kro {
 
-// 32 x 32 pixel tiles: a batch's tiles, and a small draw's.
-constexpr int kSmallTileShift = 5;
-
 // A triangle that needs clipping, left for one thread: it goes before
 // triangles[position] of its chunk.
 struct DeferredTriangle {

@@ -1,4 +1,5 @@
 // The device's states and bindings: defaults, setters and getters.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/d3d9/default_states.h"
@@ -325,6 +326,7 @@ HRESULT IDirect3DDevice9::SetVertexShaderConstantF(UINT start, const float* data
   const size_t bytes = count * 4 * sizeof(float);
   if (std::memcmp(state.vertexConstants[start], data, bytes) == 0) return D3D_OK;
   std::memcpy(state.vertexConstants[start], data, bytes);
+  state.vertexConstantsInUse = std::max<uint32_t>(state.vertexConstantsInUse, start + count);
   staleDrawState |= kStaleVertexConstants;
   return D3D_OK;
 }

@@ -298,6 +298,35 @@ TEST_F(DrawStateTest, SettingWhatIsInForceKeepsTheBlockVersion) {
   }
 }
 
+// A draw's copy takes only the vertex constants written so far: one made
+// after a Reset, which puts every register back to zero, must not read what
+// an earlier draw's copy held in a high register.
+TEST_F(DrawStateTest, HighVertexConstantsReadZeroAfterAReset) {
+  IDirect3DVertexShader9* shader = nullptr;
+  ASSERT_EQ(device->CreateVertexShader(assemble("vs.1.1\ndcl_position v0\nmov oPos, v0\nmov oD0, c90\n").data(),
+                                       &shader),
+            D3D_OK);
+  const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f}, blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+  const struct Step {
+    int highRegister;      // where red goes, or -1 for none
+    D3DCOLOR expected;
+  } kSteps[] = {{90, 0xFF0000u}, {-1, 0x000000u}, {90, 0xFF0000u}};
+  for (const Step& step : kSteps) {
+    ASSERT_EQ(device->Reset(&params), D3D_OK);
+    setStates();
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    device->SetVertexShader(shader);
+    device->SetVertexShaderConstantF(0, blue, 1);
+    if (step.highRegister >= 0) device->SetVertexShaderConstantF(static_cast<UINT>(step.highRegister), red, 1);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF808080u, 1.0f, 0);
+    ASSERT_EQ(draw(), D3D_OK);
+    ASSERT_EQ(device->EndScene(), D3D_OK);
+    EXPECT_EQ(backBufferPixel(), step.expected) << std::hex << backBufferPixel();
+    device->SetVertexShader(nullptr);
+  }
+  EXPECT_EQ(shader->Release(), 0u);
+}
+
 TEST_F(DrawStateTest, DrawLogRecordsOnlyWhileOn) {
   ASSERT_EQ(device->BeginScene(), D3D_OK);
   d3d9LogDraws(false);

@@ -52,6 +52,7 @@ struct DeviceState {
   IDirect3DVertexShader9* vertexShader = nullptr;
   IDirect3DPixelShader9* pixelShader = nullptr;
   float vertexConstants[kMaxVertexShaderConstants][4] = {};
+  uint32_t vertexConstantsInUse = 0;  // registers past the highest one written are still zero
   float pixelConstants[kMaxPixelShaderConstants][4] = {};
   IDirect3DSurface9* renderTarget = nullptr;
   IDirect3DSurface9* depthStencil = nullptr;

@@ -161,6 +161,7 @@ DrawSnapshot& currentSnapshot(IDirect3DDevice9& device) {
   }
   // The constants are read in place; only their versions move.
   d.vertexConstants = &s.vertexConstants[0][0];
+  d.vertexConstantsInUse = s.vertexConstantsInUse;
   d.pixelConstants = &s.pixelConstants[0][0];
   if (stale & IDirect3DDevice9::kStaleVertexConstants) d.versions.vertexConstants = freshVersion();
   if (stale & IDirect3DDevice9::kStalePixelConstants) d.versions.pixelConstants = freshVersion();

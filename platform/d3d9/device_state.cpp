@@ -1,4 +1,5 @@
 // The device's states and bindings: defaults, setters and getters.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/d3d9/default_states.h"
@@ -24,6 +25,18 @@ D3DMATRIX identity() {
   D3DMATRIX m{};
   m._11 = m._22 = m._33 = m._44 = 1.0f;
   return m;
+}
+
+// Stores `value` in `slot` and answers whether that changed it, byte for byte
+// (so a NaN set again is no change). A setter marks its snapshot block stale
+// only on a change: a scene that sets what is already in force before every
+// draw then keeps the block's version, and with it the draw snapshot and the
+// rasteriser's set-ups made from that block.
+template <typename T>
+bool storeChanged(T& slot, const T& value) {
+  if (std::memcmp(&slot, &value, sizeof slot) == 0) return false;
+  slot = value;
+  return true;
 }
 
 // A light enabled before it was set gets the default light: white, directional, down +z.
@@ -84,8 +97,7 @@ HRESULT IDirect3DDevice9::SetViewport(const D3DVIEWPORT9* viewport) {
       viewport->MinZ > viewport->MaxZ) {
     return D3DERR_INVALIDCALL;
   }
-  state.viewport = *viewport;
-  staleDrawState |= kStaleTargets;
+  if (storeChanged(state.viewport, *viewport)) staleDrawState |= kStaleTargets;
   return D3D_OK;
 }
 
@@ -118,8 +130,7 @@ D3DMATRIX* transformSlot(DeviceState& state, D3DTRANSFORMSTATETYPE type) {
 HRESULT IDirect3DDevice9::SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* matrix) {
   D3DMATRIX* slot = transformSlot(state, type);
   if (slot == nullptr || matrix == nullptr) return D3DERR_INVALIDCALL;
-  *slot = *matrix;
-  staleDrawState |= kStaleTransforms;
+  if (storeChanged(*slot, *matrix)) staleDrawState |= kStaleTransforms;
   return D3D_OK;
 }
 
@@ -132,8 +143,7 @@ HRESULT IDirect3DDevice9::GetTransform(D3DTRANSFORMSTATETYPE type, D3DMATRIX* ma
 
 HRESULT IDirect3DDevice9::SetRenderState(D3DRENDERSTATETYPE s, DWORD value) {
   if (s < 0 || s >= kRenderStateCount) return D3DERR_INVALIDCALL;
-  state.renderStates[s] = value;
-  staleDrawState |= kStaleRenderStates;
+  if (storeChanged(state.renderStates[s], value)) staleDrawState |= kStaleRenderStates;
   return D3D_OK;
 }
 
@@ -145,8 +155,7 @@ HRESULT IDirect3DDevice9::GetRenderState(D3DRENDERSTATETYPE s, DWORD* value) {
 
 HRESULT IDirect3DDevice9::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
   if (stage >= kMaxTextureStages || type < 0 || type >= kTextureStageStateCount) return D3DERR_INVALIDCALL;
-  state.stageStates[stage][type] = value;
-  staleDrawState |= kStaleStages;
+  if (storeChanged(state.stageStates[stage][type], value)) staleDrawState |= kStaleStages;
   return D3D_OK;
 }
 
@@ -160,8 +169,7 @@ HRESULT IDirect3DDevice9::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATE
 
 HRESULT IDirect3DDevice9::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
   if (sampler >= kMaxSamplers || type < 0 || type >= kSamplerStateCount) return D3DERR_INVALIDCALL;
-  state.samplerStates[sampler][type] = value;
-  staleDrawState |= kStaleStages;
+  if (storeChanged(state.samplerStates[sampler][type], value)) staleDrawState |= kStaleStages;
   return D3D_OK;
 }
 
@@ -175,6 +183,8 @@ HRESULT IDirect3DDevice9::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE typ
 
 HRESULT IDirect3DDevice9::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
   if (stage >= kMaxSamplers) return D3DERR_INVALIDCALL;
+  // A bound texture is held, so the same pointer is the same texture.
+  if (state.textures[stage] == texture) return D3D_OK;
   rebind(state.textures[stage], texture);
   staleDrawState |= kStaleTextures;
   return D3D_OK;
@@ -187,8 +197,7 @@ HRESULT IDirect3DDevice9::GetTexture(DWORD stage, IDirect3DBaseTexture9** textur
 
 HRESULT IDirect3DDevice9::SetMaterial(const D3DMATERIAL9* material) {
   if (material == nullptr) return D3DERR_INVALIDCALL;
-  state.material = *material;
-  staleDrawState |= kStaleLights;
+  if (storeChanged(state.material, *material)) staleDrawState |= kStaleLights;
   return D3D_OK;
 }
 
@@ -205,8 +214,7 @@ HRESULT IDirect3DDevice9::SetLight(DWORD index, const D3DLIGHT9* light) {
   }
   if (state.lights.size() <= index) state.lights.resize(index + 1);
   state.lights[index].set = true;
-  state.lights[index].light = *light;
-  staleDrawState |= kStaleLights;
+  if (storeChanged(state.lights[index].light, *light)) staleDrawState |= kStaleLights;
   return D3D_OK;
 }
 
@@ -224,8 +232,7 @@ HRESULT IDirect3DDevice9::LightEnable(DWORD index, BOOL enable) {
     slot.set = true;
     slot.light = defaultLight();
   }
-  slot.enabled = enable != FALSE;
-  staleDrawState |= kStaleLights;
+  if (storeChanged(slot.enabled, enable != FALSE)) staleDrawState |= kStaleLights;
   return D3D_OK;
 }
 
@@ -237,6 +244,7 @@ HRESULT IDirect3DDevice9::GetLightEnable(DWORD index, BOOL* enable) {
 
 HRESULT IDirect3DDevice9::SetFVF(DWORD fvf) {
   if (fvf != 0 && fvfStride(fvf) == 0) return D3DERR_INVALIDCALL;
+  if (fvf == state.fvf && state.declaration == nullptr) return D3D_OK;
   state.fvf = fvf;
   staleDrawState |= kStaleLayout;
   // As in Direct3D 9, a format replaces the declaration in force.
@@ -252,6 +260,7 @@ HRESULT IDirect3DDevice9::GetFVF(DWORD* fvf) {
 }
 
 HRESULT IDirect3DDevice9::SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) {
+  if (declaration == state.declaration && (declaration == nullptr || state.fvf == 0)) return D3D_OK;
   rebind(state.declaration, declaration);
   staleDrawState |= kStaleLayout;
   if (declaration != nullptr) state.fvf = 0;
@@ -291,6 +300,7 @@ HRESULT IDirect3DDevice9::GetIndices(IDirect3DIndexBuffer9** indices) {
 }
 
 HRESULT IDirect3DDevice9::SetVertexShader(IDirect3DVertexShader9* shader) {
+  if (state.vertexShader == shader) return D3D_OK;
   rebind(state.vertexShader, shader);
   staleDrawState |= kStaleShaders;
   return D3D_OK;
@@ -301,6 +311,7 @@ HRESULT IDirect3DDevice9::GetVertexShader(IDirect3DVertexShader9** shader) {
 }
 
 HRESULT IDirect3DDevice9::SetPixelShader(IDirect3DPixelShader9* shader) {
+  if (state.pixelShader == shader) return D3D_OK;
   rebind(state.pixelShader, shader);
   staleDrawState |= kStaleShaders;
   return D3D_OK;
@@ -312,7 +323,10 @@ HRESULT IDirect3DDevice9::GetPixelShader(IDirect3DPixelShader9** shader) {
 
 HRESULT IDirect3DDevice9::SetVertexShaderConstantF(UINT start, const float* data, UINT count) {
   if (!constantRangeValid(data, start, count, kMaxVertexShaderConstants)) return D3DERR_INVALIDCALL;
-  std::memcpy(state.vertexConstants[start], data, count * 4 * sizeof(float));
+  const size_t bytes = count * 4 * sizeof(float);
+  if (std::memcmp(state.vertexConstants[start], data, bytes) == 0) return D3D_OK;
+  std::memcpy(state.vertexConstants[start], data, bytes);
+  state.vertexConstantsInUse = std::max<uint32_t>(state.vertexConstantsInUse, start + count);
   staleDrawState |= kStaleVertexConstants;
   return D3D_OK;
 }
@@ -325,7 +339,9 @@ HRESULT IDirect3DDevice9::GetVertexShaderConstantF(UINT start, float* data, UINT
 
 HRESULT IDirect3DDevice9::SetPixelShaderConstantF(UINT start, const float* data, UINT count) {
   if (!constantRangeValid(data, start, count, kMaxPixelShaderConstants)) return D3DERR_INVALIDCALL;
-  std::memcpy(state.pixelConstants[start], data, count * 4 * sizeof(float));
+  const size_t bytes = count * 4 * sizeof(float);
+  if (std::memcmp(state.pixelConstants[start], data, bytes) == 0) return D3D_OK;
+  std::memcpy(state.pixelConstants[start], data, bytes);
   staleDrawState |= kStalePixelConstants;
   return D3D_OK;
 }

@@ -1,16 +1,15 @@
 // rasterDraw: runs one draw through the vertex stage, primitive assembly and
 // setup, then renders it tile by tile, as one run of phases over the thread
-// pool; rasterDrawBatch does the same for many small draws at once.
+// pool.
 #include <emmintrin.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <memory>
 
 #include "platform/d3d9/raster/depth_stencil_walk.h"
-#include "platform/d3d9/raster/draw_batch.h"
+#include "platform/d3d9/raster/draw_work.h"
 #include "platform/d3d9/raster/index_range.h"
 #include "platform/d3d9/raster/pixel_stage.h"
 #include "platform/d3d9/raster/primitive_setup.h"
@@ -48,58 +47,6 @@ constexpr size_t kMaxVertexJob = 2048;
 constexpr uint32_t kSetupJobs = 8;
 constexpr uint32_t kMinPrimitiveChunk = 128;
 constexpr uint32_t kMaxPrimitiveChunk = 2048;
-// Draws of up to this many primitives go into batches, each prepared, set up
-// and transformed by one job; larger ones, and lines, are drawn alone with
-// their own work spread over the pool.
-constexpr uint32_t kBatchPrimitives = 512;
-
-// A triangle that needs clipping, left for one thread: it goes before
-// triangles[position] of its chunk.
-struct DeferredTriangle {
-  size_t position;
-  uint32_t a, b, c, flat;
-};
-
-// The set-up triangles of a run of primitives in primitive order, and for
-// each tile the ones that touch it.
-struct TriangleChunk {
-  uint32_t firstPrimitive = 0;
-  uint32_t primitiveCount = 0;
-  // The triangles' bounding-box pixels summed, and the rectangle around them.
-  int64_t pixels = 0;
-  int minX = 0, minY = 0, maxX = 0, maxY = 0;
-  std::vector<SetupTriangle> triangles;
-  std::vector<DeferredTriangle> deferred;
-  std::vector<std::vector<uint32_t>> bins;  // cleared only over the draw's tiles
-};
-
-// The phase of a draw the pool is running.
-enum class DrawStep { kTransform, kSetup, kBands, kBins, kTiles };
-
-struct DrawWork {
-  DrawContext ctx;
-  DrawStep step = DrawStep::kTransform;
-  uint32_t primitives = 0;  // primitives the draw takes
-  VertexInputLayout layout;
-  SetupKey layoutKey;  // what layout was made from
-  std::vector<uint32_t> sourceVertices;     // vertex numbers to transform
-  std::vector<uint32_t> primitiveVertices;  // per primitive vertex: index into the transformed ones
-  std::vector<TriangleChunk> chunks;
-  uint32_t chunkCount = 0;
-  std::vector<SetupTriangle> scratch;
-  std::vector<uint32_t> busyTiles;
-  uint32_t primitiveType = 0;
-  size_t vertexJob = kMaxVertexJob;  // vertices a transform job takes
-  uint32_t primitiveChunk = kMaxPrimitiveChunk;
-  int tileShift = kTileShift;
-  int tilesX = 0;
-  size_t tiles = 0;
-  int tileX1 = 0, tileY1 = 0, tileX2 = 0, tileY2 = 0;  // tiles the draw's triangles touch, inclusive
-  // The rectangle an unbinned draw is walked over, even corners, cut into
-  // bands of bandRows rows (even) from bandY1.
-  int bandX1 = 0, bandY1 = 0, bandX2 = 0, bandY2 = 0;
-  int bandRows = 0;
-};
 
 DrawWork& work() {
   static DrawWork w;
@@ -191,14 +138,6 @@ uint64_t vertexCost(const DrawContext& ctx) {
   return 8 + 12 * lights + ctx.textureSets;
 }
 
-void transformJob(void* arg, size_t index) {
-  DrawWork& w = *static_cast<DrawWork*>(arg);
-  const size_t first = index * w.vertexJob;
-  const size_t last = std::min(first + w.vertexJob, w.sourceVertices.size());
-  transformVertices(w.ctx, w.layout, w.sourceVertices.data(), first, last);
-  projectVertices(w.ctx, first, last);
-}
-
 void measureChunk(TriangleChunk& c) {
   int64_t pixels = 0;
   int minX = INT_MAX, minY = INT_MAX, maxX = INT_MIN, maxY = INT_MIN;
@@ -216,50 +155,7 @@ void measureChunk(TriangleChunk& c) {
   c.maxY = maxY;
 }
 
-// Sets up a chunk's triangles; those that need clipping are left for clipDeferred.
-void setupJob(void* arg, size_t index) {
-  DrawWork& w = *static_cast<DrawWork*>(arg);
-  TriangleChunk& c = w.chunks[index];
-  c.triangles.clear();
-  c.deferred.clear();
-  for (uint32_t p = c.firstPrimitive; p < c.firstPrimitive + c.primitiveCount; ++p) {
-    uint32_t v[4];
-    triangleVertices(w, p, v);
-    const size_t before = c.triangles.size();
-    if (!addUnclippedTriangle(w.ctx, v[0], v[1], v[2], v[3], c.triangles)) {
-      c.deferred.push_back({c.triangles.size(), v[0], v[1], v[2], v[3]});
-    } else if (c.triangles.size() > before) {
-      // A small triangle often falls between pixel centres: it goes no further.
-      const SetupTriangle& t = c.triangles.back();
-      if (!mayCover(t, t.minX, t.minY, t.maxX, t.maxY)) c.triangles.pop_back();
-    }
-  }
-  measureChunk(c);
-}
-
-// Clips the deferred triangles in primitive order (clipping adds vertices, so
-// on one thread) and puts what remains in place.
-void clipDeferred(DrawWork& w) {
-  for (uint32_t i = 0; i < w.chunkCount; ++i) {
-    TriangleChunk& c = w.chunks[i];
-    if (c.deferred.empty()) continue;
-    w.scratch.clear();
-    size_t copied = 0;
-    for (const DeferredTriangle& d : c.deferred) {
-      w.scratch.insert(w.scratch.end(), c.triangles.begin() + static_cast<std::ptrdiff_t>(copied),
-                       c.triangles.begin() + static_cast<std::ptrdiff_t>(d.position));
-      copied = d.position;
-      addTriangle(w.ctx, d.a, d.b, d.c, d.flat, w.scratch);
-    }
-    w.scratch.insert(w.scratch.end(), c.triangles.begin() + static_cast<std::ptrdiff_t>(copied), c.triangles.end());
-    std::swap(c.triangles, w.scratch);
-    measureChunk(c);
-  }
-}
-
-// Puts each triangle in the bins of the tiles it may cover. A tile its
-// bounding box overlaps but no pixel of it lies in is left out: long thin and
-// diagonal triangles would otherwise be walked over empty tiles.
+// Puts each triangle in the bins of the tiles it may cover.
 void binJob(void* arg, size_t index) {
   DrawWork& w = *static_cast<DrawWork*>(arg);
   TriangleChunk& c = w.chunks[index];
@@ -267,17 +163,11 @@ void binJob(void* arg, size_t index) {
   for (int ty = w.tileY1; ty <= w.tileY2; ++ty) {
     for (int tx = w.tileX1; tx <= w.tileX2; ++tx) c.bins[static_cast<size_t>(ty) * w.tilesX + tx].clear();
   }
-  const int shift = w.tileShift, size = 1 << shift;
   for (uint32_t i = 0; i < c.triangles.size(); ++i) {
     const SetupTriangle& t = c.triangles[i];
-    const int tx1 = t.minX >> shift, tx2 = t.maxX >> shift;
-    const int ty1 = t.minY >> shift, ty2 = t.maxY >> shift;
-    for (int ty = ty1; ty <= ty2; ++ty) {
-      const int y1 = std::max(t.minY, ty << shift), y2 = std::min(t.maxY, (ty << shift) + size - 1);
-      for (int tx = tx1; tx <= tx2; ++tx) {
-        const int x1 = std::max(t.minX, tx << shift), x2 = std::min(t.maxX, (tx << shift) + size - 1);
-        if (mayCover(t, x1, y1, x2, y2)) c.bins[static_cast<size_t>(ty) * w.tilesX + tx].push_back(i);
-      }
+    for (int ty = t.minY >> w.tileShift; ty <= (t.maxY >> w.tileShift); ++ty) {
+      std::vector<uint32_t>* const row = &c.bins[static_cast<size_t>(ty) * w.tilesX];
+      binTriangleRow(t, ty, w.tileShift, [&](int tx) { row[tx].push_back(i); });
     }
   }
 }
@@ -486,13 +376,8 @@ bool prepareTargets(DrawContext& ctx) {
   return true;
 }
 
-// What preparing a draw found: the snapshot refused, nothing to draw though
-// the draw is good, or a draw ready to run.
-enum class Prepared { kRefused, kEmpty, kReady };
+}  // namespace
 
-// Everything before the vertex stage: the layout, the primitives the indices
-// allow, the targets, the pixel and vertex stages' set-ups and the gathered
-// vertices.
 Prepared prepareDraw(DrawWork& w, const DrawSnapshot& d) {
   DrawContext& ctx = w.ctx;
   ctx.draw = &d;
@@ -540,126 +425,51 @@ Prepared prepareDraw(DrawWork& w, const DrawSnapshot& d) {
   return Prepared::kReady;
 }
 
-// One triangle of a batch: the draw it belongs to and its place among that
-// draw's set-up triangles.
-struct BatchTriangle {
-  uint32_t draw;
-  uint32_t triangle;
-};
-
-enum class BatchStep { kPrepare, kBins, kTiles };
-
-// A batch of draws: each draw is prepared, transformed and set up as one job
-// with a context of its own, then every triangle of the batch is binned into
-// screen tiles in draw order, and each tile draws its bin in that order.
-// Every pixel sees the same triangles in the same order as when the draws are
-// made one at a time, so the picture is the same.
-struct BatchWork {
-  std::vector<std::unique_ptr<DrawWork>> draws;  // by place in the batch, kept from batch to batch
-  const DrawSnapshot* const* snapshots = nullptr;
-  size_t count = 0;
-  std::vector<uint8_t> ready;  // per draw: it has set-up triangles
-  BatchStep step = BatchStep::kPrepare;
-  int tilesX = 0, tilesY = 0;
-  std::vector<std::vector<BatchTriangle>> bins;
-  std::vector<uint32_t> busyTiles;
-};
-
-BatchWork& batchWork() {
-  static BatchWork b;
-  return b;
+void transformJob(void* arg, size_t index) {
+  DrawWork& w = *static_cast<DrawWork*>(arg);
+  const size_t first = index * w.vertexJob;
+  const size_t last = std::min(first + w.vertexJob, w.sourceVertices.size());
+  transformVertices(w.ctx, w.layout, w.sourceVertices.data(), first, last);
+  projectVertices(w.ctx, first, last);
 }
 
-// Prepares, transforms and sets up one draw of the batch on this thread.
-void prepareBatchDraw(void* arg, size_t index) {
-  BatchWork& b = *static_cast<BatchWork*>(arg);
-  DrawWork& w = *b.draws[index];
-  b.ready[index] = 0;
-  if (prepareDraw(w, *b.snapshots[index]) != Prepared::kReady) return;
-  // The vertices go in the runs a draw of its own gives its jobs: the vertex
-  // stage's lanes then hold the same vertices, so they come out the same.
-  for (size_t job = 0; job * w.vertexJob < w.sourceVertices.size(); ++job) transformJob(&w, job);
-  if (w.chunks.empty()) w.chunks.resize(1);
-  w.chunkCount = 1;
-  w.chunks[0].firstPrimitive = 0;
-  w.chunks[0].primitiveCount = w.primitives;
-  setupJob(&w, 0);
-  clipDeferred(w);
-  b.ready[index] = !w.chunks[0].triangles.empty();
-}
-
-// Bins the batch's triangles that touch tile row `index`, in draw order.
-void binBatchRow(void* arg, size_t index) {
-  BatchWork& b = *static_cast<BatchWork*>(arg);
-  const int ty = static_cast<int>(index), shift = kSmallTileShift, size = 1 << shift;
-  const int rowY1 = ty << shift, rowY2 = rowY1 + size - 1;
-  for (int tx = 0; tx < b.tilesX; ++tx) b.bins[static_cast<size_t>(ty) * b.tilesX + tx].clear();
-  for (size_t d = 0; d < b.count; ++d) {
-    if (!b.ready[d]) continue;
-    const std::vector<SetupTriangle>& triangles = b.draws[d]->chunks[0].triangles;
-    for (uint32_t i = 0; i < triangles.size(); ++i) {
-      const SetupTriangle& t = triangles[i];
-      if (t.maxY < rowY1 || t.minY > rowY2) continue;
-      const int y1 = std::max(t.minY, rowY1), y2 = std::min(t.maxY, rowY2);
-      for (int tx = t.minX >> shift; tx <= (t.maxX >> shift); ++tx) {
-        const int x1 = std::max(t.minX, tx << shift), x2 = std::min(t.maxX, (tx << shift) + size - 1);
-        if (mayCover(t, x1, y1, x2, y2)) {
-          b.bins[static_cast<size_t>(ty) * b.tilesX + tx].push_back({static_cast<uint32_t>(d), i});
-        }
-      }
+void setupJob(void* arg, size_t index) {
+  DrawWork& w = *static_cast<DrawWork*>(arg);
+  TriangleChunk& c = w.chunks[index];
+  c.triangles.clear();
+  c.deferred.clear();
+  for (uint32_t p = c.firstPrimitive; p < c.firstPrimitive + c.primitiveCount; ++p) {
+    uint32_t v[4];
+    triangleVertices(w, p, v);
+    const size_t before = c.triangles.size();
+    if (!addUnclippedTriangle(w.ctx, v[0], v[1], v[2], v[3], c.triangles)) {
+      c.deferred.push_back({c.triangles.size(), v[0], v[1], v[2], v[3]});
+    } else if (c.triangles.size() > before) {
+      // A small triangle often falls between pixel centres: it goes no further.
+      const SetupTriangle& t = c.triangles.back();
+      if (!mayCover(t, t.minX, t.minY, t.maxX, t.maxY)) c.triangles.pop_back();
     }
   }
+  measureChunk(c);
 }
 
-void renderBatchTile(void* arg, size_t index) {
-  const BatchWork& b = *static_cast<const BatchWork*>(arg);
-  const uint32_t tile = b.busyTiles[index];
-  const int size = 1 << kSmallTileShift;
-  const int x1 = static_cast<int>(tile % static_cast<uint32_t>(b.tilesX)) * size;
-  const int y1 = static_cast<int>(tile / static_cast<uint32_t>(b.tilesX)) * size;
-  for (const BatchTriangle& e : b.bins[tile]) {
-    const DrawWork& w = *b.draws[e.draw];
-    const SetupTriangle& t = w.chunks[0].triangles[e.triangle];
-    if (w.ctx.depthStencilOnly) {
-      rasterizeDepthStencilTriangle(w.ctx, t, x1, y1, x1 + size, y1 + size);
-    } else {
-      rasterizeTriangle(w.ctx, t, x1, y1, x1 + size, y1 + size);
+void clipDeferred(DrawWork& w) {
+  for (uint32_t i = 0; i < w.chunkCount; ++i) {
+    TriangleChunk& c = w.chunks[i];
+    if (c.deferred.empty()) continue;
+    w.scratch.clear();
+    size_t copied = 0;
+    for (const DeferredTriangle& d : c.deferred) {
+      w.scratch.insert(w.scratch.end(), c.triangles.begin() + static_cast<std::ptrdiff_t>(copied),
+                       c.triangles.begin() + static_cast<std::ptrdiff_t>(d.position));
+      copied = d.position;
+      addTriangle(w.ctx, d.a, d.b, d.c, d.flat, w.scratch);
     }
+    w.scratch.insert(w.scratch.end(), c.triangles.begin() + static_cast<std::ptrdiff_t>(copied), c.triangles.end());
+    std::swap(c.triangles, w.scratch);
+    measureChunk(c);
   }
 }
-
-TilePhase nextBatchPhase(void* arg) {
-  BatchWork& b = *static_cast<BatchWork*>(arg);
-  if (b.step == BatchStep::kPrepare) {
-    // The tiles cover every draw's drawing rectangle.
-    int width = 0, height = 0;
-    for (size_t d = 0; d < b.count; ++d) {
-      if (!b.ready[d]) continue;
-      width = std::max(width, b.draws[d]->ctx.clipX2);
-      height = std::max(height, b.draws[d]->ctx.clipY2);
-    }
-    if (width == 0) return {0, nullptr};
-    const int size = 1 << kSmallTileShift;
-    b.tilesX = (width + size - 1) >> kSmallTileShift;
-    b.tilesY = (height + size - 1) >> kSmallTileShift;
-    const size_t tiles = static_cast<size_t>(b.tilesX) * static_cast<size_t>(b.tilesY);
-    if (b.bins.size() < tiles) b.bins.resize(tiles);
-    b.step = BatchStep::kBins;
-    return {static_cast<size_t>(b.tilesY), binBatchRow};
-  }
-  if (b.step == BatchStep::kBins) {
-    b.busyTiles.clear();
-    const size_t tiles = static_cast<size_t>(b.tilesX) * static_cast<size_t>(b.tilesY);
-    for (size_t tile = 0; tile < tiles; ++tile) {
-      if (!b.bins[tile].empty()) b.busyTiles.push_back(static_cast<uint32_t>(tile));
-    }
-    b.step = BatchStep::kTiles;
-    return {b.busyTiles.size(), renderBatchTile};
-  }
-  return {0, nullptr};
-}
-
-}  // namespace
 
 bool rasterDraw(const DrawSnapshot& d) {
   DrawWork& w = work();
@@ -670,22 +480,6 @@ bool rasterDraw(const DrawSnapshot& d) {
     drawLines(w, w.primitiveType, w.primitives);
   }
   return true;
-}
-
-bool rasterBatchFits(const DrawSnapshot& d) {
-  return d.primitiveCount <= kBatchPrimitives && d.primitiveType != D3DPT_LINELIST &&
-         d.primitiveType != D3DPT_LINESTRIP;
-}
-
-void rasterDrawBatch(const DrawSnapshot* const* draws, size_t count) {
-  BatchWork& b = batchWork();
-  if (count == 0) return;
-  while (b.draws.size() < count) b.draws.push_back(std::make_unique<DrawWork>());
-  b.snapshots = draws;
-  b.count = count;
-  b.ready.assign(count, 0);
-  b.step = BatchStep::kPrepare;
-  runTilePhases({count, prepareBatchDraw}, nextBatchPhase, &b);
 }
 
 void rasterSetThreadCount(int count) {

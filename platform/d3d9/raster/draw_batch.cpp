@@ -18,6 +18,7 @@ namespace {
 struct OwnedDraw {
   DrawSnapshot snapshot;
   float vertexConstants[kMaxVertexShaderConstants][4] = {};
+  uint32_t vertexConstantsHeld = 0;  // registers past these are zero
   float pixelConstants[kMaxPixelShaderConstants][4] = {};
   std::vector<uint8_t> userVertices;
   std::vector<uint8_t> userIndices;
@@ -69,13 +70,21 @@ void copyDraw(const DrawSnapshot& from, OwnedDraw& to, bool userMemory) {
     d.pixelShader = from.pixelShader;
   }
   if (from.vertexConstants && blockStale(have.vertexConstants, want.vertexConstants)) {
-    std::memcpy(to.vertexConstants, from.vertexConstants, sizeof to.vertexConstants);
+    // Only the registers in use are copied (most programs read a few dozen of
+    // 256); those the slot held beyond them go back to zero.
+    const uint32_t inUse = std::min<uint32_t>(from.vertexConstantsInUse, kMaxVertexShaderConstants);
+    std::memcpy(to.vertexConstants, from.vertexConstants, sizeof to.vertexConstants[0] * inUse);
+    if (to.vertexConstantsHeld > inUse) {
+      std::memset(to.vertexConstants[inUse], 0, sizeof to.vertexConstants[0] * (to.vertexConstantsHeld - inUse));
+    }
+    to.vertexConstantsHeld = inUse;
   }
   if (from.pixelConstants && blockStale(have.pixelConstants, want.pixelConstants)) {
     std::memcpy(to.pixelConstants, from.pixelConstants, sizeof to.pixelConstants);
   }
   d.vertexConstants = from.vertexConstants ? &to.vertexConstants[0][0] : nullptr;
   d.pixelConstants = from.pixelConstants ? &to.pixelConstants[0][0] : nullptr;
+  d.vertexConstantsInUse = to.vertexConstantsHeld;
   d.versions = from.versions;
 
   std::copy(std::begin(from.streams), std::end(from.streams), d.streams);

@@ -97,6 +97,9 @@ struct DrawSnapshot {
   const ShaderProgram* vertexShader = nullptr;  // null: fixed function
   const ShaderProgram* pixelShader = nullptr;   // null: texture stages
   const float* vertexConstants = nullptr;       // 256 x 4 floats
+  // The vertex constant registers from 0 that may be other than zero: those
+  // past it read zero, so a copy of the snapshot need not take them.
+  uint32_t vertexConstantsInUse = kMaxVertexShaderConstants;
   const float* pixelConstants = nullptr;        // 8 x 4 floats
 };
 

@@ -3,6 +3,7 @@
 // draws the batch first.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -230,6 +231,44 @@ class RasterThreadsBatch : public DeviceTest {
     return out;
   }
 
+  // Pre-transformed triangles with vertex colours, as one draw.
+  void drawTriangles(const std::vector<QuadVertex>& v) {
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<UINT>(v.size() / 3), v.data(),
+                                      sizeof(QuadVertex)),
+              D3D_OK);
+    if (oneAtATime_) d3d9SurfacePixel(back, 0, 0);
+  }
+  // Every pixel of the back buffer, read through a lock.
+  std::vector<D3DCOLOR> wholeBackBuffer() {
+    std::vector<D3DCOLOR> pixels;
+    D3DLOCKED_RECT rect;
+    EXPECT_EQ(back->LockRect(&rect, nullptr, D3DLOCK_READONLY), D3D_OK);
+    for (UINT y = 0; y < params.BackBufferHeight; ++y) {
+      const D3DCOLOR* row = reinterpret_cast<const D3DCOLOR*>(static_cast<uint8_t*>(rect.pBits) + y * rect.Pitch);
+      pixels.insert(pixels.end(), row, row + params.BackBufferWidth);
+    }
+    back->UnlockRect();
+    return pixels;
+  }
+  // Blended draws over the whole 1024 x 768 back buffer made by `scene`: the
+  // back buffer's pixels and what the scene read.
+  std::vector<D3DCOLOR> drawWideScene(int threads, bool oneAtATime,
+                                      const std::function<void(BatchSequence&, std::vector<D3DCOLOR>&)>& scene) {
+    oneAtATime_ = oneAtATime;
+    rasterSetThreadCount(threads);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->BeginScene();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    BatchSequence r;
+    std::vector<D3DCOLOR> out;
+    scene(r, out);
+    device->EndScene();
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    const std::vector<D3DCOLOR> all = wholeBackBuffer();
+    out.insert(out.end(), all.begin(), all.end());
+    return out;
+  }
+
   IDirect3DSurface9* back = nullptr;
   bool oneAtATime_ = false;
 };
@@ -242,6 +281,101 @@ TEST_F(RasterThreadsBatch, BusySceneMatchesDrawsOneAtATime) {
     size_t differing = 0;
     for (size_t i = 0; i < one.size(); ++i) differing += many[i] != one[i];
     EXPECT_EQ(differing, 0u) << threads << " threads";
+  }
+}
+
+// Scenes where a batch's triangles reach many tile rows: tall slivers over
+// the whole height, draws whose triangles lie in rows far apart, interleaved
+// with each other, draws cut by viewports smaller than the target, and a
+// target whose size is no multiple of the tiles'. Blending makes every pixel
+// depend on the order its triangles are drawn in.
+TEST_F(RasterThreadsBatch, DrawsAcrossManyTileRowsMatchDrawsOneAtATime) {
+  using Scene = std::function<void(BatchSequence&, std::vector<D3DCOLOR>&)>;
+  const auto colour = [](BatchSequence& r) { return (r.next() & 0xFFFFFFu) | (0x40u + r.next() % 0xA0u) << 24; };
+  const auto coord = [](BatchSequence& r, int lo, int hi) {
+    return static_cast<float>(lo + static_cast<int>(r.next() % static_cast<uint32_t>(hi - lo)));
+  };
+  // `count` triangles of up to `reach` pixels, each anywhere in the back buffer and a little beyond.
+  const auto scattered = [&](BatchSequence& r, int count, int reach) {
+    std::vector<QuadVertex> v;
+    for (int t = 0; t < count; ++t) {
+      const float x = coord(r, -20, 1044), y = coord(r, -20, 788);
+      const D3DCOLOR c = colour(r);
+      v.push_back({x, y, 0.5f, 1.0f, c, 0.0f, 0.0f});
+      v.push_back({x + coord(r, 1, reach), y + coord(r, -reach / 4, reach / 4), 0.5f, 1.0f, c, 0.0f, 0.0f});
+      v.push_back({x + coord(r, -reach / 4, reach / 4), y + coord(r, 1, reach), 0.5f, 1.0f, c, 0.0f, 0.0f});
+    }
+    return v;
+  };
+  struct Case {
+    const char* name;
+    Scene scene;
+  };
+  const std::vector<Case> cases = {
+      {"tall slivers", [&](BatchSequence& r, std::vector<D3DCOLOR>&) {
+         for (int d = 0; d < 60; ++d) {
+           const float x = coord(r, -10, 1024), width = coord(r, 2, 40), lean = coord(r, -200, 200);
+           const D3DCOLOR c = colour(r);
+           drawTriangles({{x, -30.0f, 0.5f, 1.0f, c, 0.0f, 0.0f},
+                          {x + width, -30.0f, 0.5f, 1.0f, c, 0.0f, 0.0f},
+                          {x + lean, 800.0f, 0.5f, 1.0f, c, 0.0f, 0.0f},
+                          {x + lean + width, 800.0f, 0.5f, 1.0f, c, 0.0f, 0.0f},
+                          {x + lean, 800.0f, 0.5f, 1.0f, c, 0.0f, 0.0f},
+                          {x + width, -30.0f, 0.5f, 1.0f, c, 0.0f, 0.0f}});
+           drawQuad(coord(r, 0, 1000), coord(r, 0, 740), coord(r, 4, 30), colour(r));
+         }
+       }},
+      {"draws spread over rows", [&](BatchSequence& r, std::vector<D3DCOLOR>&) {
+         for (int d = 0; d < 120; ++d) drawTriangles(scattered(r, 1 + static_cast<int>(r.next() % 12), 90));
+       }},
+      {"viewports smaller than the target", [&](BatchSequence& r, std::vector<D3DCOLOR>&) {
+         const D3DVIEWPORT9 viewports[] = {{0, 0, 1024, 768, 0.0f, 1.0f},
+                                           {37, 21, 301, 197, 0.0f, 1.0f},
+                                           {600, 500, 424, 268, 0.0f, 1.0f},
+                                           {5, 300, 1000, 33, 0.0f, 1.0f}};
+         for (int d = 0; d < 100; ++d) {
+           device->SetViewport(&viewports[d % 4]);
+           drawTriangles(scattered(r, 6, 400));
+         }
+         device->SetViewport(&viewports[0]);
+       }},
+      {"target of uneven size", [&](BatchSequence& r, std::vector<D3DCOLOR>& out) {
+         IDirect3DTexture9* texture = nullptr;
+         ASSERT_EQ(device->CreateTexture(100, 70, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                         &texture, nullptr),
+                   D3D_OK);
+         IDirect3DSurface9* surface = nullptr;
+         texture->GetSurfaceLevel(0, &surface);
+         device->SetRenderTarget(0, surface);
+         device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+         for (int d = 0; d < 80; ++d) {
+           std::vector<QuadVertex> v = scattered(r, 4, 600);
+           for (QuadVertex& p : v) {
+             p.x *= 0.1f;
+             p.y *= 0.1f;
+           }
+           drawTriangles(v);
+         }
+         device->SetRenderTarget(0, back);
+         for (UINT y = 0; y < 70; ++y) {
+           for (UINT x = 0; x < 100; ++x) out.push_back(d3d9SurfacePixel(surface, x, y));
+         }
+         surface->Release();
+         texture->Release();
+       }},
+  };
+  for (const Case& c : cases) {
+    const std::vector<D3DCOLOR> one = drawWideScene(1, true, c.scene);
+    const size_t drawn = static_cast<size_t>(std::count_if(one.begin(), one.end(),
+                                                           [](D3DCOLOR p) { return (p & 0xFFFFFFu) != 0; }));
+    EXPECT_GT(drawn, 2000u) << c.name;  // the scene drew something
+    for (const int threads : {1, 2, 8}) {
+      const std::vector<D3DCOLOR> many = drawWideScene(threads, false, c.scene);
+      ASSERT_EQ(many.size(), one.size()) << c.name;
+      size_t differing = 0;
+      for (size_t i = 0; i < one.size(); ++i) differing += many[i] != one[i];
+      EXPECT_EQ(differing, 0u) << c.name << " at " << threads << " threads";
+    }
   }
 }
 

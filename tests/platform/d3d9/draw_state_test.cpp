@@ -1,12 +1,14 @@
 // A draw sees every state set since the previous draw, whichever block it is
 // in (the rasteriser keeps its set-ups only while their blocks are unchanged),
-// and the draw log records only while it is on.
+// setting what is already in force keeps a block's version, and the draw log
+// records only while it is on.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
 #include <vector>
 
+#include "platform/d3d9/raster/raster.h"
 #include "tests/platform/d3d9/device_fixture.h"
 
 namespace kro {
@@ -216,6 +218,113 @@ TEST_F(DrawStateTest, LayoutChangeBetweenDraws) {
   ASSERT_EQ(draw(), D3D_OK);
   EXPECT_EQ(backBufferPixel(), kWhite);
   ASSERT_EQ(device->EndScene(), D3D_OK);
+}
+
+// Each setter given the value in force leaves its block's version as it was
+// (so the draw copies nothing and the rasteriser keeps its set-ups); another
+// value moves the version.
+TEST_F(DrawStateTest, SettingWhatIsInForceKeepsTheBlockVersion) {
+  IDirect3DTexture9* textures[2] = {solidTexture(0xFFFF0000u), solidTexture(0xFF0000FFu)};
+  IDirect3DPixelShader9* pixelShaders[2] = {};
+  IDirect3DVertexShader9* vertexShaders[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(device->CreatePixelShader(assemble("ps.1.4\nmov r0, c0\n").data(), &pixelShaders[i]), D3D_OK);
+    ASSERT_EQ(device->CreateVertexShader(assemble("vs.1.1\ndcl_position v0\nmov oPos, v0\nmov oD0, c0\n").data(),
+                                         &vertexShaders[i]),
+              D3D_OK);
+  }
+  const float constants[2][4] = {{1.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}};
+  D3DMATRIX matrices[2] = {};
+  D3DMATERIAL9 materials[2] = {};
+  D3DLIGHT9 lights[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    matrices[i]._11 = matrices[i]._22 = matrices[i]._33 = matrices[i]._44 = 1.0f;
+    matrices[i]._41 = static_cast<float>(i);
+    materials[i].Ambient = {constants[i][0], constants[i][1], constants[i][2], 1.0f};
+    lights[i].Type = D3DLIGHT_DIRECTIONAL;
+    lights[i].Direction = {0.0f, 0.0f, 1.0f};
+    lights[i].Ambient = materials[i].Ambient;
+  }
+  const D3DVIEWPORT9 viewports[2] = {{0, 0, 1024, 768, 0.0f, 1.0f}, {0, 0, 100, 100, 0.0f, 1.0f}};
+  const struct Case {
+    const char* name;
+    std::function<void(int)> set;  // value 0 or 1
+    uint64_t SnapshotVersions::*block;
+  } kCases[] = {
+      {"render state", [&](int i) { device->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF000000u + i); },
+       &SnapshotVersions::renderStates},
+      {"texture-stage state",
+       [&](int i) { device->SetTextureStageState(1, D3DTSS_COLORARG1, i ? D3DTA_TFACTOR : D3DTA_TEXTURE); },
+       &SnapshotVersions::stages},
+      {"sampler state",
+       [&](int i) { device->SetSamplerState(0, D3DSAMP_MAGFILTER, i ? D3DTEXF_LINEAR : D3DTEXF_POINT); },
+       &SnapshotVersions::stages},
+      {"texture", [&](int i) { device->SetTexture(0, textures[i]); }, &SnapshotVersions::textures},
+      {"viewport", [&](int i) { device->SetViewport(&viewports[i]); }, &SnapshotVersions::targets},
+      {"transform", [&](int i) { device->SetTransform(D3DTS_WORLD, &matrices[i]); }, &SnapshotVersions::transforms},
+      {"material", [&](int i) { device->SetMaterial(&materials[i]); }, &SnapshotVersions::lights},
+      {"light", [&](int i) { device->SetLight(0, &lights[i]); }, &SnapshotVersions::lights},
+      {"light enable", [&](int i) { device->LightEnable(1, i); }, &SnapshotVersions::lights},
+      {"vertex format", [&](int i) { device->SetFVF(D3DFVF_XYZ | (i ? 0 : D3DFVF_DIFFUSE)); },
+       &SnapshotVersions::layout},
+      {"pixel shader", [&](int i) { device->SetPixelShader(pixelShaders[i]); }, &SnapshotVersions::shaders},
+      {"vertex shader", [&](int i) { device->SetVertexShader(vertexShaders[i]); }, &SnapshotVersions::shaders},
+      {"pixel shader constant", [&](int i) { device->SetPixelShaderConstantF(2, constants[i], 1); },
+       &SnapshotVersions::pixelConstants},
+      {"vertex shader constant", [&](int i) { device->SetVertexShaderConstantF(5, constants[i], 1); },
+       &SnapshotVersions::vertexConstants},
+  };
+  ASSERT_EQ(device->BeginScene(), D3D_OK);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    c.set(0);
+    ASSERT_EQ(draw(), D3D_OK);
+    const uint64_t first = device->drawState->versions.*c.block;
+    c.set(0);
+    ASSERT_EQ(draw(), D3D_OK);
+    EXPECT_EQ(device->drawState->versions.*c.block, first);
+    c.set(1);
+    ASSERT_EQ(draw(), D3D_OK);
+    EXPECT_NE(device->drawState->versions.*c.block, first);
+  }
+  ASSERT_EQ(device->EndScene(), D3D_OK);
+  device->SetTexture(0, nullptr);
+  device->SetPixelShader(nullptr);
+  device->SetVertexShader(nullptr);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(textures[i]->Release(), 0u);
+    EXPECT_EQ(pixelShaders[i]->Release(), 0u);
+    EXPECT_EQ(vertexShaders[i]->Release(), 0u);
+  }
+}
+
+// A draw's copy takes only the vertex constants written so far: one made
+// after a Reset, which puts every register back to zero, must not read what
+// an earlier draw's copy held in a high register.
+TEST_F(DrawStateTest, HighVertexConstantsReadZeroAfterAReset) {
+  IDirect3DVertexShader9* shader = nullptr;
+  ASSERT_EQ(device->CreateVertexShader(assemble("vs.1.1\ndcl_position v0\nmov oPos, v0\nmov oD0, c90\n").data(),
+                                       &shader),
+            D3D_OK);
+  const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f}, blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+  const struct Step {
+    int highRegister;      // where red goes, or -1 for none
+    D3DCOLOR expected;
+  } kSteps[] = {{90, 0xFF0000u}, {-1, 0x000000u}, {90, 0xFF0000u}};
+  for (const Step& step : kSteps) {
+    ASSERT_EQ(device->Reset(&params), D3D_OK);
+    setStates();
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    device->SetVertexShader(shader);
+    device->SetVertexShaderConstantF(0, blue, 1);
+    if (step.highRegister >= 0) device->SetVertexShaderConstantF(static_cast<UINT>(step.highRegister), red, 1);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF808080u, 1.0f, 0);
+    ASSERT_EQ(draw(), D3D_OK);
+    ASSERT_EQ(device->EndScene(), D3D_OK);
+    EXPECT_EQ(backBufferPixel(), step.expected) << std::hex << backBufferPixel();
+    device->SetVertexShader(nullptr);
+  }
+  EXPECT_EQ(shader->Release(), 0u);
 }
 
 TEST_F(DrawStateTest, DrawLogRecordsOnlyWhileOn) {

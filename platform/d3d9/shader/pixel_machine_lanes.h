@@ -16,6 +16,7 @@
 
 #include "platform/d3d9/shader/bytecode.h"
 #include "platform/d3d9/shader/pixel_machine.h"
+#include "platform/d3d9/shader/source_modifier_lanes.h"
 
 namespace kro {
 
@@ -35,21 +36,10 @@ struct PixelLaneMachine {
     if (mask & 8u) f(3);
   }
 
-  // Negate, bias, sign (_bx2), complement (1-), _x2 and their negations of
-  // one value, as applySourceModifier does. _dz and _dw leave values alone.
+  // One value through the source modifier Modifier.
   template <uint32_t Modifier>
   __attribute__((always_inline)) static inline V modified(V x) {
-    switch (Modifier) {
-      case kSrcModNeg: return L::negate(x);
-      case kSrcModBias: return L::sub(x, L::splat(0.5f));
-      case kSrcModBiasNeg: return L::sub(L::splat(0.5f), x);
-      case kSrcModSign: return L::sub(L::mul(L::splat(2.0f), x), L::splat(1.0f));
-      case kSrcModSignNeg: return L::sub(L::splat(1.0f), L::mul(L::splat(2.0f), x));
-      case kSrcModComp: return L::sub(L::splat(1.0f), x);
-      case kSrcModX2: return L::mul(L::splat(2.0f), x);
-      case kSrcModX2Neg: return L::mul(L::splat(-2.0f), x);
-      default: return x;
-    }
+    return modifiedLanes<L>(Modifier, x);
   }
 
   // modified() over the components of mask.

@@ -40,20 +40,44 @@ constexpr MaskLanes kMaskLanes[16] = {
     {{0, 0, kAll, kAll}},    {{kAll, 0, kAll, kAll}},    {{0, kAll, kAll, kAll}},    {{kAll, kAll, kAll, kAll}},
 };
 
-// The source modifiers of applySourceModifier, on all four components at once.
-Reg modify(uint32_t modifier, Reg x) {
-  switch (modifier) {
-    case kSrcModNeg: return _mm_xor_ps(x, splat(-0.0f));
-    case kSrcModBias: return _mm_sub_ps(x, splat(0.5f));
-    case kSrcModBiasNeg: return _mm_sub_ps(splat(0.5f), x);
-    case kSrcModSign: return _mm_sub_ps(_mm_mul_ps(splat(2.0f), x), splat(1.0f));
-    case kSrcModSignNeg: return _mm_sub_ps(splat(1.0f), _mm_mul_ps(splat(2.0f), x));
-    case kSrcModComp: return _mm_sub_ps(splat(1.0f), x);
-    case kSrcModX2: return _mm_mul_ps(splat(2.0f), x);
-    case kSrcModX2Neg: return _mm_mul_ps(splat(-2.0f), x);
-    default: return x;
+// Four lanes of SSE for LaneMachine, on any x86-64 processor.
+struct Lanes4 {
+  using V = __m128;
+  static constexpr int kCount = 4;
+  static V zero() { return _mm_setzero_ps(); }
+  static V splat(float x) { return _mm_set1_ps(x); }
+  static V load(const float* p) { return _mm_load_ps(p); }
+  static void store(float* p, V v) { _mm_store_ps(p, v); }
+  static V add(V a, V b) { return _mm_add_ps(a, b); }
+  static V sub(V a, V b) { return _mm_sub_ps(a, b); }
+  static V mul(V a, V b) { return _mm_mul_ps(a, b); }
+  static V min(V a, V b) { return _mm_min_ps(a, b); }
+  static V max(V a, V b) { return _mm_max_ps(a, b); }
+  static V less(V a, V b) { return _mm_cmplt_ps(a, b); }
+  static V greaterEqual(V a, V b) { return _mm_cmpge_ps(a, b); }
+  static V bitAnd(V a, V b) { return _mm_and_ps(a, b); }
+  static V bitXor(V a, V b) { return _mm_xor_ps(a, b); }
+  static V negate(V a) { return _mm_xor_ps(a, _mm_set1_ps(-0.0f)); }
+
+  // The register `offset` floats into io[0..active) as four component
+  // vectors; lanes past active read zero.
+  static void gather(const VertexShaderRegisters* io, int active, int offset, V out[4]) {
+    V r[4];
+#pragma GCC unroll 4
+    for (int l = 0; l < 4; ++l) {
+      r[l] = l < active ? _mm_loadu_ps(reinterpret_cast<const float*>(&io[l]) + offset) : zero();
+    }
+    _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]);
+#pragma GCC unroll 4
+    for (int c = 0; c < 4; ++c) out[c] = r[c];
   }
-}
+
+  static void scatter(const V in[4], VertexShaderRegisters* io, int active, int offset) {
+    V r[4] = {in[0], in[1], in[2], in[3]};
+    _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]);
+    for (int l = 0; l < active; ++l) _mm_storeu_ps(reinterpret_cast<float*>(&io[l]) + offset, r[l]);
+  }
+};
 
 // One vertex's run of a plan. Operands are resolved: a register is a file's
 // base plus an offset, so reading one is a load.
@@ -91,7 +115,7 @@ struct VertexMachine {
   __attribute__((noinline)) Reg readGeneral(const VertexPlanSource& s, int row) const {
     const float* v = sourceRegister(s, row);
     const uint8_t* sw = s.operand.swizzle;
-    return modify(s.operand.modifier, _mm_setr_ps(v[sw[0]], v[sw[1]], v[sw[2]], v[sw[3]]));
+    return modifiedLanes<Lanes4>(s.operand.modifier, _mm_setr_ps(v[sw[0]], v[sw[1]], v[sw[2]], v[sw[3]]));
   }
 
   __attribute__((always_inline)) Reg read(const VertexPlanSource& s) const {
@@ -177,7 +201,7 @@ VertexPlanSource planSource(const ShaderSourceOperand& s) {
     case kRegConst: out.file = kPlanFileConst; out.offset = static_cast<uint16_t>(4 * s.number); break;
     default: out.file = kPlanFileZero; out.offset = 0; break;
   }
-  // The modifiers modify() leaves alone (_dz, _dw) count as none.
+  // The modifiers modifiedLanes leaves alone (_dz, _dw) count as none.
   const bool unmodified = s.modifier == kSrcModNone || s.modifier > kSrcModX2Neg;
   const uint8_t* sw = s.swizzle;
   if (s.relative || !unmodified) {
@@ -409,48 +433,6 @@ void runVertexShader(const ShaderProgram& p, const float (*constants)[4], Vertex
     }
   }
 }
-
-namespace {
-
-// Four lanes of SSE for LaneMachine, on any x86-64 processor.
-struct Lanes4 {
-  using V = __m128;
-  static constexpr int kCount = 4;
-  static V zero() { return _mm_setzero_ps(); }
-  static V splat(float x) { return _mm_set1_ps(x); }
-  static V load(const float* p) { return _mm_load_ps(p); }
-  static void store(float* p, V v) { _mm_store_ps(p, v); }
-  static V add(V a, V b) { return _mm_add_ps(a, b); }
-  static V sub(V a, V b) { return _mm_sub_ps(a, b); }
-  static V mul(V a, V b) { return _mm_mul_ps(a, b); }
-  static V min(V a, V b) { return _mm_min_ps(a, b); }
-  static V max(V a, V b) { return _mm_max_ps(a, b); }
-  static V less(V a, V b) { return _mm_cmplt_ps(a, b); }
-  static V greaterEqual(V a, V b) { return _mm_cmpge_ps(a, b); }
-  static V bitAnd(V a, V b) { return _mm_and_ps(a, b); }
-  static V bitXor(V a, V b) { return _mm_xor_ps(a, b); }
-
-  // The register `offset` floats into io[0..active) as four component
-  // vectors; lanes past active read zero.
-  static void gather(const VertexShaderRegisters* io, int active, int offset, V out[4]) {
-    V r[4];
-#pragma GCC unroll 4
-    for (int l = 0; l < 4; ++l) {
-      r[l] = l < active ? _mm_loadu_ps(reinterpret_cast<const float*>(&io[l]) + offset) : zero();
-    }
-    _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]);
-#pragma GCC unroll 4
-    for (int c = 0; c < 4; ++c) out[c] = r[c];
-  }
-
-  static void scatter(const V in[4], VertexShaderRegisters* io, int active, int offset) {
-    V r[4] = {in[0], in[1], in[2], in[3]};
-    _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]);
-    for (int l = 0; l < active; ++l) _mm_storeu_ps(reinterpret_cast<float*>(&io[l]) + offset, r[l]);
-  }
-};
-
-}  // namespace
 
 int vertexShaderLaneWidth() {
   static const bool avx2 = __builtin_cpu_supports("avx2");

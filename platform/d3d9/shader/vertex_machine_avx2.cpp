@@ -44,6 +44,7 @@ struct Lanes8 {
   static V greaterEqual(V a, V b) { return _mm256_cmp_ps(a, b, _CMP_GE_OQ); }
   static V bitAnd(V a, V b) { return _mm256_and_ps(a, b); }
   static V bitXor(V a, V b) { return _mm256_xor_ps(a, b); }
+  static V negate(V a) { return _mm256_xor_ps(a, _mm256_set1_ps(-0.0f)); }
 
   // The register `offset` floats into io[0..active) as four component
   // vectors; lanes past active read zero. Vertices l and l + 4 share a row

@@ -19,6 +19,7 @@
 
 #include "platform/d3d9/shader/bytecode.h"
 #include "platform/d3d9/shader/program.h"
+#include "platform/d3d9/shader/source_modifier_lanes.h"
 #include "platform/d3d9/shader/vertex_machine.h"
 #include "platform/d3d9/shader/vertex_plan.h"
 
@@ -101,21 +102,6 @@ class LaneMachine {
     return L::load(v);
   }
 
-  // The source modifiers of applySourceModifier; _dz and _dw leave values alone.
-  static V modify(uint32_t modifier, V x) {
-    switch (modifier) {
-      case kSrcModNeg: return L::bitXor(x, L::splat(-0.0f));
-      case kSrcModBias: return L::sub(x, L::splat(0.5f));
-      case kSrcModBiasNeg: return L::sub(L::splat(0.5f), x);
-      case kSrcModSign: return L::sub(L::mul(L::splat(2.0f), x), L::splat(1.0f));
-      case kSrcModSignNeg: return L::sub(L::splat(1.0f), L::mul(L::splat(2.0f), x));
-      case kSrcModComp: return L::sub(L::splat(1.0f), x);
-      case kSrcModX2: return L::mul(L::splat(2.0f), x);
-      case kSrcModX2Neg: return L::mul(L::splat(-2.0f), x);
-      default: return x;
-    }
-  }
-
   // Component i of s read through its decoded operand, `row` registers past
   // the named one for matrix rows; past the end of its file it reads zero.
   __attribute__((noinline)) V general(const VertexPlanSource& s, int row, int i) const {
@@ -128,7 +114,7 @@ class LaneMachine {
       // A broadcast read's offset also holds the component it takes: drop it.
       v = fetch(s.file, (s.offset & ~3) + 4 * row + component);
     }
-    return modify(s.operand.modifier, v);
+    return modifiedLanes<L>(s.operand.modifier, v);
   }
 
   // All four components of s. Plain and broadcast reads are loads (of the

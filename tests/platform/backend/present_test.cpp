@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/backend/audio_output.h"
 #include "platform/run_outputs.h"
 #include "platform/testing.h"
 #include "platform/win32/threads.h"
@@ -157,6 +158,10 @@ TEST_F(PresentTest, RunOutputsTellTheCaptureFolderAndTheRowLines) {
   // Headless, the row lines come even when KRO_STATS says no.
   setenv("KRO_STATS", "0", 1);
   use("outputs", nullptr, "virtual:17");
+  // No sound file: an output opened as null forgets the file an earlier test wrote.
+  testSetAudioOutput("null");
+  audioOutputOpen();
+  audioOutputClose();
   const RunOutputs outputs = runOutputs();
   unsetenv("KRO_STATS");
   EXPECT_TRUE(outputs.headless);

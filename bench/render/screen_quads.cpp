@@ -31,14 +31,12 @@ struct PassData {
   PassData() {
     screenquads::combineProgram(combine);
     glow = makeTexture(kPassSide, [](uint32_t x, uint32_t y, uint32_t) {
-      return 0xFF000000u | ((x * 7 + y) & 0xFF) << 16 | ((y * 5) & 0xFF) << 8 |
-             ((x ^ y) & 0xFF);
+      return 0xFF000000u | ((x * 7 + y) & 0xFF) << 16 | ((y * 5) & 0xFF) << 8 | ((x ^ y) & 0xFF);
     });
-    glow.view.levelCount = 1; // a render target: one level
+    glow.view.levelCount = 1;  // a render target: one level
     const float side = static_cast<float>(kPassSide);
     // The third of a blur of eight spread over 0.2, as the show draws it.
-    fan = screenquads::combineQuad(0, 0, side, side, 3.0f * 0.2f / 8.0f,
-                                   0xFF161616u, 2.0f / 101.0f);
+    fan = screenquads::combineQuad(0, 0, side, side, 3.0f * 0.2f / 8.0f, 0xFF161616u, 2.0f / 101.0f);
     colorQuad = {{0, 0, 0, 1, 0xFFFFFFFFu, 0, 0},
                  {side, 0, 0, 1, 0xFFFFFFFFu, 1, 0},
                  {side, side, 0, 1, 0xFFFFFFFFu, 1, 1},
@@ -46,23 +44,22 @@ struct PassData {
   }
 };
 
-const PassData &passData() {
+const PassData& passData() {
   static const PassData p;
   return p;
 }
 
-void combinePass(Frame &f, bool ownPath) {
-  const PassData &p = passData();
+void combinePass(Frame& f, bool ownPath) {
+  const PassData& p = passData();
   f.reset();
   f.draw.screenQuadPaths = ownPath;
-  screenquads::drawCombine(f.draw, p.combine, p.glow.view, D3DTADDRESS_CLAMP,
-                           p.fan);
+  screenquads::drawCombine(f.draw, p.combine, p.glow.view, D3DTADDRESS_CLAMP, p.fan);
 }
 
-void colorQuadPass(Frame &f) {
-  const PassData &p = passData();
+void colorQuadPass(Frame& f) {
+  const PassData& p = passData();
   f.reset();
-  DrawSnapshot &d = f.draw;
+  DrawSnapshot& d = f.draw;
   d.renderStates[D3DRS_ZENABLE] = 0;
   d.renderStates[D3DRS_ALPHABLENDENABLE] = 1;
   d.renderStates[D3DRS_SRCBLEND] = D3DBLEND_SRCALPHA;
@@ -72,9 +69,8 @@ void colorQuadPass(Frame &f) {
   d.samplerStates[0][D3DSAMP_MIPFILTER] = D3DTEXF_NONE;
   d.textures[0] = p.glow.view;
   d.fvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
-  d.streams[0] = RasterStream{
-      reinterpret_cast<const uint8_t *>(p.colorQuad.data()),
-      p.colorQuad.size() * sizeof(ScreenVertex), sizeof(ScreenVertex)};
+  d.streams[0] = RasterStream{reinterpret_cast<const uint8_t*>(p.colorQuad.data()),
+                              p.colorQuad.size() * sizeof(ScreenVertex), sizeof(ScreenVertex)};
   d.primitiveType = D3DPT_TRIANGLEFAN;
   d.primitiveCount = 2;
   rasterDraw(d);
@@ -82,7 +78,7 @@ void colorQuadPass(Frame &f) {
 
 // Arg 0: threads; arg 1: 0 the combine pass's own path, 1 the general
 // shader path, 2 the colour quad.
-void passBenchmark(benchmark::State &state) {
+void passBenchmark(benchmark::State& state) {
   rasterSetThreadCount(static_cast<int>(state.range(0)));
   Frame frame(kPassSide, kPassSide);
   const int64_t pass = state.range(1);
@@ -97,16 +93,13 @@ void passBenchmark(benchmark::State &state) {
   rasterSetThreadCount(0);
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  const int cores = static_cast<int>(std::thread::hardware_concurrency() > 0
-                                         ? std::thread::hardware_concurrency()
-                                         : 1);
+  const int cores = static_cast<int>(std::thread::hardware_concurrency() > 0 ? std::thread::hardware_concurrency() : 1);
   const std::vector<int> counts = threadSweep(cores);
-  const char *const names[] = {"combine_own_path", "combine_shader_path",
-                               "color_quad"};
+  const char* const names[] = {"combine_own_path", "combine_shader_path", "color_quad"};
   for (int pass = 0; pass < 3; ++pass) {
     for (const int threads : counts) {
       benchmark::RegisterBenchmark(names[pass], passBenchmark)
@@ -120,15 +113,11 @@ int main(int argc, char **argv) {
   benchmark::RunSpecifiedBenchmarks(&collector);
   for (int pass = 0; pass < 3; ++pass) {
     for (const int threads : counts) {
-      const std::string run = std::string(names[pass]) + "/" +
-                              std::to_string(threads) + "/" +
-                              std::to_string(pass);
+      const std::string run = std::string(names[pass]) + "/" + std::to_string(threads) + "/" + std::to_string(pass);
       const double seconds = collector.realSeconds(run);
-      if (seconds <= 0.0)
-        continue;
-      std::printf(
-          "screen_quads_%s_1024_%d_threads: %.2f ms (%.2f ns a pixel)\n",
-          names[pass], threads, seconds * 1e3, seconds * 1e9 / kPassPixels);
+      if (seconds <= 0.0) continue;
+      std::printf("screen_quads_%s_1024_%d_threads: %.2f ms (%.2f ns a pixel)\n", names[pass], threads, seconds * 1e3,
+                  seconds * 1e9 / kPassPixels);
     }
   }
   return collector.errorCount() > 0 ? 1 : 0;

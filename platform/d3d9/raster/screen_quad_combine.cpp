@@ -81,6 +81,7 @@ KRO_AVX2 CombinePairs::CombinePairs(const DrawContext& c, const SetupTriangle& t
   const PixelMicroStep& last = ctx.draw->pixelShader->pixelPlan.micro.back();
   const WideLanes constant = ctx.shaderDraw.wideConstants[last.a.reg - kPixelPlanConst][last.a.component];
   alpha = _mm256_min_ps(_mm256_max_ps(constant, ctx.shaderDraw.wideLow), ctx.shaderDraw.wideHigh);
+  for (int k = 0; k < kCombineReads; ++k) reads[k] = insideLevelOf(ctx.samplers[k]);
 }
 
 KRO_AVX2 void CombinePairs::pair(int qx, int qy, uint32_t mask) { shade(qx, qy, qx + 2, qy, mask); }
@@ -125,7 +126,8 @@ KRO_AVX2 void CombinePairs::shade(int qxA, int qyA, int qxB, int qyB, uint32_t m
   PairColor sum;
   for (int k = 0; k < kCombineReads; ++k) {
     PairColor read;
-    samplePair(ctx.samplers[k], attr[3 + 2 * k], attr[4 + 2 * k], false, read);
+    const WideLanes u = attr[3 + 2 * k], v = attr[4 + 2 * k];
+    if (!reads[k].usable || !filterInside(reads[k], u, v, read)) samplePair(ctx.samplers[k], u, v, false, read);
     // A read's channels are filtered bytes, within 0..1: the clamp of texld
     // to the register range leaves them as they are.
     for (int c = 0; c < 3; ++c) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "platform/d3d9/raster/pipeline.h"
+#include "platform/d3d9/raster/screen_quad_filter.h"
 #include "platform/d3d9/raster/wide_lanes.h"
 
 namespace kro {
@@ -33,7 +34,8 @@ struct CombinePairs {
   static constexpr int kPlaneCount = 3 + 2 * 4;
   float base[kPlaneCount], d1[kPlaneCount], d2[kPlaneCount];
   float invW10, invW20;
-  WideLanes alpha;  // the program's alpha, the same in every lane
+  WideLanes alpha;       // the program's alpha, the same in every lane
+  InsideLevel reads[4];  // each read's sampler, where its pairs take the short filter
 
   KRO_AVX2 CombinePairs(const DrawContext& c, const SetupTriangle& triangle);
   KRO_AVX2 void pair(int qx, int qy, uint32_t mask);

@@ -15,7 +15,8 @@
 namespace kro {
 namespace screenquads {
 
-// rgb = colour x (sample0 + sample1 + sample2 + sample3), alpha = 1.
+// The renderer's text: rgb = colour x (sample0 + sample1 + sample2 + sample3),
+// alpha = 1; 170 characters.
 constexpr char kCombineText[] =
     "ps.1.4\n"
     "def c0,1.0,0.0,0.0,0.0\n"
@@ -27,7 +28,8 @@ constexpr char kCombineText[] =
     "mad r0.rgb,r1,v0,r0\n"
     "mad r0.rgb,r2,v0,r0\n"
     "mad r0.rgb,r3,v0,r0\n"
-    "mov r0.a,c0.r\n";
+    "mov r0.a,c0.r\n"
+    "\n";
 
 // The program decoded; false when it does not assemble or decode.
 inline bool combineProgram(ShaderProgram& out) {

@@ -176,8 +176,8 @@ namespace {
 // The quad loops: the general one, the plain one for a draw whose pixels are
 // plain (no shader, no test after shading, plain stages and write), the
 // same shading two quads at a time in eight lanes, and pixel-shader draws two
-// quads at a time. They give the same pixels. All walk a triangle the same
-// way (walkQuadRows).
+// quads at a time, and the glow's combine pass (screen_quad_combine.h). They
+// give the same pixels. All walk a triangle the same way (walkQuadRows).
 enum class QuadPath { kGeneral, kPlain, kPlainPairs, kShaderPairs, kCombinePairs };
 
 // The plain loop's work on a quad whose depth and stencil passed in mask.

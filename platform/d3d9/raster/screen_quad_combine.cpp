@@ -1,6 +1,7 @@
 // The combine pass's pair loop: the program recognised from its compiled
-// steps, the attributes it reads interpolated, four reads through the
-// sampler, the weighted sum and the plain colour write.
+// steps, the attributes it reads interpolated, four reads (the short filter
+// where it serves, else the sampler), the weighted sum and the plain colour
+// write.
 #include "platform/d3d9/raster/screen_quad_combine.h"
 
 #include <cmath>

@@ -129,6 +129,7 @@ struct DrawContext {
   bool widePlainPixels = false;  // plainPixels, two quads at a time in eight lanes
   bool wideShaderPixels = false;  // a pixel shader with colour writes, two quads at a time in eight lanes
   bool depthStencilOnly = false;  // no colour, nothing after shading: the depth-stencil walk
+  bool combinePixels = false;     // the glow's combine pass: its own pair loop (screen_quad_combine.h)
   int laneWidth = 4;              // lanes the depth-stencil walk uses: 4 or 8
   MergerSetup merger = {};
   FixedFunctionSetup fixedFunction;

@@ -7,6 +7,7 @@
 
 #include "platform/d3d9/raster/depth_stencil_lanes.h"
 #include "platform/d3d9/raster/output_merger.h"
+#include "platform/d3d9/raster/screen_quad_combine.h"
 #include "platform/d3d9/raster/simd.h"
 #include "platform/d3d9/raster/texture_stages.h"
 #include "platform/d3d9/raster/wide_lanes.h"
@@ -107,6 +108,7 @@ void preparePixelStage(DrawContext& ctx) {
   // Without colour and with depth and stencil first, the general loop would
   // only test and write depth and stencil: the shorter loop does just that.
   ctx.depthStencilOnly = !ctx.colorWrites && !ctx.lateDepth && depthStencilOnlyFits(ctx);
+  ctx.combinePixels = combineDrawFits(ctx);
 }
 
 namespace {
@@ -174,9 +176,9 @@ namespace {
 // The quad loops: the general one, the plain one for a draw whose pixels are
 // plain (no shader, no test after shading, plain stages and write), the
 // same shading two quads at a time in eight lanes, and pixel-shader draws two
-// quads at a time. They give the same pixels. All walk a triangle the same
-// way (walkQuadRows).
-enum class QuadPath { kGeneral, kPlain, kPlainPairs, kShaderPairs };
+// quads at a time, and the glow's combine pass (screen_quad_combine.h). They
+// give the same pixels. All walk a triangle the same way (walkQuadRows).
+enum class QuadPath { kGeneral, kPlain, kPlainPairs, kShaderPairs, kCombinePairs };
 
 // The plain loop's work on a quad whose depth and stencil passed in mask.
 void shadePlainQuad(const DrawContext& ctx, const TrianglePlanes& p, int qx, int qy, uint32_t mask, Lanes l1, Lanes l2) {
@@ -521,7 +523,10 @@ void rasterizeTriangleAs(const DrawContext& ctx, const SetupTriangle& t, int x1,
   const int minY = std::max(t.minY, y1), maxY = std::min(t.maxY, y2 - 1);
   if (minX > maxX || minY > maxY) return;
   TrianglePlanes planes;
-  if constexpr (Path == QuadPath::kPlainPairs || Path == QuadPath::kShaderPairs) {
+  if constexpr (Path == QuadPath::kCombinePairs) {
+    CombinePairs shader(ctx, t);
+    walkQuadRows(t, minX, minY, maxX, maxY, shader);
+  } else if constexpr (Path == QuadPath::kPlainPairs || Path == QuadPath::kShaderPairs) {
     prepareTriangleShape(ctx, t, planes);
     PairShader<Path> shader(ctx, planes);
     walkQuadRows(t, minX, minY, maxX, maxY, shader);
@@ -539,7 +544,9 @@ void shadeQuad(const DrawContext& ctx, const TrianglePlanes& p, int qx, int qy, 
 }
 
 void rasterizeTriangle(const DrawContext& ctx, const SetupTriangle& t, int x1, int y1, int x2, int y2) {
-  if (ctx.widePlainPixels) {
+  if (ctx.combinePixels) {
+    rasterizeTriangleAs<QuadPath::kCombinePairs>(ctx, t, x1, y1, x2, y2);
+  } else if (ctx.widePlainPixels) {
     rasterizeTriangleAs<QuadPath::kPlainPairs>(ctx, t, x1, y1, x2, y2);
   } else if (ctx.wideShaderPixels) {
     rasterizeTriangleAs<QuadPath::kShaderPairs>(ctx, t, x1, y1, x2, y2);

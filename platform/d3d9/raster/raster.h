@@ -101,6 +101,11 @@ struct DrawSnapshot {
   // past it read zero, so a copy of the snapshot need not take them.
   uint32_t vertexConstantsInUse = kMaxVertexShaderConstants;
   const float* pixelConstants = nullptr;        // 8 x 4 floats
+
+  // False sends the draw's pixels down the general shader path even where a
+  // path of its own (the combine pass's) would give the same bits: tests
+  // compare the two.
+  bool screenQuadPaths = true;
 };
 
 // Draws one primitive batch. Returns false when the snapshot cannot be drawn

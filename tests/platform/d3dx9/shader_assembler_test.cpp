@@ -8,24 +8,13 @@
 #include "platform/d3d9/d3d9_types.h"
 #include "platform/d3d9/shader/bytecode.h"
 #include "platform/d3d9/shader/program.h"
+#include "tests/platform/raster/screen_quad_draws.h"
 
 namespace kro {
 namespace {
 
-// The renderer's four-texture combine shader, 170 characters.
-const char kCombine[] =
-    "ps.1.4\n"
-    "def c0,1.0,0.0,0.0,0.0\n"
-    "texld r0,t0\n"
-    "texld r1,t1\n"
-    "texld r2,t2\n"
-    "texld r3,t3\n"
-    "mul r0.rgb,r0,v0\n"
-    "mad r0.rgb,r1,v0,r0\n"
-    "mad r0.rgb,r2,v0,r0\n"
-    "mad r0.rgb,r3,v0,r0\n"
-    "mov r0.a,c0.r\n"
-    "\n";
+// The renderer's four-texture combine shader.
+constexpr const char (&kCombine)[sizeof screenquads::kCombineText] = screenquads::kCombineText;
 
 bool assembles(const std::string& text, ShaderProgram& program, std::string& error) {
   std::vector<uint32_t> tokens;

@@ -239,42 +239,47 @@ struct PixelLaneMachine {
     for (const PixelGroupStep& g : plan.groups) kernels[g.kernel](g, c);
   }
 
+  // Registers reading zero and one in every lane of every component, at
+  // either width.
+  struct alignas(32) LiteralRegisters {
+    float zero[32];
+    float one[32];
+  };
+  static constexpr LiteralRegisters literalRegisters() {
+    LiteralRegisters r{};
+    for (float& x : r.one) x = 1.0f;
+    return r;
+  }
+  static constexpr LiteralRegisters kLiterals = literalRegisters();
+
   template <class Q>
   static void run(const ShaderProgram& p, const PixelShaderDraw& d, Q& q) {
     const PixelPlan& plan = p.pixelPlan;
-    const V zeroRegister[4] = {L::zero(), L::zero(), L::zero(), L::zero()};
-    const V oneRegister[4] = {L::splat(1.0f), L::splat(1.0f), L::splat(1.0f), L::splat(1.0f)};
+    const V* const zeroRegister = reinterpret_cast<const V*>(kLiterals.zero);
+    const V* const oneRegister = reinterpret_cast<const V*>(kLiterals.one);
     // r0..r5, the hold and the scratch registers; a temporary is read before
     // it is written only where tempsCleared says so.
     V locals[kPixelPlanWritable][4];
-    const V* regs[kPixelPlanRegisterCount];
-    for (int r = 0; r < kPixelPlanWritable; ++r) regs[r] = locals[r];
-    for (int r = 0; r < kPixelShaderTextureCount; ++r) {
-      regs[kPixelPlanTexture + r] = q.texture[r] ? q.texture[r] : zeroRegister;
-    }
-    for (int r = 0; r < 2; ++r) regs[kPixelPlanColor + r] = q.color[r] ? q.color[r] : zeroRegister;
-    const V(*constants)[4] = L::constants(d);
-    for (int r = 0; r < kPixelShaderConstantCount; ++r) regs[kPixelPlanConst + r] = constants[r];
-    regs[kPixelPlanZero] = zeroRegister;
-    regs[kPixelPlanOne] = oneRegister;
     for (int r = 0; r < kPixelShaderTempCount; ++r) {
       if (!((plan.tempsCleared >> r) & 1u)) continue;
       for (V& c : locals[r]) c = L::zero();
     }
+    const V(*constants)[4] = L::constants(d);
     const V low = L::low(d), high = L::high(d);
     q.killed = 0;
     q.depthWritten = false;
     // A step's result. texld's lookup writes its colour record in place:
     // copying a returned record here cost a stall on store forwarding.
     typename L::Color result;
-    V* const r = result.c;
     if (plan.compiled) {
       GroupContext c;
       c.base[kPixelBaseLocal] = reinterpret_cast<const char*>(locals);
       for (int t = 0; t < kPixelShaderTextureCount; ++t) {
-        c.base[kPixelBaseTexture + t] = reinterpret_cast<const char*>(regs[kPixelPlanTexture + t]);
+        c.base[kPixelBaseTexture + t] = reinterpret_cast<const char*>(q.texture[t] ? q.texture[t] : zeroRegister);
       }
-      for (int v = 0; v < 2; ++v) c.base[kPixelBaseColor + v] = reinterpret_cast<const char*>(regs[kPixelPlanColor + v]);
+      for (int v = 0; v < 2; ++v) {
+        c.base[kPixelBaseColor + v] = reinterpret_cast<const char*>(q.color[v] ? q.color[v] : zeroRegister);
+      }
       c.base[kPixelBaseConst] = reinterpret_cast<const char*>(constants);
       c.base[kPixelBaseZero] = reinterpret_cast<const char*>(zeroRegister);
       c.base[kPixelBaseOne] = reinterpret_cast<const char*>(oneRegister);
@@ -286,6 +291,16 @@ struct PixelLaneMachine {
       for (int i = 0; i < 4; ++i) q.result.c[i] = locals[kPixelPlanTemp][i];
       return;
     }
+    const V* regs[kPixelPlanRegisterCount];
+    for (int r = 0; r < kPixelPlanWritable; ++r) regs[r] = locals[r];
+    for (int r = 0; r < kPixelShaderTextureCount; ++r) {
+      regs[kPixelPlanTexture + r] = q.texture[r] ? q.texture[r] : zeroRegister;
+    }
+    for (int r = 0; r < 2; ++r) regs[kPixelPlanColor + r] = q.color[r] ? q.color[r] : zeroRegister;
+    for (int r = 0; r < kPixelShaderConstantCount; ++r) regs[kPixelPlanConst + r] = constants[r];
+    regs[kPixelPlanZero] = zeroRegister;
+    regs[kPixelPlanOne] = oneRegister;
+    V* const r = result.c;
     for (const PixelPlanStep& st : plan.steps) {
       switch (st.op) {
         case kPixelTexLoad:

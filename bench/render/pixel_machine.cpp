@@ -47,34 +47,23 @@ constexpr char kFourTextureProgram[] =
     "mad r0.rgb, r3, v0, r0\n"
     "mov r0.a, c0.r\n";
 
-// The fish body's program: the bump texture offsets the body's normal
-// coordinates, which then read the environment (a dependent texld).
-constexpr char kFishBodyProgram[] =
-    "ps.1.4\n"
-    "def c0, 1.0, 1.0, 1.0, 1.0\n"
-    "texcrd r1.rgb, t1\n"
-    "texld r2, t0\n"
-    "mov r1.a, c0.a\n"
-    "mul r2, r2, c0\n"
-    "add r2, r2, r1\n"
-    "phase\n"
-    "texld r0, t0\n"
-    "texld r1, r2\n"
-    "mul r0, r0, r1\n";
-
-// The relief's program: as the fish body's, the bump texture scaling the coordinates.
-constexpr char kReliefProgram[] =
-    "ps.1.4\n"
-    "def c0, 1.0, 1.0, 1.0, 1.0\n"
-    "texcrd r1.rgb, t1\n"
-    "texld r2, t0\n"
-    "mov r1.a, c0.a\n"
-    "mul r2, r2, c0\n"
-    "mul r2, r2, r1\n"
-    "phase\n"
-    "texld r0, t0\n"
-    "texld r1, r2\n"
-    "mul r0, r0, r1\n";
+// The fish body's and the relief's programs: the bump texture, added to
+// (fish) or scaling (relief) the normal's coordinates, gives where the
+// environment is read (a dependent texld).
+#define KRO_DEPENDENT_READ_PROGRAM(combine) \
+  "ps.1.4\n"                                \
+  "def c0, 1.0, 1.0, 1.0, 1.0\n"            \
+  "texcrd r1.rgb, t1\n"                     \
+  "texld r2, t0\n"                          \
+  "mov r1.a, c0.a\n"                        \
+  "mul r2, r2, c0\n" combine " r2, r2, r1\n" \
+  "phase\n"                                 \
+  "texld r0, t0\n"                          \
+  "texld r1, r2\n"                          \
+  "mul r0, r0, r1\n"
+constexpr char kFishBodyProgram[] = KRO_DEPENDENT_READ_PROGRAM("add");
+constexpr char kReliefProgram[] = KRO_DEPENDENT_READ_PROGRAM("mul");
+#undef KRO_DEPENDENT_READ_PROGRAM
 
 constexpr char kArithmeticProgram[] =
     "ps.1.4\n"

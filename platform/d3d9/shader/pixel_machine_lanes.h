@@ -260,9 +260,8 @@ struct PixelLaneMachine {
     // r0..r5, the hold and the scratch registers; a temporary is read before
     // it is written only where tempsCleared says so.
     V locals[kPixelPlanWritable][4];
-    for (int r = 0; r < kPixelShaderTempCount; ++r) {
-      if (!((plan.tempsCleared >> r) & 1u)) continue;
-      for (V& c : locals[r]) c = L::zero();
+    for (uint32_t cleared = plan.tempsCleared; cleared != 0; cleared &= cleared - 1) {
+      for (V& c : locals[__builtin_ctz(cleared)]) c = L::zero();
     }
     const V(*constants)[4] = L::constants(d);
     const V low = L::low(d), high = L::high(d);

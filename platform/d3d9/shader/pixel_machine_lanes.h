@@ -215,7 +215,8 @@ struct PixelLaneMachine {
       L::sample(c.samplers[g.stage], *at(a, g.offset[kGroupA][0]), *at(b, g.offset[kGroupB][0]), (g.mask & 8u) != 0,
                 sampled);
       const V low = g.saturate ? L::zero() : c.low, high = g.saturate ? L::splat(1.0f) : c.high;
-      eachIn(g.mask, [&](int i) { *at(out, g.offset[kGroupOut][i]) = L::min(L::max(sampled.c[i], low), high); });
+      V* const dst = at(out, g.offset[kGroupOut][0]);
+      eachComponent<count>([&](int i) { dst[i] = L::min(L::max(sampled.c[i], low), high); });
     } else {
       const char* const third = c.base[g.base[kGroupC]];
       const float scale = g.scale;

@@ -215,11 +215,14 @@ const PixelMicroOperand& microOperand(const PixelMicroStep& m, int slot) {
   }
 }
 
-// A record of one micro step; dp3, dp4 and texld take the whole registers
-// their kernels read.
+// A record of one micro step; dp3 and dp4 take the whole registers they read.
 PixelGroupStep groupOf(const PixelMicroStep& m) {
   PixelGroupStep g;
-  g.kernel = static_cast<uint8_t>(m.kind * kPixelGroupWidest);
+  // A texld writes its destination's components up to the last one read
+  // later: the instruction writes all four, so the others hold nothing
+  // anyone reads before it is written again.
+  const int count = m.kind == kMicroSample ? 32 - __builtin_clz(m.mask) : 1;
+  g.kernel = static_cast<uint8_t>(m.kind * kPixelGroupWidest + count - 1);
   g.stage = m.stage;
   g.mask = m.mask;
   g.saturate = m.saturate;
@@ -227,7 +230,7 @@ PixelGroupStep groupOf(const PixelMicroStep& m) {
   const bool dot = m.kind == kMicroDp3 || m.kind == kMicroDp4;
   for (int slot = 0; slot < kGroupOperandCount; ++slot) {
     const PixelMicroOperand& o = microOperand(m, slot);
-    const bool whole = (dot && (slot == kGroupA || slot == kGroupB)) || (m.kind == kMicroSample && slot == kGroupOut);
+    const bool whole = dot && (slot == kGroupA || slot == kGroupB);
     for (int i = 0; i < (whole ? kPixelGroupWidest : 1); ++i) {
       const GroupAddress at = groupAddress(o.reg, static_cast<uint8_t>(o.component + i));
       g.base[slot] = at.base;

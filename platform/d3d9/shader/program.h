@@ -204,7 +204,8 @@ struct PixelGroupStep {
   bool saturate = false;  // kMicroSample
   uint8_t base[kGroupOperandCount] = {};
   // Dp3, Dp4: a's and b's components 0..3; kMicroSample: u in a, v in b,
-  // out's components 0..3.
+  // out's first component (the others follow it), its count the components
+  // up to the last of mask.
   uint16_t offset[kGroupOperandCount][kPixelGroupWidest] = {};
   float scale = 1.0f;
 };

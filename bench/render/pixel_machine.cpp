@@ -1,6 +1,7 @@
 // The ps.1.4 machine alone, on quads whose inputs are already interpolated:
 // the show's bump-light program (four texld, dp3 with _bx2 sources, partial
-// write masks), its four-texture blend and an arithmetic program with co-issued pairs, swizzles and
+// write masks), its four-texture blend, the fish body's and the relief's
+// dependent reads and an arithmetic program with co-issued pairs, swizzles and
 // source modifiers. The samplers have no texture, so a texld costs its call
 // and not its filtering. Each program runs quad by quad in four lanes and two
 // quads at a time in eight (where the processor has them). Prints nanoseconds
@@ -45,6 +46,24 @@ constexpr char kFourTextureProgram[] =
     "mad r0.rgb, r2, v0, r0\n"
     "mad r0.rgb, r3, v0, r0\n"
     "mov r0.a, c0.r\n";
+
+// The fish body's and the relief's programs: the bump texture, added to
+// (fish) or scaling (relief) the normal's coordinates, gives where the
+// environment is read (a dependent texld).
+#define KRO_DEPENDENT_READ_PROGRAM(combine) \
+  "ps.1.4\n"                                \
+  "def c0, 1.0, 1.0, 1.0, 1.0\n"            \
+  "texcrd r1.rgb, t1\n"                     \
+  "texld r2, t0\n"                          \
+  "mov r1.a, c0.a\n"                        \
+  "mul r2, r2, c0\n" combine " r2, r2, r1\n" \
+  "phase\n"                                 \
+  "texld r0, t0\n"                          \
+  "texld r1, r2\n"                          \
+  "mul r0, r0, r1\n"
+constexpr char kFishBodyProgram[] = KRO_DEPENDENT_READ_PROGRAM("add");
+constexpr char kReliefProgram[] = KRO_DEPENDENT_READ_PROGRAM("mul");
+#undef KRO_DEPENDENT_READ_PROGRAM
 
 constexpr char kArithmeticProgram[] =
     "ps.1.4\n"
@@ -126,6 +145,8 @@ BENCHMARK_CAPTURE(runQuads, fourTextures, kFourTextureProgram, sizeof kFourTextu
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(runQuads, arithmetic, kArithmeticProgram, sizeof kArithmeticProgram)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(runQuads, fishBody, kFishBodyProgram, sizeof kFishBodyProgram)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(runQuads, relief, kReliefProgram, sizeof kReliefProgram)->Unit(benchmark::kMicrosecond);
 
 // The same quads two at a time: quads 2n and 2n + 1 share a run.
 void runPairs(benchmark::State& state, const char* text, size_t length) {
@@ -158,6 +179,8 @@ BENCHMARK_CAPTURE(runPairs, fourTextures, kFourTextureProgram, sizeof kFourTextu
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(runPairs, arithmetic, kArithmeticProgram, sizeof kArithmeticProgram)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(runPairs, fishBody, kFishBodyProgram, sizeof kFishBodyProgram)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(runPairs, relief, kReliefProgram, sizeof kReliefProgram)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -176,6 +199,8 @@ int main(int argc, char** argv) {
               collector.cpuSeconds("runPairs/fourTextures") * 1e9 / kQuads);
   std::printf("pixel_machine_arithmetic_pairs_cpu: %.1f ns/quad\n",
               collector.cpuSeconds("runPairs/arithmetic") * 1e9 / kQuads);
+  std::printf("pixel_machine_fish_body_pairs_cpu: %.1f ns/quad\n", collector.cpuSeconds("runPairs/fishBody") * 1e9 / kQuads);
+  std::printf("pixel_machine_relief_pairs_cpu: %.1f ns/quad\n", collector.cpuSeconds("runPairs/relief") * 1e9 / kQuads);
   double load[3] = {0, 0, 0};
   if (getloadavg(load, 3) > 0) std::printf("load_average_1min: %.2f\n", load[0]);
   return collector.errorCount() == 0 ? 0 : 1;

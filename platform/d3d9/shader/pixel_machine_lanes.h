@@ -12,7 +12,10 @@
 // contraction off), so a pixel's values do not depend on the width.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "platform/d3d9/shader/bytecode.h"
 #include "platform/d3d9/shader/pixel_machine.h"
@@ -137,104 +140,167 @@ struct PixelLaneMachine {
     }
   }
 
-  // The compiled steps (PixelMicroStep): each reads its operands, computes
-  // one component and writes it.
-  static void runMicro(const PixelPlan& plan, const PixelShaderDraw& d, const V* const* regs, V (*locals)[4], V low,
-                       V high, typename L::Color& sampled) {
-    const V one = L::splat(1.0f), half = L::splat(0.5f), zero = L::zero();
-    const auto clamp = [&](V x) { return L::min(L::max(x, low), high); };
-    const auto saturate = [&](V x) { return L::min(L::max(x, zero), one); };
-    for (const PixelMicroStep& m : plan.micro) {
-      V& out = locals[m.out.reg][m.out.component];
-      const V a = regs[m.a.reg][m.a.component];
-      const auto b = [&] { return regs[m.b.reg][m.b.component]; };
-      const auto c = [&] { return regs[m.c.reg][m.c.component]; };
-      switch (m.kind) {
-        case kMicroNeg: out = modified<kSrcModNeg>(a); break;
-        case kMicroBias: out = modified<kSrcModBias>(a); break;
-        case kMicroBiasNeg: out = modified<kSrcModBiasNeg>(a); break;
-        case kMicroSign: out = modified<kSrcModSign>(a); break;
-        case kMicroSignNeg: out = modified<kSrcModSignNeg>(a); break;
-        case kMicroComp: out = modified<kSrcModComp>(a); break;
-        case kMicroX2: out = modified<kSrcModX2>(a); break;
-        case kMicroX2Neg: out = modified<kSrcModX2Neg>(a); break;
-        case kMicroMove: out = a; break;
-#define KRO_MICRO_OPERATION(name, expr)             \
-  case kMicro##name##Raw: out = (expr); break;      \
-  case kMicro##name##Clamp: out = clamp(expr); break; \
-  case kMicro##name##Sat: out = saturate(expr); break;
-          KRO_MICRO_OPERATION(Mov, a)
-          KRO_MICRO_OPERATION(Add, L::add(a, b()))
-          KRO_MICRO_OPERATION(Sub, L::sub(a, b()))
-          KRO_MICRO_OPERATION(Mul, L::mul(a, b()))
-          KRO_MICRO_OPERATION(Mad, L::add(L::mul(a, b()), c()))
-          KRO_MICRO_OPERATION(Lrp, L::add(L::mul(a, b()), L::mul(L::sub(one, a), c())))
-          KRO_MICRO_OPERATION(Cnd, L::select(L::greater(a, half), b(), c()))
-          KRO_MICRO_OPERATION(Cmp, L::select(L::greaterEqual(a, zero), b(), c()))
-#undef KRO_MICRO_OPERATION
-        case kMicroDp3: {
-          const V* ra = regs[m.a.reg];
-          const V* rb = regs[m.b.reg];
-          out = L::add(L::add(L::mul(ra[0], rb[0]), L::mul(ra[1], rb[1])), L::mul(ra[2], rb[2]));
-          break;
-        }
-        case kMicroDp4: {
-          const V* ra = regs[m.a.reg];
-          const V* rb = regs[m.b.reg];
-          out = L::add(L::add(L::add(L::mul(ra[0], rb[0]), L::mul(ra[1], rb[1])), L::mul(ra[2], rb[2])),
-                       L::mul(ra[3], rb[3]));
-          break;
-        }
-        case kMicroScaleClamp: out = clamp(L::mul(a, L::splat(m.scale))); break;
-        case kMicroScaleSat: out = saturate(L::mul(a, L::splat(m.scale))); break;
-        default: {  // kMicroSample
-          L::sample(d.samplers[m.stage], a, b(), (m.mask & 8u) != 0, sampled);
-          V* dst = locals[m.out.reg];
-          if (m.saturate) {
-            eachIn(m.mask, [&](int i) { dst[i] = saturate(sampled.c[i]); });
-          } else {
-            eachIn(m.mask, [&](int i) { dst[i] = clamp(sampled.c[i]); });
-          }
-          break;
-        }
-      }
+  // What the grouped steps' kernels read besides their record: the bases
+  // of the operands, the register range and the texture lookup.
+  struct GroupContext {
+    const char* base[kPixelBaseCount];
+    V low, high;
+    const SamplerSetup* samplers;
+    typename L::Color* sampled;
+  };
+
+  // The vector at a record's offset from base: offsets are for 32-byte vectors.
+  __attribute__((always_inline)) static inline V* at(const char* base, uint16_t offset) {
+    return reinterpret_cast<V*>(const_cast<char*>(base) + offset * sizeof(V) / 32);
+  }
+
+  template <int Count, typename F>
+  __attribute__((always_inline)) static inline void eachComponent(F f) {
+    if constexpr (Count > 0) eachComponent<Count - 1>(f);
+    if constexpr (Count > 0) f(Count - 1);
+  }
+
+  // One component of micro kind Kind from its operands.
+  template <int Kind>
+  __attribute__((always_inline)) static inline V microValue(V a, const char* bb, uint16_t ob, const char* bc,
+                                                            uint16_t oc, const GroupContext& c, float scale) {
+    const auto b = [&] { return *at(bb, ob); };
+    const auto cc = [&] { return *at(bc, oc); };
+    const auto clamp = [&](V x) { return L::min(L::max(x, c.low), c.high); };
+    const auto saturate = [&](V x) { return L::min(L::max(x, L::zero()), L::splat(1.0f)); };
+    constexpr int kOperations = kMicroMovClamp - kMicroMovRaw;
+    if constexpr (Kind >= kMicroNeg && Kind <= kMicroX2Neg) {
+      return modified<kSrcModNeg + (Kind - kMicroNeg)>(a);
+    } else if constexpr (Kind == kMicroMove) {
+      return a;
+    } else if constexpr (Kind >= kMicroMovRaw && Kind <= kMicroCmpSat) {
+      constexpr int operation = (Kind - kMicroMovRaw) % kOperations;
+      constexpr int finish = (Kind - kMicroMovRaw) / kOperations;
+      V r;
+      if constexpr (operation == 0) r = a;
+      if constexpr (operation == 1) r = L::add(a, b());
+      if constexpr (operation == 2) r = L::sub(a, b());
+      if constexpr (operation == 3) r = L::mul(a, b());
+      if constexpr (operation == 4) r = L::add(L::mul(a, b()), cc());
+      if constexpr (operation == 5) r = L::add(L::mul(a, b()), L::mul(L::sub(L::splat(1.0f), a), cc()));
+      if constexpr (operation == 6) r = L::select(L::greater(a, L::splat(0.5f)), b(), cc());
+      if constexpr (operation == 7) r = L::select(L::greaterEqual(a, L::zero()), b(), cc());
+      if constexpr (finish == 0) return r;
+      if constexpr (finish == 1) return clamp(r);
+      if constexpr (finish == 2) return saturate(r);
+    } else if constexpr (Kind == kMicroScaleClamp) {
+      return clamp(L::mul(a, L::splat(scale)));
+    } else {
+      return saturate(L::mul(a, L::splat(scale)));
     }
   }
+
+  // A grouped record of micro kind Kernel / kPixelGroupWidest over
+  // Kernel % kPixelGroupWidest + 1 components, each read, computed and
+  // written before the next, as the single steps run.
+  template <int Kernel>
+  static void groupKernel(const PixelGroupStep& g, const GroupContext& c) {
+    constexpr int kind = Kernel / kPixelGroupWidest;
+    constexpr int count = Kernel % kPixelGroupWidest + 1;
+    const char* const out = c.base[g.base[kGroupOut]];
+    const char* const a = c.base[g.base[kGroupA]];
+    const char* const b = c.base[g.base[kGroupB]];
+    if constexpr (kind == kMicroDp3 || kind == kMicroDp4) {
+      const auto term = [&](int i) { return L::mul(*at(a, g.offset[kGroupA][i]), *at(b, g.offset[kGroupB][i])); };
+      V dot = L::add(L::add(term(0), term(1)), term(2));
+      if constexpr (kind == kMicroDp4) dot = L::add(dot, term(3));
+      *at(out, g.offset[kGroupOut][0]) = dot;
+    } else if constexpr (kind == kMicroSample) {
+      typename L::Color& sampled = *c.sampled;
+      L::sample(c.samplers[g.stage], *at(a, g.offset[kGroupA][0]), *at(b, g.offset[kGroupB][0]), (g.mask & 8u) != 0,
+                sampled);
+      const V low = g.saturate ? L::zero() : c.low, high = g.saturate ? L::splat(1.0f) : c.high;
+      V* const dst = at(out, g.offset[kGroupOut][0]);
+      eachComponent<count>([&](int i) { dst[i] = L::min(L::max(sampled.c[i], low), high); });
+    } else {
+      const char* const third = c.base[g.base[kGroupC]];
+      const float scale = g.scale;
+      eachComponent<count>([&](int i) {
+        *at(out, g.offset[kGroupOut][i]) = microValue<kind>(*at(a, g.offset[kGroupA][i]), b, g.offset[kGroupB][i],
+                                                            third, g.offset[kGroupC][i], c, scale);
+      });
+    }
+  }
+
+  using GroupKernel = void (*)(const PixelGroupStep&, const GroupContext&);
+
+  template <size_t... K>
+  static constexpr std::array<GroupKernel, sizeof...(K)> groupKernels(std::index_sequence<K...>) {
+    return {{&groupKernel<static_cast<int>(K)>...}};
+  }
+
+  static void runGroups(const PixelPlan& plan, const GroupContext& c) {
+    static constexpr std::array<GroupKernel, kPixelGroupKernelCount> kernels =
+        groupKernels(std::make_index_sequence<kPixelGroupKernelCount>());
+    for (const PixelGroupStep& g : plan.groups) kernels[g.kernel](g, c);
+  }
+
+  // Registers reading zero and one in every lane of every component, at
+  // either width.
+  struct alignas(32) LiteralRegisters {
+    float zero[32];
+    float one[32];
+  };
+  static constexpr LiteralRegisters literalRegisters() {
+    LiteralRegisters r{};
+    for (float& x : r.one) x = 1.0f;
+    return r;
+  }
+  static constexpr LiteralRegisters kLiterals = literalRegisters();
 
   template <class Q>
   static void run(const ShaderProgram& p, const PixelShaderDraw& d, Q& q) {
     const PixelPlan& plan = p.pixelPlan;
-    const V zeroRegister[4] = {L::zero(), L::zero(), L::zero(), L::zero()};
-    const V oneRegister[4] = {L::splat(1.0f), L::splat(1.0f), L::splat(1.0f), L::splat(1.0f)};
+    const V* const zeroRegister = reinterpret_cast<const V*>(kLiterals.zero);
+    const V* const oneRegister = reinterpret_cast<const V*>(kLiterals.one);
     // r0..r5, the hold and the scratch registers; a temporary is read before
     // it is written only where tempsCleared says so.
     V locals[kPixelPlanWritable][4];
-    const V* regs[kPixelPlanRegisterCount];
-    for (int r = 0; r < kPixelPlanWritable; ++r) regs[r] = locals[r];
-    for (int r = 0; r < kPixelShaderTextureCount; ++r) {
-      regs[kPixelPlanTexture + r] = q.texture[r] ? q.texture[r] : zeroRegister;
+    for (uint32_t cleared = plan.tempsCleared; cleared != 0; cleared &= cleared - 1) {
+      for (V& c : locals[__builtin_ctz(cleared)]) c = L::zero();
     }
-    for (int r = 0; r < 2; ++r) regs[kPixelPlanColor + r] = q.color[r] ? q.color[r] : zeroRegister;
     const V(*constants)[4] = L::constants(d);
-    for (int r = 0; r < kPixelShaderConstantCount; ++r) regs[kPixelPlanConst + r] = constants[r];
-    regs[kPixelPlanZero] = zeroRegister;
-    regs[kPixelPlanOne] = oneRegister;
-    for (int r = 0; r < kPixelShaderTempCount; ++r) {
-      if (!((plan.tempsCleared >> r) & 1u)) continue;
-      for (V& c : locals[r]) c = L::zero();
-    }
     const V low = L::low(d), high = L::high(d);
     q.killed = 0;
     q.depthWritten = false;
     // A step's result. texld's lookup writes its colour record in place:
     // copying a returned record here cost a stall on store forwarding.
     typename L::Color result;
-    V* const r = result.c;
     if (plan.compiled) {
-      runMicro(plan, d, regs, locals, low, high, result);
+      GroupContext c;
+      c.base[kPixelBaseLocal] = reinterpret_cast<const char*>(locals);
+      for (int t = 0; t < kPixelShaderTextureCount; ++t) {
+        c.base[kPixelBaseTexture + t] = reinterpret_cast<const char*>(q.texture[t] ? q.texture[t] : zeroRegister);
+      }
+      for (int v = 0; v < 2; ++v) {
+        c.base[kPixelBaseColor + v] = reinterpret_cast<const char*>(q.color[v] ? q.color[v] : zeroRegister);
+      }
+      c.base[kPixelBaseConst] = reinterpret_cast<const char*>(constants);
+      c.base[kPixelBaseZero] = reinterpret_cast<const char*>(zeroRegister);
+      c.base[kPixelBaseOne] = reinterpret_cast<const char*>(oneRegister);
+      c.low = low;
+      c.high = high;
+      c.samplers = d.samplers;
+      c.sampled = &result;
+      runGroups(plan, c);
       for (int i = 0; i < 4; ++i) q.result.c[i] = locals[kPixelPlanTemp][i];
       return;
     }
+    const V* regs[kPixelPlanRegisterCount];
+    for (int r = 0; r < kPixelPlanWritable; ++r) regs[r] = locals[r];
+    for (int r = 0; r < kPixelShaderTextureCount; ++r) {
+      regs[kPixelPlanTexture + r] = q.texture[r] ? q.texture[r] : zeroRegister;
+    }
+    for (int r = 0; r < 2; ++r) regs[kPixelPlanColor + r] = q.color[r] ? q.color[r] : zeroRegister;
+    for (int r = 0; r < kPixelShaderConstantCount; ++r) regs[kPixelPlanConst + r] = constants[r];
+    regs[kPixelPlanZero] = zeroRegister;
+    regs[kPixelPlanOne] = oneRegister;
+    V* const r = result.c;
     for (const PixelPlanStep& st : plan.steps) {
       switch (st.op) {
         case kPixelTexLoad:

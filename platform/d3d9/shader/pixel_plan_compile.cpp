@@ -186,18 +186,102 @@ struct MicroCompiler {
   }
 };
 
+// Where component `component` of plan register reg lies: its base and the
+// byte offset from it at eight-lane width.
+struct GroupAddress {
+  uint8_t base;
+  uint16_t offset;
+};
+
+GroupAddress groupAddress(uint8_t reg, uint8_t component) {
+  constexpr int kVectorBytes = 32;
+  const auto at = [component](uint8_t base, int reg) {
+    return GroupAddress{base, static_cast<uint16_t>((reg * 4 + component) * kVectorBytes)};
+  };
+  if (reg < kPixelPlanWritable) return at(kPixelBaseLocal, reg);
+  if (reg < kPixelPlanColor) return at(static_cast<uint8_t>(kPixelBaseTexture + reg - kPixelPlanTexture), 0);
+  if (reg < kPixelPlanConst) return at(static_cast<uint8_t>(kPixelBaseColor + reg - kPixelPlanColor), 0);
+  if (reg < kPixelPlanZero) return at(kPixelBaseConst, reg - kPixelPlanConst);
+  return at(reg == kPixelPlanZero ? kPixelBaseZero : kPixelBaseOne, 0);
+}
+
+// The micro steps' operands, out, a, b, c.
+const PixelMicroOperand& microOperand(const PixelMicroStep& m, int slot) {
+  switch (slot) {
+    case kGroupOut: return m.out;
+    case kGroupA: return m.a;
+    case kGroupB: return m.b;
+    default: return m.c;
+  }
+}
+
+// A record of one micro step; dp3 and dp4 take the whole registers they read.
+PixelGroupStep groupOf(const PixelMicroStep& m) {
+  PixelGroupStep g;
+  // A texld writes its destination's components up to the last one read
+  // later: the instruction writes all four, so the others hold nothing
+  // anyone reads before it is written again.
+  const int count = m.kind == kMicroSample ? 32 - __builtin_clz(m.mask) : 1;
+  g.kernel = static_cast<uint8_t>(m.kind * kPixelGroupWidest + count - 1);
+  g.stage = m.stage;
+  g.mask = m.mask;
+  g.saturate = m.saturate;
+  g.scale = m.scale;
+  const bool dot = m.kind == kMicroDp3 || m.kind == kMicroDp4;
+  for (int slot = 0; slot < kGroupOperandCount; ++slot) {
+    const PixelMicroOperand& o = microOperand(m, slot);
+    const bool whole = dot && (slot == kGroupA || slot == kGroupB);
+    for (int i = 0; i < (whole ? kPixelGroupWidest : 1); ++i) {
+      const GroupAddress at = groupAddress(o.reg, static_cast<uint8_t>(o.component + i));
+      g.base[slot] = at.base;
+      g.offset[slot][i] = at.offset;
+    }
+  }
+  return g;
+}
+
+// Whether micro step m can run as the next component of record g: the same
+// kind and shift, operands from the same bases, room left.
+bool joins(const PixelGroupStep& g, const PixelMicroStep& m) {
+  const int kind = g.kernel / kPixelGroupWidest;
+  const int count = g.kernel % kPixelGroupWidest + 1;
+  if (kind != m.kind || count == kPixelGroupWidest || g.scale != m.scale) return false;
+  if (kind == kMicroSample || kind == kMicroDp3 || kind == kMicroDp4) return false;
+  for (int slot = 0; slot < kGroupOperandCount; ++slot) {
+    const PixelMicroOperand& o = microOperand(m, slot);
+    if (groupAddress(o.reg, o.component).base != g.base[slot]) return false;
+  }
+  return true;
+}
+
+void groupMicroSteps(const std::vector<PixelMicroStep>& micro, std::vector<PixelGroupStep>& out) {
+  out.clear();
+  for (const PixelMicroStep& m : micro) {
+    if (out.empty() || !joins(out.back(), m)) {
+      out.push_back(groupOf(m));
+      continue;
+    }
+    PixelGroupStep& g = out.back();
+    const int k = g.kernel % kPixelGroupWidest + 1;
+    for (int slot = 0; slot < kGroupOperandCount; ++slot) {
+      const PixelMicroOperand& o = microOperand(m, slot);
+      g.offset[slot][k] = groupAddress(o.reg, o.component).offset;
+    }
+    ++g.kernel;
+  }
+}
+
 }  // namespace
 
 void compilePixelPlan(PixelPlan& plan) {
-  plan.micro.clear();
-  MicroCompiler compiler{plan.micro};
+  std::vector<PixelMicroStep> micro;
+  MicroCompiler compiler{micro};
+  plan.groups.clear();
+  plan.compiled = false;
   for (const PixelPlanStep& st : plan.steps) {
-    if (!compiler.step(st)) {
-      plan.micro.clear();
-      plan.compiled = false;
-      return;
-    }
+    if (!compiler.step(st)) return;
   }
+  groupMicroSteps(micro, plan.groups);
   plan.compiled = true;
 }
 

@@ -175,6 +175,41 @@ struct PixelMicroStep {
   float scale = 1.0f;
 };
 
+// The compiled steps as the machine runs them: consecutive single-component
+// operations of one kind over the same registers become one record of up to
+// four components, each run as the single operations would be, one after
+// the other. Operands are a base (PixelGroupBase: the machine's local
+// registers, an input register or the constants) and, per component, the
+// byte offset from it at eight-lane width (32-byte vectors; the four-lane
+// machine halves it).
+enum PixelGroupBase : uint8_t {
+  kPixelBaseLocal,                                     // r0..r5, the hold and the scratch registers
+  kPixelBaseTexture,                                   // t0..t5
+  kPixelBaseColor = kPixelBaseTexture + kPixelShaderTextureCount,  // v0, v1
+  kPixelBaseConst = kPixelBaseColor + 2,               // c0..c7
+  kPixelBaseZero,
+  kPixelBaseOne,
+  kPixelBaseCount,
+};
+
+enum PixelGroupOperandSlot : uint8_t { kGroupOut, kGroupA, kGroupB, kGroupC, kGroupOperandCount };
+
+constexpr int kPixelGroupWidest = 4;  // components in one record
+constexpr int kPixelGroupKernelCount = (kMicroSample + 1) * kPixelGroupWidest;
+
+struct PixelGroupStep {
+  uint8_t kernel = 0;     // the micro kind times kPixelGroupWidest plus the component count less one
+  uint8_t stage = 0;      // kMicroSample
+  uint8_t mask = 0;       // kMicroSample: the components of out written
+  bool saturate = false;  // kMicroSample
+  uint8_t base[kGroupOperandCount] = {};
+  // Dp3, Dp4: a's and b's components 0..3; kMicroSample: u in a, v in b,
+  // out's first component (the others follow it), its count the components
+  // up to the last of mask.
+  uint16_t offset[kGroupOperandCount][kPixelGroupWidest] = {};
+  float scale = 1.0f;
+};
+
 struct PixelPlan {
   // Only the components some later step or the result reads are written:
   // each step's write mask is cut to those, and a step that would write none
@@ -184,11 +219,11 @@ struct PixelPlan {
   // Bit r: a step (or the result, r0) reads r<r> before all four of its
   // components are written, so the machine clears it first.
   uint8_t tempsCleared = 0;
-  // The steps compiled (see PixelMicroStep), where every step compiles:
-  // compiled is false for programs with bem, texkill, texdepth or a
-  // projected texld or texcrd, which run their steps.
+  // The steps compiled (see PixelMicroStep) and grouped (PixelGroupStep),
+  // where every step compiles: compiled is false for programs with bem,
+  // texkill, texdepth or a projected texld or texcrd, which run their steps.
   bool compiled = false;
-  std::vector<PixelMicroStep> micro;
+  std::vector<PixelGroupStep> groups;
 };
 
 // A vertex shader input declared with dcl: which vertex element feeds v[reg].

@@ -170,6 +170,15 @@ std::vector<ValueProgram> valueCases() {
       // r0.a reads r0.b, which the same step writes first.
       {"a step reading its own destination replicated",
        {op(kOpMov, 2), dst(kRegTemp, 0), v0, op(kOpAdd, 3), dst(kRegTemp, 0), v1, temp(0, kSrcModNone, blue)}},
+      // Grouped components: a write of red and green only, a three-component
+      // mad whose green and blue read its own red and green, then alpha.
+      {"rg only, then rgb reading its own earlier components, then alpha",
+       {op(kOpMul, 3), dst(kRegTemp, 1, 0x3), v0, c1, op(kOpMad, 4), dst(kRegTemp, 1, 0x7), v1,
+        temp(1, kSrcModNone, swizzleBits(0, 0, 1, 3)), t, op(kOpMov, 2), dst(kRegTemp, 1, 0x8), c0, op(kOpMul, 3),
+        dst(kRegTemp, 0), temp(1), v0}},
+      {"co-issued rgb and alpha with different operations",
+       {op(kOpMad, 4), dst(kRegTemp, 0, 0x7), t, v0, v1, instrToken(kOpMul, 3, true), dst(kRegTemp, 0, 0x8), v1,
+        c1}},
       {"texkill of a temporary",
        {op(kOpSub, 3), dst(kRegTemp, 2), v1, v0, op(kOpTexKill, 1), dst(kRegTemp, 2), op(kOpMov, 2), dst(kRegTemp, 0),
         t}},

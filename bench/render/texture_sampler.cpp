@@ -2,7 +2,7 @@
 // set-ups the show's pixel-heavy scenes use most: a 1024 x 1024 render target
 // of one level read with trilinear states and shrunk on screen, the same read
 // with point filtering, clamped bilinear, and a mipmapped 256 x 256 picture
-// stretched over the screen. Prints nanoseconds per quad pair on one core
+// stretched over the screen and shrunk on it (two levels blended per quad). Prints nanoseconds per quad pair on one core
 // (processor time), with the load average beside it.
 #include <benchmark/benchmark.h>
 
@@ -95,10 +95,14 @@ void BM_oneLevelClamped(benchmark::State& state) {
 void BM_mippedMagnified(benchmark::State& state) {
   samplePairs(state, samplerOf(picture(), D3DTEXF_LINEAR, D3DTEXF_LINEAR, D3DTADDRESS_WRAP), 0.4f / 256.0f);
 }
+void BM_mippedMinified(benchmark::State& state) {
+  samplePairs(state, samplerOf(picture(), D3DTEXF_LINEAR, D3DTEXF_LINEAR, D3DTADDRESS_WRAP), 2.5f / 256.0f);
+}
 BENCHMARK(BM_oneLevelTrilinear);
 BENCHMARK(BM_oneLevelPoint);
 BENCHMARK(BM_oneLevelClamped);
 BENCHMARK(BM_mippedMagnified);
+BENCHMARK(BM_mippedMinified);
 
 }  // namespace
 }  // namespace kro
@@ -107,7 +111,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   kro::SummaryCollector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
-  for (const char* name : {"oneLevelTrilinear", "oneLevelPoint", "oneLevelClamped", "mippedMagnified"}) {
+  for (const char* name : {"oneLevelTrilinear", "oneLevelPoint", "oneLevelClamped", "mippedMagnified", "mippedMinified"}) {
     const std::string run = std::string("BM_") + name;
     std::printf("texture_sampler_%s_cpu: %.1f ns/pair\n", name, collector.cpuSeconds(run) * 1e9 / kro::kPairs);
   }

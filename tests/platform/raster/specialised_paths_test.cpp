@@ -517,6 +517,7 @@ TEST(RasterSpecialisedPaths, EightLaneSamplersGiveTheFourLaneFilterBits) {
     const char* name;
     uint32_t format, width, height, pad, levels, maxMipLevel;
     uint32_t magFilter, minFilter, mipFilter;
+    float lodBias = 0.0f;
   };
   const uint32_t P = D3DTEXF_POINT, L = D3DTEXF_LINEAR, N = D3DTEXF_NONE;
   const Sampling kSamplings[] = {
@@ -531,6 +532,16 @@ TEST(RasterSpecialisedPaths, EightLaneSamplersGiveTheFourLaneFilterBits) {
       {"seven levels, point, no mips", D3DFMT_A8R8G8B8, 64, 64, 0, 7, 0, P, P, N},
       {"seven levels, point, the second most detailed", D3DFMT_A8R8G8B8, 64, 64, 0, 7, 1, P, P, P},
       {"no power of two, point", D3DFMT_A8R8G8B8, 40, 24, 0, 1, 0, P, P, N},
+      {"all levels, trilinear", D3DFMT_A8R8G8B8, 64, 64, 0, 7, 0, L, L, L},
+      {"all levels, trilinear without alpha, padded", D3DFMT_X8R8G8B8, 64, 64, 2, 7, 0, L, L, L},
+      {"all levels, non-square, trilinear", D3DFMT_A8R8G8B8, 64, 16, 0, 7, 0, L, L, L},
+      {"four levels, the second most detailed, trilinear", D3DFMT_A8R8G8B8, 64, 64, 0, 4, 1, L, L, L},
+      {"all levels, linear, point mips", D3DFMT_A8R8G8B8, 64, 64, 0, 7, 0, L, L, P},
+      {"all levels, point magnified, linear minified", D3DFMT_A8R8G8B8, 64, 64, 0, 7, 0, P, L, L},
+      {"all levels, trilinear, sharpened", D3DFMT_A8R8G8B8, 64, 64, 0, 7, 0, L, L, L, -0.75f},
+      {"all levels, trilinear, blurred", D3DFMT_A8R8G8B8, 64, 64, 0, 7, 0, L, L, L, 1.5f},
+      {"all levels of 16 bits, trilinear", D3DFMT_R5G6B5, 64, 64, 0, 7, 0, L, L, L},
+      {"no power of two, all levels, trilinear", D3DFMT_A8R8G8B8, 40, 24, 0, 6, 0, L, L, L},
   };
   struct Case {
     const char* name;
@@ -542,6 +553,9 @@ TEST(RasterSpecialisedPaths, EightLaneSamplersGiveTheFourLaneFilterBits) {
       {"on texel edges", {0.015625f, 0.03125f, 0.015625f, 0.0f, 0.0f, 0.015625f},
        {0.5f - 1e-7f, 0.5f + 1e-7f, 0.0078125f, 0.0f, 0.0f, 0.0078125f}},
       {"minified", {0.1f, 0.2f, 0.05f, 0.01f, 0.0f, 0.04f}, {0.5f, 0.6f, 0.3f, 0.02f, 0.01f, 0.25f}},
+      {"one footprint, minified", {0.1f, 0.2f, 0.05f, 0.01f, 0.0f, 0.04f}, {0.7f, 0.9f, 0.05f, 0.01f, 0.0f, 0.04f}},
+      {"on level boundaries", {0.1f, 0.2f, 0.03125f, 0.0f, 0.0f, 0.0f}, {0.3f, 0.2f, 0.0625f, 0.0f, 0.0f, 0.0f}},
+      {"magnified beside minified", {0.1f, 0.2f, 0.004f, 0.0f, 0.0f, 0.004f}, {0.4f, 0.1f, 0.2f, 0.0f, 0.0f, 0.3f}},
       {"negative and beyond the texture", {-3.7f, 5.2f, 0.002f, 0.0f, 0.0f, 0.003f},
        {9.3f, -0.4f, 0.0f, 0.2f, 0.3f, 0.0f}},
       {"huge", {1e9f, -1e9f, 0.001f, 0.0f, 0.0f, 0.001f}, {-3e7f, 2e7f, 1e12f, 0.0f, 0.0f, 1e12f}},
@@ -558,6 +572,7 @@ TEST(RasterSpecialisedPaths, EightLaneSamplersGiveTheFourLaneFilterBits) {
       ss[D3DSAMP_MINFILTER] = g.minFilter;
       ss[D3DSAMP_MIPFILTER] = g.mipFilter;
       ss[D3DSAMP_MAXMIPLEVEL] = g.maxMipLevel;
+      std::memcpy(&ss[D3DSAMP_MIPMAPLODBIAS], &g.lodBias, sizeof(float));
       ss[D3DSAMP_ADDRESSU] = ss[D3DSAMP_ADDRESSV] = address;
       ss[D3DSAMP_BORDERCOLOR] = 0x80402010u;
       d.textures[0] = tex.view;

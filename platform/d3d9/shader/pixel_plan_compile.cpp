@@ -274,14 +274,17 @@ void groupMicroSteps(const std::vector<PixelMicroStep>& micro, std::vector<Pixel
 }  // namespace
 
 void compilePixelPlan(PixelPlan& plan) {
-  std::vector<PixelMicroStep> micro;
-  MicroCompiler compiler{micro};
+  plan.micro.clear();
   plan.groups.clear();
   plan.compiled = false;
+  MicroCompiler compiler{plan.micro};
   for (const PixelPlanStep& st : plan.steps) {
-    if (!compiler.step(st)) return;
+    if (!compiler.step(st)) {
+      plan.micro.clear();
+      return;
+    }
   }
-  groupMicroSteps(micro, plan.groups);
+  groupMicroSteps(plan.micro, plan.groups);
   plan.compiled = true;
 }
 

@@ -222,7 +222,10 @@ struct PixelPlan {
   // The steps compiled (see PixelMicroStep) and grouped (PixelGroupStep),
   // where every step compiles: compiled is false for programs with bem,
   // texkill, texdepth or a projected texld or texcrd, which run their steps.
+  // The machine runs the groups; the single steps stay for the raster's
+  // recognisers of particular programs.
   bool compiled = false;
+  std::vector<PixelMicroStep> micro;
   std::vector<PixelGroupStep> groups;
 };
 

@@ -222,7 +222,8 @@ TEST_F(DrawStateTest, LayoutChangeBetweenDraws) {
 
 // Each setter given the value in force leaves its block's version as it was
 // (so the draw copies nothing and the rasteriser keeps its set-ups); another
-// value moves the version.
+// value moves the version; a value changed and put back before the next draw
+// leaves it too.
 TEST_F(DrawStateTest, SettingWhatIsInForceKeepsTheBlockVersion) {
   IDirect3DTexture9* textures[2] = {solidTexture(0xFFFF0000u), solidTexture(0xFF0000FFu)};
   IDirect3DPixelShader9* pixelShaders[2] = {};
@@ -263,7 +264,12 @@ TEST_F(DrawStateTest, SettingWhatIsInForceKeepsTheBlockVersion) {
       {"viewport", [&](int i) { device->SetViewport(&viewports[i]); }, &SnapshotVersions::targets},
       {"transform", [&](int i) { device->SetTransform(D3DTS_WORLD, &matrices[i]); }, &SnapshotVersions::transforms},
       {"material", [&](int i) { device->SetMaterial(&materials[i]); }, &SnapshotVersions::lights},
-      {"light", [&](int i) { device->SetLight(0, &lights[i]); }, &SnapshotVersions::lights},
+      {"light",
+       [&](int i) {
+         device->SetLight(0, &lights[i]);
+         device->LightEnable(0, TRUE);  // a light off is not drawn with
+       },
+       &SnapshotVersions::lights},
       {"light enable", [&](int i) { device->LightEnable(1, i); }, &SnapshotVersions::lights},
       {"vertex format", [&](int i) { device->SetFVF(D3DFVF_XYZ | (i ? 0 : D3DFVF_DIFFUSE)); },
        &SnapshotVersions::layout},
@@ -285,7 +291,15 @@ TEST_F(DrawStateTest, SettingWhatIsInForceKeepsTheBlockVersion) {
     EXPECT_EQ(device->drawState->versions.*c.block, first);
     c.set(1);
     ASSERT_EQ(draw(), D3D_OK);
-    EXPECT_NE(device->drawState->versions.*c.block, first);
+    const uint64_t second = device->drawState->versions.*c.block;
+    EXPECT_NE(second, first);
+    // The constants are read in place rather than kept in the snapshot, so
+    // any write moves their version.
+    if (c.block == &SnapshotVersions::vertexConstants || c.block == &SnapshotVersions::pixelConstants) continue;
+    c.set(0);
+    c.set(1);
+    ASSERT_EQ(draw(), D3D_OK);
+    EXPECT_EQ(device->drawState->versions.*c.block, second);
   }
   ASSERT_EQ(device->EndScene(), D3D_OK);
   device->SetTexture(0, nullptr);

@@ -200,6 +200,9 @@ class IDirect3DDevice9 {
   };
   uint32_t staleDrawState = kStaleAll;
   std::unique_ptr<DrawSnapshot> drawState;
+  // The serials of the textures drawState's views show, by stage (0: none).
+  // A texture keeps its levels for its life, so the same serial is the same view.
+  uint32_t drawStateTextures[kMaxTextureStages] = {};
 
   // Inspection.
   std::deque<DrawRecord> drawLog;  // the last draws, while d3d9LogDraws is on

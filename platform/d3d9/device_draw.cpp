@@ -138,10 +138,18 @@ bool refreshStages(DrawSnapshot& d, const DeviceState& s) {
   return changed;
 }
 
-bool refreshTextures(DrawSnapshot& d, const DeviceState& s) {
+// Only the stages whose texture is another object get a new view; a texture
+// made outside a device has no serial and always gets one.
+bool refreshTextures(IDirect3DDevice9& device, DrawSnapshot& d) {
   bool changed = false;
   for (int stage = 0; stage < kRasterStageCount; ++stage) {
-    changed |= copyBytesIfDifferent(d.textures[stage], textureView(s.textures[stage]));
+    IDirect3DTexture9* const texture = device.state.textures[stage];
+    const uint32_t serial = texture != nullptr ? texture->link.serial : 0;
+    const bool known = texture == nullptr || serial != 0;
+    if (known && serial == device.drawStateTextures[stage]) continue;
+    device.drawStateTextures[stage] = serial;
+    d.textures[stage] = textureView(texture);
+    changed = true;
   }
   return changed;
 }
@@ -208,7 +216,7 @@ DrawSnapshot& currentSnapshot(IDirect3DDevice9& device) {
     renumber(v.renderStates, copyIfDifferent(d.renderStates, s.renderStates, kRenderStateCount));
   }
   if (stale & IDirect3DDevice9::kStaleStages) renumber(v.stages, refreshStages(d, s));
-  if (stale & IDirect3DDevice9::kStaleTextures) renumber(v.textures, refreshTextures(d, s));
+  if (stale & IDirect3DDevice9::kStaleTextures) renumber(v.textures, refreshTextures(device, d));
   if (stale & IDirect3DDevice9::kStaleTargets) renumber(v.targets, refreshTargets(d, s));
   if (stale & IDirect3DDevice9::kStaleTransforms) renumber(v.transforms, refreshTransforms(d, s));
   if (stale & IDirect3DDevice9::kStaleLights) renumber(v.lights, refreshLights(d, s));

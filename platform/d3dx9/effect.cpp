@@ -36,6 +36,13 @@ ID3DXEffect::ID3DXEffect(IDirect3DDevice9* owner, EffectText effectText) : devic
     p.decl = decl;
     parameters.push_back(p);
   }
+  for (const EffectTechniqueText& technique : text.techniques) {
+    std::vector<std::string>& labels = passLabels.emplace_back();
+    for (size_t pass = 0; pass < technique.passes.size(); ++pass) {
+      const std::string& name = technique.passes[pass].name;
+      labels.push_back(technique.name + "/" + (name.empty() ? std::to_string(pass) : name));
+    }
+  }
 }
 
 ID3DXEffect::~ID3DXEffect() {
@@ -93,8 +100,10 @@ int ID3DXEffect::findTechnique(D3DXHANDLE handle) const {
 
 EffectParameter* ID3DXEffect::findParameter(D3DXHANDLE handle) {
   if (handle == nullptr) return nullptr;
+  // strcmp stops at the first differing character, which for most names of
+  // an effect is the first: the look-up runs for every parameter set.
   for (EffectParameter& p : parameters) {
-    if (p.decl.name == handle) return &p;
+    if (std::strcmp(p.decl.name.c_str(), handle) == 0) return &p;
   }
   return nullptr;
 }
@@ -288,7 +297,7 @@ HRESULT ID3DXEffect::Pass(UINT pass) {
         break;
     }
   }
-  device->effectPass = technique.name + "/" + (p.name.empty() ? std::to_string(pass) : p.name);
+  device->effectPass = passLabels[currentTechnique][pass];
   return D3D_OK;
 }
 

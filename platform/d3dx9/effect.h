@@ -69,6 +69,8 @@ class ID3DXEffect {
   std::vector<EffectParameter> parameters;
   std::vector<IDirect3DVertexShader9*> vertexShaders;  // by shader index; null for pixel shaders
   std::vector<IDirect3DPixelShader9*> pixelShaders;
+  // "technique/pass" of each pass, made once for the device's draw records.
+  std::vector<std::vector<std::string>> passLabels;
   int currentTechnique = 0;
   bool begun = false;
   // The shaders bound when Begin ran, held until End binds them again.

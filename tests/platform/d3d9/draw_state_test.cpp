@@ -86,7 +86,8 @@ class DrawStateTest : public DeviceTest {
 TEST_F(DrawStateTest, EveryChangeBetweenDrawsReachesTheNext) {
   IDirect3DTexture9* red = solidTexture(0xFFFF0000u);
   IDirect3DTexture9* blue = solidTexture(0xFF0000FFu);
-  IDirect3DTexture9* target = nullptr;  // made by the render-target case
+  IDirect3DTexture9* target = nullptr;       // made by the render-target case
+  IDirect3DTexture9* replacement = nullptr;  // made by the released-texture case
   D3DMATRIX away{};
   away._11 = away._22 = away._33 = away._44 = 1.0f;
   away._41 = 10.0f;
@@ -126,6 +127,20 @@ TEST_F(DrawStateTest, EveryChangeBetweenDrawsReachesTheNext) {
          device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
        },
        [&] { device->SetTexture(0, blue); }, kBlue},
+      {"texture made where a released one was",
+       [&] {
+         IDirect3DTexture9* passing = solidTexture(0xFFFF0000u);
+         device->SetTexture(0, passing);
+         passing->Release();  // the device's binding keeps it until the change
+         device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+         device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+       },
+       [&] {
+         device->SetTexture(0, nullptr);
+         replacement = solidTexture(0xFF0000FFu);
+         device->SetTexture(0, replacement);
+       },
+       kBlue},
       {"sampler state", [] {}, [&] { device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR); }, kGreen},
       {"viewport", [] {},
        [&] {
@@ -195,6 +210,11 @@ TEST_F(DrawStateTest, EveryChangeBetweenDrawsReachesTheNext) {
     if (target != nullptr) {
       target->Release();  // a default-pool texture goes before Reset
       target = nullptr;
+    }
+    if (replacement != nullptr) {
+      device->SetTexture(0, nullptr);
+      EXPECT_EQ(replacement->Release(), 0u);
+      replacement = nullptr;
     }
   }
   device->SetTexture(0, nullptr);

@@ -129,12 +129,11 @@ void renumber(uint64_t& version, bool changed) {
   if (changed || version == 0) version = freshVersion();
 }
 
+// The stages' rows lie one after another in both, so each table is one range.
 bool refreshStages(DrawSnapshot& d, const DeviceState& s) {
-  bool changed = false;
-  for (int stage = 0; stage < kRasterStageCount; ++stage) {
-    changed |= copyIfDifferent(d.stageStates[stage], s.stageStates[stage], kTextureStageStateCount);
-    changed |= copyIfDifferent(d.samplerStates[stage], s.samplerStates[stage], kSamplerStateCount);
-  }
+  static_assert(sizeof d.stageStates == sizeof s.stageStates, "the same stage table");
+  bool changed = copyIfDifferent(&d.stageStates[0][0], &s.stageStates[0][0], kRasterStageCount * kTextureStageStateCount);
+  changed |= copyIfDifferent(&d.samplerStates[0][0], &s.samplerStates[0][0], kRasterStageCount * kSamplerStateCount);
   return changed;
 }
 

@@ -199,7 +199,14 @@ class IDirect3DDevice9 {
     kStaleAll = 1023,
   };
   uint32_t staleDrawState = kStaleAll;
+  // Moves whenever a vertex-shader constant register takes another value
+  // (and at every reset of the states), so that whoever wrote registers can
+  // tell they still hold what it wrote.
+  uint64_t vertexConstantChanges = 0;
   std::unique_ptr<DrawSnapshot> drawState;
+  // The serials of the textures drawState's views show, by stage (0: none).
+  // A texture keeps its levels for its life, so the same serial is the same view.
+  uint32_t drawStateTextures[kMaxTextureStages] = {};
 
   // Inspection.
   std::deque<DrawRecord> drawLog;  // the last draws, while d3d9LogDraws is on

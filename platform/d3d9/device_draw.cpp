@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 #include "platform/d3d9/adapter_profile.h"
 #include "platform/d3d9/device.h"
@@ -101,64 +102,125 @@ uint64_t freshVersion() {
   return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
+// Copies count elements of `now` over `kept` when they differ and answers
+// whether they did.
+template <class Kept, class Now>
+bool copyIfDifferent(Kept* kept, const Now* now, size_t count) {
+  if (std::equal(now, now + count, kept)) return false;
+  std::copy(now, now + count, kept);
+  return true;
+}
+
+// The same for a plain block, compared byte for byte: a difference in padding
+// at most gives a block a new version it did not need.
+template <class T>
+bool copyBytesIfDifferent(T& kept, const T& now) {
+  static_assert(std::is_trivially_copyable<T>::value, "compared as bytes");
+  if (std::memcmp(&kept, &now, sizeof(T)) == 0) return false;
+  std::memcpy(&kept, &now, sizeof(T));
+  return true;
+}
+
+// A block keeps its version while what it holds is the same, so that a setter
+// put back before the next draw (a texture bound for a moment, a state set and
+// reset) leaves the set-ups and copies keyed by that version valid. Version 0
+// (never filled) always takes a number.
+void renumber(uint64_t& version, bool changed) {
+  if (changed || version == 0) version = freshVersion();
+}
+
+// The stages' rows lie one after another in both, so each table is one range.
+bool refreshStages(DrawSnapshot& d, const DeviceState& s) {
+  static_assert(sizeof d.stageStates == sizeof s.stageStates, "the same stage table");
+  bool changed = copyIfDifferent(&d.stageStates[0][0], &s.stageStates[0][0], kRasterStageCount * kTextureStageStateCount);
+  changed |= copyIfDifferent(&d.samplerStates[0][0], &s.samplerStates[0][0], kRasterStageCount * kSamplerStateCount);
+  return changed;
+}
+
+// Only the stages whose texture is another object get a new view; a texture
+// made outside a device has no serial and always gets one.
+bool refreshTextures(IDirect3DDevice9& device, DrawSnapshot& d) {
+  bool changed = false;
+  for (int stage = 0; stage < kRasterStageCount; ++stage) {
+    IDirect3DTexture9* const texture = device.state.textures[stage];
+    const uint32_t serial = texture != nullptr ? texture->link.serial : 0;
+    const bool known = texture == nullptr || serial != 0;
+    if (known && serial == device.drawStateTextures[stage]) continue;
+    device.drawStateTextures[stage] = serial;
+    d.textures[stage] = textureView(texture);
+    changed = true;
+  }
+  return changed;
+}
+
+bool refreshTargets(DrawSnapshot& d, const DeviceState& s) {
+  bool changed = copyBytesIfDifferent(d.renderTarget, surfaceView(s.renderTarget));
+  changed |= copyBytesIfDifferent(d.depthStencil, surfaceView(s.depthStencil));
+  changed |= copyBytesIfDifferent(d.viewport, s.viewport);
+  return changed;
+}
+
+bool refreshTransforms(DrawSnapshot& d, const DeviceState& s) {
+  bool changed = copyBytesIfDifferent(d.world, s.world);
+  changed |= copyBytesIfDifferent(d.view, s.view);
+  changed |= copyBytesIfDifferent(d.projection, s.projection);
+  return changed;
+}
+
+bool refreshLights(DrawSnapshot& d, const DeviceState& s) {
+  D3DLIGHT9 enabled[kRasterMaxLights] = {};
+  uint32_t count = 0;
+  for (const LightSlot& light : s.lights) {
+    if (light.enabled && count < kRasterMaxLights) enabled[count++] = light.light;
+  }
+  bool changed = copyBytesIfDifferent(d.lightCount, count);
+  changed |= copyBytesIfDifferent(d.lights, enabled);
+  changed |= copyBytesIfDifferent(d.material, s.material);
+  return changed;
+}
+
+bool refreshLayout(DrawSnapshot& d, const DeviceState& s) {
+  D3DVERTEXELEMENT9 elements[MAXD3DDECLLENGTH] = {};
+  uint32_t count = 0;
+  if (s.declaration != nullptr) {
+    for (const D3DVERTEXELEMENT9& e : s.declaration->elements) elements[count++] = e;
+  }
+  bool changed = copyBytesIfDifferent(d.fvf, s.fvf);
+  changed |= copyBytesIfDifferent(d.declarationCount, count);
+  changed |= copyBytesIfDifferent(d.declaration, elements);
+  return changed;
+}
+
+bool refreshShaders(DrawSnapshot& d, const DeviceState& s) {
+  const ShaderProgram* const vertex = s.vertexShader != nullptr ? s.vertexShader->code.program.get() : nullptr;
+  const ShaderProgram* const pixel = s.pixelShader != nullptr ? s.pixelShader->code.program.get() : nullptr;
+  bool changed = copyBytesIfDifferent(d.vertexShader, vertex);
+  changed |= copyBytesIfDifferent(d.pixelShader, pixel);
+  return changed;
+}
+
 // Brings the device's draw snapshot up to date with everything in force
 // besides the geometry, which each draw call fills in: the blocks a setter
-// changed since the last draw, each with a fresh version, then what every
-// draw refills (the streams and the geometry's defaults).
+// touched since the last draw, each with a fresh version when it holds
+// something else now, then what every draw refills (the streams and the
+// geometry's defaults).
 DrawSnapshot& currentSnapshot(IDirect3DDevice9& device) {
   if (!device.drawState) device.drawState = std::make_unique<DrawSnapshot>();
   DrawSnapshot& d = *device.drawState;
   const DeviceState& s = device.state;
   const uint32_t stale = device.staleDrawState;
   device.staleDrawState = 0;
+  SnapshotVersions& v = d.versions;
   if (stale & IDirect3DDevice9::kStaleRenderStates) {
-    std::copy(std::begin(s.renderStates), std::end(s.renderStates), d.renderStates);
-    d.versions.renderStates = freshVersion();
+    renumber(v.renderStates, copyIfDifferent(d.renderStates, s.renderStates, kRenderStateCount));
   }
-  if (stale & IDirect3DDevice9::kStaleStages) {
-    for (int stage = 0; stage < kRasterStageCount; ++stage) {
-      std::copy(std::begin(s.stageStates[stage]), std::end(s.stageStates[stage]), d.stageStates[stage]);
-      std::copy(std::begin(s.samplerStates[stage]), std::end(s.samplerStates[stage]), d.samplerStates[stage]);
-    }
-    d.versions.stages = freshVersion();
-  }
-  if (stale & IDirect3DDevice9::kStaleTextures) {
-    for (int stage = 0; stage < kRasterStageCount; ++stage) d.textures[stage] = textureView(s.textures[stage]);
-    d.versions.textures = freshVersion();
-  }
-  if (stale & IDirect3DDevice9::kStaleTargets) {
-    d.renderTarget = surfaceView(s.renderTarget);
-    d.depthStencil = surfaceView(s.depthStencil);
-    d.viewport = s.viewport;
-    d.versions.targets = freshVersion();
-  }
-  if (stale & IDirect3DDevice9::kStaleTransforms) {
-    d.world = s.world;
-    d.view = s.view;
-    d.projection = s.projection;
-    d.versions.transforms = freshVersion();
-  }
-  if (stale & IDirect3DDevice9::kStaleLights) {
-    d.lightCount = 0;
-    for (const LightSlot& light : s.lights) {
-      if (light.enabled && d.lightCount < kRasterMaxLights) d.lights[d.lightCount++] = light.light;
-    }
-    d.material = s.material;
-    d.versions.lights = freshVersion();
-  }
-  if (stale & IDirect3DDevice9::kStaleLayout) {
-    d.fvf = s.fvf;
-    d.declarationCount = 0;
-    if (s.declaration != nullptr) {
-      for (const D3DVERTEXELEMENT9& e : s.declaration->elements) d.declaration[d.declarationCount++] = e;
-    }
-    d.versions.layout = freshVersion();
-  }
-  if (stale & IDirect3DDevice9::kStaleShaders) {
-    d.vertexShader = s.vertexShader != nullptr ? s.vertexShader->code.program.get() : nullptr;
-    d.pixelShader = s.pixelShader != nullptr ? s.pixelShader->code.program.get() : nullptr;
-    d.versions.shaders = freshVersion();
-  }
+  if (stale & IDirect3DDevice9::kStaleStages) renumber(v.stages, refreshStages(d, s));
+  if (stale & IDirect3DDevice9::kStaleTextures) renumber(v.textures, refreshTextures(device, d));
+  if (stale & IDirect3DDevice9::kStaleTargets) renumber(v.targets, refreshTargets(d, s));
+  if (stale & IDirect3DDevice9::kStaleTransforms) renumber(v.transforms, refreshTransforms(d, s));
+  if (stale & IDirect3DDevice9::kStaleLights) renumber(v.lights, refreshLights(d, s));
+  if (stale & IDirect3DDevice9::kStaleLayout) renumber(v.layout, refreshLayout(d, s));
+  if (stale & IDirect3DDevice9::kStaleShaders) renumber(v.shaders, refreshShaders(d, s));
   // The constants are read in place; only their versions move.
   d.vertexConstants = &s.vertexConstants[0][0];
   d.vertexConstantsInUse = s.vertexConstantsInUse;

@@ -52,6 +52,7 @@ D3DLIGHT9 defaultLight() {
 
 void IDirect3DDevice9::setDefaultStates() {
   staleDrawState = kStaleAll;
+  ++vertexConstantChanges;
   state = DeviceState{};
   writeDefaultRenderStates(state.renderStates, presentParams.EnableAutoDepthStencil != 0);
   for (int stage = 0; stage < kMaxTextureStages; ++stage) {
@@ -328,6 +329,7 @@ HRESULT IDirect3DDevice9::SetVertexShaderConstantF(UINT start, const float* data
   std::memcpy(state.vertexConstants[start], data, bytes);
   state.vertexConstantsInUse = std::max<uint32_t>(state.vertexConstantsInUse, start + count);
   staleDrawState |= kStaleVertexConstants;
+  ++vertexConstantChanges;
   return D3D_OK;
 }
 

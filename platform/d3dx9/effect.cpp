@@ -36,6 +36,13 @@ ID3DXEffect::ID3DXEffect(IDirect3DDevice9* owner, EffectText effectText) : devic
     p.decl = decl;
     parameters.push_back(p);
   }
+  for (const EffectTechniqueText& technique : text.techniques) {
+    std::vector<std::string>& labels = passLabels.emplace_back();
+    for (size_t pass = 0; pass < technique.passes.size(); ++pass) {
+      const std::string& name = technique.passes[pass].name;
+      labels.push_back(technique.name + "/" + (name.empty() ? std::to_string(pass) : name));
+    }
+  }
 }
 
 ID3DXEffect::~ID3DXEffect() {
@@ -93,8 +100,10 @@ int ID3DXEffect::findTechnique(D3DXHANDLE handle) const {
 
 EffectParameter* ID3DXEffect::findParameter(D3DXHANDLE handle) {
   if (handle == nullptr) return nullptr;
+  // strcmp stops at the first differing character, which for most names of
+  // an effect is the first: the look-up runs for every parameter set.
   for (EffectParameter& p : parameters) {
-    if (p.decl.name == handle) return &p;
+    if (std::strcmp(p.decl.name.c_str(), handle) == 0) return &p;
   }
   return nullptr;
 }
@@ -182,6 +191,7 @@ HRESULT ID3DXEffect::SetMatrix(D3DXHANDLE parameter, const D3DXMATRIX* matrix) {
   EffectParameter* p = findParameter(parameter);
   if (p == nullptr || matrix == nullptr || p->decl.type == EffectParamType::kTexture) return D3DERR_INVALIDCALL;
   std::memcpy(p->values, matrix->m, sizeof p->values);
+  ++p->version;
   return D3D_OK;
 }
 
@@ -190,6 +200,7 @@ HRESULT ID3DXEffect::SetVector(D3DXHANDLE parameter, const D3DXVECTOR4* vector) 
   if (p == nullptr || vector == nullptr || p->decl.type == EffectParamType::kTexture) return D3DERR_INVALIDCALL;
   const float v[4] = {vector->x, vector->y, vector->z, vector->w};
   std::memcpy(p->values, v, sizeof v);
+  ++p->version;
   return D3D_OK;
 }
 
@@ -208,6 +219,7 @@ HRESULT ID3DXEffect::SetInt(D3DXHANDLE parameter, INT value) {
   // A DWORD parameter keeps the bits; as a shader constant it reads as a number.
   std::memcpy(&p->values[1], &value, sizeof value);
   p->values[0] = static_cast<float>(value);
+  ++p->version;
   return D3D_OK;
 }
 
@@ -254,12 +266,25 @@ void ID3DXEffect::loadVertexConstant(const EffectAssignment& a) {
   device->SetVertexShaderConstantF(a.index, registers, a.registerCount);
 }
 
+bool ID3DXEffect::constantsHeld(size_t assignmentCount, UINT pass) {
+  if (loadedTechnique == currentTechnique && loadedPass == pass &&
+      loadedConstantChanges == device->vertexConstantChanges) {
+    return true;
+  }
+  loadedTechnique = currentTechnique;
+  loadedPass = pass;
+  loadedVersions.assign(assignmentCount, 0);
+  return false;
+}
+
 HRESULT ID3DXEffect::Pass(UINT pass) {
   if (!begun) return D3DERR_INVALIDCALL;
   const EffectTechniqueText& technique = text.techniques[currentTechnique];
   if (pass >= technique.passes.size()) return D3DERR_INVALIDCALL;
   const EffectPassText& p = technique.passes[pass];
-  for (const EffectAssignment& a : p.assignments) {
+  const bool held = constantsHeld(p.assignments.size(), pass);
+  for (size_t i = 0; i < p.assignments.size(); ++i) {
+    const EffectAssignment& a = p.assignments[i];
     DWORD value = a.value;
     if (a.parameter >= 0 && parameters[a.parameter].decl.type == EffectParamType::kDword) {
       std::memcpy(&value, &parameters[a.parameter].values[1], sizeof value);
@@ -277,9 +302,14 @@ HRESULT ID3DXEffect::Pass(UINT pass) {
       case EffectAssignment::kTexture:
         device->SetTexture(a.index, parameters[a.parameter].texture);
         break;
-      case EffectAssignment::kVertexConstant:
+      case EffectAssignment::kVertexConstant: {
+        // A literal's version stays 0: loaded once while the registers hold.
+        const uint32_t version = a.parameter >= 0 ? parameters[a.parameter].version : 0;
+        if (held && loadedVersions[i] == version) break;
         loadVertexConstant(a);
+        loadedVersions[i] = version;
         break;
+      }
       case EffectAssignment::kVertexShader:
         device->SetVertexShader(a.shader >= 0 ? vertexShaders[a.shader] : nullptr);
         break;
@@ -288,7 +318,8 @@ HRESULT ID3DXEffect::Pass(UINT pass) {
         break;
     }
   }
-  device->effectPass = technique.name + "/" + (p.name.empty() ? std::to_string(pass) : p.name);
+  loadedConstantChanges = device->vertexConstantChanges;
+  device->effectPass = passLabels[currentTechnique][pass];
   return D3D_OK;
 }
 

@@ -23,6 +23,7 @@ struct EffectParameter {
   EffectParamDecl decl;
   float values[16] = {};
   IDirect3DTexture9* texture = nullptr;  // the effect holds one reference
+  uint32_t version = 0;                  // moves with every value set
 };
 
 class ID3DXEffect {
@@ -61,6 +62,9 @@ class ID3DXEffect {
   EffectParameter* findParameter(D3DXHANDLE handle);
   bool techniqueValid(int technique) const;
   void loadVertexConstant(const EffectAssignment& a);
+  // Whether the registers still hold what `pass` loaded when it last ran;
+  // when not, it becomes the pass whose loads are tracked.
+  bool constantsHeld(size_t assignmentCount, UINT pass);
   void releaseFoundShaders();
 
   RefCount refs;
@@ -69,7 +73,17 @@ class ID3DXEffect {
   std::vector<EffectParameter> parameters;
   std::vector<IDirect3DVertexShader9*> vertexShaders;  // by shader index; null for pixel shaders
   std::vector<IDirect3DPixelShader9*> pixelShaders;
+  // "technique/pass" of each pass, made once for the device's draw records.
+  std::vector<std::vector<std::string>> passLabels;
   int currentTechnique = 0;
+  // The pass whose vertex constants were loaded last, the parameter version
+  // each of its assignments loaded (by assignment), and the device's count of
+  // constant changes just after: while that count stands, the registers still
+  // hold them and a parameter of the same version is not loaded again.
+  int loadedTechnique = -1;
+  UINT loadedPass = 0;
+  std::vector<uint32_t> loadedVersions;
+  uint64_t loadedConstantChanges = 0;
   bool begun = false;
   // The shaders bound when Begin ran, held until End binds them again.
   IDirect3DVertexShader9* foundVertexShader = nullptr;

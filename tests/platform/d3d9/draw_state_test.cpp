@@ -86,7 +86,8 @@ class DrawStateTest : public DeviceTest {
 TEST_F(DrawStateTest, EveryChangeBetweenDrawsReachesTheNext) {
   IDirect3DTexture9* red = solidTexture(0xFFFF0000u);
   IDirect3DTexture9* blue = solidTexture(0xFF0000FFu);
-  IDirect3DTexture9* target = nullptr;  // made by the render-target case
+  IDirect3DTexture9* target = nullptr;       // made by the render-target case
+  IDirect3DTexture9* replacement = nullptr;  // made by the released-texture case
   D3DMATRIX away{};
   away._11 = away._22 = away._33 = away._44 = 1.0f;
   away._41 = 10.0f;
@@ -126,6 +127,20 @@ TEST_F(DrawStateTest, EveryChangeBetweenDrawsReachesTheNext) {
          device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
        },
        [&] { device->SetTexture(0, blue); }, kBlue},
+      {"texture made where a released one was",
+       [&] {
+         IDirect3DTexture9* passing = solidTexture(0xFFFF0000u);
+         device->SetTexture(0, passing);
+         passing->Release();  // the device's binding keeps it until the change
+         device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+         device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+       },
+       [&] {
+         device->SetTexture(0, nullptr);
+         replacement = solidTexture(0xFF0000FFu);
+         device->SetTexture(0, replacement);
+       },
+       kBlue},
       {"sampler state", [] {}, [&] { device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR); }, kGreen},
       {"viewport", [] {},
        [&] {
@@ -196,6 +211,11 @@ TEST_F(DrawStateTest, EveryChangeBetweenDrawsReachesTheNext) {
       target->Release();  // a default-pool texture goes before Reset
       target = nullptr;
     }
+    if (replacement != nullptr) {
+      device->SetTexture(0, nullptr);
+      EXPECT_EQ(replacement->Release(), 0u);
+      replacement = nullptr;
+    }
   }
   device->SetTexture(0, nullptr);
   device->SetPixelShader(nullptr);
@@ -222,7 +242,8 @@ TEST_F(DrawStateTest, LayoutChangeBetweenDraws) {
 
 // Each setter given the value in force leaves its block's version as it was
 // (so the draw copies nothing and the rasteriser keeps its set-ups); another
-// value moves the version.
+// value moves the version; a value changed and put back before the next draw
+// leaves it too.
 TEST_F(DrawStateTest, SettingWhatIsInForceKeepsTheBlockVersion) {
   IDirect3DTexture9* textures[2] = {solidTexture(0xFFFF0000u), solidTexture(0xFF0000FFu)};
   IDirect3DPixelShader9* pixelShaders[2] = {};
@@ -263,7 +284,12 @@ TEST_F(DrawStateTest, SettingWhatIsInForceKeepsTheBlockVersion) {
       {"viewport", [&](int i) { device->SetViewport(&viewports[i]); }, &SnapshotVersions::targets},
       {"transform", [&](int i) { device->SetTransform(D3DTS_WORLD, &matrices[i]); }, &SnapshotVersions::transforms},
       {"material", [&](int i) { device->SetMaterial(&materials[i]); }, &SnapshotVersions::lights},
-      {"light", [&](int i) { device->SetLight(0, &lights[i]); }, &SnapshotVersions::lights},
+      {"light",
+       [&](int i) {
+         device->SetLight(0, &lights[i]);
+         device->LightEnable(0, TRUE);  // a light off is not drawn with
+       },
+       &SnapshotVersions::lights},
       {"light enable", [&](int i) { device->LightEnable(1, i); }, &SnapshotVersions::lights},
       {"vertex format", [&](int i) { device->SetFVF(D3DFVF_XYZ | (i ? 0 : D3DFVF_DIFFUSE)); },
        &SnapshotVersions::layout},
@@ -285,7 +311,15 @@ TEST_F(DrawStateTest, SettingWhatIsInForceKeepsTheBlockVersion) {
     EXPECT_EQ(device->drawState->versions.*c.block, first);
     c.set(1);
     ASSERT_EQ(draw(), D3D_OK);
-    EXPECT_NE(device->drawState->versions.*c.block, first);
+    const uint64_t second = device->drawState->versions.*c.block;
+    EXPECT_NE(second, first);
+    // The constants are read in place rather than kept in the snapshot, so
+    // any write moves their version.
+    if (c.block == &SnapshotVersions::vertexConstants || c.block == &SnapshotVersions::pixelConstants) continue;
+    c.set(0);
+    c.set(1);
+    ASSERT_EQ(draw(), D3D_OK);
+    EXPECT_EQ(device->drawState->versions.*c.block, second);
   }
   ASSERT_EQ(device->EndScene(), D3D_OK);
   device->SetTexture(0, nullptr);

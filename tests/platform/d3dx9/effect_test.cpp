@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "tests/platform/d3d9/device_fixture.h"
@@ -252,6 +253,64 @@ TEST_F(EffectTest, TwoPassTechniqueAppliesEachPass) {
   EXPECT_EQ(effect->Pass(2), D3DERR_INVALIDCALL);
   effect->End();
   device->SetVertexShader(nullptr);
+  EXPECT_EQ(effect->Release(), 0u);
+}
+
+// A pass loads again only the constants whose parameter was set since it
+// last ran, while the registers still hold what it loaded; whatever else
+// wrote them, a reset or another pass in between makes it load them all.
+TEST_F(EffectTest, PassReloadsConstantsWhenTheRegistersMayHoldOtherValues) {
+  ID3DXEffect* effect = create(device, kEffect);
+  ASSERT_NE(effect, nullptr);
+  D3DXMATRIX world{};
+  for (int i = 0; i < 16; ++i) world.m[i / 4][i % 4] = static_cast<float>(i + 1);
+  const float stray[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+  // The light's x in c4, the literal in c5 and the matrix's _12 (transposed into c1.x).
+  const auto registersRight = [&] {
+    float c[6][4] = {};
+    device->GetVertexShaderConstantF(0, &c[0][0], 6);
+    return c[4][0] == 7.0f && c[5][0] == 1.57f && c[1][0] == world._12;
+  };
+  const struct Case {
+    const char* name;
+    std::function<void()> between;  // after a pass that loaded everything
+  } kCases[] = {
+      {"nothing", [] {}},
+      {"one matrix element set", [&] {
+         world._12 = 42.0f;
+         effect->SetMatrix("matWorld", &world);
+       }},
+      {"the light written by another", [&] { device->SetVertexShaderConstantF(4, stray, 1); }},
+      {"the literal written by another", [&] { device->SetVertexShaderConstantF(5, stray, 1); }},
+      {"the device reset", [&] { ASSERT_EQ(device->Reset(&params), D3D_OK); }},
+      {"another technique's pass", [&] {
+         effect->End();
+         effect->SetTechnique("Fallback");
+         effect->Begin(nullptr, 0);
+         effect->Pass(0);
+         device->SetVertexShaderConstantF(5, stray, 1);
+         effect->End();
+         effect->SetTechnique("Shaders");
+         effect->Begin(nullptr, 0);
+       }},
+  };
+  const D3DXVECTOR4 light{7.0f, 8.0f, 9.0f, 0.0f};
+  ASSERT_EQ(effect->SetVector("Light", &light), D3D_OK);
+  ASSERT_EQ(effect->SetTechnique("Shaders"), D3D_OK);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(effect->SetMatrix("matWorld", &world), D3D_OK);
+    ASSERT_EQ(effect->Begin(nullptr, 0), D3D_OK);
+    ASSERT_EQ(effect->Pass(0), D3D_OK);
+    EXPECT_TRUE(registersRight());
+    c.between();
+    ASSERT_EQ(effect->Pass(0), D3D_OK);
+    EXPECT_TRUE(registersRight());
+    effect->End();
+  }
+  device->SetTexture(0, nullptr);
+  device->SetVertexShader(nullptr);
+  device->SetPixelShader(nullptr);
   EXPECT_EQ(effect->Release(), 0u);
 }
 

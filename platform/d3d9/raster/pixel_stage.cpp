@@ -7,6 +7,7 @@
 
 #include "platform/d3d9/raster/depth_stencil_lanes.h"
 #include "platform/d3d9/raster/output_merger.h"
+#include "platform/d3d9/raster/pair_weights.h"
 #include "platform/d3d9/raster/screen_quad_combine.h"
 #include "platform/d3d9/raster/simd.h"
 #include "platform/d3d9/raster/texture_stages.h"
@@ -263,15 +264,7 @@ struct PairShader {
   // interpolate() over the pair's lanes.
   KRO_AVX2 void interpolate(WideLanes l1, WideLanes l2, WideLanes* attr) const {
     WideLanes p1 = l1, p2 = l2;
-    if (!p.affine) {
-      const WideLanes along1 = _mm256_mul_ps(l1, wideSplat(invW10));
-      const WideLanes along2 = _mm256_mul_ps(l2, wideSplat(invW20));
-      const WideLanes iw = _mm256_add_ps(_mm256_add_ps(wideSplat(t.invW[0]), along1), along2);
-      const WideLanes valid = _mm256_and_ps(_mm256_cmp_ps(iw, _mm256_setzero_ps(), _CMP_GT_OQ),
-                                            _mm256_cmp_ps(iw, wideSplat(INFINITY), _CMP_LT_OQ));
-      p1 = _mm256_blendv_ps(l1, _mm256_div_ps(_mm256_mul_ps(l1, wideSplat(t.invW[1])), iw), valid);
-      p2 = _mm256_blendv_ps(l2, _mm256_div_ps(_mm256_mul_ps(l2, wideSplat(t.invW[2])), iw), valid);
-    }
+    if (!p.affine) perspectiveWeights(t, invW10, invW20, l1, l2, p1, p2);
     const uint8_t* const shaded = ctx.shadedAttributes;
     const uint32_t count = ctx.shadedAttributeCount;
     uint32_t i = 0;
@@ -294,14 +287,8 @@ struct PairShader {
   // neither pays a second call.
   KRO_AVX2 __attribute__((always_inline)) void shadePair(int qxA, int qyA, int qxB, int qyB, uint32_t mask) {
     const bool sideBySide = qyB == qyA && qxB == qxA + 2;
-    const WideInts laneX = _mm256_setr_epi32(0, 1, 0, 1, 0, 1, 0, 1), laneY = _mm256_setr_epi32(0, 0, 1, 1, 0, 0, 1, 1);
-    const WideInts quadX = _mm256_set_m128i(_mm_set1_epi32(qxB), _mm_set1_epi32(qxA));
-    const WideInts quadY = _mm256_set_m128i(_mm_set1_epi32(qyB), _mm_set1_epi32(qyA));
-    const WideLanes px = _mm256_cvtepi32_ps(_mm256_add_epi32(quadX, laneX));
-    const WideLanes py = _mm256_cvtepi32_ps(_mm256_add_epi32(quadY, laneY));
-    const WideLanes dx = _mm256_sub_ps(px, wideSplat(t.x0)), dy = _mm256_sub_ps(py, wideSplat(t.y0));
-    const WideLanes l1 = _mm256_add_ps(_mm256_mul_ps(wideSplat(t.l1dx), dx), _mm256_mul_ps(wideSplat(t.l1dy), dy));
-    const WideLanes l2 = _mm256_add_ps(_mm256_mul_ps(wideSplat(t.l2dx), dx), _mm256_mul_ps(wideSplat(t.l2dy), dy));
+    WideLanes l1, l2;
+    pairBarycentrics(t, qxA, qyA, qxB, qyB, l1, l2);
     // The plain loop's draws test nothing after shading (lateDepth is off).
     const bool late = Path == QuadPath::kShaderPairs && ctx.lateDepth;
     const bool tested = depthPairs || depthQuads;
@@ -315,14 +302,7 @@ struct PairShader {
     if (mask == 0) return;
     uint32_t maskA = mask & 0xFu, maskB = mask >> 4;
     WideLanes w1 = l1, w2 = l2;
-    if (maskA == 0 || maskB == 0) {
-      // One quad left: it fills both halves. The copy's lanes are written
-      // nowhere, but it picks the same texture levels as the quad and reads
-      // the same texels, where the empty quad's weights, outside the
-      // triangle, could reach any level or none.
-      w1 = maskA ? _mm256_permute2f128_ps(l1, l1, 0x00) : _mm256_permute2f128_ps(l1, l1, 0x11);
-      w2 = maskA ? _mm256_permute2f128_ps(l2, l2, 0x00) : _mm256_permute2f128_ps(l2, l2, 0x11);
-    }
+    fillEmptyQuad(maskA, maskB, w1, w2);
     if (!planesMade) makePlanes();
     WideLanes attr[kMaxAttributes];
     interpolate(w1, w2, attr);

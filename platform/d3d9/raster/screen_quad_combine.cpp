@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "platform/d3d9/raster/output_merger.h"
+#include "platform/d3d9/raster/pair_weights.h"
 #include "platform/d3d9/raster/texture_sampler.h"
 #include "platform/d3d9/shader/program.h"
 
@@ -92,31 +93,12 @@ KRO_AVX2 void CombinePairs::split(int qxA, int qyA, int qxB, int qyB, uint32_t m
 }
 
 KRO_AVX2 void CombinePairs::shade(int qxA, int qyA, int qxB, int qyB, uint32_t mask) {
-  const WideInts laneX = _mm256_setr_epi32(0, 1, 0, 1, 0, 1, 0, 1), laneY = _mm256_setr_epi32(0, 0, 1, 1, 0, 0, 1, 1);
-  const WideInts quadX = _mm256_set_m128i(_mm_set1_epi32(qxB), _mm_set1_epi32(qxA));
-  const WideInts quadY = _mm256_set_m128i(_mm_set1_epi32(qyB), _mm_set1_epi32(qyA));
-  const WideLanes px = _mm256_cvtepi32_ps(_mm256_add_epi32(quadX, laneX));
-  const WideLanes py = _mm256_cvtepi32_ps(_mm256_add_epi32(quadY, laneY));
-  const WideLanes dx = _mm256_sub_ps(px, wideSplat(t.x0)), dy = _mm256_sub_ps(py, wideSplat(t.y0));
-  WideLanes l1 = _mm256_add_ps(_mm256_mul_ps(wideSplat(t.l1dx), dx), _mm256_mul_ps(wideSplat(t.l1dy), dy));
-  WideLanes l2 = _mm256_add_ps(_mm256_mul_ps(wideSplat(t.l2dx), dx), _mm256_mul_ps(wideSplat(t.l2dy), dy));
+  WideLanes l1, l2;
+  pairBarycentrics(t, qxA, qyA, qxB, qyB, l1, l2);
   const uint32_t maskA = mask & 0xFu, maskB = mask >> 4;
-  if (maskA == 0 || maskB == 0) {
-    // One quad: it fills both halves, so the empty one's weights, outside
-    // the triangle, never reach the sampler (the shader path does the same).
-    l1 = maskA ? _mm256_permute2f128_ps(l1, l1, 0x00) : _mm256_permute2f128_ps(l1, l1, 0x11);
-    l2 = maskA ? _mm256_permute2f128_ps(l2, l2, 0x00) : _mm256_permute2f128_ps(l2, l2, 0x11);
-  }
+  fillEmptyQuad(maskA, maskB, l1, l2);
   WideLanes p1 = l1, p2 = l2;
-  if (!affine) {
-    const WideLanes along1 = _mm256_mul_ps(l1, wideSplat(invW10));
-    const WideLanes along2 = _mm256_mul_ps(l2, wideSplat(invW20));
-    const WideLanes iw = _mm256_add_ps(_mm256_add_ps(wideSplat(t.invW[0]), along1), along2);
-    const WideLanes valid = _mm256_and_ps(_mm256_cmp_ps(iw, _mm256_setzero_ps(), _CMP_GT_OQ),
-                                          _mm256_cmp_ps(iw, wideSplat(INFINITY), _CMP_LT_OQ));
-    p1 = _mm256_blendv_ps(l1, _mm256_div_ps(_mm256_mul_ps(l1, wideSplat(t.invW[1])), iw), valid);
-    p2 = _mm256_blendv_ps(l2, _mm256_div_ps(_mm256_mul_ps(l2, wideSplat(t.invW[2])), iw), valid);
-  }
+  if (!affine) perspectiveWeights(t, invW10, invW20, l1, l2, p1, p2);
   WideLanes attr[kPlaneCount];
   for (int i = 0; i < kPlaneCount; ++i) {
     const WideLanes along1 = _mm256_mul_ps(p1, wideSplat(d1[i]));

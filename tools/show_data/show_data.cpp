@@ -1,6 +1,7 @@
 #include "tools/show_data/show_data.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -21,23 +22,32 @@ const std::vector<ShowFileGroup>& showFileGroups() {
   return groups;
 }
 
-namespace {
-
-const ShowFileGroup* findGroup(const std::string& name) {
+const ShowFileGroup* findShowFileGroup(const std::string& name) {
   for (const ShowFileGroup& group : showFileGroups())
     if (name == group.name) return &group;
   return nullptr;
 }
 
+namespace {
+
+// mkdtemp makes its folder 0700 whatever the umask; the finished folder takes
+// the mode any new folder would, so that other users can read the data.
+bool giveUsualFolderMode(const std::string& folder) {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return chmod(folder.c_str(), 0777 & ~mask) == 0;
+}
+
 }  // namespace
 
-bool writeShowData(const std::string& folder, const std::vector<std::string>& names, FILE* log) {
+bool writeShowData(const std::string& folder, const std::vector<std::string>& names, FILE* log,
+                   void (*madeTemporary)(const std::string& path)) {
   std::vector<const ShowFileGroup*> chosen;
   if (names.empty()) {
     for (const ShowFileGroup& group : showFileGroups()) chosen.push_back(&group);
   } else {
     for (const std::string& name : names) {
-      const ShowFileGroup* group = findGroup(name);
+      const ShowFileGroup* group = findShowFileGroup(name);
       if (group == nullptr) return false;
       chosen.push_back(group);
     }
@@ -46,6 +56,7 @@ bool writeShowData(const std::string& folder, const std::vector<std::string>& na
   if (folder.empty() || std::filesystem::exists(folder, error) || error) return false;
   std::string temporary = (folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder) + ".part-XXXXXX";
   if (mkdtemp(temporary.data()) == nullptr) return false;
+  if (madeTemporary != nullptr) madeTemporary(temporary);
   bool ok = true;
   for (const ShowFileGroup* group : chosen) {
     const auto start = std::chrono::steady_clock::now();
@@ -56,6 +67,7 @@ bool writeShowData(const std::string& folder, const std::vector<std::string>& na
     }
     if (!ok) break;
   }
+  if (ok) ok = giveUsualFolderMode(temporary);
   if (ok) {
     std::filesystem::rename(temporary, folder, error);
     ok = !error;

@@ -18,11 +18,17 @@ struct ShowFileGroup {
 // The groups in the order they are written.
 const std::vector<ShowFileGroup>& showFileGroups();
 
+// The group of that name; null when there is none.
+const ShowFileGroup* findShowFileGroup(const std::string& name);
+
 // Writes the groups named (all when names is empty) into a new folder: the files
-// go to a temporary folder beside it, renamed to folder once all are written.
-// False, with nothing left behind, when folder exists, a name is unknown or a
-// group fails. When log is given, one line per group tells its time.
-bool writeShowData(const std::string& folder, const std::vector<std::string>& names, FILE* log = nullptr);
+// go to a temporary folder beside it, renamed to folder once all are written,
+// with the mode a new folder takes under the process's umask. False, with
+// nothing left behind, when folder exists, a name is unknown or a group fails.
+// When log is given, one line per group tells its time; madeTemporary, when
+// given, is told the temporary folder's path before anything is written in it.
+bool writeShowData(const std::string& folder, const std::vector<std::string>& names, FILE* log = nullptr,
+                   void (*madeTemporary)(const std::string& path) = nullptr);
 
 // The group writers.
 bool writeShowPictures(const std::string& folder);

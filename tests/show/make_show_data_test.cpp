@@ -89,7 +89,7 @@ int exitCode(const ToolRun& run) { return WIFEXITED(run.status) ? WEXITSTATUS(ru
 
 // Command lines answered without writing anything: help on stdout, refusals
 // with what is wrong and the usage on stderr.
-TEST(MakeShowData, AnswersWithoutWritingWhatItDoesNotWrite) {
+TEST(MakeShowData, HelpAndRefusalsWriteNothing) {
   struct Case {
     std::vector<std::string> arguments;
     int exitCode;

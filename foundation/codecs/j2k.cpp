@@ -173,11 +173,11 @@ bool toImage(const opj_image_t* image, uint8_t alphaMode, Image* out) {
   const size_t count = size_t(width) * height;
   uint8_t* pixels = static_cast<uint8_t*>(std::malloc(count * (n == 1 ? 1 : 4)));
   if (!pixels) return false;
-  const ByteScale red(comps[0]);
   if (n == 1) {
-    for (size_t i = 0; i < count; ++i) pixels[i] = red(comps[0].data[i]);
+    const ByteScale grey(comps[0]);
+    for (size_t i = 0; i < count; ++i) pixels[i] = grey(comps[0].data[i]);
   } else {
-    const ByteScale green(comps[1]), blue(comps[2]), alpha(comps[n - 1]);
+    const ByteScale red(comps[0]), green(comps[1]), blue(comps[2]), alpha(comps[n - 1]);
     for (size_t i = 0; i < count; ++i) {
       uint8_t* p = pixels + 4 * i;
       p[0] = red(comps[0].data[i]);

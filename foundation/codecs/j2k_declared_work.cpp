@@ -16,7 +16,9 @@ constexpr uint32_t kCod = 0xFF52;
 constexpr uint32_t kCoc = 0xFF53;
 constexpr uint32_t kMaxComponents = 4;
 constexpr uint32_t kMaxLevels = 32;
-// SOT (12 bytes) and SOD (2).
+// Each tile has a tile-part at least: SOT (12 bytes) and SOD (2). OpenJPEG
+// sets up every declared tile while reading the header: a 586-byte frame
+// declaring 58,256 tiles once kept it busy for 10 s.
 constexpr uint64_t kMinTileBytes = 14;
 // OpenJPEG keeps every sample as a 32-bit integer.
 constexpr uint64_t kSampleBytes = 4;
@@ -230,7 +232,9 @@ bool declaredWorkFits(const uint8_t* data, size_t size) {
   applyHeader(mainHeader, g.components, codings);
 
   // Every tile as the main header codes it, the picture's samples beside the
-  // largest tile's records.
+  // largest tile's records. Each packet (of a layer, resolution, component and
+  // precinct) takes a byte at least, its header, so a stream holds no more
+  // packets than bytes; OpenJPEG walks every declared one.
   uint64_t packets = 0, largestTile = 0;
   for (uint64_t t = 0; t < tiles; ++t) {
     const TileWork work = tileWork(g, t, codings);

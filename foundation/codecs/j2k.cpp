@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "foundation/file_bytes.h"
+#include "foundation/codecs/j2k_declared_work.h"
 #include "foundation/codecs/picture_file_size.h"
 
 namespace kro {
@@ -16,6 +17,8 @@ namespace kro {
 namespace {
 
 constexpr uint8_t kCodeStreamStart[4] = {0xFF, 0x4F, 0xFF, 0x51};
+// The widest sample a code stream can declare.
+constexpr uint32_t kMaxPrecision = 38;
 
 // A byte buffer as an OpenJPEG stream: read for decoding, grown for encoding.
 struct MemoryStream {
@@ -128,57 +131,34 @@ bool layoutSupported(const opj_image_t* image) {
   for (uint32_t c = 0; c < n; ++c) {
     const opj_image_comp_t& comp = image->comps[c];
     if (comp.dx != 1 || comp.dy != 1 || comp.w != width || comp.h != height) return false;
+    if (comp.prec == 0 || comp.prec > kMaxPrecision) return false;
   }
   return true;
 }
 
-// OpenJPEG's work follows what the SIZ segment declares, not what the stream
-// holds: a 586-byte frame declaring 21 x 524,297 pixels in 58,256 tiles of
-// 21 x 9 kept it busy for 10 s, 6 s of them in reading the header (set-up of
-// every tile) and the rest in zeroed per-tile buffers. So the declared work is
-// read from SIZ and bounded by the stream's length before OpenJPEG sees it.
-// Tiles: each tile has at least one tile-part, an SOT marker segment (12 bytes)
-// and an SOD marker (2), so a stream of L bytes holds at most L / 14 tiles; this
-// refuses no whole picture.
-constexpr uint64_t kMinTileBytes = 14;
-// Samples: a picture with any content needs a stream byte per ~150 samples at
-// most (a smooth gradient coded losslessly: 118-138 samples per byte; our
-// encoder at a 1 % budget: 100-133), and only flat areas compress further (a
-// flat 1024 x 1024 RGB picture takes 169 bytes). So up to 2^20 samples
-// (1024 x 1024 grey, 512 x 512 RGBA, 640 x 480 RGB) decode whatever the length,
-// and beyond that a stream must hold a byte per 1,024 samples. Only a large
-// picture that is flat almost everywhere is refused, and a few-KB stream
-// declares at most a few million samples.
-constexpr uint64_t kFreeSamples = uint64_t(1) << 20;
-constexpr uint64_t kSamplesPerByte = 1024;
-// SIZ follows the start marker: FF 51, its length, capabilities, then the
-// 32-bit picture and tile grid fields and the 16-bit component count.
-constexpr size_t kSizEnd = 4 + 2 + 2 + 32 + 2;
+// A component's samples as bytes, as a viewer shows them: signed samples are
+// shifted to unsigned, and samples of other than 8 bits are scaled from
+// 0 .. 2^p - 1 to 0 .. 255, to the nearest. 8-bit unsigned samples pass as
+// they are.
+class ByteScale {
+ public:
+  explicit ByteScale(const opj_image_comp_t& comp)
+      : plain_(comp.prec == 8 && !comp.sgnd),
+        offset_(comp.sgnd ? int64_t(1) << (comp.prec - 1) : 0),
+        top_((int64_t(1) << comp.prec) - 1) {}
 
-uint32_t readJ2kBig32(const uint8_t* p) {
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
-uint64_t ceilDiv(uint64_t a, uint64_t b) { return (a + b - 1) / b; }
-
-// data starts with the code stream start (FF 4F FF 51) and holds size bytes.
-bool declaredWorkFits(const uint8_t* data, size_t size) {
-  if (size < kSizEnd) return false;
-  const uint8_t* const siz = data + 8;
-  const uint64_t right = readJ2kBig32(siz), bottom = readJ2kBig32(siz + 4);
-  const uint64_t left = readJ2kBig32(siz + 8), top = readJ2kBig32(siz + 12);
-  const uint64_t tileWidth = readJ2kBig32(siz + 16), tileHeight = readJ2kBig32(siz + 20);
-  const uint64_t tileLeft = readJ2kBig32(siz + 24), tileTop = readJ2kBig32(siz + 28);
-  const uint64_t components = (uint32_t(siz[32]) << 8) | siz[33];
-  if (left >= right || top >= bottom || tileWidth == 0 || tileHeight == 0 || tileLeft > left ||
-      tileTop > top || components == 0) {
-    return false;
+  uint8_t operator()(int32_t sample) const {
+    if (plain_) return uint8_t(sample);
+    int64_t v = int64_t(sample) + offset_;
+    v = v < 0 ? 0 : v > top_ ? top_ : v;
+    return uint8_t((v * 255 + top_ / 2) / top_);
   }
-  const uint64_t tiles = ceilDiv(right - tileLeft, tileWidth) * ceilDiv(bottom - tileTop, tileHeight);
-  const uint64_t pixels = (right - left) * (bottom - top);  // below 2^64: both under 2^32
-  const uint64_t sampleLimit = kFreeSamples + uint64_t(size) * kSamplesPerByte;
-  return tiles <= size / kMinTileBytes && pixels <= sampleLimit / components;
-}
+
+ private:
+  bool plain_;
+  int64_t offset_;
+  int64_t top_;
+};
 
 // Converts a decoded image; false for layouts the engine has no Image for.
 bool toImage(const opj_image_t* image, uint8_t alphaMode, Image* out) {
@@ -194,14 +174,16 @@ bool toImage(const opj_image_t* image, uint8_t alphaMode, Image* out) {
   uint8_t* pixels = static_cast<uint8_t*>(std::malloc(count * (n == 1 ? 1 : 4)));
   if (!pixels) return false;
   if (n == 1) {
-    for (size_t i = 0; i < count; ++i) pixels[i] = uint8_t(comps[0].data[i]);
+    const ByteScale grey(comps[0]);
+    for (size_t i = 0; i < count; ++i) pixels[i] = grey(comps[0].data[i]);
   } else {
+    const ByteScale red(comps[0]), green(comps[1]), blue(comps[2]), alpha(comps[n - 1]);
     for (size_t i = 0; i < count; ++i) {
       uint8_t* p = pixels + 4 * i;
-      p[0] = uint8_t(comps[0].data[i]);
-      p[1] = uint8_t(comps[1].data[i]);
-      p[2] = uint8_t(comps[2].data[i]);
-      p[3] = n == 4 ? uint8_t(comps[3].data[i]) : alphaFor(alphaMode, p[0], p[1], p[2]);
+      p[0] = red(comps[0].data[i]);
+      p[1] = green(comps[1].data[i]);
+      p[2] = blue(comps[2].data[i]);
+      p[3] = n == 4 ? alpha(comps[3].data[i]) : alphaFor(alphaMode, p[0], p[1], p[2]);
     }
   }
   out->pixels = pixels;

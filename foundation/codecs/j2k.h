@@ -15,7 +15,9 @@ namespace kro {
 // Every decoder returns true and fills *out (one byte per pixel for one
 // component, four for three or four) only for a picture that decoded cleanly
 // with 1, 3 or 4 full-size components; otherwise it returns false and leaves
-// *out as it was.
+// *out as it was. Samples of other than 8 bits are scaled to 8, signed ones
+// shifted to unsigned first. A picture is refused unread when its declared
+// size or coding is more than the decoder can hold (see j2k_declared_work.h).
 
 // Decodes a whole file. Three-component pictures get alpha by alphaMode:
 // 1 clears near-black pixels, 3, 4 and 5 give 128, 70 and 150, 7 clears exactly

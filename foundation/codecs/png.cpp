@@ -261,7 +261,8 @@ bool decodePng(const uint8_t* data, size_t size, Image* out, uint8_t mode, bool 
       std::memcpy(palette, body, length);
       paletteEntries = uint32_t(length / 3);
     }
-    ended = type[3] == 'D';
+    // Only IEND ends the chunks: ancillary chunks such as bKGD also end in 'D'.
+    ended = std::memcmp(type, "IEND", 4) == 0;
     pos += 12 + length;
   }
 

@@ -20,7 +20,8 @@ inline constexpr uint8_t kPaletteIndexMode = 88;
 // Decode into *out and return true; on any fault (unreadable or truncated file,
 // bad header CRC, unsupported format, bad chunk lengths, a palette over 768
 // bytes or an index past it, too little image data) return false and leave
-// *out as it was. IDAT chunks with a wrong CRC are dropped.
+// *out as it was. IDAT chunks with a wrong CRC are dropped; other chunks but
+// PLTE are skipped, and IEND ends the file.
 bool loadPng(const char* path, Image* out, uint8_t alphaMode);
 // The same for a PNG of size bytes in memory, without mode 88.
 bool loadPngFromMemory(const uint8_t* data, size_t size, Image* out, uint8_t alphaMode);

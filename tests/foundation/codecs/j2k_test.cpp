@@ -29,6 +29,54 @@ struct Component {
 
 uint8_t sampleAt(uint32_t c, uint32_t x, uint32_t y) { return uint8_t(x * 13 + y * 7 + c * 50 + (x ^ y)); }
 
+// Encodes an image with OpenJPEG's own API into a file (one layer, of
+// `ratio` : 1 when above 1, else lossless) and returns the file's bytes; the
+// image is released.
+J2kBytes encodeImage(opj_image_t* image, OPJ_CODEC_FORMAT format, int resolutions, float ratio = 0) {
+  opj_cparameters_t p;
+  opj_set_default_encoder_parameters(&p);
+  p.tcp_numlayers = 1;
+  p.tcp_rates[0] = ratio;
+  p.cp_disto_alloc = 1;
+  p.numresolution = resolutions;
+  p.irreversible = ratio > 1 ? 1 : 0;
+  opj_codec_t* codec = opj_create_compress(format);
+  // Tests run side by side in one folder: each picture gets a file of its own.
+  static int made = 0;
+  const std::string path =
+      "made_" + std::to_string(getpid()) + "_" + std::to_string(++made) + (format == OPJ_CODEC_JP2 ? ".jp2" : ".j2k");
+  opj_stream_t* stream = opj_stream_create_default_file_stream(path.c_str(), OPJ_FALSE);
+  const bool ok = opj_setup_encoder(codec, &p, image) && opj_start_compress(codec, image, stream) &&
+                  opj_encode(codec, stream) && opj_end_compress(codec, stream);
+  opj_stream_destroy(stream);
+  opj_destroy_codec(codec);
+  opj_image_destroy(image);
+  EXPECT_TRUE(ok);
+  const FileBytes file = readFileBytes(path.c_str(), kMaxPictureFileBytes);
+  J2kBytes out(file.bytes, file.bytes + file.size);
+  std::free(file.bytes);
+  std::remove(path.c_str());
+  return out;
+}
+
+// An OpenJPEG image of n full-size components of the given precision.
+opj_image_t* blankImage(uint32_t n, uint32_t width, uint32_t height, uint32_t precision = 8, bool isSigned = false) {
+  std::vector<opj_image_cmptparm_t> parameters(n);
+  std::memset(parameters.data(), 0, parameters.size() * sizeof(opj_image_cmptparm_t));
+  for (opj_image_cmptparm_t& c : parameters) {
+    c.dx = 1;
+    c.dy = 1;
+    c.w = width;
+    c.h = height;
+    c.prec = precision;
+    c.sgnd = isSigned ? 1 : 0;
+  }
+  opj_image_t* image = opj_image_create(n, parameters.data(), n == 1 ? OPJ_CLRSPC_GRAY : OPJ_CLRSPC_SRGB);
+  image->x1 = width;
+  image->y1 = height;
+  return image;
+}
+
 // Encodes a lossless picture with OpenJPEG's own API into a file and returns its bytes.
 J2kBytes encodeWithOpenJpeg(const std::vector<Component>& comps, OPJ_CODEC_FORMAT format,
                          const std::vector<uint32_t>& black = {}) {
@@ -51,29 +99,7 @@ J2kBytes encodeWithOpenJpeg(const std::vector<Component>& comps, OPJ_CODEC_FORMA
     }
     for (uint32_t i : black) image->comps[c].data[i] = c < 3 ? 0 : 77;
   }
-  opj_cparameters_t p;
-  opj_set_default_encoder_parameters(&p);
-  p.tcp_numlayers = 1;
-  p.tcp_rates[0] = 0;
-  p.cp_disto_alloc = 1;
-  p.numresolution = 2;
-  opj_codec_t* codec = opj_create_compress(format);
-  // Tests run side by side in one folder: each picture gets a file of its own.
-  static int made = 0;
-  const std::string path =
-      "made_" + std::to_string(getpid()) + "_" + std::to_string(++made) + (format == OPJ_CODEC_JP2 ? ".jp2" : ".j2k");
-  opj_stream_t* stream = opj_stream_create_default_file_stream(path.c_str(), OPJ_FALSE);
-  const bool ok = opj_setup_encoder(codec, &p, image) && opj_start_compress(codec, image, stream) &&
-                  opj_encode(codec, stream) && opj_end_compress(codec, stream);
-  opj_stream_destroy(stream);
-  opj_destroy_codec(codec);
-  opj_image_destroy(image);
-  EXPECT_TRUE(ok);
-  const FileBytes file = readFileBytes(path.c_str(), kMaxPictureFileBytes);
-  J2kBytes out(file.bytes, file.bytes + file.size);
-  std::free(file.bytes);
-  std::remove(path.c_str());
-  return out;
+  return encodeImage(image, format, 2);
 }
 
 std::vector<Component> full(size_t n, uint32_t w, uint32_t h) { return std::vector<Component>(n, Component{1, w, h}); }
@@ -349,21 +375,42 @@ void declareSize(J2kBytes& code, uint32_t width, uint32_t height, uint32_t tileW
   setBig32(code, 28, tileHeight);
 }
 
+// Offset of the COD segment's length in an OpenJPEG code stream's main header.
+size_t codingStyleAt(const J2kBytes& code) {
+  size_t at = 2;
+  while (at + 4 <= code.size() && !(code[at] == 0xFF && code[at + 1] == 0x52)) {
+    at += 2 + ((size_t(code[at + 2]) << 8) | code[at + 3]);
+  }
+  EXPECT_LT(at + 14, code.size());
+  return at + 2;
+}
+
 TEST(J2k, DeclaredWorkBeyondTheStreamIsRefusedBeforeDecoding) {
-  // A 21 x 9 picture of about 600 bytes that claims far more: tiles a stream
-  // this short cannot hold, or a picture of millions of samples.
+  // A 21 x 9 picture of about 600 bytes that claims far more: tiles or packets
+  // a stream this short cannot hold, or more than the decoder's memory.
   struct Case {
     const char* what;
     uint32_t width, height, tileWidth, tileHeight;
+    uint16_t layers;
+    uint8_t blockLog;  // code-block side, log2
   };
   const Case cases[] = {
-      {"1,000 tiles of 21 x 9", 21, 9000, 21, 9},
-      {"one 1024 x 1365 tile", 1024, 1365, 1024, 1365},
-      {"one side past the largest picture", 16385, 9, 16385, 9},
+      {"1,000 tiles of 21 x 9", 21, 9000, 21, 9, 1, 6},
+      {"one 16384 x 16384 tile of three components", 16384, 16384, 16384, 16384, 1, 6},
+      {"one side past the largest picture", 16385, 9, 16385, 9, 1, 6},
+      {"65,535 layers of packets", 21, 9, 21, 9, 65535, 6},
+      {"8192 x 8192 in code-blocks of 4 x 4", 8192, 8192, 8192, 8192, 1, 2},
   };
   for (const Case& c : cases) {
     J2kBytes code = encodeWithOpenJpeg(full(3, 21, 9), OPJ_CODEC_J2K);
     declareSize(code, c.width, c.height, c.tileWidth, c.tileHeight);
+    // After the length: style, progression order, layers (2), colour transform,
+    // levels, then the code-block width and height (log2 - 2).
+    const size_t cod = codingStyleAt(code);
+    code[cod + 4] = uint8_t(c.layers >> 8);
+    code[cod + 5] = uint8_t(c.layers);
+    code[cod + 8] = uint8_t(c.blockLog - 2);
+    code[cod + 9] = uint8_t(c.blockLog - 2);
     uint8_t sentinel = 0;
     Image image{&sentinel, 1, 2, 3, 4};
     EXPECT_FALSE(decodeJ2kMemory(code.data(), code.size(), &image)) << c.what;
@@ -371,7 +418,7 @@ TEST(J2k, DeclaredWorkBeyondTheStreamIsRefusedBeforeDecoding) {
   }
 }
 
-TEST(J2k, FlatPicturesUpToTheFreeSampleCountDecode) {
+TEST(J2k, FlatPicturesDecode) {
   // A flat 512 x 512 RGBA picture codes into a couple of hundred bytes: far
   // more samples per byte than any picture with content, still decoded.
   std::vector<uint8_t> pixels(512 * 512 * 4, 0);
@@ -387,6 +434,95 @@ TEST(J2k, FlatPicturesUpToTheFreeSampleCountDecode) {
   EXPECT_EQ(image.width, 512);
   EXPECT_EQ(pixelsOf(image), pixels);
   std::free(image.pixels);
+}
+
+// Large smooth pictures code into very few bytes per sample: a background of
+// a few hundred bytes, a picture at 2000 : 1. They decode like any other.
+TEST(J2k, HighlyCompressedLargePicturesDecode) {
+  struct Case {
+    const char* what;
+    uint32_t components, width, height;
+    float ratio;
+    size_t largestStream;
+  };
+  const Case cases[] = {
+      {"1920 x 1080 RGB background", 3, 1920, 1080, 10000, 1000},
+      {"4096 x 4096 grey at 2000 : 1", 1, 4096, 4096, 2000, 9000},
+  };
+  for (const Case& c : cases) {
+    opj_image_t* source = blankImage(c.components, c.width, c.height);
+    // A slow diagonal gradient, each component offset.
+    const auto sampleOf = [&c](uint32_t comp, uint32_t x, uint32_t y) {
+      return int32_t(40 + 60 * comp + (x + y) * 100 / (c.width + c.height));
+    };
+    for (uint32_t comp = 0; comp < c.components; ++comp) {
+      for (uint32_t y = 0; y < c.height; ++y) {
+        for (uint32_t x = 0; x < c.width; ++x) source->comps[comp].data[y * c.width + x] = sampleOf(comp, x, y);
+      }
+    }
+    const J2kBytes code = encodeImage(source, OPJ_CODEC_J2K, 6, c.ratio);
+    EXPECT_LT(code.size(), c.largestStream) << c.what;
+    Image image{};
+    const bool decoded = decodeJ2kMemory(code.data(), code.size(), &image);
+    EXPECT_TRUE(decoded) << c.what;
+    if (!decoded) continue;
+    EXPECT_EQ(image.width, int32_t(c.width)) << c.what;
+    EXPECT_EQ(image.height, int32_t(c.height)) << c.what;
+    const uint32_t stride = c.components == 1 ? 1 : 4;
+    uint64_t error = 0;
+    for (uint32_t y = 0; y < c.height; ++y) {
+      for (uint32_t x = 0; x < c.width; ++x) {
+        for (uint32_t comp = 0; comp < c.components; ++comp) {
+          error += uint64_t(std::abs(int32_t(image.pixels[(y * c.width + x) * stride + comp]) - sampleOf(comp, x, y)));
+        }
+      }
+    }
+    EXPECT_LT(error, uint64_t(c.width) * c.height * c.components * 8) << c.what << ": mean error under 8";
+    std::free(image.pixels);
+  }
+}
+
+// Samples of more or fewer than 8 bits are scaled to bytes, 0 .. 2^p - 1 onto
+// 0 .. 255, and signed samples shifted to unsigned first; 8-bit unsigned
+// samples stay as they are.
+TEST(J2k, SamplesOfOtherDepthsAndSignedSamplesBecomeBytes) {
+  struct Case {
+    const char* what;
+    uint32_t components, precision;
+    bool isSigned;
+    std::vector<int32_t> samples;
+    std::vector<uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {"12-bit grey", 1, 12, false, {0, 1, 8, 2048, 4094, 4095}, {0, 0, 0, 128, 255, 255}},
+      {"16-bit RGBA", 4, 16, false, {0, 128, 257, 32768, 65279, 65535}, {0, 0, 1, 128, 254, 255}},
+      {"signed 8-bit RGB", 3, 8, true, {-128, -1, 0, 1, 126, 127}, {0, 127, 128, 129, 254, 255}},
+      {"signed 12-bit grey", 1, 12, true, {-2048, -1, 0, 2047}, {0, 127, 128, 255}},
+      {"4-bit grey", 1, 4, false, {0, 1, 7, 8, 15}, {0, 17, 119, 136, 255}},
+      {"8-bit RGB", 3, 8, false, {0, 1, 127, 128, 254, 255}, {0, 1, 127, 128, 254, 255}},
+  };
+  for (const Case& c : cases) {
+    const uint32_t width = uint32_t(c.samples.size());
+    opj_image_t* source = blankImage(c.components, width, 1, c.precision, c.isSigned);
+    for (uint32_t comp = 0; comp < c.components; ++comp) {
+      for (uint32_t x = 0; x < width; ++x) source->comps[comp].data[x] = c.samples[x];
+    }
+    const J2kBytes code = encodeImage(source, OPJ_CODEC_J2K, 1);
+    Image image{};
+    const bool decoded = decodeJ2kMemory(code.data(), code.size(), &image);
+    EXPECT_TRUE(decoded) << c.what;
+    if (!decoded) continue;
+    const uint32_t stride = c.components == 1 ? 1 : 4;
+    for (uint32_t x = 0; x < width; ++x) {
+      for (uint32_t comp = 0; comp < c.components; ++comp) {
+        EXPECT_EQ(image.pixels[x * stride + comp], c.bytes[x]) << c.what << ", sample " << c.samples[x];
+      }
+      if (c.components == 3) {
+        EXPECT_EQ(image.pixels[x * 4 + 3], 255) << c.what;
+      }
+    }
+    std::free(image.pixels);
+  }
 }
 
 // Two inputs the fuzzer found: video files whose second frame (586 bytes)

@@ -185,6 +185,49 @@ TEST(Png, ImageDataChunkWithAWrongCrcIsDropped) {
   std::free(image.pixels);
 }
 
+// Editors keep ancillary chunks (background colour, resolution, time, text)
+// around the image data; the reader skips them wherever they lie and stops at
+// IEND alone.
+TEST(Png, AncillaryChunksAroundTheImageDataAreSkipped) {
+  const Picture p = makePicture(30, 20, PNG_COLOR_TYPE_RGB);
+  const PngBytes plain = writePng(p, PNG_ALL_FILTERS, 100);
+  const size_t firstData = findChunk(plain, "IDAT");
+  ASSERT_NE(firstData, 0u);
+  const size_t secondData = firstData + 12 + 100;
+  ASSERT_EQ(std::memcmp(&plain[secondData + 4], "IDAT", 4), 0);
+  const size_t end = findChunk(plain, "IEND");
+  ASSERT_NE(end, 0u);
+  const PngBytes background = chunk("bKGD", {0, 10, 0, 20, 0, 30});
+  const PngBytes resolution = chunk("pHYs", {0, 0, 11, 19, 0, 0, 11, 19, 1});
+  const PngBytes time = chunk("tIME", {7, 234, 12, 17, 1, 42, 0});
+  const PngBytes text = chunk("tEXt", {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'h', 'i'});
+  const PngBytes privateD = chunk("prvD", {1, 2, 3});
+  struct Case {
+    const char* what;
+    size_t at;
+    std::vector<PngBytes> chunks;
+  };
+  const Case cases[] = {
+      {"bKGD before the data", firstData, {background}},
+      {"bKGD, pHYs, tIME and tEXt before the data", firstData, {background, resolution, time, text}},
+      {"bKGD and a private chunk ending in D between data chunks", secondData, {background, privateD}},
+      {"tEXt and a private chunk ending in D after the data", end, {text, privateD}},
+  };
+  for (const Case& c : cases) {
+    PngBytes file = plain;
+    PngBytes inserted;
+    for (const PngBytes& one : c.chunks) inserted.insert(inserted.end(), one.begin(), one.end());
+    file.insert(file.begin() + long(c.at), inserted.begin(), inserted.end());
+    Image image{};
+    const bool decoded = decode(file, &image);
+    EXPECT_TRUE(decoded) << c.what;
+    if (!decoded) continue;
+    EXPECT_EQ(image.width, 30) << c.what;
+    EXPECT_EQ(pngPixelsOf(image), expectedPixels(p)) << c.what;
+    std::free(image.pixels);
+  }
+}
+
 TEST(Png, CrcMatchesZlib) {
   PngBytes data(1000);
   for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 7 + 3);

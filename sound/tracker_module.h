@@ -153,9 +153,13 @@ void buildPeriodTable();
 bool readModFile(TrackerModule& module, const uint8_t* data, size_t size);
 bool readXmFile(TrackerModule& module, const uint8_t* data, size_t size);
 bool isXmData(const uint8_t* data, size_t size);
+// The name of the tracker format ("IT", "S3M", ...) whose signature the data
+// carries when it is one this player does not read; null otherwise.
+const char* foreignModuleFormat(const uint8_t* data, size_t size);
 
 // Adds the module held in memory to the table; its index, or -1 (nothing
-// changed) when it is refused or the table is full.
+// changed) when it is refused or the table is full. A file of another tracker
+// format is refused with a notice line.
 int32_t loadTrackerModuleData(const uint8_t* data, size_t size);
 // The same for a file: XM when it starts with "Extended M", else MOD.
 int32_t loadTrackerModule(const char* path);

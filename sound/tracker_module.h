@@ -66,7 +66,9 @@ constexpr uint8_t kXmSetVolumeLast = 0x50;
 
 struct TrackerPattern {
   int32_t rowCount = 0;
-  std::vector<TrackerCell> cells;  // rowCount rows of the module's channel count
+  // The first rows, of the module's channel count each; an XM pattern holds
+  // only the rows its packed data reaches, and the rows after them are empty.
+  std::vector<TrackerCell> cells;
 };
 
 struct TrackerSample {

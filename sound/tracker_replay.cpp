@@ -55,9 +55,11 @@ bool delayPending(const TrackerReplay& r) { return r.patternDelay > 0; }
 
 void readRowCells(TrackerReplay& r, const TrackerModule& module) {
   const TrackerPattern& pattern = module.patterns[static_cast<size_t>(module.orders[r.orderPosition])];
-  for (int32_t c = 0; c < module.channelCount; ++c)
-    r.cells[c] = r.row < pattern.rowCount ? pattern.cells[static_cast<size_t>(r.row * module.channelCount + c)]
-                                          : TrackerCell{};
+  // Rows past the ones a pattern holds (and past its row count) are empty.
+  for (int32_t c = 0; c < module.channelCount; ++c) {
+    const size_t at = static_cast<size_t>(r.row) * static_cast<size_t>(module.channelCount) + static_cast<size_t>(c);
+    r.cells[c] = at < pattern.cells.size() ? pattern.cells[at] : TrackerCell{};
+  }
 }
 
 // Order position + 1, wrapping to 0 (and ending the song) at the song length.

@@ -297,6 +297,50 @@ TEST_F(ModuleLoading, OtherTrackerFormatsAreRefusedWithANotice) {
   }
 }
 
+// Pattern cells are held for the rows a pattern's packed data reaches, so a
+// file of bare 256-row headers makes no cells: before, 32 channels of them
+// asked for 5,461 times the file's size.
+TEST_F(ModuleLoading, PatternsHoldOnlyTheRowsTheirDataReaches) {
+  Song song;
+  song.channels = kMaxTrackerChannels;
+  song.tempo = 1;
+  song.orders = {0, 1};
+  std::vector<uint8_t> bytes = modwriter::writeXm(song);
+  constexpr int32_t kPatterns = 300;
+  constexpr int32_t kRows = 256;
+  setWord(bytes, 70, kPatterns, 2);
+  for (int32_t p = 0; p < kPatterns; ++p) {
+    modwriter::put32(bytes, 9);
+    modwriter::put8(bytes, 0);
+    modwriter::put16(bytes, kRows);
+    // The first pattern has one cell: note 49 of instrument 1 in channel 0.
+    const std::vector<uint8_t> packed = p == 0 ? std::vector<uint8_t>{0x83, 49, 1} : std::vector<uint8_t>{};
+    modwriter::put16(bytes, static_cast<int32_t>(packed.size()));
+    bytes.insert(bytes.end(), packed.begin(), packed.end());
+  }
+  ASSERT_EQ(load(bytes), 0);
+  const TrackerModule& module = *moduleTable[0];
+  ASSERT_EQ(module.patterns.size(), static_cast<size_t>(kPatterns));
+  size_t cellBytes = 0;
+  for (const TrackerPattern& pattern : module.patterns) {
+    EXPECT_EQ(pattern.rowCount, kRows);
+    cellBytes += pattern.cells.capacity() * sizeof(TrackerCell);
+  }
+  EXPECT_LE(cellBytes, bytes.size());
+  EXPECT_EQ(module.patterns[0].cells[0].note, 49);
+  EXPECT_EQ(module.patterns[0].cells[0].instrument, 1);
+
+  // The rows keep their count: at one tick a row the song reaches its second
+  // order after 256 ticks of empty rows.
+  prepareMusicRender();
+  for (int32_t t = 0; t < kRows; ++t) {
+    EXPECT_EQ(trackerReplay.orderPosition, 0);
+    renderMusic(trackerReplay.samplesPerTick);
+  }
+  EXPECT_EQ(trackerReplay.orderPosition, 1);
+  EXPECT_EQ(trackerReplay.row, 0);
+}
+
 TEST_F(ModuleLoading, TheTableHoldsThirtyTwoModules) {
   const std::vector<uint8_t> mod = modwriter::writeMod(smallSong(4, 1));
   for (int32_t i = 0; i < kMaxModules; ++i) ASSERT_EQ(load(mod), i);

@@ -253,7 +253,7 @@ TEST_F(ModuleLoading, OtherTrackerFormatsAreRefusedWithANotice) {
   };
   struct Case {
     const char* format;
-    std::function<void(std::vector<uint8_t>&)> spoil;
+    std::function<void(std::vector<uint8_t>&)> write;
   };
   const Case cases[] = {
       {"IT", mark(0, "IMPM")},
@@ -270,7 +270,7 @@ TEST_F(ModuleLoading, OtherTrackerFormatsAreRefusedWithANotice) {
   const std::vector<uint8_t> mod = modwriter::writeMod(smallSong(4, 1));
   for (const Case& c : cases) {
     std::vector<uint8_t> bytes = mod;
-    c.spoil(bytes);
+    c.write(bytes);
     testing::internal::CaptureStderr();
     EXPECT_EQ(load(bytes), -1) << c.format;
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
@@ -279,7 +279,7 @@ TEST_F(ModuleLoading, OtherTrackerFormatsAreRefusedWithANotice) {
   }
   // A file names itself in the notice.
   std::vector<uint8_t> it = mod;
-  cases[0].spoil(it);
+  cases[0].write(it);
   std::FILE* file = std::fopen("song.it", "wb");
   ASSERT_NE(file, nullptr);
   std::fwrite(it.data(), 1, it.size(), file);
@@ -298,8 +298,8 @@ TEST_F(ModuleLoading, OtherTrackerFormatsAreRefusedWithANotice) {
 }
 
 // Pattern cells are held for the rows a pattern's packed data reaches, so a
-// file of bare 256-row headers makes no cells: before, 32 channels of them
-// asked for 5,461 times the file's size.
+// file of bare 256-row headers of 32 channels makes no cells, where holding
+// every row would ask for thousands of times the file's size.
 TEST_F(ModuleLoading, PatternsHoldOnlyTheRowsTheirDataReaches) {
   Song song;
   song.channels = kMaxTrackerChannels;

@@ -1,6 +1,7 @@
 // The module table, the period tables and loading files into the table.
 #include "sound/tracker_module.h"
 
+#include "platform/crt/notice.h"
 #include "sound/tracker_player.h"
 
 #include <cstdio>
@@ -70,9 +71,22 @@ namespace {
 
 enum class ModuleKind { kDetect, kMod, kXm };
 
-int32_t addModule(const uint8_t* data, size_t size, ModuleKind kind) {
+// "<name>: IT format, not played (only MOD and XM are)".
+void foreignModuleNotice(const char* name, const char* format) {
+  char line[1200];
+  std::snprintf(line, sizeof line, "%s: %s format, not played (only MOD and XM are)", name, format);
+  platformNotice(line);
+}
+
+// `name` (the path, or a word for data in memory) serves the notices.
+int32_t addModule(const uint8_t* data, size_t size, ModuleKind kind, const char* name) {
   if (data == nullptr || moduleCount.load() >= kMaxModules) return -1;
   if (kind == ModuleKind::kDetect) kind = isXmData(data, size) ? ModuleKind::kXm : ModuleKind::kMod;
+  // Anything is read as a MOD, so a file of another tracker format is told apart here.
+  if (const char* format = kind == ModuleKind::kMod ? foreignModuleFormat(data, size) : nullptr) {
+    foreignModuleNotice(name, format);
+    return -1;
+  }
   std::unique_ptr<TrackerModule> module(new TrackerModule);
   const bool read = kind == ModuleKind::kXm ? readXmFile(*module, data, size) : readModFile(*module, data, size);
   if (!read) return -1;
@@ -96,12 +110,14 @@ int32_t loadFile(const char* path, ModuleKind kind) {
     bytes.insert(bytes.end(), chunk, chunk + got);
   std::fclose(file);
   if (bytes.size() > (size_t{64} << 20)) return -1;
-  return addModule(bytes.data(), bytes.size(), kind);
+  return addModule(bytes.data(), bytes.size(), kind, path);
 }
 
 }  // namespace
 
-int32_t loadTrackerModuleData(const uint8_t* data, size_t size) { return addModule(data, size, ModuleKind::kDetect); }
+int32_t loadTrackerModuleData(const uint8_t* data, size_t size) {
+  return addModule(data, size, ModuleKind::kDetect, "module data");
+}
 int32_t loadTrackerModule(const char* path) { return loadFile(path, ModuleKind::kDetect); }
 int32_t loadModFile(const char* path) { return loadFile(path, ModuleKind::kMod); }
 int32_t loadXmFile(const char* path) { return loadFile(path, ModuleKind::kXm); }

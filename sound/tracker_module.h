@@ -66,7 +66,9 @@ constexpr uint8_t kXmSetVolumeLast = 0x50;
 
 struct TrackerPattern {
   int32_t rowCount = 0;
-  std::vector<TrackerCell> cells;  // rowCount rows of the module's channel count
+  // The first rows, of the module's channel count each; an XM pattern holds
+  // only the rows its packed data reaches, and the rows after them are empty.
+  std::vector<TrackerCell> cells;
 };
 
 struct TrackerSample {
@@ -153,9 +155,13 @@ void buildPeriodTable();
 bool readModFile(TrackerModule& module, const uint8_t* data, size_t size);
 bool readXmFile(TrackerModule& module, const uint8_t* data, size_t size);
 bool isXmData(const uint8_t* data, size_t size);
+// The name of the tracker format ("IT", "S3M", ...) whose signature the data
+// carries when it is one this player does not read; null otherwise.
+const char* foreignModuleFormat(const uint8_t* data, size_t size);
 
 // Adds the module held in memory to the table; its index, or -1 (nothing
-// changed) when it is refused or the table is full.
+// changed) when it is refused or the table is full. A file of another tracker
+// format is refused with a notice line.
 int32_t loadTrackerModuleData(const uint8_t* data, size_t size);
 // The same for a file: XM when it starts with "Extended M", else MOD.
 int32_t loadTrackerModule(const char* path);

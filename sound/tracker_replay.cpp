@@ -18,9 +18,24 @@ namespace {
 const int32_t kVibratoTable[32] = {0,   24,  49,  74,  97,  120, 141, 161, 180, 197, 212, 224, 235, 244, 250, 253,
                                    255, 253, 250, 244, 235, 224, 212, 197, 180, 161, 141, 120, 97,  74,  49,  24};
 
+constexpr int32_t kWaveSteps = 64;
+constexpr int32_t kLastEnvelopeClock = INT32_MAX;
+
 int32_t wave(int32_t position) {
-  const int32_t p = position & 63;
+  const int32_t p = position & (kWaveSteps - 1);
   return p < 32 ? kVibratoTable[p] : -kVibratoTable[p - 32];
+}
+
+// Vibrato and tremolo positions stay within the wave's one period, which is
+// all the wave reads of them, so a note held for hours never overflows them.
+int32_t nextWavePosition(int32_t position, int32_t speed) {
+  return ((position & (kWaveSteps - 1)) + speed) & (kWaveSteps - 1);
+}
+
+// Envelope points lie within 65,535 ticks; a clock that reaches its largest
+// value stays there (a looped envelope then holds, after 2^31 ticks of one note).
+void advanceEnvelopeClock(int32_t& clock) {
+  if (clock < kLastEnvelopeClock) ++clock;
 }
 
 // 6xy / Axy / 5xy: x alone slides up, y alone down, both or neither not at all.
@@ -55,9 +70,11 @@ bool delayPending(const TrackerReplay& r) { return r.patternDelay > 0; }
 
 void readRowCells(TrackerReplay& r, const TrackerModule& module) {
   const TrackerPattern& pattern = module.patterns[static_cast<size_t>(module.orders[r.orderPosition])];
-  for (int32_t c = 0; c < module.channelCount; ++c)
-    r.cells[c] = r.row < pattern.rowCount ? pattern.cells[static_cast<size_t>(r.row * module.channelCount + c)]
-                                          : TrackerCell{};
+  // Rows past the ones a pattern holds (and past its row count) are empty.
+  for (int32_t c = 0; c < module.channelCount; ++c) {
+    const size_t at = static_cast<size_t>(r.row) * static_cast<size_t>(module.channelCount) + static_cast<size_t>(c);
+    r.cells[c] = at < pattern.cells.size() ? pattern.cells[at] : TrackerCell{};
+  }
 }
 
 // Order position + 1, wrapping to 0 (and ending the song) at the song length.
@@ -208,6 +225,7 @@ void xmNoteStart(const TrackerReplay& r, const TrackerModule& module, TrackerCha
   ch.fadeVolume = 65536;
   ch.volumeEnvelopeClock = 0;
   ch.panningEnvelopeClock = 0;
+  ch.vibratoPosition = 0;
   ch.volumeSlide = 0;
   if (cell.instrument != 0) ch.instrument = cell.instrument;
   if (!toneSlide && !delayPending(r)) ch.position = 0.0;
@@ -277,7 +295,7 @@ int32_t tickEffects(const TrackerReplay& r, TrackerModule& module, const Format&
     case kEffectVibratoSlide:
       ch.outputPeriod = format.xm ? ch.period + 8 * (wave(ch.vibratoPosition) * ch.vibratoDepth / 128)
                                   : ch.period + 2 * (wave(ch.vibratoPosition) * ch.vibratoDepth / 256);
-      ch.vibratoPosition += ch.vibratoSpeed;
+      ch.vibratoPosition = nextWavePosition(ch.vibratoPosition, ch.vibratoSpeed);
       break;
     case kEffectPortamentoUp:
       if (r.tick > 0)
@@ -302,7 +320,7 @@ int32_t tickEffects(const TrackerReplay& r, TrackerModule& module, const Format&
       break;
     case kEffectTremolo:
       tremolo = wave(ch.tremoloPosition) * ch.tremoloDepth / 64;
-      ch.tremoloPosition += ch.tremoloSpeed;
+      ch.tremoloPosition = nextWavePosition(ch.tremoloPosition, ch.tremoloSpeed);
       break;
     default: break;
   }
@@ -442,8 +460,8 @@ void playTick(TrackerReplay& r, TrackerModule& module) {
       fillStereoFrames(out, 0, 4 * frames);
     }
     if (format.xm) {
-      ++ch.volumeEnvelopeClock;
-      ++ch.panningEnvelopeClock;
+      advanceEnvelopeClock(ch.volumeEnvelopeClock);
+      advanceEnvelopeClock(ch.panningEnvelopeClock);
     }
   }
   endTick(r, module);

@@ -25,6 +25,7 @@ struct TrackerChannel {
   int32_t volumeSlide = 0;
   int32_t fineVolumeSlide = 0;
   int32_t arpeggioCounter = 0, arpeggioX = 0, arpeggioY = 0;
+  // The positions step through the 64-step wave and stay within 0..63.
   int32_t vibratoDepth = 0, vibratoSpeed = 0, vibratoPosition = 0;
   int32_t tremoloDepth = 0, tremoloSpeed = 0, tremoloPosition = 0;
   int32_t portamentoUpSpeed = 0, portamentoDownSpeed = 0, tonePortamentoSpeed = 0, targetPeriod = 0;
@@ -39,7 +40,7 @@ struct TrackerChannel {
   int32_t sampleIndex = -1;
   int32_t fadeVolume = 65536;
   int32_t fadeoutStep = 0;
-  int32_t volumeEnvelopeClock = 0;
+  int32_t volumeEnvelopeClock = 0;  // ticks since the note, held at INT32_MAX
   int32_t panningEnvelopeClock = 0;
 };
 

@@ -19,7 +19,11 @@ bool readPattern(ModuleBytes& in, TrackerPattern& pattern, int32_t channelCount)
   const uint16_t packedSize = in.u16le();
   in.skip(int64_t{headerLength} - 9);
   if (in.failed || pattern.rowCount < 1 || pattern.rowCount > kMaxXmRows || packedSize > in.left()) return false;
-  pattern.cells.assign(static_cast<size_t>(pattern.rowCount * channelCount), TrackerCell{});
+  // Every cell takes a packed byte at least, so only the rows the packed data
+  // can reach are held: a bare header of 256 rows holds none. The rows past
+  // them are empty, as the replay reads them.
+  const int32_t rowsHeld = std::min(pattern.rowCount, (packedSize + channelCount - 1) / channelCount);
+  pattern.cells.assign(static_cast<size_t>(rowsHeld * channelCount), TrackerCell{});
   const uint8_t* packed = in.data + in.at;
   in.take(packedSize);
   size_t at = 0;

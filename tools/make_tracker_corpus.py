@@ -73,8 +73,14 @@ write("mod_loader", "plain", mod(4, [(0, 0, 428, 1, 0, 0), (8, 1, 320, 1, 0xC, 0
 write("mod_loader", "effects", mod(8, [(0, 0, 428, 1, 0xF, 3), (1, 0, 0, 0, 0x1, 4), (2, 1, 381, 1, 0x3, 8),
                                       (3, 2, 214, 1, 0x0, 0x47), (4, 3, 0, 0, 0xE, 0x62), (5, 0, 0, 0, 0xD, 0x10),
                                       (6, 1, 285, 1, 0x4, 0x88), (7, 2, 0, 0, 0xE, 0xD2)], False))
+# A MOD the reader would take, carrying another format's mark: refused before any reading.
+write("mod_loader", "foreign_mark", b"IMPM" + mod(4, [(0, 0, 428, 1, 0, 0)], True)[4:])
 write("xm_loader", "forward", xm({(0, 0): [49, 1, 0x40, 0, 0], (2, 1): [61, 1, 0, 0xA, 0x20], (4, 0): [97, 0, 0, 0, 0]},
                                  True, 1, 0))
 write("xm_loader", "pingpong_envelopes", xm({(0, 0): [37, 1, 0, 0x8, 0x40], (1, 1): [50, 1, 0, 0xE, 0x84],
                                              (3, 0): [0, 0, 0, 0x3, 0x10], (5, 1): [62, 1, 0, 0xF, 0x21]},
                                             False, 2, 7))
+# Vibrato held over rows and notes struck again under it.
+write("xm_loader", "vibrato_notes", xm({(0, 0): [49, 1, 0, 0x4, 0x3F], (1, 0): [0, 0, 0, 0x4, 0x00],
+                                        (2, 0): [49, 1, 0, 0x4, 0x00], (3, 1): [52, 1, 0, 0x7, 0x8F]},
+                                       True, 1, 5))

@@ -2,8 +2,10 @@
 // clamped oddities and refused files that leave the table as it was.
 #include "tests/sound/tracker_test_support.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <string>
 
 namespace kro {
 
@@ -232,6 +234,111 @@ TEST_F(ModuleLoading, RefusedFilesLoadNothingAndKeepWhatWasLoaded) {
   }
   EXPECT_EQ(loadTrackerModule("missing.xm"), -1);
   EXPECT_EQ(moduleCount.load(), 1);
+}
+
+// Files of other tracker formats carry their mark where a MOD has title or
+// sample-header bytes; each fixture below is a MOD the reader takes, with such
+// a mark written in.
+TEST_F(ModuleLoading, OtherTrackerFormatsAreRefusedWithANotice) {
+  const auto mark = [](size_t at, std::string text) {
+    return [=](std::vector<uint8_t>& b) { std::copy(text.begin(), text.end(), b.begin() + static_cast<ptrdiff_t>(at)); };
+  };
+  // 669: its two letters, then at most 64 samples and 128 patterns, orders
+  // naming patterns or the end mark 0xFF, and break rows below 64.
+  const auto header669 = [](std::vector<uint8_t>& b) {
+    b[0] = 'J', b[1] = 'N', b[110] = 1, b[111] = 1, b[112] = 0;
+    std::fill(b.begin() + 113, b.begin() + 241, 0xFF);
+    b[113] = 0;
+    std::fill(b.begin() + 369, b.begin() + 497, 63);
+  };
+  struct Case {
+    const char* format;
+    std::function<void(std::vector<uint8_t>&)> write;
+  };
+  const Case cases[] = {
+      {"IT", mark(0, "IMPM")},
+      {"S3M", mark(44, "SCRM")},
+      {"MTM", mark(0, std::string("MTM\x10", 4))},
+      {"STM", mark(20, "!Scream!")},
+      {"Oktalyzer", mark(0, "OKTASONG")},
+      {"ULT", mark(0, "MAS_UTrack_V00")},
+      {"PTM", mark(44, "PTMF")},
+      {"AMF", mark(0, std::string("AMF\x0E", 4))},
+      {"PSM", [=](std::vector<uint8_t>& b) { mark(0, "PSM ")(b), mark(8, "FILE")(b); }},
+      {"669", header669},
+  };
+  const std::vector<uint8_t> mod = modwriter::writeMod(smallSong(4, 1));
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes = mod;
+    c.write(bytes);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(load(bytes), -1) << c.format;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string("orvimanta: module data: ") + c.format + " format, not played (only MOD and XM are)\n");
+    EXPECT_EQ(moduleCount.load(), 0) << c.format;
+  }
+  // A file names itself in the notice.
+  std::vector<uint8_t> it = mod;
+  cases[0].write(it);
+  std::FILE* file = std::fopen("song.it", "wb");
+  ASSERT_NE(file, nullptr);
+  std::fwrite(it.data(), 1, it.size(), file);
+  std::fclose(file);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(loadTrackerModule("song.it"), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "orvimanta: song.it: IT format, not played (only MOD and XM are)\n");
+
+  // The weak marks alone, or one part of a two-part mark, still read as a MOD.
+  int32_t next = 0;
+  for (const char* title : {"JN", "if", "PSM ", "RIFF"}) {
+    std::vector<uint8_t> bytes = mod;
+    mark(0, title)(bytes);
+    EXPECT_EQ(load(bytes), next++) << title;
+  }
+}
+
+// Pattern cells are held for the rows a pattern's packed data reaches, so a
+// file of bare 256-row headers of 32 channels makes no cells, where holding
+// every row would ask for thousands of times the file's size.
+TEST_F(ModuleLoading, PatternsHoldOnlyTheRowsTheirDataReaches) {
+  Song song;
+  song.channels = kMaxTrackerChannels;
+  song.tempo = 1;
+  song.orders = {0, 1};
+  std::vector<uint8_t> bytes = modwriter::writeXm(song);
+  constexpr int32_t kPatterns = 300;
+  constexpr int32_t kRows = 256;
+  setWord(bytes, 70, kPatterns, 2);
+  for (int32_t p = 0; p < kPatterns; ++p) {
+    modwriter::put32(bytes, 9);
+    modwriter::put8(bytes, 0);
+    modwriter::put16(bytes, kRows);
+    // The first pattern has one cell: note 49 of instrument 1 in channel 0.
+    const std::vector<uint8_t> packed = p == 0 ? std::vector<uint8_t>{0x83, 49, 1} : std::vector<uint8_t>{};
+    modwriter::put16(bytes, static_cast<int32_t>(packed.size()));
+    bytes.insert(bytes.end(), packed.begin(), packed.end());
+  }
+  ASSERT_EQ(load(bytes), 0);
+  const TrackerModule& module = *moduleTable[0];
+  ASSERT_EQ(module.patterns.size(), static_cast<size_t>(kPatterns));
+  size_t cellBytes = 0;
+  for (const TrackerPattern& pattern : module.patterns) {
+    EXPECT_EQ(pattern.rowCount, kRows);
+    cellBytes += pattern.cells.capacity() * sizeof(TrackerCell);
+  }
+  EXPECT_LE(cellBytes, bytes.size());
+  EXPECT_EQ(module.patterns[0].cells[0].note, 49);
+  EXPECT_EQ(module.patterns[0].cells[0].instrument, 1);
+
+  // The rows keep their count: at one tick a row the song reaches its second
+  // order after 256 ticks of empty rows.
+  prepareMusicRender();
+  for (int32_t t = 0; t < kRows; ++t) {
+    EXPECT_EQ(trackerReplay.orderPosition, 0);
+    renderMusic(trackerReplay.samplesPerTick);
+  }
+  EXPECT_EQ(trackerReplay.orderPosition, 1);
+  EXPECT_EQ(trackerReplay.row, 0);
 }
 
 TEST_F(ModuleLoading, TheTableHoldsThirtyTwoModules) {

@@ -286,6 +286,60 @@ TEST_F(Replay, ModArpeggioStepsFinetuneRowsAndKeepsTheLast) {
   EXPECT_EQ(trackerReplay.channels[0].period, notePeriodTable[15][note]);
 }
 
+// A note starts its vibrato from the wave's start in both formats: a note
+// struck again with the same vibrato plays its first tick as the first note did.
+TEST_F(Replay, NoteStartsResetTheVibratoPosition) {
+  struct Case {
+    const char* what;
+    bool xm;
+    Cell note;
+    Cell held;
+  };
+  const Case cases[] = {
+      {"MOD", false, {kC2, 1, 0, 0x4, 0x3F}, {0, 0, 0, 0x4, 0x3F}},
+      {"XM", true, {49, 1, 0, 0x4, 0x3F}, {0, 0, 0, 0x4, 0x3F}},
+  };
+  for (const Case& c : cases) {
+    stopMusicPlayer();
+    Song song = c.xm ? replayXmSong(2) : replayModSong();
+    cell(song, 0, 0, 0) = c.note;
+    cell(song, 0, 1, 0) = c.held;
+    cell(song, 0, 2, 0) = c.note;
+    play(c.xm ? modwriter::writeXm(song) : modwriter::writeMod(song));
+    const int32_t ticksPerRow = trackerReplay.speed;
+    const std::vector<int16_t> first = tick();
+    for (int32_t t = 1; t < 2 * ticksPerRow; ++t) tick();
+    EXPECT_NE(trackerReplay.channels[0].vibratoPosition, 0) << c.what;
+    EXPECT_EQ(tick(), first) << c.what;
+  }
+}
+
+// Vibrato and tremolo positions and the envelope clocks of a note held for
+// ever (driven here to the ends of their range) wrap or stop, never overflow.
+TEST_F(Replay, HeldNotesKeepTheirCountersInRange) {
+  Song song = replayXmSong(2);
+  for (int32_t row = 0; row < 4; ++row) {
+    cell(song, 0, row, 0) = {row == 0 ? 49 : 0, row == 0 ? 1 : 0, 0, 0x4, 0xFF};
+    cell(song, 0, row, 1) = {row == 0 ? 49 : 0, row == 0 ? 1 : 0, 0, 0x7, 0xFF};
+  }
+  play(modwriter::writeXm(song));
+  tick();
+  for (TrackerChannel& ch : trackerReplay.channels) {
+    ch.vibratoPosition = INT32_MAX - 3;
+    ch.tremoloPosition = INT32_MAX - 3;
+    ch.volumeEnvelopeClock = INT32_MAX - 1;
+    ch.panningEnvelopeClock = INT32_MAX - 1;
+  }
+  for (int32_t t = 0; t < 4; ++t) EXPECT_GT(peak(tick()), 0) << "tick " << t;
+  const TrackerChannel& vibrato = trackerReplay.channels[0];
+  const TrackerChannel& tremolo = trackerReplay.channels[1];
+  // Four steps of 15 from the last step of the wave's period (INT32_MAX & 63 is 63).
+  EXPECT_EQ(vibrato.vibratoPosition, (60 + 4 * 15) & 63);
+  EXPECT_EQ(tremolo.tremoloPosition, (60 + 4 * 15) & 63);
+  EXPECT_EQ(vibrato.volumeEnvelopeClock, INT32_MAX);
+  EXPECT_EQ(tremolo.panningEnvelopeClock, INT32_MAX);
+}
+
 TEST(XmEnvelope, FixedSustainAndLoopEvaluation) {
   XmInstrument instrument;
   TrackerEnvelope& volume = instrument.volumeEnvelope;

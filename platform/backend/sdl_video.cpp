@@ -7,6 +7,9 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+#include <cstring>
+
 namespace kro {
 
 namespace {
@@ -55,10 +58,23 @@ SDL_Rect fittedRectangle(int frameWidth, int frameHeight) {
   return rectangle;
 }
 
+// When no window system answers, SDL falls back by itself to drivers that show
+// nothing. Only a person who names one in SDL_VIDEODRIVER wants that.
+bool showsNothingUnasked() {
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (asked != nullptr && *asked != '\0') return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
 }  // namespace
 
 bool sdlVideoStart() {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  if (showsNothingUnasked()) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
   int width = 0;
   int height = 0;
   sdlDesktopSize(&width, &height);

@@ -33,6 +33,38 @@ TEST_F(ProgramTest, EscapeEndsAHeadlessRunWithZero) {
   EXPECT_EQ(run.errors, "orvimanta: no display; running headless\n");
 }
 
+// The lines of what the program told that are its own notices.
+std::string ownNotices(const std::string& errors) {
+  std::istringstream lines(errors);
+  std::string own;
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("orvimanta: ", 0) == 0) own += line + "\n";
+  return own;
+}
+
+// A display that does not answer, or none with SDL asked for: SDL would fall
+// back by itself to a driver that shows nothing, and the run would wait on an
+// unseen dialog or play into an unseen window. It goes headless instead, with
+// one notice, and answers the dialog itself.
+TEST_F(ProgramTest, ADisplayThatCannotBeOpenedRunsHeadlessWithANotice) {
+  // No X server listens on display 97 here (checked below).
+  const char* const kSilentDisplay = "/tmp/.X11-unix/X97";
+  const struct {
+    const char* settings;
+  } kCases[] = {
+      {"DISPLAY=:97 KRO_CLOCK=virtual:250 KRO_AUDIO=null"},
+      {"KRO_VIDEO=sdl KRO_RESOLUTION=640x480 KRO_CLOCK=virtual:250 KRO_AUDIO=null"},
+  };
+  for (const auto& c : kCases) {
+    if (std::string(c.settings).rfind("DISPLAY=", 0) == 0 && access(kSilentDisplay, F_OK) == 0) continue;
+    // A hang shows as the timeout's exit code, 124.
+    const ProgramRun run = runHeadless("0 keydown 27\n", c.settings, 60);
+    EXPECT_EQ(run.exitCode, 0) << c.settings;
+    EXPECT_EQ(ownNotices(run.errors), "orvimanta: the display cannot be opened; running headless\n") << c.settings;
+    EXPECT_EQ(run.output.rfind("headless: playing the show", 0), 0u) << c.settings << "\n" << run.output;
+  }
+}
+
 TEST_F(ProgramTest, LateEscapeUnderTheVirtualClock) {
   const ProgramRun run = runHeadless("3000 keydown 27\n", kOrvimantaProcessSmall + "KRO_AUDIO=null KRO_VIDEO=headless");
   EXPECT_EQ(run.exitCode, 0);

@@ -34,7 +34,7 @@ struct PlatformSettings {
 
 // "640x480" -> 640, 480. Any other form is refused.
 bool parseResolution(const char* text, int* width, int* height);
-// "virtual:MS" with MS >= 0.
+// "virtual:MS" with MS from 1 to 1,000,000.
 bool parseClock(const char* text, int* presentStepMs);
 // "0" or "1".
 bool parseSwitch(const char* text, bool* on);

@@ -58,9 +58,11 @@ PlatformSettings readSettings() {
   settings.captureFrames.every = 1;
   if (const char* frames = std::getenv("KRO_CAPTURE_FRAMES")) {
     if (!parseCaptureFrames(frames, &settings.captureFrames)) {
-      std::snprintf(line, sizeof line, "KRO_CAPTURE_FRAMES=%s refused (N,M,... or every:N); every frame is captured",
-                    frames);
+      // A mistyped choice of frames takes none: every frame of a whole run is gigabytes.
+      std::snprintf(line, sizeof line, "KRO_CAPTURE_FRAMES=%s refused (N,M,... or every:N)%s", frames,
+                    settings.captureDir.empty() ? "" : "; no frames captured");
       platformNotice(line);
+      settings.captureDir.clear();
     }
   }
   if (const char* stats = std::getenv("KRO_STATS")) {

@@ -39,7 +39,7 @@ struct PngWriteFailure {
 };
 
 // libpng's errors come here in place of its own printing; it never returns,
-// so the write unwinds to the setjmp in writeFramePng.
+// so the write unwinds to the setjmp in writeRows.
 [[noreturn]] void pngError(png_structp png, png_const_charp message) {
   const int systemError = errno;
   auto* failure = static_cast<PngWriteFailure*>(png_get_error_ptr(png));

@@ -52,6 +52,9 @@ TEST_F(ProgramTest, ADisplayThatCannotBeOpenedRunsHeadlessWithANotice) {
   // No X server listens on display 97 here (checked below).
   const char* const kSilentDisplay = "/tmp/.X11-unix/X97";
   const std::string notice = "orvimanta: the display cannot be opened; running headless\n";
+  // In a sanitizer build: a leak inside the D-Bus library SDL starts, not ours.
+  const std::string libraryLeaks =
+      "LSAN_OPTIONS=suppressions=" KRO_SOURCE_DIR "/tests/app/sdl_display_leaks.supp:print_suppressions=0 ";
   const struct {
     const char* settings;
     bool noticeOnly;  // nothing on stderr but the notice
@@ -62,7 +65,7 @@ TEST_F(ProgramTest, ADisplayThatCannotBeOpenedRunsHeadlessWithANotice) {
   for (const auto& c : kCases) {
     if (std::string(c.settings).rfind("DISPLAY=", 0) == 0 && access(kSilentDisplay, F_OK) == 0) continue;
     // A hang shows as the timeout's exit code, 124.
-    const ProgramRun run = runHeadless("0 keydown 27\n", c.settings, 60);
+    const ProgramRun run = runHeadless("0 keydown 27\n", libraryLeaks + c.settings, 60);
     EXPECT_EQ(run.exitCode, 0) << c.settings;
     EXPECT_EQ(c.noticeOnly ? run.errors : ownNotices(run.errors), notice) << c.settings;
     EXPECT_EQ(run.output.rfind("headless: playing the show", 0), 0u) << c.settings << "\n" << run.output;

@@ -161,6 +161,7 @@ TEST_F(PresentTest, RefusedCaptureFramesCaptureNothing) {
       {"typo", "orvimanta: KRO_CAPTURE_FRAMES=evry:5 refused (N,M,... or every:N); no frames captured\n"},
       {"", "orvimanta: KRO_CAPTURE_FRAMES=evry:5 refused (N,M,... or every:N)\n"},
   };
+  testReadEnvironment();  // the first reading, without the setting, is behind us
   for (const auto& c : kCases) {
     ::testing::internal::CaptureStderr();
     use(c.folder, "evry:5", "virtual:17");

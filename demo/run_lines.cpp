@@ -16,8 +16,10 @@ void printLine(const std::string& line) {
 }  // namespace
 
 std::string showStartLine(const RunOutputs& outputs) {
+  // On a virtual clock the wall time depends on the machine; only show time is known.
   char length[64];
-  std::snprintf(length, sizeof length, "about %d min %d s", kShowSeconds / 60, kShowSeconds % 60);
+  std::snprintf(length, sizeof length, outputs.virtualClock ? "%d min %d s of show time" : "about %d min %d s",
+                kShowSeconds / 60, kShowSeconds % 60);
   const std::string frames = outputs.captureFolder.empty() ? "KRO_CAPTURE=DIR keeps the frames"
                                                            : "frames to " + outputs.captureFolder;
   const std::string sound = outputs.soundFile.empty() ? "KRO_AUDIO=wav:FILE the sound"
@@ -38,7 +40,9 @@ std::string rowLine(const char* name, const FrameSpan& span, bool virtualClock) 
 std::string showEndLine(const RunOutputs& outputs) {
   const std::string frames =
       outputs.captureFolder.empty() ? "no frames kept" : "frames in " + outputs.captureFolder;
-  const std::string sound = outputs.soundFile.empty() ? "no sound kept" : "sound in " + outputs.soundFile;
+  const std::string sound = outputs.soundFile.empty() ? "no sound kept"
+                            : outputs.soundCutShort ? "sound cut short in " + outputs.soundFile
+                                                    : "sound in " + outputs.soundFile;
   return "headless: the show has ended; " + frames + ", " + sound;
 }
 

@@ -15,6 +15,7 @@ struct RunOutputs {
   bool virtualClock = false;
   std::string captureFolder;  // where frames are written; empty: not kept
   std::string soundFile;      // the WAV file the sound goes to; empty: not kept
+  bool soundCutShort = false;  // the file could not be written to the end
 };
 
 RunOutputs runOutputs();

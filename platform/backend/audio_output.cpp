@@ -25,6 +25,7 @@ struct AudioOutput {
   AudioKind kind = AudioKind::Null;
   WavOutput wav;
   std::string wavPath;  // the file opened, kept after it closes
+  bool wavCutShort = false;  // a write failed: the file holds the sound up to there
 };
 
 AudioOutput& output() {
@@ -54,6 +55,7 @@ void audioOutputOpen() {
   std::lock_guard<std::mutex> lock(out.mutex);
   out.kind = AudioKind::Null;
   out.wavPath.clear();
+  out.wavCutShort = false;
   const char* choice = out.overridden ? out.overrideChoice.c_str() : std::getenv("KRO_AUDIO");
   if (choice == nullptr) {
     if (sdlAudioOpen())
@@ -88,9 +90,16 @@ void audioOutputWrite(const int16_t* frames, int count) {
   std::lock_guard<std::mutex> lock(out.mutex);
   if (out.kind == AudioKind::Sdl) {
     sdlAudioQueue(frames, count);
-  } else if (out.kind == AudioKind::Wav) {
+  } else if (out.kind == AudioKind::Wav && !out.wavCutShort) {
     // Little-endian host: the frames are already in file order.
     out.wav.write(frames, count);
+    if (out.wav.writeError() != 0) {
+      out.wavCutShort = true;
+      char line[600];
+      std::snprintf(line, sizeof line, "KRO_AUDIO=wav:%s cannot be written any more (%s); the sound stops there",
+                    out.wavPath.c_str(), std::strerror(out.wav.writeError()));
+      platformNotice(line);
+    }
   }
 }
 
@@ -106,6 +115,12 @@ std::string audioOutputFile() {
   AudioOutput& out = output();
   std::lock_guard<std::mutex> lock(out.mutex);
   return out.wavPath;
+}
+
+bool audioOutputCutShort() {
+  AudioOutput& out = output();
+  std::lock_guard<std::mutex> lock(out.mutex);
+  return out.wavCutShort;
 }
 
 void audioOutputOverride(const char* choice) {

@@ -22,6 +22,9 @@ void audioOutputClose();
 // The WAV file this run's sound went to (kept after the output closes); empty
 // when the sound went to the sound card or nowhere.
 std::string audioOutputFile();
+// True when writing that file failed part way (a full disk): it holds the
+// sound up to there. The failure is told once, as it happens.
+bool audioOutputCutShort();
 
 // Test control: the output the next audioOutputOpen uses in place of KRO_AUDIO
 // (same forms); null returns to the environment's choice.

@@ -58,6 +58,7 @@ size_t writeAll(int file, const void* data, size_t bytes) {
 bool WavOutput::open(const char* path) {
   file = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (file < 0) return false;
+  error = 0;
   dataBytes = 0;
   uint8_t header[44];
   wavHeader(header, 0);
@@ -72,9 +73,21 @@ bool WavOutput::open(const char* path) {
 }
 
 void WavOutput::write(const int16_t* frames, int count) {
-  if (file < 0 || count <= 0) return;
+  if (file < 0 || error != 0 || count <= 0) return;
   // A failed write (a full disk) loses the rest of the block; the sizes count only what is there.
-  dataBytes += writeAll(file, frames, static_cast<size_t>(count) * kFrameBytes);
+  const size_t bytes = static_cast<size_t>(count) * kFrameBytes;
+  errno = 0;
+  const size_t written = writeAll(file, frames, bytes);
+  dataBytes += written;
+  if (written < bytes) {
+    error = errno != 0 ? errno : EIO;
+    // The file ends on a whole frame; shortening it and the header over bytes
+    // already there need no room.
+    const uint64_t wholeFrames = dataBytes - dataBytes % kFrameBytes;
+    if (ftruncate(file, static_cast<off_t>(44 + wholeFrames)) == 0) dataBytes = wholeFrames;
+    writeHeader();
+    return;
+  }
   const auto now = std::chrono::steady_clock::now();
   if (dataBytes - headerDataBytes >= kHeaderEverySoundBytes || now - headerTime >= kHeaderEveryTime) {
     writeHeader();

@@ -1,9 +1,12 @@
 // PNG writing of captured frames.
 #include "platform/backend/capture.h"
 
+#include "platform/crt/notice.h"
+
 #include <png.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -28,16 +31,41 @@ bool prepareCaptureFolder(const std::string& folder, std::string* why) {
   return true;
 }
 
-bool writeFramePng(const char* path, const uint32_t* pixels, int width, int height, int pitchBytes) {
-  if (pixels == nullptr || width <= 0 || height <= 0 || pitchBytes < width * 4) return false;
-  FILE* file = std::fopen(path, "wb");
-  if (file == nullptr) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+namespace {
+
+// What went wrong in one write: the system's reason when it gave one, else libpng's.
+struct PngWriteFailure {
+  std::string why;
+};
+
+// libpng's errors come here in place of its own printing; it never returns,
+// so the write unwinds to the setjmp in writeRows.
+[[noreturn]] void pngError(png_structp png, png_const_charp message) {
+  const int systemError = errno;
+  auto* failure = static_cast<PngWriteFailure*>(png_get_error_ptr(png));
+  failure->why = systemError != 0 ? std::strerror(systemError) : message;
+  png_longjmp(png, 1);
+}
+
+// A warning does not stop the write; the first one of the run is told.
+void pngWarning(png_structp, png_const_charp message) {
+  static std::atomic<bool> told{false};
+  if (told.exchange(true)) return;
+  const std::string line = std::string("frame capture: libpng: ") + message;
+  platformNotice(line.c_str());
+}
+
+// Writes the rows with libpng; false with the reason in *failure.
+bool writeRows(FILE* file, const uint32_t* pixels, int width, int height, int pitchBytes, PngWriteFailure* failure) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, failure, pngError, pngWarning);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   std::vector<png_byte> row(static_cast<size_t>(width) * 3);
   bool written = false;
+  errno = 0;
   // libpng reports errors by longjmp; nothing with a destructor is created below.
-  if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
+  if (info == nullptr) {
+    failure->why = std::strerror(ENOMEM);
+  } else if (setjmp(png_jmpbuf(png)) == 0) {
     png_init_io(png, file);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -56,7 +84,34 @@ bool writeFramePng(const char* path, const uint32_t* pixels, int width, int heig
     written = true;
   }
   png_destroy_write_struct(&png, &info);
-  return std::fclose(file) == 0 && written;
+  return written;
+}
+
+}  // namespace
+
+bool writeFramePng(const char* path, const uint32_t* pixels, int width, int height, int pitchBytes,
+                   std::string* why) {
+  if (pixels == nullptr || width <= 0 || height <= 0 || pitchBytes < width * 4) {
+    *why = "no frame to write";
+    return false;
+  }
+  FILE* file = std::fopen(path, "wb");
+  if (file == nullptr) {
+    *why = std::strerror(errno);
+    return false;
+  }
+  PngWriteFailure failure;
+  bool written = writeRows(file, pixels, width, height, pitchBytes, &failure);
+  if (std::fclose(file) != 0 && written) {
+    failure.why = std::strerror(errno);
+    written = false;
+  }
+  // A cut-off picture is worse than none: it would pass for a frame.
+  if (!written) {
+    std::remove(path);
+    *why = failure.why;
+  }
+  return written;
 }
 
 }  // namespace kro

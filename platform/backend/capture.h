@@ -11,7 +11,10 @@ namespace kro {
 // made in it; false with the reason in *why when not.
 bool prepareCaptureFolder(const std::string& folder, std::string* why);
 
-// Writes the X8R8G8B8 frame as an 8-bit RGB PNG; false when the file cannot be written.
-bool writeFramePng(const char* path, const uint32_t* pixels, int width, int height, int pitchBytes);
+// Writes the X8R8G8B8 frame as an 8-bit RGB PNG; false with the reason in
+// *why when the file cannot be written, and then no file is left at path.
+// libpng prints nothing itself: its first warning of the run is one notice.
+bool writeFramePng(const char* path, const uint32_t* pixels, int width, int height, int pitchBytes,
+                   std::string* why);
 
 }  // namespace kro

@@ -49,7 +49,7 @@ PlatformSettings readSettings() {
   if (const char* clock = std::getenv("KRO_CLOCK")) {
     settings.virtualClock = parseClock(clock, &settings.presentStepMs);
     if (!settings.virtualClock) {
-      std::snprintf(line, sizeof line, "KRO_CLOCK=%s refused (virtual:MS)", clock);
+      std::snprintf(line, sizeof line, "KRO_CLOCK=%s refused (virtual:MS, MS from 1 to 1000000)", clock);
       platformNotice(line);
     }
   }
@@ -58,9 +58,11 @@ PlatformSettings readSettings() {
   settings.captureFrames.every = 1;
   if (const char* frames = std::getenv("KRO_CAPTURE_FRAMES")) {
     if (!parseCaptureFrames(frames, &settings.captureFrames)) {
-      std::snprintf(line, sizeof line, "KRO_CAPTURE_FRAMES=%s refused (N,M,... or every:N); every frame is captured",
-                    frames);
+      // A mistyped choice of frames takes none: every frame of a whole run is gigabytes.
+      std::snprintf(line, sizeof line, "KRO_CAPTURE_FRAMES=%s refused (N,M,... or every:N)%s", frames,
+                    settings.captureDir.empty() ? "" : "; no frames captured");
       platformNotice(line);
+      settings.captureDir.clear();
     }
   }
   if (const char* stats = std::getenv("KRO_STATS")) {
@@ -105,7 +107,8 @@ bool parseClock(const char* text, int* presentStepMs) {
   if (std::strncmp(text, kPrefix, sizeof kPrefix - 1) != 0) return false;
   const char* digits = text + sizeof kPrefix - 1;
   int64_t value = 0;
-  if (!readNumber(digits, digits + std::strlen(digits), &value) || value > 1000000) return false;
+  // A step of 0 would hold show time still: the run would never end.
+  if (!readNumber(digits, digits + std::strlen(digits), &value) || value < 1 || value > 1000000) return false;
   *presentStepMs = static_cast<int>(value);
   return true;
 }

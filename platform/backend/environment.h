@@ -34,7 +34,7 @@ struct PlatformSettings {
 
 // "640x480" -> 640, 480. Any other form is refused.
 bool parseResolution(const char* text, int* width, int* height);
-// "virtual:MS" with MS >= 0.
+// "virtual:MS" with MS from 1 to 1,000,000.
 bool parseClock(const char* text, int* presentStepMs);
 // "0" or "1".
 bool parseSwitch(const char* text, bool* on);
@@ -42,8 +42,9 @@ bool parseSwitch(const char* text, bool* on);
 bool parseCaptureFrames(const char* text, CaptureFrames* frames);
 
 // The settings from the environment; a refused value gets one notice line on
-// stderr and is ignored. The capture folder is made here, with its parents; one
-// that cannot be written gets a notice and no frames are captured.
+// stderr and is ignored, but a refused KRO_CAPTURE_FRAMES captures nothing.
+// The capture folder is made here, with its parents; one that cannot be
+// written gets a notice and no frames are captured.
 const PlatformSettings& platformSettings();
 // Reads the environment again, for the test controls; whatever was already
 // chosen from the first reading (video backend, clock kind, input script) stays.

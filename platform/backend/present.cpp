@@ -54,8 +54,9 @@ void tallyFrame(int64_t now) {
 }
 
 double toMilliseconds(int64_t ticks) { return double(ticks) * 1000.0 / double(kClockFrequency); }
-// A frame that cannot be written is told once: one line, not one per frame.
-bool captureFailureTold = false;
+// After a frame that cannot be written (a full disk, a folder gone) capture to
+// that folder stops: one line, not one per frame, and no more files half written.
+std::string stoppedCaptureDir;
 
 }  // namespace
 
@@ -65,14 +66,16 @@ void presentFrame(const uint32_t* pixelsX8R8G8B8, int width, int height, int pit
   const PlatformSettings& settings = platformSettings();
   if (pixelsX8R8G8B8 != nullptr) {
     videoPresent(pixelsX8R8G8B8, width, height, pitchBytes);
-    if (!settings.captureDir.empty() && settings.captureFrames.contains(framesPresented)) {
+    if (!settings.captureDir.empty() && settings.captureDir != stoppedCaptureDir &&
+        settings.captureFrames.contains(framesPresented)) {
       char name[32];
       std::snprintf(name, sizeof name, "/frame-%06" PRId64 ".png", framesPresented);
       const std::string path = settings.captureDir + name;
-      if (!writeFramePng(path.c_str(), pixelsX8R8G8B8, width, height, pitchBytes) && !captureFailureTold) {
-        const std::string notice = "cannot write " + path + "; later frames that cannot be written are not told";
+      std::string why;
+      if (!writeFramePng(path.c_str(), pixelsX8R8G8B8, width, height, pitchBytes, &why)) {
+        const std::string notice = "cannot write " + path + " (" + why + "); no more frames captured";
         platformNotice(notice.c_str());
-        captureFailureTold = true;
+        stoppedCaptureDir = settings.captureDir;
       }
     }
   }

@@ -16,6 +16,7 @@ RunOutputs runOutputs() {
   outputs.virtualClock = clockIsVirtual();
   outputs.captureFolder = settings.captureDir;
   outputs.soundFile = audioOutputFile();
+  outputs.soundCutShort = audioOutputCutShort();
   return outputs;
 }
 

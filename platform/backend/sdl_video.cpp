@@ -7,6 +7,10 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
 namespace kro {
 
 namespace {
@@ -55,10 +59,39 @@ SDL_Rect fittedRectangle(int frameWidth, int frameHeight) {
   return rectangle;
 }
 
+bool isSet(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
+// When no window system answers, SDL falls back by itself to drivers that show
+// nothing. Only a person who names one in SDL_VIDEODRIVER wants that.
+bool showsNothingUnasked() {
+  if (isSet("SDL_VIDEODRIVER")) return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
+// Unless SDL_VIDEODRIVER names drivers, SDL tries only the window systems the
+// environment names: probing the others finds no display and some print their
+// own complaint (Wayland's about XDG_RUNTIME_DIR) beside our notice.
+void tryOnlyNamedWindowSystems() {
+  if (isSet("SDL_VIDEODRIVER")) return;
+  std::string drivers;
+  if (isSet("DISPLAY")) drivers = "x11";
+  if (isSet("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+  if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+}
+
 }  // namespace
 
 bool sdlVideoStart() {
+  tryOnlyNamedWindowSystems();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  if (showsNothingUnasked()) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
   int width = 0;
   int height = 0;
   sdlDesktopSize(&width, &height);

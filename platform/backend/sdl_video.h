@@ -7,7 +7,8 @@
 
 namespace kro {
 
-// Opens SDL's video system; false when no display can be opened.
+// Opens SDL's video system; false when no display can be opened, SDL's own
+// choice of a driver that shows nothing (offscreen, dummy) included.
 bool sdlVideoStart();
 void sdlDesktopSize(int* width, int* height);
 bool sdlCreateWindow(const char* title, int x, int y, int width, int height);

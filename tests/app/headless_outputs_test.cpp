@@ -130,6 +130,27 @@ TEST_F(HeadlessOutputs, TheWavHeaderKeepsUpWhileTheRunGoesOn) {
   EXPECT_LE(written - told, oneSecond + 441 * 4);  // the update comes with the block that passes the second
 }
 
+// The disk fills up while the sound is written (a file size limit stands for
+// it): told once as it happens, the file keeps a right header over the sound up
+// to there, and the end line does not call the sound kept.
+TEST_F(HeadlessOutputs, AWavThatCannotBeWrittenToTheEndIsToldOnceAndNotCalledKept) {
+  const std::string limited = "bash -c 'trap \"\" XFSZ; ulimit -f 64; exec \"$@\"' limited";
+  const ProgramRun run =
+      runHeadless("3000 keydown 27\n", kHeadlessOutputsSmall + "KRO_VIDEO=headless KRO_AUDIO=wav:cut.wav " + limited);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(countOf(run.errors, "orvimanta: KRO_AUDIO=wav:cut.wav cannot be written any more (File too large); "
+                                "the sound stops there\n"),
+            1u)
+      << run.errors;
+  const std::string end = "headless: the show has ended; no frames kept, sound cut short in cut.wav\n";
+  ASSERT_GE(run.output.size(), end.size()) << run.output;
+  EXPECT_EQ(run.output.substr(run.output.size() - end.size()), end) << run.output;
+  const WavRecording recording = readWavRecording("cut.wav");
+  EXPECT_TRUE(recording.headerMatches);
+  EXPECT_GT(recording.samples.size(), 0u);
+  EXPECT_EQ(recording.samples.size() % 2, 0u) << "whole left/right frames";
+}
+
 // Without a sound card the default audio goes nowhere, told in one line, with
 // none of the audio library's own lines. ALSA with an empty configuration has
 // no device on any machine.

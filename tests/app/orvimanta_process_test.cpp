@@ -33,6 +33,45 @@ TEST_F(ProgramTest, EscapeEndsAHeadlessRunWithZero) {
   EXPECT_EQ(run.errors, "orvimanta: no display; running headless\n");
 }
 
+// The lines of what the program told that are its own notices.
+std::string ownNotices(const std::string& errors) {
+  std::istringstream lines(errors);
+  std::string own;
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("orvimanta: ", 0) == 0) own += line + "\n";
+  return own;
+}
+
+// A display that does not answer, or none with SDL asked for: SDL would fall
+// back by itself to a driver that shows nothing, and the run would wait on an
+// unseen dialog or play into an unseen window. It goes headless instead, with
+// one notice, and answers the dialog itself. With a display named, that notice
+// is all it says: no window system the environment does not name is probed
+// (Wayland's would complain of the missing XDG_RUNTIME_DIR).
+TEST_F(ProgramTest, ADisplayThatCannotBeOpenedRunsHeadlessWithANotice) {
+  // No X server listens on display 97 here (checked below).
+  const char* const kSilentDisplay = "/tmp/.X11-unix/X97";
+  const std::string notice = "orvimanta: the display cannot be opened; running headless\n";
+  // In a sanitizer build: a leak inside the D-Bus library SDL starts, not ours.
+  const std::string libraryLeaks =
+      "LSAN_OPTIONS=suppressions=" KRO_SOURCE_DIR "/tests/app/sdl_display_leaks.supp:print_suppressions=0 ";
+  const struct {
+    const char* settings;
+    bool noticeOnly;  // nothing on stderr but the notice
+  } kCases[] = {
+      {"DISPLAY=:97 XDG_RUNTIME_DIR= KRO_CLOCK=virtual:250 KRO_AUDIO=null", true},
+      {"KRO_VIDEO=sdl KRO_RESOLUTION=640x480 KRO_CLOCK=virtual:250 KRO_AUDIO=null", false},
+  };
+  for (const auto& c : kCases) {
+    if (std::string(c.settings).rfind("DISPLAY=", 0) == 0 && access(kSilentDisplay, F_OK) == 0) continue;
+    // A hang shows as the timeout's exit code, 124.
+    const ProgramRun run = runHeadless("0 keydown 27\n", libraryLeaks + c.settings, 60);
+    EXPECT_EQ(run.exitCode, 0) << c.settings;
+    EXPECT_EQ(c.noticeOnly ? run.errors : ownNotices(run.errors), notice) << c.settings;
+    EXPECT_EQ(run.output.rfind("headless: playing the show", 0), 0u) << c.settings << "\n" << run.output;
+  }
+}
+
 TEST_F(ProgramTest, LateEscapeUnderTheVirtualClock) {
   const ProgramRun run = runHeadless("3000 keydown 27\n", kOrvimantaProcessSmall + "KRO_AUDIO=null KRO_VIDEO=headless");
   EXPECT_EQ(run.exitCode, 0);

@@ -6,33 +6,47 @@
 namespace kro {
 namespace {
 
-RunOutputs outputsWith(const char* captureFolder, const char* soundFile) {
+RunOutputs outputsWith(const char* captureFolder, const char* soundFile, bool virtualClock, bool soundCutShort) {
   RunOutputs outputs;
   outputs.headless = true;
   outputs.rowLines = true;
+  outputs.virtualClock = virtualClock;
   outputs.captureFolder = captureFolder;
   outputs.soundFile = soundFile;
+  outputs.soundCutShort = soundCutShort;
   return outputs;
 }
 
+// The show's length on the real clock is about its wall time; on a virtual
+// clock it is show time only. A sound file that could not be written to the
+// end is not told as kept whole.
 TEST(RunLines, StartAndEndSayHowToKeepFramesAndSoundOrWhereTheyGo) {
   const struct {
     const char* capture;
     const char* sound;
+    bool virtualClock;
+    bool soundCutShort;
     const char* start;
     const char* end;
   } kCases[] = {
-      {"", "",
+      {"", "", false, false,
        "headless: playing the show, about 4 min 30 s; KRO_CAPTURE=DIR keeps the frames, KRO_AUDIO=wav:FILE the sound",
        "headless: the show has ended; no frames kept, no sound kept"},
-      {"shots", "show.wav", "headless: playing the show, about 4 min 30 s; frames to shots, sound to show.wav",
+      {"shots", "show.wav", false, false,
+       "headless: playing the show, about 4 min 30 s; frames to shots, sound to show.wav",
        "headless: the show has ended; frames in shots, sound in show.wav"},
-      {"", "out/show.wav",
+      {"", "out/show.wav", false, false,
        "headless: playing the show, about 4 min 30 s; KRO_CAPTURE=DIR keeps the frames, sound to out/show.wav",
        "headless: the show has ended; no frames kept, sound in out/show.wav"},
+      {"shots", "show.wav", true, false,
+       "headless: playing the show, 4 min 30 s of show time; frames to shots, sound to show.wav",
+       "headless: the show has ended; frames in shots, sound in show.wav"},
+      {"", "show.wav", true, true,
+       "headless: playing the show, 4 min 30 s of show time; KRO_CAPTURE=DIR keeps the frames, sound to show.wav",
+       "headless: the show has ended; no frames kept, sound cut short in show.wav"},
   };
   for (const auto& c : kCases) {
-    const RunOutputs outputs = outputsWith(c.capture, c.sound);
+    const RunOutputs outputs = outputsWith(c.capture, c.sound, c.virtualClock, c.soundCutShort);
     EXPECT_EQ(showStartLine(outputs), c.start);
     EXPECT_EQ(showEndLine(outputs), c.end);
   }

@@ -207,7 +207,7 @@ TEST_F(ShowRun, SaysWhatItPlaysRowByRowAndWhereItsFramesAndSoundWent) {
   for (const TimedScene& scene : kTimedScenes) rows.push_back(scene.name);
   rows.push_back("code");
   ASSERT_EQ(lines.size(), rows.size() + 2) << showRun().program.output;
-  EXPECT_EQ(lines.front(), "headless: playing the show, about 4 min 30 s; frames to frames, sound to show.wav");
+  EXPECT_EQ(lines.front(), "headless: playing the show, 4 min 30 s of show time; frames to frames, sound to show.wav");
   for (size_t i = 0; i < rows.size(); ++i) {
     const std::string& line = lines[i + 1];
     ASSERT_EQ(line.compare(0, rows[i].size(), rows[i]), 0) << line;

@@ -32,9 +32,11 @@ TEST(Environment, ClockNeedsVirtualAndADecimalStep) {
     bool accepted;
     int step;
   };
-  const Case kCases[] = {{"virtual:17", true, 17}, {"virtual:0", true, 0},      {"virtual:", false, 0},
-                         {"virtual:-5", false, 0}, {"virtual:1x", false, 0},    {"real", false, 0},
-                         {"virtual:99999999999999999999", false, 0}};
+  // A step of 0 would hold show time still for good.
+  const Case kCases[] = {{"virtual:17", true, 17},      {"virtual:1", true, 1},          {"virtual:1000000", true, 1000000},
+                         {"virtual:0", false, 0},       {"virtual:00", false, 0},        {"virtual:1000001", false, 0},
+                         {"virtual:", false, 0},        {"virtual:-5", false, 0},        {"virtual:1x", false, 0},
+                         {"real", false, 0},            {"virtual:99999999999999999999", false, 0}};
   for (const Case& c : kCases) {
     int step = 0;
     EXPECT_EQ(parseClock(c.text, &step), c.accepted) << c.text;

@@ -9,11 +9,13 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 
 #include "platform/backend/audio_output.h"
+#include "tests/platform/backend/file_size_limit.h"
 #include "platform/run_outputs.h"
 #include "platform/testing.h"
 #include "platform/win32/threads.h"
@@ -126,7 +128,49 @@ TEST_F(PresentTest, FramesThatCannotBeWrittenAreToldOnce) {
   for (int frame = 0; frame < 3; ++frame) presentFrame(&pixel, 1, 1, 4);
   const std::string errors = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(errors, "orvimanta: cannot write " + captureName("vanishing", first) +
-                        "; later frames that cannot be written are not told\n");
+                        " (No such file or directory); no more frames captured\n");
+}
+
+// A disk that fills up during the run: the frame being written is told once
+// in our own line, its cut-off file is removed and capture stops there, even
+// once there is room again.
+TEST_F(PresentTest, AFrameCutOffByAFullDiskIsRemovedAndCaptureStops) {
+  use("full", "every:1", "virtual:17");
+  const int64_t first = presentedFrameCount() + 1;
+  const std::vector<uint32_t> frame = noiseFrame(64);
+  ::testing::internal::CaptureStderr();
+  {
+    const FileSizeLimit nearlyFull(1024);
+    for (int n = 0; n < 3; ++n) presentFrame(frame.data(), 64, 64, 64 * 4);
+  }
+  presentFrame(frame.data(), 64, 64, 64 * 4);
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(errors, "orvimanta: cannot write " + captureName("full", first) +
+                        " (File too large); no more frames captured\n");
+  EXPECT_TRUE(std::filesystem::is_empty("full"));
+  EXPECT_EQ(counterNow(), 4 * 17000);
+}
+
+// A mistyped choice of frames captures none, and says so only when there is
+// a capture folder to say it of.
+TEST_F(PresentTest, RefusedCaptureFramesCaptureNothing) {
+  const struct {
+    const char* folder;
+    const char* notice;
+  } kCases[] = {
+      {"typo", "orvimanta: KRO_CAPTURE_FRAMES=evry:5 refused (N,M,... or every:N); no frames captured\n"},
+      {"", "orvimanta: KRO_CAPTURE_FRAMES=evry:5 refused (N,M,... or every:N)\n"},
+  };
+  testReadEnvironment();  // the first reading, without the setting, is behind us
+  for (const auto& c : kCases) {
+    ::testing::internal::CaptureStderr();
+    use(c.folder, "evry:5", "virtual:17");
+    const uint32_t pixel = 0;
+    for (int frame = 0; frame < 5; ++frame) presentFrame(&pixel, 1, 1, 4);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.notice) << c.folder;
+    EXPECT_EQ(runOutputs().captureFolder, "") << c.folder;
+  }
+  EXPECT_FALSE(std::filesystem::exists("typo"));
 }
 
 TEST_F(PresentTest, AFrameSpanCountsFramesTheirTimeAndTheLongestWait) {

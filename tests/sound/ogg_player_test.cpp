@@ -343,6 +343,16 @@ TEST_F(OggPlayerTest, DataAfterTheLastPageIsNotSearched) {
   std::remove(padded.c_str());
 }
 
+TEST_F(OggPlayerTest, MoreThanTwoChannelsAreRefusedWithANotice) {
+  const std::string path = makeSine("three_channels", 44100, 3, 0.2, 440);
+  ASSERT_FALSE(path.empty());
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(playOgg(path.c_str(), 0), nullptr);
+  const std::string notices = ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(oggStreamOpen());
+  EXPECT_NE(notices.find(path + " has 3 channels"), std::string::npos) << notices;
+}
+
 TEST_F(OggPlayerTest, MissingAndRefusedFilesStartNothing) {
   EXPECT_STREQ(playOgg("missing.ogg", 0), "File doesn't exist");
   EXPECT_FALSE(oggStreamOpen());

@@ -3,6 +3,7 @@
 
 #include "platform/crt/exit_hooks.h"
 #include "platform/crt/notice.h"
+#include "sound/rate_converter.h"
 #include "sound/sample_slots.h"
 #include "sound/stream_threads.h"
 
@@ -15,6 +16,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <mutex>
 
 namespace kro {
 
@@ -22,84 +25,146 @@ namespace {
 
 constexpr int32_t kBlockBytes = 4 * kOggBlockFrames;  // 14,112
 constexpr int32_t kDecodeBufferBytes = 4 * kBlockBytes;  // 56,448
+// One ov_read at most; a mono read doubles when made stereo, so the work
+// buffer holds twice as many bytes. Below a block plus the largest stereo
+// read, the decode buffer never overflows.
 constexpr int32_t kReadBytes = 16384;
+constexpr int32_t kWorkSamples = kReadBytes;
+static_assert(kWorkSamples / 2 <= kConverterFrames, "a read fits one pull of the converter");
+static_assert(kBlockBytes + 2 * kReadBytes <= kDecodeBufferBytes, "a read fits behind a partial block");
+
+// Header, segment table and body of the largest page.
+constexpr int64_t kMaxPageBytes = 27 + 255 + 255 * 255;
+// How far before the end of the file its last page is looked for. vorbisfile's
+// own search from the end rescans everything after each step back, which grows
+// with the square of what follows the last page; a file with more than this
+// after its last page is read as one that cannot seek.
+constexpr int64_t kTailSearchBytes = int64_t{1} << 20;
+constexpr int64_t kTailChunkBytes = 65536;
+
+// The end of a file that is read as one that cannot seek.
+constexpr int64_t kNoEnd = std::numeric_limits<int64_t>::max();
+
+// The file as vorbisfile sees it: it ends where its last Ogg page ends.
+struct MusicFile {
+  std::FILE* file = nullptr;
+  int64_t end = 0;
+};
+
+// The last complete page of a file: where it ends (-1 when none was found near
+// the end) and whether it ends the stream.
+struct LastPage {
+  int64_t end = -1;
+  bool endsStream = false;
+};
 
 struct OggPlayer {
   OggVorbis_File stream{};
+  MusicFile file;
   bool streamLive = false;  // ov_clear is owed
+  bool decodedSinceOpen = false;  // a loop pass that gives nothing ends the stream
   char savedPath[1024] = {};
   bool opened = false;
   std::atomic<int32_t> playing{0};
   bool loop = false;
+  // A link's rate is not the device's: the stream goes through the converter.
+  // Otherwise its samples are copied as they are decoded.
+  bool converting = false;
   uint8_t decodeBuffer[kDecodeBufferBytes] = {};
   int32_t fillCount = 0;
-  uint8_t workBuffer[kReadBytes] = {};
+  int16_t work[kWorkSamples] = {};  // the last read, as stereo frames
+  int16_t converted[2 * kOggBlockFrames] = {};
   uint8_t outputBlock[kBlockBytes] = {};
   std::atomic<float> oggVolume{1.0f};
+  RateConverter converter;
+  // Held while the decoder thread uses the stream, so that stopping frees it
+  // only once the decoder is done with it.
+  std::mutex streamUse;
   StreamThreads threads;  // the decoder produces the blocks
 };
 
 OggPlayer player;
 
-size_t readFile(void* to, size_t size, size_t count, void* file) {
-  return std::fread(to, size, count, static_cast<std::FILE*>(file));
-}
-int seekFile(void* file, ogg_int64_t offset, int whence) {
-  return std::fseek(static_cast<std::FILE*>(file), static_cast<long>(offset), whence);
-}
-int closeFile(void* file) { return std::fclose(static_cast<std::FILE*>(file)); }
-long tellFile(void* file) { return std::ftell(static_cast<std::FILE*>(file)); }
+// The one place a music file is opened.
+std::FILE* openMusicFile(const char* path) { return std::fopen(path, "rb"); }
 
-// Opens the saved path; on success vorbisfile owns the file and ov_clear closes it.
-bool openStream() {
-  std::FILE* file = std::fopen(player.savedPath, "rb");
+size_t readFile(void* to, size_t size, size_t count, void* data) {
+  const MusicFile& music = *static_cast<MusicFile*>(data);
+  if (music.end == kNoEnd) return std::fread(to, size, count, music.file);
+  const int64_t at = std::ftell(music.file);
+  if (size == 0 || at < 0 || at >= music.end) return 0;
+  const uint64_t left = static_cast<uint64_t>(music.end - at) / size;
+  return std::fread(to, size, count < left ? count : static_cast<size_t>(left), music.file);
+}
+int seekFile(void* data, ogg_int64_t offset, int whence) {
+  const MusicFile& music = *static_cast<MusicFile*>(data);
+  if (whence == SEEK_END) return std::fseek(music.file, static_cast<long>(music.end + offset), SEEK_SET);
+  return std::fseek(music.file, static_cast<long>(offset), whence);
+}
+int closeFile(void* data) { return std::fclose(static_cast<MusicFile*>(data)->file); }
+long tellFile(void* data) { return std::ftell(static_cast<MusicFile*>(data)->file); }
+
+// Looks for the last complete page in the kTailSearchBytes before the end,
+// going back a chunk at a time. Each chunk is read with the largest page after
+// it, so that any page starting in it is whole in what was read.
+LastPage findLastPage(std::FILE* file, int64_t size) {
+  LastPage last;
+  ogg_sync_state sync;
+  ogg_sync_init(&sync);
+  for (int64_t chunkEnd = size; chunkEnd > 0 && size - chunkEnd < kTailSearchBytes && last.end < 0;) {
+    const int64_t chunkStart = chunkEnd > kTailChunkBytes ? chunkEnd - kTailChunkBytes : 0;
+    const int64_t windowEnd = size - chunkEnd > kMaxPageBytes ? chunkEnd + kMaxPageBytes : size;
+    const long window = static_cast<long>(windowEnd - chunkStart);
+    ogg_sync_reset(&sync);
+    char* into = ogg_sync_buffer(&sync, window);
+    if (into == nullptr || std::fseek(file, static_cast<long>(chunkStart), SEEK_SET) != 0) break;
+    ogg_sync_wrote(&sync, static_cast<long>(std::fread(into, 1, static_cast<size_t>(window), file)));
+    int64_t at = chunkStart;
+    ogg_page page;
+    long step = 0;
+    while ((step = ogg_sync_pageseek(&sync, &page)) != 0) {
+      if (step > 0 && at < chunkEnd) {
+        last.end = at + step;
+        last.endsStream = ogg_page_eos(&page) != 0;
+      }
+      at += step > 0 ? step : -step;
+    }
+    chunkEnd = chunkStart;
+  }
+  ogg_sync_clear(&sync);
+  return last;
+}
+
+// Opens the saved path; on success vorbisfile owns the file and ov_clear
+// closes it. The file is seekable up to the end of its last page, or not at
+// all when no page ends near its end.
+bool openStream(LastPage* lastPage) {
+  std::FILE* file = openMusicFile(player.savedPath);
   if (file == nullptr) return false;
-  const ov_callbacks callbacks = {readFile, seekFile, closeFile, tellFile};
-  if (ov_open_callbacks(file, &player.stream, nullptr, 0, callbacks) < 0) {
+  int64_t size = -1;
+  if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
+  const LastPage last = size > 0 ? findLastPage(file, size) : LastPage{};
+  if (size >= 0 && std::fseek(file, 0, SEEK_SET) != 0) {
+    std::fclose(file);
+    return false;
+  }
+  const bool seekable = last.end >= 0;
+  player.file.file = file;
+  player.file.end = seekable ? last.end : kNoEnd;
+  const ov_callbacks callbacks = {readFile, seekable ? seekFile : nullptr, closeFile, tellFile};
+  if (ov_open_callbacks(&player.file, &player.stream, nullptr, 0, callbacks) < 0) {
     std::fclose(file);
     return false;
   }
   player.streamLive = true;
+  player.decodedSinceOpen = false;
+  if (lastPage != nullptr) *lastPage = last;
   return true;
 }
 
 void closeStream() {
   if (player.streamLive) ov_clear(&player.stream);
   player.streamLive = false;
-}
-
-// Whether the last complete Ogg page of the file ends its stream. vorbisfile
-// plays a file that was cut short up to the cut without a word; such a file
-// ends inside a page or after one without the end-of-stream mark.
-bool endsWithStreamEnd(const char* path) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return false;
-  // Header, segment table and body of the largest page: two of them surely
-  // hold the start of the last complete page and whatever follows it.
-  constexpr long kMaxPageBytes = 27 + 255 + 255 * 255;
-  long size = -1;
-  if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
-  const long start = size > 2 * kMaxPageBytes ? size - 2 * kMaxPageBytes : 0;
-  bool lastEnds = false;
-  if (size >= 0 && std::fseek(file, start, SEEK_SET) == 0) {
-    ogg_sync_state sync;
-    ogg_sync_init(&sync);
-    constexpr long kChunk = 4096;
-    size_t got = 0;
-    do {
-      char* into = ogg_sync_buffer(&sync, kChunk);
-      got = into != nullptr ? std::fread(into, 1, kChunk, file) : 0;
-      ogg_sync_wrote(&sync, static_cast<long>(got));
-      ogg_page page;
-      int result = 0;
-      while ((result = ogg_sync_pageout(&sync, &page)) != 0) {
-        if (result == 1) lastEnds = ogg_page_eos(&page) != 0;
-      }
-    } while (got > 0);
-    ogg_sync_clear(&sync);
-  }
-  std::fclose(file);
-  return lastEnds;
 }
 
 // One notice naming the music file and what is wrong with it.
@@ -117,10 +182,110 @@ void musicStopsNotice(const char* path, const char* what, double seconds) {
   musicNotice(path, text);
 }
 
+// The link's rate, or 0 where it does not fit the converter's range.
+int32_t linkRate(const vorbis_info& info) {
+  return info.rate > 0 && info.rate <= std::numeric_limits<int32_t>::max() &&
+                 convertibleRate(static_cast<int32_t>(info.rate))
+             ? static_cast<int32_t>(info.rate)
+             : 0;
+}
+
+// Whether every link of the opened stream has one or two channels at a rate
+// the converter takes (a notice names the first that has not), and so whether
+// the stream needs converting.
+bool checkLinks(const char* path) {
+  player.converting = false;
+  for (long link = 0; link < ov_streams(&player.stream); ++link) {
+    const vorbis_info* info = ov_info(&player.stream, static_cast<int>(link));
+    char what[128];
+    if (info == nullptr) {
+      musicNotice(path, "cannot be decoded (a link has no stream header); no music");
+      return false;
+    }
+    if (info->channels < 1 || info->channels > 2) {
+      std::snprintf(what, sizeof what, "has %d channels, and only mono and stereo music plays; no music",
+                    info->channels);
+      musicNotice(path, what);
+      return false;
+    }
+    if (linkRate(*info) == 0) {
+      std::snprintf(what, sizeof what, "has a sample rate of %ld Hz, which cannot be converted; no music", info->rate);
+      musicNotice(path, what);
+      return false;
+    }
+    if (info->rate != kOutputRate) player.converting = true;
+  }
+  return true;
+}
+
+// Reads the next frames of the stream at its own rate into the work buffer as
+// stereo (a mono link's samples doubled) and returns their count; 0 once the
+// stream ended: at its end without the loop flag, on a read error or a link
+// that cannot be played (with a notice), on a stop request, or when a pass
+// over the whole file gave no sound (with a notice: looping it would never end).
+int32_t readStream() {
+  while (player.threads.stopRequest.load() == 0) {
+    int section = 0;
+    const long got = ov_read(&player.stream, reinterpret_cast<char*>(player.work), kReadBytes, 0, 2, 1, &section);
+    if (got == 0 && player.loop && player.decodedSinceOpen) {
+      // Restart the file; a file that no longer opens ends the stream.
+      closeStream();
+      if (!openStream(nullptr)) return 0;
+      continue;
+    }
+    if (got == 0) {
+      if (player.loop) musicNotice(player.savedPath, "holds no sound to loop; the music stops");
+      return 0;
+    }
+    if (got < 0) {
+      musicStopsNotice(player.savedPath, "is damaged", ov_time_tell(&player.stream));
+      return 0;
+    }
+    // Only a stream that cannot seek can reach a link not checked at the start.
+    const vorbis_info* info = ov_info(&player.stream, -1);
+    const int32_t rate = info != nullptr && info->channels >= 1 && info->channels <= 2 ? linkRate(*info) : 0;
+    if (rate == 0 || (!player.converting && rate != kOutputRate)) {
+      musicStopsNotice(player.savedPath, "changes to a rate or channel count that cannot be played",
+                       ov_time_tell(&player.stream));
+      return 0;
+    }
+    player.decodedSinceOpen = true;
+    player.converter.sourceRate = rate;
+    const int32_t samples = static_cast<int32_t>(got / 2);
+    if (info->channels == 2) return samples / 2;
+    for (int32_t i = samples - 1; i >= 0; --i) {
+      player.work[2 * i] = player.work[i];
+      player.work[2 * i + 1] = player.work[i];
+    }
+    return samples;
+  }
+  return 0;
+}
+
+int32_t pullStream(void*, const int16_t** frames) {
+  *frames = player.work;
+  return readStream();
+}
+
+// Appends up to n frames at 44,100 Hz to the decode buffer; fewer once the
+// stream ended.
+int32_t decodeFrames(int32_t n) {
+  if (player.converting) {
+    const int32_t frames = convertFrames(player.converter, player.converted, n);
+    std::memcpy(player.decodeBuffer + player.fillCount, player.converted, 4 * static_cast<size_t>(frames));
+    player.fillCount += 4 * frames;
+    return frames;
+  }
+  const int32_t frames = readStream();
+  std::memcpy(player.decodeBuffer + player.fillCount, player.work, 4 * static_cast<size_t>(frames));
+  player.fillCount += 4 * frames;
+  return frames == 0 ? 0 : n;
+}
+
 }  // namespace
 
 bool oggFileExists(const char* path) {
-  std::FILE* file = std::fopen(path, "rb");
+  std::FILE* file = openMusicFile(path);
   if (file == nullptr) return false;
   std::fclose(file);
   return true;
@@ -139,22 +304,32 @@ const char* playOgg(const char* path, int32_t loop) {
   player.playing = 1;
   std::snprintf(player.savedPath, sizeof player.savedPath, "%s", path);
   player.loop = loop == 1;
-  if (!openStream()) {
+  LastPage last;
+  if (!openStream(&last)) {
     musicNotice(path, "cannot be decoded (no Ogg Vorbis stream that can be read); no music");
     player.playing = 0;
     return nullptr;
   }
-  if (!endsWithStreamEnd(path)) {
+  const vorbis_info* first = ov_info(&player.stream, -1);
+  if (!checkLinks(path) || (player.converting && !openRateConverter(player.converter, static_cast<int32_t>(first->rate),
+                                                                     pullStream, nullptr))) {
+    closeStream();
+    player.playing = 0;
+    return nullptr;
+  }
+  // vorbisfile plays a file that was cut short up to the cut without a word;
+  // such a file ends inside a page or after one without the end-of-stream mark.
+  if (last.end >= 0 && !last.endsStream) {
     musicStopsNotice(path, "is cut short (its last page does not end the stream)", ov_time_total(&player.stream, -1));
   }
   ov_comment(&player.stream, -1);
-  ov_info(&player.stream, -1);
   player.fillCount = 0;
   player.threads.produce = decodeOgg;
   player.threads.blockFrames = kOggBlockFrames;
   // Without a ring (no sound device) nothing is started.
   if (!openStreamRing(player.threads)) {
     closeStream();
+    closeRateConverter(player.converter);
     player.playing = 0;
     return nullptr;
   }
@@ -169,35 +344,20 @@ bool oggStreamOpen() { return player.opened; }
 void setOggVolume(float factor) { player.oggVolume = factor; }
 
 const uint8_t* decodeOgg(int32_t frames) {
+  const std::lock_guard<std::mutex> usingStream(player.streamUse);
   const int32_t need = 4 * (frames < 0 ? 0 : frames > kOggBlockFrames ? kOggBlockFrames : frames);
   if (player.playing.load() == 1) {
     bool ended = false;
     while (player.fillCount < need && !ended) {
-      int section = 0;
-      const long got = ov_read(&player.stream, reinterpret_cast<char*>(player.workBuffer), kReadBytes, 0, 2, 1,
-                               &section);
-      if (got == 0 && player.loop) {
-        // Restart the file; a file that no longer opens ends the stream.
-        closeStream();
-        ended = !openStream();
-      } else if (got == 0) {
-        closeStream();
-        ended = true;
-      } else if (got < 0) {
-        musicStopsNotice(player.savedPath, "is damaged", ov_time_tell(&player.stream));
-        closeStream();
-        player.playing = 0;
-        ended = true;
-      } else {
-        std::memcpy(player.decodeBuffer + player.fillCount, player.workBuffer, static_cast<size_t>(got));
-        player.fillCount += static_cast<int32_t>(got);
-      }
+      const int32_t wanted = (need - player.fillCount) / 4;
+      ended = decodeFrames(wanted) < wanted;
     }
     if (!ended) {
       std::memcpy(player.outputBlock, player.decodeBuffer, static_cast<size_t>(need));
       std::memmove(player.decodeBuffer, player.decodeBuffer + need, static_cast<size_t>(player.fillCount - need));
       player.fillCount -= need;
     } else {
+      closeStream();
       const int32_t kept = player.fillCount < need ? player.fillCount : need;
       std::memcpy(player.outputBlock, player.decodeBuffer, static_cast<size_t>(kept));
       std::memset(player.outputBlock + kept, 0, static_cast<size_t>(need - kept));
@@ -227,7 +387,10 @@ void applyOggVolume(int32_t frames) {
 
 void stopOggPlayer() {
   stopStreamThreads(player.threads);
+  // A decoder thread the stop could not end still holds the stream: wait for it.
+  const std::lock_guard<std::mutex> usingStream(player.streamUse);
   closeStream();
+  closeRateConverter(player.converter);
   player.opened = false;
   player.playing = 0;
   player.fillCount = 0;

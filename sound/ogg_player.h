@@ -1,6 +1,7 @@
 // The Ogg Vorbis music player: decodes one file through vorbisfile into
-// 3,528-frame blocks and streams them into its own ring from a decoder thread
-// and a feeder thread. Started once by the demo main; runs until process end.
+// 3,528-frame blocks of 44,100 Hz stereo (other rates converted, mono doubled)
+// and streams them into its own ring from a decoder thread and a feeder
+// thread. Started once by the demo main; runs until process end.
 #pragma once
 
 #include <cstdint>
@@ -9,10 +10,11 @@ namespace kro {
 
 constexpr int32_t kOggBlockFrames = 3528;  // 80 ms
 
-// Null when the stream started or vorbisfile refused the file (see
-// oggStreamOpen); "Close OGG player before" when a stream was opened before;
-// "File doesn't exist" when the file cannot be opened. loop == 1 restarts the
-// file at its end.
+// Null when the stream started or the file was refused, with a notice (see
+// oggStreamOpen): vorbisfile refused it, or a link has more than two channels
+// or a rate that cannot be converted; "Close OGG player before" when a stream
+// was opened before; "File doesn't exist" when the file cannot be opened.
+// loop == 1 restarts the file at its end, unless a pass gave no sound.
 const char* playOgg(const char* path, int32_t loop);
 // Whether a stream was opened and its threads run.
 bool oggStreamOpen();
@@ -27,8 +29,9 @@ const uint8_t* decodeOgg(int32_t frames);
 // truncated toward zero, keeping the low 16 bits.
 void applyOggVolume(int32_t frames);
 
-// Asks both threads to stop, waits for them, closes the stream and releases
-// the ring; the player can then be started again. Run at process end.
+// Asks both threads to stop, waits for them and for the decoder to be done
+// with the stream, closes it and releases the ring; the player can then be
+// started again. Run at process end.
 void stopOggPlayer();
 
 }  // namespace kro

@@ -1,6 +1,7 @@
 // The Ogg Vorbis player over vorbisfile.
 #include "sound/ogg_player.h"
 
+#include "foundation/file_bytes.h"
 #include "platform/crt/exit_hooks.h"
 #include "platform/crt/notice.h"
 #include "sound/sample_slots.h"
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -52,7 +54,7 @@ long tellFile(void* file) { return std::ftell(static_cast<std::FILE*>(file)); }
 
 // Opens the saved path; on success vorbisfile owns the file and ov_clear closes it.
 bool openStream() {
-  std::FILE* file = std::fopen(player.savedPath, "rb");
+  std::FILE* file = openRegularFile(player.savedPath, nullptr);
   if (file == nullptr) return false;
   const ov_callbacks callbacks = {readFile, seekFile, closeFile, tellFile};
   if (ov_open_callbacks(file, &player.stream, nullptr, 0, callbacks) < 0) {
@@ -72,7 +74,7 @@ void closeStream() {
 // plays a file that was cut short up to the cut without a word; such a file
 // ends inside a page or after one without the end-of-stream mark.
 bool endsWithStreamEnd(const char* path) {
-  std::FILE* file = std::fopen(path, "rb");
+  std::FILE* file = openRegularFile(path, nullptr);
   if (file == nullptr) return false;
   // Header, segment table and body of the largest page: two of them surely
   // hold the start of the last complete page and whatever follows it.
@@ -120,7 +122,7 @@ void musicStopsNotice(const char* path, const char* what, double seconds) {
 }  // namespace
 
 bool oggFileExists(const char* path) {
-  std::FILE* file = std::fopen(path, "rb");
+  std::FILE* file = openRegularFile(path, nullptr);
   if (file == nullptr) return false;
   std::fclose(file);
   return true;
@@ -131,8 +133,14 @@ const char* playOgg(const char* path, int32_t loop) {
   const int openError = errno;
   if (player.opened) return "Close OGG player before";
   if (!exists) {
+    // The system's words where the open failed; a file that opened but is not
+    // a regular one has none.
+    const FileReadFault fault = fileReadFault(path, SIZE_MAX);
+    char reason[64];
+    describeFileReadFault(fault, 0, reason, sizeof reason);
+    const bool opened = fault == FileReadFault::kFolder || fault == FileReadFault::kNotRegular;
     char what[128];
-    std::snprintf(what, sizeof what, "cannot be opened (%s); no music", std::strerror(openError));
+    std::snprintf(what, sizeof what, "cannot be opened (%s); no music", opened ? reason : std::strerror(openError));
     musicNotice(path, what);
     return "File doesn't exist";
   }

@@ -18,30 +18,12 @@ namespace {
 // One read call moves at most this much; the kernel stops a little below 2 GiB.
 constexpr size_t kReadStep = size_t(1) << 30;
 
-// The fault an open that failed with error stands for.
-FileReadFault openFault(int error) {
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-      return FileReadFault::kMissing;
-    case EACCES:
-    case EPERM:
-      return FileReadFault::kDenied;
-    case ELOOP:
-      return FileReadFault::kLinkLoop;
-    case ENXIO:  // a socket
-      return FileReadFault::kNotRegular;
-    default:
-      return FileReadFault::kUnreadable;
-  }
-}
-
 // The open descriptor of a regular file with its status, or -1 with the fault.
 int openRegular(int folder, const char* path, int openFlags, struct stat* status, FileReadFault* fault) {
   // O_NONBLOCK: opening a pipe must not wait for a writer; it is refused below.
   const int fd = openat(folder, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | openFlags);
   if (fd < 0) {
-    *fault = openFault(errno);
+    *fault = fileFaultOfError(errno);
     return -1;
   }
   if (fstat(fd, status) != 0) {
@@ -80,6 +62,23 @@ int openWithinLimit(const char* path, size_t limit, size_t* size, FileReadFault*
 }
 
 }  // namespace
+
+FileReadFault fileFaultOfError(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return FileReadFault::kMissing;
+    case EACCES:
+    case EPERM:
+      return FileReadFault::kDenied;
+    case ELOOP:
+      return FileReadFault::kLinkLoop;
+    case ENXIO:  // a socket
+      return FileReadFault::kNotRegular;
+    default:
+      return FileReadFault::kUnreadable;
+  }
+}
 
 int openRegularFileAt(int folder, const char* path, int openFlags, FileReadFault* fault) {
   FileReadFault ignored = FileReadFault::kNone;

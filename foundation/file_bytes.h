@@ -22,6 +22,9 @@ enum class FileReadFault : uint8_t {
   kUnreadable,  // cannot be opened or read, or its bytes do not fit in memory
 };
 
+// The fault a failed open or stat of a file stands for, from its errno.
+FileReadFault fileFaultOfError(int error);
+
 // The read-only, close-on-exec descriptor of the regular file at path, taken
 // relative to folder (AT_FDCWD: the working directory) with openFlags added
 // (O_NOFOLLOW, say); -1 with the fault in *fault (when not null) otherwise.

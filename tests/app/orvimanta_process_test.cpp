@@ -84,6 +84,20 @@ TEST_F(ProgramTest, WithoutDataEachRowTellsOfItsFilesAndTheShowEnds) {
   EXPECT_EQ(named.count("data/physic.kro"), 1u) << run.errors;
 }
 
+// A pipe where a scene or the music belongs is refused at once with the reason,
+// never waited on: the show plays on without them and Escape ends it.
+TEST_F(ProgramTest, PipesInTheDataAreToldAndNeverWaitedOn) {
+  ASSERT_TRUE(linkShowDataWithout({"tiges.kro", "music.ogg"}));
+  ASSERT_EQ(mkfifo("data/tiges.kro", 0644), 0);
+  ASSERT_EQ(mkfifo("data/music.ogg", 0644), 0);
+  const ProgramRun run = runHeadless("5000 keydown 27\n", kOrvimantaProcessSmall + "KRO_AUDIO=null KRO_VIDEO=headless", 120);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_NE(run.errors.find("orvimanta: data/music.ogg cannot be opened (not a regular file); no music\n"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_NE(run.errors.find("orvimanta: data/tiges.kro: not a regular file\n"), std::string::npos) << run.errors;
+}
+
 // Run where there is no data/ folder, the program stops before any window or
 // dialog with one line that names the working directory and what to do.
 TEST_F(ProgramTest, WithoutADataFolderOneLineSaysWhereAndWhatToDo) {

@@ -1,5 +1,6 @@
-// Whole-file reads: the file is opened without waiting on a pipe, its kind and
-// size are taken from the open descriptor, and it is read once.
+// Opening regular files and whole-file reads: the file is opened without
+// waiting on a pipe, its kind and size are taken from the open descriptor, and
+// a whole read reads it once.
 #include "foundation/file_bytes.h"
 
 #include <fcntl.h>
@@ -17,32 +18,84 @@ namespace {
 // One read call moves at most this much; the kernel stops a little below 2 GiB.
 constexpr size_t kReadStep = size_t(1) << 30;
 
-// The open descriptor of a regular file of at most limit bytes with its size,
-// or -1 with the fault.
-int openWithinLimit(const char* path, size_t limit, size_t* size, FileReadFault* fault) {
+// The open descriptor of a regular file with its status, or -1 with the fault.
+int openRegular(int folder, const char* path, int openFlags, struct stat* status, FileReadFault* fault) {
   // O_NONBLOCK: opening a pipe must not wait for a writer; it is refused below.
-  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = openat(folder, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | openFlags);
   if (fd < 0) {
-    *fault = errno == ENOENT || errno == ENOTDIR ? FileReadFault::kMissing : FileReadFault::kUnreadable;
+    *fault = fileFaultOfError(errno);
     return -1;
   }
-  struct stat status {};
-  if (fstat(fd, &status) != 0) {
+  if (fstat(fd, status) != 0) {
     *fault = FileReadFault::kUnreadable;
-  } else if (!S_ISREG(status.st_mode)) {
+  } else if (S_ISDIR(status->st_mode)) {
+    *fault = FileReadFault::kFolder;
+  } else if (!S_ISREG(status->st_mode)) {
     *fault = FileReadFault::kNotRegular;
-  } else if (static_cast<uint64_t>(status.st_size) > limit) {
-    *fault = FileReadFault::kTooLarge;
   } else {
-    *fault = FileReadFault::kNone;
-    *size = static_cast<size_t>(status.st_size);
-    return fd;
+    // Reads of a regular file never wait; plain blocking reads are what the
+    // callers expect all the same.
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags != -1 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) {
+      *fault = FileReadFault::kNone;
+      return fd;
+    }
+    *fault = FileReadFault::kUnreadable;
   }
   close(fd);
   return -1;
 }
 
+// The open descriptor of a regular file of at most limit bytes with its size,
+// or -1 with the fault.
+int openWithinLimit(const char* path, size_t limit, size_t* size, FileReadFault* fault) {
+  struct stat status {};
+  const int fd = openRegular(AT_FDCWD, path, 0, &status, fault);
+  if (fd < 0) return -1;
+  if (static_cast<uint64_t>(status.st_size) > limit) {
+    *fault = FileReadFault::kTooLarge;
+    close(fd);
+    return -1;
+  }
+  *size = static_cast<size_t>(status.st_size);
+  return fd;
+}
+
 }  // namespace
+
+FileReadFault fileFaultOfError(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return FileReadFault::kMissing;
+    case EACCES:
+    case EPERM:
+      return FileReadFault::kDenied;
+    case ELOOP:
+      return FileReadFault::kLinkLoop;
+    case ENXIO:  // a socket
+      return FileReadFault::kNotRegular;
+    default:
+      return FileReadFault::kUnreadable;
+  }
+}
+
+int openRegularFileAt(int folder, const char* path, int openFlags, FileReadFault* fault) {
+  FileReadFault ignored = FileReadFault::kNone;
+  struct stat status {};
+  return openRegular(folder, path, openFlags, &status, fault != nullptr ? fault : &ignored);
+}
+
+std::FILE* openRegularFile(const char* path, FileReadFault* fault) {
+  const int fd = openRegularFileAt(AT_FDCWD, path, 0, fault);
+  if (fd < 0) return nullptr;
+  std::FILE* const file = fdopen(fd, "rb");
+  if (file == nullptr) {
+    close(fd);
+    if (fault != nullptr) *fault = FileReadFault::kUnreadable;
+  }
+  return file;
+}
 
 FileBytes readFileBytes(const char* path, size_t limit) {
   FileBytes file;
@@ -87,6 +140,15 @@ void describeFileReadFault(FileReadFault fault, size_t limit, char* text, size_t
       break;
     case FileReadFault::kMissing:
       std::snprintf(text, size, "not found");
+      break;
+    case FileReadFault::kDenied:
+      std::snprintf(text, size, "permission denied");
+      break;
+    case FileReadFault::kLinkLoop:
+      std::snprintf(text, size, "too many levels of symbolic links");
+      break;
+    case FileReadFault::kFolder:
+      std::snprintf(text, size, "a folder");
       break;
     case FileReadFault::kNotRegular:
       std::snprintf(text, size, "not a regular file");

@@ -1,20 +1,38 @@
-// Whole-file reads for the picture decoders and the 3D object files: the
-// size is taken first, and only a regular file within the reader's limit is
-// read, in one go.
+// Opening the files the program reads, and whole-file reads for the picture
+// decoders and the 3D object files: a file is opened without waiting on a
+// pipe, and only a regular file is handed on (for whole reads only one within
+// the reader's limit, read in one go), so that a pipe, a device or a folder
+// put where a file belongs never holds the program up.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 namespace kro {
 
-// Why a whole file was not read.
+// Why a file was not opened or not read whole.
 enum class FileReadFault : uint8_t {
   kNone,        // read
   kMissing,     // no such file (a link to nothing too)
-  kNotRegular,  // a folder, a device or a pipe: it has no size to read up to
+  kDenied,      // the permissions forbid reading it
+  kLinkLoop,    // too many symbolic links on the way: a loop of links
+  kFolder,      // a folder
+  kNotRegular,  // a device, a pipe or a socket: it has no size to read up to
   kTooLarge,    // larger than the reader's limit
   kUnreadable,  // cannot be opened or read, or its bytes do not fit in memory
 };
+
+// The fault a failed open or stat of a file stands for, from its errno.
+FileReadFault fileFaultOfError(int error);
+
+// The read-only, close-on-exec descriptor of the regular file at path, taken
+// relative to folder (AT_FDCWD: the working directory) with openFlags added
+// (O_NOFOLLOW, say); -1 with the fault in *fault (when not null) otherwise.
+int openRegularFileAt(int folder, const char* path, int openFlags, FileReadFault* fault);
+
+// The regular file at path open for reading as a stream, or null with the
+// fault in *fault (when not null).
+std::FILE* openRegularFile(const char* path, FileReadFault* fault);
 
 struct FileBytes {
   uint8_t* bytes = nullptr;  // malloc'ed, the caller frees it; null unless fault is kNone
@@ -30,7 +48,8 @@ FileBytes readFileBytes(const char* path, size_t limit);
 // reading it; kNone when it would read it.
 FileReadFault fileReadFault(const char* path, size_t limit);
 
-// The fault in a few words for a notice line ("not found", "not a regular
+// The fault in a few words for a notice line ("not found", "permission
+// denied", "too many levels of symbolic links", "a folder", "not a regular
 // file", "larger than 4294967295 bytes", "cannot be read"); empty for kNone.
 void describeFileReadFault(FileReadFault fault, size_t limit, char* text, size_t size);
 

@@ -1,6 +1,7 @@
 // The Ogg Vorbis player over vorbisfile.
 #include "sound/ogg_player.h"
 
+#include "foundation/file_bytes.h"
 #include "platform/crt/exit_hooks.h"
 #include "platform/crt/notice.h"
 #include "sound/rate_converter.h"
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -86,7 +88,7 @@ struct OggPlayer {
 OggPlayer player;
 
 // The one place a music file is opened.
-std::FILE* openMusicFile(const char* path) { return std::fopen(path, "rb"); }
+std::FILE* openMusicFile(const char* path) { return openRegularFile(path, nullptr); }
 
 size_t readFile(void* to, size_t size, size_t count, void* data) {
   const MusicFile& music = *static_cast<MusicFile*>(data);
@@ -296,8 +298,14 @@ const char* playOgg(const char* path, int32_t loop) {
   const int openError = errno;
   if (player.opened) return "Close OGG player before";
   if (!exists) {
+    // The system's words where the open failed; a file that opened but is not
+    // a regular one has none.
+    const FileReadFault fault = fileReadFault(path, SIZE_MAX);
+    char reason[64];
+    describeFileReadFault(fault, 0, reason, sizeof reason);
+    const bool opened = fault == FileReadFault::kFolder || fault == FileReadFault::kNotRegular;
     char what[128];
-    std::snprintf(what, sizeof what, "cannot be opened (%s); no music", std::strerror(openError));
+    std::snprintf(what, sizeof what, "cannot be opened (%s); no music", opened ? reason : std::strerror(openError));
     musicNotice(path, what);
     return "File doesn't exist";
   }

@@ -1,6 +1,7 @@
 // The module table, the period tables and loading files into the table.
 #include "sound/tracker_module.h"
 
+#include "foundation/file_bytes.h"
 #include "platform/crt/notice.h"
 #include "sound/tracker_player.h"
 
@@ -100,7 +101,7 @@ int32_t addModule(const uint8_t* data, size_t size, ModuleKind kind, const char*
 
 int32_t loadFile(const char* path, ModuleKind kind) {
   if (path == nullptr) return -1;
-  std::FILE* file = std::fopen(path, "rb");
+  std::FILE* file = openRegularFile(path, nullptr);
   if (file == nullptr) return -1;
   std::vector<uint8_t> bytes;
   uint8_t chunk[65536];
@@ -123,7 +124,7 @@ int32_t loadModFile(const char* path) { return loadFile(path, ModuleKind::kMod);
 int32_t loadXmFile(const char* path) { return loadFile(path, ModuleKind::kXm); }
 
 int isXmFile(const char* path) {
-  std::FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
+  std::FILE* file = path != nullptr ? openRegularFile(path, nullptr) : nullptr;
   if (file == nullptr) return 0;
   uint8_t head[17] = {};
   const size_t got = std::fread(head, 1, sizeof head, file);

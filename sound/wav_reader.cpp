@@ -6,6 +6,8 @@
 #include <new>
 #include <vector>
 
+#include "foundation/file_bytes.h"
+
 namespace kro {
 
 int32_t resampledLength = 0;
@@ -64,7 +66,7 @@ int16_t* decodeWavSamples(const uint8_t* file, size_t fileSize, int32_t rate) {
 }
 
 SoundSample* loadWavSample(const char* path, int32_t rate) {
-  std::FILE* file = std::fopen(path, "rb");
+  std::FILE* file = openRegularFile(path, nullptr);
   if (file == nullptr) return nullptr;
   std::vector<uint8_t> bytes;
   uint8_t chunk[65536];

@@ -3,6 +3,7 @@
 // is refused by a section leaves the World emptied and lastLoadFailed set.
 #include <cstdio>
 
+#include "foundation/file_bytes.h"
 #include "formats/post_load/scene_post_load.h"
 #include "formats/scene_read/scene_animation.h"
 #include "formats/scene_read/scene_header.h"
@@ -118,7 +119,7 @@ uint8_t loadSceneStream(World& w, FILE* file, uint64_t size, uint32_t flags) {
 
 uint8_t loadScene(World& w, const char* path, uint32_t flags) {
   w.leftOutNotices.startScene(path);
-  FILE* const file = std::fopen(path, "rb");
+  FILE* const file = openRegularFile(path, nullptr);
   long size = -1;
   if (file != nullptr && std::fseek(file, 0, SEEK_END) == 0) {
     size = std::ftell(file);

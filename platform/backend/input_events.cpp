@@ -1,6 +1,7 @@
 // Parsing the input script and keeping the waiting events in time order.
 #include "platform/backend/input_events.h"
 
+#include "foundation/file_bytes.h"
 #include "platform/backend/environment.h"
 
 #include <algorithm>
@@ -104,10 +105,18 @@ bool parseInputLine(const char* line, InputEvent* event, bool* isComment) {
 }
 
 bool loadInputScript(const char* path, std::vector<InputEvent>* events) {
-  FILE* file = std::fopen(path, "r");
+  // The null device is the usual way to say "no script": it reads as an empty one.
+  if (std::strcmp(path, "/dev/null") == 0) {
+    events->clear();
+    return true;
+  }
+  FileReadFault fault = FileReadFault::kNone;
+  FILE* file = openRegularFile(path, &fault);
   char notice[600];
   if (file == nullptr) {
-    std::snprintf(notice, sizeof notice, "KRO_INPUT=%s cannot be read; no scripted input", path);
+    char reason[64];
+    describeFileReadFault(fault, 0, reason, sizeof reason);
+    std::snprintf(notice, sizeof notice, "KRO_INPUT=%s cannot be read (%s); no scripted input", path, reason);
     platformNotice(notice);
     return false;
   }

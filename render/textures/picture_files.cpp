@@ -11,9 +11,9 @@
 namespace kro {
 
 bool fileExists(const char* path) {
-  // Opened as the whole-file reads open it: a pipe is not waited on.
-  const FileReadFault fault = fileReadFault(path, SIZE_MAX);
-  return fault == FileReadFault::kNone || fault == FileReadFault::kNotRegular;
+  // Opened as the whole-file reads open it: a pipe is not waited on. A file
+  // that is there but cannot be read exists: its reader tells why.
+  return fileReadFault(path, SIZE_MAX) != FileReadFault::kMissing;
 }
 
 bool loadImageByName(const char* name, Image* out, int alphaMode) {

@@ -11,7 +11,8 @@ namespace kro {
 // Names and the paths made from them stay below this many characters.
 inline constexpr int kPicturePathSize = 512;
 
-// True when the file opens for binary reading.
+// True when there is a file at path, whatever its kind and whether or not it
+// can be read: only a missing one is not there.
 bool fileExists(const char* path);
 
 // Cuts the name at its last '.' (unless that is its first character), then

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/file_bytes.h"
 #include "script/builtins/confined_names.h"
 #include "script/builtins/host_variables.h"
 #include "script/builtins/language_builtins.h"
@@ -71,8 +72,9 @@ FILE* openBelowWorkingDirectory(const char* name, bool forWriting) {
     folder = next;
   }
   if (folder < 0) return nullptr;
-  const int openFlags = forWriting ? O_WRONLY | O_CREAT | O_TRUNC : O_RDONLY;
-  const int fd = openat(folder, part, openFlags | O_NOFOLLOW | O_CLOEXEC, 0666);
+  // A file read must be a regular one: a pipe put in its place would hold the script up.
+  const int fd = forWriting ? openat(folder, part, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666)
+                            : openRegularFileAt(folder, part, O_NOFOLLOW, nullptr);
   close(folder);
   if (fd < 0) return nullptr;
   FILE* const file = fdopen(fd, forWriting ? "wb" : "rb");

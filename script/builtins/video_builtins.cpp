@@ -7,6 +7,7 @@
 
 #include "foundation/codecs/j2k.h"
 #include "foundation/codecs/video_frames.h"
+#include "foundation/file_bytes.h"
 #include "render/renderer.h"
 #include "render/textures/environment_maps.h"
 #include "script/builtins/confined_names.h"
@@ -42,7 +43,7 @@ void emptySlot(VideoSlot& slot) {
 
 // The whole file in a malloc'd block, or null when it cannot be read whole.
 uint8_t* readWholeFile(const char* path, size_t* size) {
-  FILE* const f = std::fopen(path, "rb");
+  FILE* const f = openRegularFile(path, nullptr);
   if (f == nullptr) return nullptr;
   uint8_t* data = nullptr;
   long length = -1;

@@ -2,7 +2,12 @@
 // the show's generated data (data/ links to it) unless a test says otherwise.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <fstream>
 
 #include <set>
 #include <sstream>
@@ -91,13 +96,15 @@ TEST_F(ProgramTest, MalformedInputScriptIsRefusedWithANotice) {
   EXPECT_EQ(run.exitCode, 124);
 }
 
-// Without data/ every row the show runs tells of each file it misses, skips its
-// scene or plays it without the file, and the show goes on to its end: exit
-// code 0 with no key pressed. The scenes that play on without their pictures
-// last to their end seconds, so a frame stands for two seconds here: every row
-// still starts and tells the same notices in the same order as at finer steps.
+// With an empty data/ every row the show runs tells of each file it misses,
+// skips its scene or plays it without the file, and the show goes on to its
+// end: exit code 0 with no key pressed. The scenes that play on without their
+// pictures last to their end seconds, so a frame stands for two seconds here:
+// every row still starts and tells the same notices in the same order as at
+// finer steps.
 TEST_F(ProgramTest, WithoutDataEachRowTellsOfItsFilesAndTheShowEnds) {
   ASSERT_EQ(unlink("data"), 0);
+  ASSERT_EQ(mkdir("data", 0755), 0);
   const ProgramRun run =
       runHeadless("", "KRO_RESOLUTION=640x480 KRO_CLOCK=virtual:2000 KRO_AUDIO=null KRO_VIDEO=headless", 500);
   EXPECT_EQ(run.exitCode, 0) << run.errors;
@@ -114,6 +121,47 @@ TEST_F(ProgramTest, WithoutDataEachRowTellsOfItsFilesAndTheShowEnds) {
   // The rows that are in the table for good, each telling once.
   EXPECT_EQ(named.count("data/bol.kro"), 1u) << run.errors;
   EXPECT_EQ(named.count("data/physic.kro"), 1u) << run.errors;
+}
+
+// A pipe where a scene or the music belongs is refused at once with the reason,
+// never waited on: the show plays on without them and Escape ends it.
+TEST_F(ProgramTest, PipesInTheDataAreToldAndNeverWaitedOn) {
+  ASSERT_TRUE(linkShowDataWithout({"tiges.kro", "music.ogg"}));
+  ASSERT_EQ(mkfifo("data/tiges.kro", 0644), 0);
+  ASSERT_EQ(mkfifo("data/music.ogg", 0644), 0);
+  const ProgramRun run = runHeadless("5000 keydown 27\n", kOrvimantaProcessSmall + "KRO_AUDIO=null KRO_VIDEO=headless", 120);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_NE(run.errors.find("orvimanta: data/music.ogg cannot be opened (not a regular file); no music\n"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_NE(run.errors.find("orvimanta: data/tiges.kro: not a regular file\n"), std::string::npos) << run.errors;
+}
+
+// Run where there is no data/ folder, the program stops before any window or
+// dialog with one line that names the working directory and what to do.
+TEST_F(ProgramTest, WithoutADataFolderOneLineSaysWhereAndWhatToDo) {
+  char folder[PATH_MAX];
+  ASSERT_NE(getcwd(folder, sizeof folder), nullptr);
+  struct Case {
+    const char* what;
+    bool (*make)();
+    const char* reason;
+  } const kCases[] = {
+      {"missing", [] { return true; }, "not found"},
+      {"a file", [] { return static_cast<bool>(std::ofstream("data") << "not a folder"); }, "not a folder"},
+      {"a loop of links", [] { return symlink("data", "data") == 0; }, "too many levels of symbolic links"},
+  };
+  for (const Case& c : kCases) {
+    ASSERT_TRUE(unlink("data") == 0 || errno == ENOENT) << c.what;
+    ASSERT_TRUE(c.make()) << c.what;
+    // No input script and the real clock: a run that started the show would last minutes.
+    const ProgramRun run = runHeadless("", "KRO_AUDIO=null", 30);
+    EXPECT_EQ(run.exitCode, 1) << c.what;
+    EXPECT_EQ(run.errors, std::string("orvimanta: no data/ folder in ") + folder + " (data: " + c.reason +
+                              "); run orvimanta from the folder that holds data/, or make it with make_show_data data\n")
+        << c.what;
+    EXPECT_EQ(run.output, "") << c.what;
+  }
 }
 
 }  // namespace

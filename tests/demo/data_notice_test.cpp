@@ -96,10 +96,12 @@ TEST(FileNotices, TellWhatKeepsAFileFromBeingRead) {
   const std::string zero = own + "zero.png";
   const std::string pipe = own + "pipe.png";
   const std::string folder = own + "folder.png";
+  const std::string loop = own + "loop.png";
   std::ofstream(regular) << "12345";
   ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
   ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
   ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  ASSERT_EQ(symlink(loop.c_str(), loop.c_str()), 0);
   struct Case {
     std::string path;
     size_t limit;
@@ -109,20 +111,30 @@ TEST(FileNotices, TellWhatKeepsAFileFromBeingRead) {
       {regular, 4, "larger than 4 bytes"},
       {zero, kMaxPictureFileBytes, "not a regular file"},
       {own + "absent.3d", 5, "not found"},
+      {folder, 5, "a folder"},
+      {loop, 5, "too many levels of symbolic links"},
   };
   for (const Case& c : kCases) {
     testing::internal::CaptureStderr();
     fileNotice(c.path.c_str(), c.limit, "holds nothing");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "orvimanta: " + c.path + ": " + c.outcome + "\n");
   }
-  for (const std::string& picture : {zero, pipe, folder, own + "pipe"}) {
+  struct Picture {
+    std::string path;
+    const char* outcome;
+  } const kPictures[] = {
+      {zero, "not a regular file"},       {pipe, "not a regular file"},
+      {own + "pipe", "not a regular file"}, {folder, "a folder"},
+      {loop, "too many levels of symbolic links"},
+  };
+  for (const Picture& picture : kPictures) {
     Image out{};
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(loadCheckedPicture(picture.c_str(), 0, PictureNeed{}, out)) << picture;
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "orvimanta: " + picture + ": not a regular file\n");
+    EXPECT_FALSE(loadCheckedPicture(picture.path.c_str(), 0, PictureNeed{}, out)) << picture.path;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "orvimanta: " + picture.path + ": " + picture.outcome + "\n");
     EXPECT_EQ(out.pixels, nullptr);
   }
-  for (const std::string& path : {regular, zero, pipe}) std::remove(path.c_str());
+  for (const std::string& path : {regular, zero, pipe, loop}) std::remove(path.c_str());
   rmdir(folder.c_str());
 }
 

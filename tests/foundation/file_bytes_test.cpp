@@ -1,8 +1,10 @@
-// Whole-file reads: a regular file within the limit is read whole; anything
-// else is refused with its reason before a byte is read, and a device or a
-// pipe never holds the reader up.
+// Opening and whole-file reads: a regular file is opened (and read whole when
+// within the limit); anything else is refused with its reason before a byte is
+// read, and a device or a pipe never holds the reader up.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -29,9 +31,14 @@ class FileBytesTest : public ::testing::Test {
     ASSERT_EQ(mkfifo(named("pipe").c_str(), 0644), 0);
     ASSERT_EQ(symlink("/dev/zero", named("zero").c_str()), 0);
     ASSERT_EQ(symlink("no_such_target", named("dangling").c_str()), 0);
+    ASSERT_EQ(symlink(named("loop_b").c_str(), named("loop_a").c_str()), 0);
+    ASSERT_EQ(symlink(named("loop_a").c_str(), named("loop_b").c_str()), 0);
+    std::ofstream(named("locked")) << "secret";
+    ASSERT_EQ(chmod(named("locked").c_str(), 0), 0);
   }
   void TearDown() override {
-    for (const char* name : {"five", "empty", "pipe", "zero", "dangling"}) std::remove(named(name).c_str());
+    for (const char* name : {"five", "empty", "pipe", "zero", "dangling", "loop_a", "loop_b", "locked"})
+      std::remove(named(name).c_str());
     rmdir(named("folder").c_str());
   }
 };
@@ -49,7 +56,8 @@ TEST_F(FileBytesTest, OnlyARegularFileWithinTheLimitIsRead) {
       {"missing", 100, FileReadFault::kMissing, nullptr},
       {"five/below", 100, FileReadFault::kMissing, nullptr},
       {"dangling", 100, FileReadFault::kMissing, nullptr},
-      {"folder", 100, FileReadFault::kNotRegular, nullptr},
+      {"loop_a", 100, FileReadFault::kLinkLoop, nullptr},
+      {"folder", 100, FileReadFault::kFolder, nullptr},
       {"pipe", 100, FileReadFault::kNotRegular, nullptr},
       {"zero", kMaxPictureFileBytes, FileReadFault::kNotRegular, nullptr},
   };
@@ -66,7 +74,54 @@ TEST_F(FileBytesTest, OnlyARegularFileWithinTheLimitIsRead) {
       EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.bytes), file.size), c.bytes) << c.name;
     }
     std::free(file.bytes);
+    // Opening has no limit: a file too large to read whole opens all the same.
+    FileReadFault openFault = FileReadFault::kUnreadable;
+    std::FILE* const stream = openRegularFile(path.c_str(), &openFault);
+    if (c.fault == FileReadFault::kNone || c.fault == FileReadFault::kTooLarge) {
+      EXPECT_EQ(openFault, FileReadFault::kNone) << c.name;
+      ASSERT_NE(stream, nullptr) << c.name;
+      char start[8];
+      const size_t got = std::fread(start, 1, sizeof start, stream);
+      EXPECT_EQ(std::string(start, got), c.bytes != nullptr ? c.bytes : "12345") << c.name;
+      std::fclose(stream);
+    } else {
+      EXPECT_EQ(openFault, c.fault) << c.name;
+      EXPECT_EQ(stream, nullptr) << c.name;
+    }
   }
+}
+
+TEST_F(FileBytesTest, ALinkIsRefusedWhereTheCallerForbidsLinks) {
+  FileReadFault fault = FileReadFault::kNone;
+  EXPECT_EQ(openRegularFileAt(AT_FDCWD, named("zero").c_str(), O_NOFOLLOW, &fault), -1);
+  EXPECT_EQ(fault, FileReadFault::kLinkLoop);
+  const int fd = openRegularFileAt(AT_FDCWD, named("five").c_str(), O_NOFOLLOW, &fault);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(fault, FileReadFault::kNone);
+  // The descriptor reads like any other: the pipe-safe open leaves no trace.
+  EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+  close(fd);
+}
+
+// Root reads a file whatever its permissions say: the check then runs in a
+// child process that first becomes the unprivileged "nobody" user. Its exit
+// code is the fault, or 255 when it cannot drop root's rights.
+TEST_F(FileBytesTest, AFileTheUserMayNotReadIsToldAsSuch) {
+  const std::string path = named("locked");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(255);
+    const FileReadFault read = readFileBytes(path.c_str(), 100).fault;
+    FileReadFault opened = FileReadFault::kNone;
+    std::FILE* const stream = openRegularFile(path.c_str(), &opened);
+    _exit(read == opened && stream == nullptr ? static_cast<int>(read) : 254);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 255) GTEST_SKIP() << "cannot run as an unprivileged user here";
+  EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(FileReadFault::kDenied));
 }
 
 TEST(FileReadFaults, AreToldInAFewWords) {
@@ -76,6 +131,9 @@ TEST(FileReadFaults, AreToldInAFewWords) {
   } const kCases[] = {
       {FileReadFault::kNone, ""},
       {FileReadFault::kMissing, "not found"},
+      {FileReadFault::kDenied, "permission denied"},
+      {FileReadFault::kLinkLoop, "too many levels of symbolic links"},
+      {FileReadFault::kFolder, "a folder"},
       {FileReadFault::kNotRegular, "not a regular file"},
       {FileReadFault::kTooLarge, "larger than 4294967295 bytes"},
       {FileReadFault::kUnreadable, "cannot be read"},

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/file_bytes.h"
 #include "platform/win32/files.h"
 #include "world/world.h"
 
@@ -35,7 +36,7 @@ void putImage(std::FILE* f, const MaterialImage& image, size_t bytesPerTexel) {
 
 // Reads the cache file whole: the entries are checked before any record changes.
 bool readFile(const char* path, std::vector<uint8_t>& data) {
-  std::FILE* const f = std::fopen(path, "rb");
+  std::FILE* const f = openRegularFile(path, nullptr);
   if (f == nullptr) return false;
   uint8_t chunk[65536];
   size_t got = 0;

@@ -1,6 +1,8 @@
 // The KRO scenes' frame loop and exits.
 #include "demo/scenes/kro/kro_scene_play.h"
 
+#include <cstdint>
+
 #include "app/frame_timer.h"
 #include "app/input_state.h"
 #include "app/message_pump.h"
@@ -13,7 +15,6 @@
 #include "platform/win32/threads.h"
 #include "platform/win32/virtual_keys.h"
 #include "render/renderer.h"
-#include "render/textures/picture_files.h"
 #include "script/builtins/host_variables.h"
 #include "script/builtins/physics_builtins.h"
 #include "world/world.h"
@@ -94,7 +95,7 @@ void releaseKroScene() {
 }
 
 bool skipKroScene(const char* path) {
-  dataNotice(path, fileExists(path) ? "cannot be loaded" : "not found");
+  fileNotice(path, SIZE_MAX, "cannot be loaded");
   releaseKroScene();
   return true;
 }

@@ -3,6 +3,7 @@
 #include "demo/scenes/mosaic/mosaic_scene.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -30,7 +31,6 @@
 #include "platform/win32/virtual_keys.h"
 #include "render/containers/vertex_buffer_container.h"
 #include "render/renderer.h"
-#include "render/textures/picture_files.h"
 #include "world/owned_objects.h"
 #include "world/world.h"
 
@@ -127,7 +127,7 @@ bool setUpPart(MosaicPart& m) {
   resetSceneSystem();
   loadSceneFile(world, kScenePath);
   if (world.lastLoadFailed()) {
-    dataNotice(kScenePath, fileExists(kScenePath) ? "cannot be read as a scene" : "not found");
+    fileNotice(kScenePath, SIZE_MAX, "cannot be read as a scene");
     return false;
   }
   const MeshObject* const object = m.part < world.objectCount ? world.objects[m.part].mesh : nullptr;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "demo/data_notice.h"
+#include "foundation/file_bytes.h"
 
 namespace kro {
 
@@ -42,9 +43,12 @@ int32_t nearestTile(const uint8_t* pixel, const ZoomColours& colours, const std:
 }  // namespace
 
 bool readZoomColours(const char* path, ZoomColours& out) {
-  FILE* file = std::fopen(path, "rb");
+  FileReadFault fault = FileReadFault::kNone;
+  FILE* file = openRegularFile(path, &fault);
   if (file == nullptr) {
-    dataNotice(path, "not found");
+    char reason[64];
+    describeFileReadFault(fault, 0, reason, sizeof reason);
+    dataNotice(path, reason);
     return false;
   }
   std::vector<uint8_t> bytes(kZoomColourFileBytes);

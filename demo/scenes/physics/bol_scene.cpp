@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include "app/frame_timer.h"
@@ -19,7 +20,6 @@
 #include "physics/obb_tree_builder.h"
 #include "platform/win32/virtual_keys.h"
 #include "render/renderer.h"
-#include "render/textures/picture_files.h"
 #include "script/builtins/physics_builtins.h"
 #include "world/owned_objects.h"
 #include "world/world.h"
@@ -254,7 +254,7 @@ bool setUpBolScene(BolScene& s, const char* name, const char* topPicture, const 
     return false;
   }
   if (!loaded) {
-    dataNotice(name, fileExists(name) ? "cannot be read as a scene" : "not found");
+    fileNotice(name, SIZE_MAX, "cannot be read as a scene");
     world.freeAll();
     return false;
   }

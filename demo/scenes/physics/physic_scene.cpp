@@ -1,6 +1,8 @@
 // The physics scene: set-up, frame and clean-up.
 #include "demo/scenes/physics/physic_scene.h"
 
+#include <cstdint>
+
 #include "app/frame_timer.h"
 #include "demo/data_notice.h"
 #include "demo/scene_fades.h"
@@ -11,7 +13,6 @@
 #include "physics/obb_tree_builder.h"
 #include "physics/prop.h"
 #include "render/renderer.h"
-#include "render/textures/picture_files.h"
 #include "script/builtins/physics_builtins.h"
 #include "world/draw/layer_formats.h"
 #include "world/owned_objects.h"
@@ -235,7 +236,7 @@ bool setUpPhysicScene(PhysicScene& s, const char* name, const char* topPicture, 
                       int32_t glowPasses) {
   resetSceneSystem();
   if (!loadScene(name)) {
-    dataNotice(name, fileExists(name) ? "cannot be read as a scene" : "not found");
+    fileNotice(name, SIZE_MAX, "cannot be read as a scene");
     world.freeAll();
     return false;
   }

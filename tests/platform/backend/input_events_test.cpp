@@ -1,9 +1,13 @@
 #include "platform/backend/input_events.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
+
+#include "tests/pipe_release.h"
 
 namespace kro {
 namespace {
@@ -69,6 +73,47 @@ TEST(InputEvents, ScriptIsAllOrNothing) {
   EXPECT_FALSE(loadInputScript(bad.c_str(), &events));
   EXPECT_EQ(events.size(), 2u);  // untouched
   EXPECT_FALSE(loadInputScript("no_such_script.txt", &events));
+}
+
+// Only a regular file is a script: anything else is refused at once with the
+// reason, the events held before kept. A pipe never holds the program up.
+TEST(InputEvents, ScriptThatIsNoRegularFileIsRefusedWithTheReason) {
+  const std::string own = "input_" + std::to_string(getpid()) + "_";
+  ASSERT_EQ(mkfifo((own + "pipe").c_str(), 0644), 0);
+  ASSERT_EQ(mkdir((own + "folder").c_str(), 0755), 0);
+  ASSERT_EQ(symlink((own + "loop").c_str(), (own + "loop").c_str()), 0);
+  struct Case {
+    std::string path;
+    const char* reason;
+  } const kCases[] = {
+      {own + "pipe", "not a regular file"},
+      {own + "folder", "a folder"},
+      {own + "loop", "too many levels of symbolic links"},
+      {own + "absent", "not found"},
+  };
+  for (const Case& c : kCases) {
+    std::vector<InputEvent> events(1);
+    bool loaded = true;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(returnsWithoutWaitingOn(c.path, [&] { loaded = loadInputScript(c.path.c_str(), &events); }))
+        << c.path;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "orvimanta: KRO_INPUT=" + c.path + " cannot be read (" + c.reason + "); no scripted input\n");
+    EXPECT_FALSE(loaded) << c.path;
+    EXPECT_EQ(events.size(), 1u) << c.path;
+  }
+  std::remove((own + "pipe").c_str());
+  std::remove((own + "loop").c_str());
+  rmdir((own + "folder").c_str());
+}
+
+// The null device is how a run says "no script": it stays an empty one.
+TEST(InputEvents, NullDeviceIsAnEmptyScript) {
+  std::vector<InputEvent> events(1);
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(loadInputScript("/dev/null", &events));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_TRUE(events.empty());
 }
 
 TEST(InputEvents, TakenInTimeOrderWhenDue) {

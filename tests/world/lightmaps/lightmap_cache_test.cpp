@@ -1,11 +1,14 @@
 // The lightmap cache: a save and load round trip, and the files a load
 // refuses without touching the records.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "tests/pipe_release.h"
 #include "tests/world/world_fixture.h"
 
 namespace kro {
@@ -150,6 +153,16 @@ TEST_F(LightmapCacheTest, RefusedFilesLeaveTheRecords) {
     expectFilled(2, 11);
     expectFilled(7, 99);
   }
+}
+
+// A pipe in the cache file's place is refused at once, never waited on.
+TEST_F(LightmapCacheTest, APipeInPlaceOfTheFileIsNotWaitedOn) {
+  ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+  int32_t loaded = 0;
+  EXPECT_TRUE(returnsWithoutWaitingOn(path, [&] { loaded = w->lightmapCache(1); }));
+  EXPECT_EQ(loaded, -1);
+  expectFilled(2, 11);
+  expectFilled(7, 99);
 }
 
 TEST_F(LightmapCacheTest, StoredIndexMismatchIsReadAndReported) {

@@ -1,6 +1,8 @@
 // The photomosaic zoom: the colour file, the choice of tiles, and the scene on
 // the generated tree with its textures, phases, exits and one frame's draws.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -18,6 +20,7 @@
 #include "platform/win32/message_queue.h"
 #include "platform/win32/virtual_keys.h"
 #include "tests/demo/scenes/draw_trace.h"
+#include "tests/pipe_release.h"
 #include "tests/demo/scenes/scene_test.h"
 
 namespace kro {
@@ -164,6 +167,30 @@ TEST_F(ZoomColourFile, TablesAreReadWholeAndBadFilesRefused) {
   std::remove(path);
   ZoomColours c;
   EXPECT_FALSE(readZoomColours("no_such_colours.dat", c));
+}
+
+// Only a regular file is read: anything else is told with its reason at
+// once, never waited on, and the table is left as it was.
+TEST_F(ZoomColourFile, WhatIsNoRegularFileIsToldWithTheReason) {
+  const std::string own = "zoom_kinds_" + std::to_string(getpid()) + "_";
+  ASSERT_EQ(mkfifo((own + "pipe").c_str(), 0644), 0);
+  ASSERT_EQ(mkdir((own + "folder").c_str(), 0755), 0);
+  const struct {
+    std::string path;
+    const char* reason;
+  } kCases[] = {{own + "pipe", "not a regular file"}, {own + "folder", "a folder"}, {own + "absent", "not found"}};
+  for (const auto& k : kCases) {
+    ZoomColours c;
+    c.count = 77;
+    bool read = true;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(returnsWithoutWaitingOn(k.path, [&] { read = readZoomColours(k.path.c_str(), c); })) << k.path;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "orvimanta: " + k.path + ": " + k.reason + "\n");
+    EXPECT_FALSE(read) << k.path;
+    EXPECT_EQ(c.count, 77) << k.path;
+  }
+  std::remove((own + "pipe").c_str());
+  rmdir((own + "folder").c_str());
 }
 
 class ZoomSceneTest : public SceneTest {

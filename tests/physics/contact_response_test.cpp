@@ -39,7 +39,7 @@ TEST(ContactResponse, ForcesAreSharedAmongTheContactsOfTheirGroup) {
   w.body.velocity = Vec3(0, 2, 0);  // falling onto both
   for (int i = 0; i < 3; ++i) w.contact(kContactBody, 1);
   w.contact(kContactTriangle, 0);  // the fixed object's face tag: record 0
-  answerContactList(*w.env, 0, kContactResponseDt, 3, 1);
+  answerContactList(*w.env, 0, kContactResponseDt, 3, 1, false);
   // Body contacts: j = (1 + 0.5) x 2 = 3, shared by 3; fixed object: j = 2, alone.
   EXPECT_NEAR(w.body.force.y, -(3.0f * 3.0f / (3.0f * kContactResponseDt) + 2.0f / kContactResponseDt), 1e-3f);
   EXPECT_NEAR(w.body.force.x, 0.0f, 1e-6f);
@@ -52,7 +52,7 @@ TEST(ContactResponse, FrictionTiltIsTheSameAtAnySlidingSpeedAboveOne) {
     ContactWorld w;
     w.body.velocity = Vec3(slide, 1, 0);
     w.contact(kContactTriangle, 0);
-    answerContactList(*w.env, 0, kContactResponseDt, 0, 1);
+    answerContactList(*w.env, 0, kContactResponseDt, 0, 1, false);
     // d = unit(n - 0.5 x (1, 0, 0)); j = (1 + 0) x 1 / (n . d)
     const float len = std::sqrt(1.25f);
     const Vec3 d(-0.5f / len, -1.0f / len, 0);
@@ -88,7 +88,7 @@ TEST(ContactResponse, AnAwakePartnerMovesAndRubsThreeTimesHarder) {
     w.env->propVelocities[1] = Vec3(0, -1, 0);
     w.body.velocity = Vec3(0.5f, 1, 0);
     w.contact(kContactBody, 1);
-    answerContactList(*w.env, 0, kContactResponseDt, 1, 0);
+    answerContactList(*w.env, 0, kContactResponseDt, 1, 0, false);
     EXPECT_NEAR(w.body.force.x, c.expectedX, 1e-2f);
     EXPECT_NEAR(w.body.force.y, c.expectedY, 1e-2f);
     EXPECT_EQ(w.partner.force.y, 0.0f);  // only the answering body changes
@@ -101,7 +101,7 @@ TEST(ContactResponse, SeparatingContactsOnlyClipTheMove) {
   w.body.velocity = Vec3(0, -1, 0);  // leaving the contact
   w.body.displacement = Vec3(1, 0.25f, 0);
   w.contact(kContactTriangle, 0);
-  answerContactList(*w.env, 0, kContactResponseDt, 0, 1);
+  answerContactList(*w.env, 0, kContactResponseDt, 0, 1, false);
   EXPECT_EQ(w.body.force.y, 0.0f);
   EXPECT_EQ(w.env->events.count, 0);
   EXPECT_EQ(w.body.displacement.x, 1.0f);
@@ -116,7 +116,7 @@ TEST(ContactResponse, ApproachingContactsRecordPackedEvents) {
   w.body.velocity = Vec3(0, 0.05f, 0);
   w.contact(kContactBody, 1);
   w.env->appendContact(Vec3(0, -1, 0), Vec3(0, 0.5f, 0), kContactTriangle, 0);
-  answerContactList(*w.env, 0, kContactResponseDt, 1, 1);
+  answerContactList(*w.env, 0, kContactResponseDt, 1, 1, false);
   ASSERT_EQ(w.env->events.count, 2);
   // Packed fields are read through copies: a reference to one may be misaligned.
   const CollisionEvent first = w.env->events.head->payload;

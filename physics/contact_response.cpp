@@ -72,10 +72,12 @@ float meanContactDepth(const EnvPhysic& world, int32_t count, Vec3& direction) {
 
 namespace {
 
-// A body whose movement into a plane or fixed object is held there did not
-// fall: the approach speed its velocity gained in the held sub-step goes with
-// the movement. Kept, it came back as rebound from a point the body never
-// left, and a bounce climbed above the height the body fell from.
+// A body arriving from free flight whose movement into a plane or fixed object
+// is held there did not fall in that sub-step: the approach speed its velocity
+// gained in it goes with the movement. Kept, it came back as rebound from a
+// point the body never left, and a bounce climbed above the height the body
+// fell from. A body already resting is left alone: its contacts also carry
+// the push of what rests on it.
 void keepHeldApproach(Prop& body, const Vec3& n) {
   if (!(dot(n, body.displacement) < 0.0f)) return;
   const float vn = dot(n, body.velocity);
@@ -195,8 +197,9 @@ void answerContactList(EnvPhysic& world, int32_t b, float dt, int32_t bodyContac
                        int32_t staticContacts, bool arriving) {
   Prop& body = *world.props[b];
   const int32_t count = world.contactCount < kMaxContacts ? world.contactCount : kMaxContacts;
-  for (int32_t c = 0; c < count; ++c)
-    if (world.contactKind[c] != kContactBody) keepHeldApproach(body, world.contactNormal[c]);
+  if (arriving)
+    for (int32_t c = 0; c < count; ++c)
+      if (world.contactKind[c] != kContactBody) keepHeldApproach(body, world.contactNormal[c]);
   const Vec3 vStart = body.velocity;
   body.restingParent = nullptr;
   world.lastStep.contacts += count;

@@ -95,6 +95,38 @@ TEST(ContactResponse, AnAwakePartnerMovesAndRubsThreeTimesHarder) {
   }
 }
 
+// A body falling at 2 whose move into a fixed object (restitution 1) was held
+// in a sub-step that added 0.1 of gravity. Arriving from free flight it keeps
+// the approach it had before that sub-step and gets it back less one sub-step
+// of gravity (10 x 0.01); a body that was touching already answers as it is.
+TEST(ContactResponse, AnArrivingBodyGetsNoReboundFromItsHeldSubstep) {
+  struct Case {
+    bool arriving;
+    float moveIntoContact;  // the sub-step's move along +y (down, into the face)
+    float velocityAfter;
+    float impulse;          // along -y
+  };
+  const Case kCases[] = {
+      {false, 0.02f, 2.1f, 2.1f + 2.1f},
+      {true, 0.02f, 2.0f, 2.0f + (2.0f - 0.1f)},
+      {true, -0.01f, 2.1f, 2.1f + (2.1f - 0.1f)},  // moving away: nothing was held
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "arriving " << c.arriving << ", move " << c.moveIntoContact);
+    ContactWorld w;
+    w.env->gravity = 10.0f;
+    w.env->fixedObjects[0].restitution = 1.0f;
+    w.env->fixedObjects[0].friction = 0.0f;
+    w.body.previousVelocity = Vec3(0, 2.0f, 0);
+    w.body.velocity = Vec3(0, 2.1f, 0);
+    w.body.displacement = Vec3(0, c.moveIntoContact, 0);
+    w.contact(kContactTriangle, 0);
+    answerContactList(*w.env, 0, kContactResponseDt, 0, 1, c.arriving);
+    EXPECT_NEAR(w.body.velocity.y, c.velocityAfter, 1e-6f);
+    EXPECT_NEAR(w.body.force.y, -c.impulse / kContactResponseDt, 1e-2f);
+  }
+}
+
 TEST(ContactResponse, SeparatingContactsOnlyClipTheMove) {
   ContactWorld w;
   w.env->eventsEnabled = 1;

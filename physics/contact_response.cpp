@@ -256,7 +256,11 @@ void respondToContacts(EnvPhysic& world, int32_t b, float dt) {
 namespace {
 
 // The sub-step's movement blended towards the contact-clipped one, and the
-// rotation redone in proportion.
+// rotation redone in proportion. The angular velocity keeps to the turn made:
+// kept whole while the contacts held the turn back, it grew unseen on a body
+// resting on one contact (from the rounding of that contact's arm alone) and
+// came back through the contact answers as a sideways push, so a box resting
+// off-centre on another slid until it fell.
 void smoothBody(Prop& body, float dt, const Tolerances& t) {
   const Vec3 s = sub(body.predictedPosition, body.previousPosition);
   const float sp = norm(body.velocity);
@@ -273,6 +277,7 @@ void smoothBody(Prop& body, float dt, const Tolerances& t) {
   if (l1 < t.coplanar || ratio > 1.0f) ratio = 1.0f;
   body.orientation =
       advanceOrientation(body.previousOrientation, body.angularVelocity, ratio * dt * 0.5f);
+  body.angularVelocity = scale(body.angularVelocity, ratio);
 }
 
 void moveBy(Prop& body, const Vec3& delta) {

@@ -72,6 +72,34 @@ float meanContactDepth(const EnvPhysic& world, int32_t count, Vec3& direction) {
 
 namespace {
 
+// A body arriving from free flight whose movement into a plane or fixed object
+// is held there did not fall in that sub-step: the approach speed its velocity
+// gained in it goes with the movement. Kept, it came back as rebound from a
+// point the body never left, and a bounce climbed above the height the body
+// fell from. A body already resting is left alone: its contacts also carry
+// the push of what rests on it.
+void keepHeldApproach(Prop& body, const Vec3& n) {
+  if (!(dot(n, body.displacement) < 0.0f)) return;
+  const float vn = dot(n, body.velocity);
+  float held = dot(n, body.previousVelocity);
+  if (held > 0.0f) held = 0.0f;
+  if (vn < held) body.velocity = add(body.velocity, scale(n, held - vn));
+}
+
+// The speed a plane or fixed object gives back (before the restitution) to a
+// body arriving from free flight: the approach speed less what gravity adds
+// along the normal in one sub-step. The first sub-step of a step applies no
+// gravity, so the rise can run up to a sub-step out of phase with the fall
+// and gain up to a sub-step of travel in height; bounce after bounce that
+// added up. A body already touching keeps its whole rebound.
+float reboundFromStatic(const EnvPhysic& world, const Vec3& n, float vn, float dt,
+                        bool arriving) {
+  if (!arriving) return -vn;
+  const float into = -n.y > 0.0f ? -n.y : 0.0f;  // gravity pulls along +y
+  const float rebound = -vn - world.gravity * dt * into;
+  return rebound > 0.0f ? rebound : 0.0f;
+}
+
 // The two sides of one contact as the answer sees them.
 struct ContactPartner {
   const Prop* body;  // the partner body when it is awake, else null (immovable)
@@ -125,7 +153,7 @@ bool findPartner(EnvPhysic& world, Prop& body, int32_t c, const Vec3& vA, const 
 }
 
 void answerContact(EnvPhysic& world, int32_t b, int32_t c, const Vec3& vStart, float dt,
-                   int32_t bodyContacts, int32_t staticContacts) {
+                   int32_t bodyContacts, int32_t staticContacts, bool arriving) {
   Prop& body = *world.props[b];
   const Vec3 n = world.contactNormal[c];
   const Vec3 p = world.contactPoint[c];
@@ -153,7 +181,10 @@ void answerContact(EnvPhysic& world, int32_t b, int32_t c, const Vec3& vStart, f
     k += dot(n, d) / other.mass +
          dot(d, cross(times(cross(partner.rB, n), other.worldInverseInertia), partner.rB));
   }
-  const float j = -(1.0f + partner.restitution) * vn / k;
+  const float rebound = world.contactKind[c] == kContactBody
+                            ? -vn
+                            : reboundFromStatic(world, n, vn, dt, arriving);
+  const float j = (-vn + partner.restitution * rebound) / k;
   const int32_t shared = world.contactKind[c] == kContactBody ? bodyContacts : staticContacts;
   const Vec3 f = scale(scale(d, j), 1.0f / (static_cast<float>(shared) * dt));
   body.force = add(body.force, f);
@@ -163,18 +194,22 @@ void answerContact(EnvPhysic& world, int32_t b, int32_t c, const Vec3& vStart, f
 }  // namespace
 
 void answerContactList(EnvPhysic& world, int32_t b, float dt, int32_t bodyContacts,
-                       int32_t staticContacts) {
+                       int32_t staticContacts, bool arriving) {
   Prop& body = *world.props[b];
+  const int32_t count = world.contactCount < kMaxContacts ? world.contactCount : kMaxContacts;
+  if (arriving)
+    for (int32_t c = 0; c < count; ++c)
+      if (world.contactKind[c] != kContactBody) keepHeldApproach(body, world.contactNormal[c]);
   const Vec3 vStart = body.velocity;
   body.restingParent = nullptr;
-  const int32_t count = world.contactCount < kMaxContacts ? world.contactCount : kMaxContacts;
   world.lastStep.contacts += count;
   for (int32_t c = 0; c < count; ++c)
-    answerContact(world, b, c, vStart, dt, bodyContacts, staticContacts);
+    answerContact(world, b, c, vStart, dt, bodyContacts, staticContacts, arriving);
 }
 
 void respondToContacts(EnvPhysic& world, int32_t b, float dt) {
   Prop& body = *world.props[b];
+  const bool arriving = (body.contactFlags & kTouchedStatic) == 0;
   body.contactFlags = 0;
   world.contactCount = 0;
   const bool active = world.restFrames == 0 || body.isStatic == 0;
@@ -209,7 +244,7 @@ void respondToContacts(EnvPhysic& world, int32_t b, float dt) {
     if (staticHit) body.contactFlags += kTouchedStatic;
   }
   if (bodyHit || staticHit)
-    answerContactList(world, b, dt, bodyContacts, world.contactCount - bodyContacts);
+    answerContactList(world, b, dt, bodyContacts, world.contactCount - bodyContacts, arriving);
   if (body.collidesWithWorld != 0 && body.isStatic == 0)
     for (int32_t p = 0; p < world.planeCount; ++p)
       if (world.planeRestitution[p] < 0.0f && testPlane(world, b, p, 0) != 0) {
@@ -221,7 +256,11 @@ void respondToContacts(EnvPhysic& world, int32_t b, float dt) {
 namespace {
 
 // The sub-step's movement blended towards the contact-clipped one, and the
-// rotation redone in proportion.
+// rotation redone in proportion. The angular velocity keeps to the turn made:
+// kept whole while the contacts held the turn back, it grew unseen on a body
+// resting on one contact (from the rounding of that contact's arm alone) and
+// came back through the contact answers as a sideways push, so a box resting
+// off-centre on another slid until it fell.
 void smoothBody(Prop& body, float dt, const Tolerances& t) {
   const Vec3 s = sub(body.predictedPosition, body.previousPosition);
   const float sp = norm(body.velocity);
@@ -238,6 +277,7 @@ void smoothBody(Prop& body, float dt, const Tolerances& t) {
   if (l1 < t.coplanar || ratio > 1.0f) ratio = 1.0f;
   body.orientation =
       advanceOrientation(body.previousOrientation, body.angularVelocity, ratio * dt * 0.5f);
+  body.angularVelocity = scale(body.angularVelocity, ratio);
 }
 
 void moveBy(Prop& body, const Vec3& delta) {

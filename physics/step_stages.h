@@ -119,8 +119,9 @@ void respondToContacts(EnvPhysic& world, int32_t body, float dt);
 // The answer to the contact list of body b (its body contacts first, then its
 // static ones): each approaching contact adds an impulse over dt, shared among
 // the contacts of its group. restingParent is the last body partner or null.
+// arriving: b touched no plane or fixed object in the sub-step before.
 void answerContactList(EnvPhysic& world, int32_t b, float dt, int32_t bodyContacts,
-                       int32_t staticContacts);
+                       int32_t staticContacts, bool arriving);
 
 // The older variants' answer to the body contacts in the list of body b:
 // gathered per partner (mean point and normal, one impulse each) or, for

@@ -39,7 +39,7 @@ TEST(ContactResponse, ForcesAreSharedAmongTheContactsOfTheirGroup) {
   w.body.velocity = Vec3(0, 2, 0);  // falling onto both
   for (int i = 0; i < 3; ++i) w.contact(kContactBody, 1);
   w.contact(kContactTriangle, 0);  // the fixed object's face tag: record 0
-  answerContactList(*w.env, 0, kContactResponseDt, 3, 1);
+  answerContactList(*w.env, 0, kContactResponseDt, 3, 1, false);
   // Body contacts: j = (1 + 0.5) x 2 = 3, shared by 3; fixed object: j = 2, alone.
   EXPECT_NEAR(w.body.force.y, -(3.0f * 3.0f / (3.0f * kContactResponseDt) + 2.0f / kContactResponseDt), 1e-3f);
   EXPECT_NEAR(w.body.force.x, 0.0f, 1e-6f);
@@ -52,7 +52,7 @@ TEST(ContactResponse, FrictionTiltIsTheSameAtAnySlidingSpeedAboveOne) {
     ContactWorld w;
     w.body.velocity = Vec3(slide, 1, 0);
     w.contact(kContactTriangle, 0);
-    answerContactList(*w.env, 0, kContactResponseDt, 0, 1);
+    answerContactList(*w.env, 0, kContactResponseDt, 0, 1, false);
     // d = unit(n - 0.5 x (1, 0, 0)); j = (1 + 0) x 1 / (n . d)
     const float len = std::sqrt(1.25f);
     const Vec3 d(-0.5f / len, -1.0f / len, 0);
@@ -88,10 +88,42 @@ TEST(ContactResponse, AnAwakePartnerMovesAndRubsThreeTimesHarder) {
     w.env->propVelocities[1] = Vec3(0, -1, 0);
     w.body.velocity = Vec3(0.5f, 1, 0);
     w.contact(kContactBody, 1);
-    answerContactList(*w.env, 0, kContactResponseDt, 1, 0);
+    answerContactList(*w.env, 0, kContactResponseDt, 1, 0, false);
     EXPECT_NEAR(w.body.force.x, c.expectedX, 1e-2f);
     EXPECT_NEAR(w.body.force.y, c.expectedY, 1e-2f);
     EXPECT_EQ(w.partner.force.y, 0.0f);  // only the answering body changes
+  }
+}
+
+// A body falling at 2 whose move into a fixed object (restitution 1) was held
+// in a sub-step that added 0.1 of gravity. Arriving from free flight it keeps
+// the approach it had before that sub-step and gets it back less one sub-step
+// of gravity (10 x 0.01); a body that was touching already answers as it is.
+TEST(ContactResponse, AnArrivingBodyGetsNoReboundFromItsHeldSubstep) {
+  struct Case {
+    bool arriving;
+    float moveIntoContact;  // the sub-step's move along +y (down, into the face)
+    float velocityAfter;
+    float impulse;          // along -y
+  };
+  const Case kCases[] = {
+      {false, 0.02f, 2.1f, 2.1f + 2.1f},
+      {true, 0.02f, 2.0f, 2.0f + (2.0f - 0.1f)},
+      {true, -0.01f, 2.1f, 2.1f + (2.1f - 0.1f)},  // moving away: nothing was held
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "arriving " << c.arriving << ", move " << c.moveIntoContact);
+    ContactWorld w;
+    w.env->gravity = 10.0f;
+    w.env->fixedObjects[0].restitution = 1.0f;
+    w.env->fixedObjects[0].friction = 0.0f;
+    w.body.previousVelocity = Vec3(0, 2.0f, 0);
+    w.body.velocity = Vec3(0, 2.1f, 0);
+    w.body.displacement = Vec3(0, c.moveIntoContact, 0);
+    w.contact(kContactTriangle, 0);
+    answerContactList(*w.env, 0, kContactResponseDt, 0, 1, c.arriving);
+    EXPECT_NEAR(w.body.velocity.y, c.velocityAfter, 1e-6f);
+    EXPECT_NEAR(w.body.force.y, -c.impulse / kContactResponseDt, 1e-2f);
   }
 }
 
@@ -101,7 +133,7 @@ TEST(ContactResponse, SeparatingContactsOnlyClipTheMove) {
   w.body.velocity = Vec3(0, -1, 0);  // leaving the contact
   w.body.displacement = Vec3(1, 0.25f, 0);
   w.contact(kContactTriangle, 0);
-  answerContactList(*w.env, 0, kContactResponseDt, 0, 1);
+  answerContactList(*w.env, 0, kContactResponseDt, 0, 1, false);
   EXPECT_EQ(w.body.force.y, 0.0f);
   EXPECT_EQ(w.env->events.count, 0);
   EXPECT_EQ(w.body.displacement.x, 1.0f);
@@ -116,7 +148,7 @@ TEST(ContactResponse, ApproachingContactsRecordPackedEvents) {
   w.body.velocity = Vec3(0, 0.05f, 0);
   w.contact(kContactBody, 1);
   w.env->appendContact(Vec3(0, -1, 0), Vec3(0, 0.5f, 0), kContactTriangle, 0);
-  answerContactList(*w.env, 0, kContactResponseDt, 1, 1);
+  answerContactList(*w.env, 0, kContactResponseDt, 1, 1, false);
   ASSERT_EQ(w.env->events.count, 2);
   // Packed fields are read through copies: a reference to one may be misaligned.
   const CollisionEvent first = w.env->events.head->payload;

@@ -4,6 +4,7 @@
 #include "tests/platform/dsound/wav_recording.h"
 #include "tests/program_path.h"
 #include "tests/program_run.h"
+#include "tests/spawn_signals.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -81,12 +82,7 @@ void signalOnceTheWavHolds(const std::string& wav, long bytes, int signal, const
   char* arguments[] = {&program[0], nullptr};
 
   posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  for (const int ending : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, ending);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  initSpawnWithDefaultEndings(&attributes);
   posix_spawn_file_actions_t files;
   posix_spawn_file_actions_init(&files);
   posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);

@@ -1,6 +1,8 @@
 // make_show_data as a user runs it: a command line it does not understand is
 // refused with the usage and writes nothing, the finished folder takes the
 // umask's mode, and an ending signal leaves no partial folder behind.
+#include "tests/spawn_signals.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -53,12 +55,7 @@ pid_t startTool(const std::vector<std::string>& arguments) {
   for (std::string& word : words) argv.push_back(&word[0]);
   argv.push_back(nullptr);
   posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  for (const int ending : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, ending);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  initSpawnWithDefaultEndings(&attributes);
   posix_spawn_file_actions_t files;
   posix_spawn_file_actions_init(&files);
   posix_spawn_file_actions_addchdir_np(&files, toolFolder().c_str());

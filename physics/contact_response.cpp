@@ -260,9 +260,13 @@ namespace {
 // kept whole while the contacts held the turn back, it grew unseen on a body
 // resting on one contact (from the rounding of that contact's arm alone) and
 // came back through the contact answers as a sideways push, so a box resting
-// off-centre on another slid until it fell.
+// off-centre on another slid until it fell. A move too short to measure
+// against the coplanar tolerance keeps its whole turn, unless the contacts held
+// back most of it: a box on a sleeping one keeps a small approach speed that
+// never moves it, and turning at full ratio it tipped over its single contact.
 void smoothBody(Prop& body, float dt, const Tolerances& t) {
   const Vec3 s = sub(body.predictedPosition, body.previousPosition);
+  const float letThrough = norm(body.displacement);  // before the blend below
   const float sp = norm(body.velocity);
   if (sp < 0.6f) {
     const float w = (1.0f - sp) * (1.0f - sp);
@@ -274,7 +278,8 @@ void smoothBody(Prop& body, float dt, const Tolerances& t) {
   const float l1 = norm(s);
   const float l2 = norm(body.displacement);
   float ratio = l2 > t.coplanar ? l2 / l1 : l2;
-  if (l1 < t.coplanar || ratio > 1.0f) ratio = 1.0f;
+  if (l1 < t.coplanar) ratio = letThrough < 0.5f * l1 ? letThrough / l1 : 1.0f;
+  if (ratio > 1.0f) ratio = 1.0f;
   body.orientation =
       advanceOrientation(body.previousOrientation, body.angularVelocity, ratio * dt * 0.5f);
   body.angularVelocity = scale(body.angularVelocity, ratio);

@@ -64,7 +64,8 @@ TEST(OffsetStack, BoxesOffCentreStayWhereTheyAre) {
   const OffsetStackCase kCases[] = {
       {2, 0.1f, true},  {2, 0.1f, false},  {2, 0.02f, true}, {2, 0.02f, false},
       {3, 0.1f, true},  {3, 0.1f, false},  {3, 0.02f, true}, {3, 0.02f, false},
-      {6, 0.1f, false}, {6, 0.02f, false},
+      {4, 0.1f, true},  {4, 0.02f, true},
+      {6, 0.1f, true},  {6, 0.1f, false},  {6, 0.02f, true}, {6, 0.02f, false},
   };
   for (const OffsetStackCase& c : kCases) {
     const OffsetStackRun run = runOffsetStack(c);

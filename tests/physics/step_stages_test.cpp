@@ -230,6 +230,38 @@ TEST(Smoothing, BlendsTheClippedMoveWithTheIntegratedOne) {
   EXPECT_EQ(body.positionCorrection.y, 0.0f);
 }
 
+// A sub-step move shorter than the coplanar tolerance keeps its whole turn
+// unless the contacts held back most of it; then the turn and the angular
+// velocity keep the share they let through.
+TEST(Smoothing, AShortMoveMostlyHeldBackTurnsInProportion) {
+  struct Case {
+    float letThrough;  // of a 0.0005 move along y
+    float angularScale;
+  };
+  const Case kCases[] = {
+      {0.0001f, 0.2f},  // held back by four fifths
+      {0.0003f, 1.0f},  // held back by less than half: a slow roll keeps turning
+      {0.0005f, 1.0f},  // not held back
+  };
+  for (const Case& c : kCases) {
+    auto world = std::make_unique<EnvPhysic>();
+    Prop body;
+    world->props[0] = &body;
+    world->propCount = 1;
+    body.contactFlags = kTouchedBody;
+    body.previousPosition = Vec3(0, 0, 0);
+    body.predictedPosition = Vec3(0, 0.0005f, 0);
+    body.position = body.predictedPosition;
+    body.displacement = Vec3(0, c.letThrough, 0);
+    body.velocity = Vec3(0, 0.3f, 0);
+    body.angularVelocity = Vec3(0, 0, 2.0f);
+    body.previousOrientation = Quaternion(1, 0, 0, 0);
+    body.orientation = body.previousOrientation;
+    smoothAndCorrectPositions(*world, 0.01f);
+    EXPECT_NEAR(body.angularVelocity.z, 2.0f * c.angularScale, 1e-4f) << c.letThrough;
+  }
+}
+
 // A body hanging alone from a fixed point swings slowly at the ends of its
 // path: its chain uses a ten times finer threshold than longer chains.
 TEST(LinkedRest, ThresholdDependsOnTheChain) {

@@ -28,8 +28,9 @@ struct ProgramRun {
 // Runs the program in the current folder with the input script and settings;
 // its files are named after the running test so that tests running side by
 // side never share them. After `seconds` the run is ended with `signal`, and
-// the exit code is then 124.
-inline ProgramRun runHeadless(const std::string& script, const std::string& environment, int seconds = 60,
+// the exit code is then 124. The default only guards against a hang: a short
+// run can take tens of seconds on a loaded machine.
+inline ProgramRun runHeadless(const std::string& script, const std::string& environment, int seconds = 240,
                               const std::string& signal = "TERM") {
   // A parameterized test's name holds a '/'.
   std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();

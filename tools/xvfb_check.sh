@@ -18,7 +18,7 @@ set -euo pipefail
 shopt -s inherit_errexit  # a failed check inside $(...) ends the script too
 
 readonly desktop_width=1280 desktop_height=1024
-readonly wait_seconds=30
+readonly wait_seconds=60  # for a window or a frame: on a loaded machine a start takes ten seconds
 readonly prompt_seconds=10  # how long a cancelled box may take to end the program
 
 if [ "${1:-}" != "--inside" ]; then

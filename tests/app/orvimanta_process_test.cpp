@@ -91,7 +91,9 @@ TEST_F(ProgramTest, RefusedSettingsAreNoticedAndIgnored) {
 
 TEST_F(ProgramTest, MalformedInputScriptIsRefusedWithANotice) {
   // Without its script the program plays on in real time: the timeout ends it.
-  const ProgramRun run = runHeadless("0 keydown 27\nnonsense\n", "KRO_RESOLUTION=640x480 KRO_AUDIO=null", 3);
+  // The notice comes at the first look for input, after the start-up, which on
+  // a loaded machine alone takes seconds: the run has ample time to reach it.
+  const ProgramRun run = runHeadless("0 keydown 27\nnonsense\n", "KRO_RESOLUTION=640x480 KRO_AUDIO=null", 20);
   EXPECT_NE(run.errors.find("line 2 is malformed"), std::string::npos) << run.errors;
   EXPECT_EQ(run.exitCode, 124);
 }

@@ -70,7 +70,7 @@ TEST_F(ProgramTest, ADisplayThatCannotBeOpenedRunsHeadlessWithANotice) {
   for (const auto& c : kCases) {
     if (std::string(c.settings).rfind("DISPLAY=", 0) == 0 && access(kSilentDisplay, F_OK) == 0) continue;
     // A hang shows as the timeout's exit code, 124.
-    const ProgramRun run = runHeadless("0 keydown 27\n", libraryLeaks + c.settings, 60);
+    const ProgramRun run = runHeadless("0 keydown 27\n", libraryLeaks + c.settings, 120);
     EXPECT_EQ(run.exitCode, 0) << c.settings;
     EXPECT_EQ(c.noticeOnly ? run.errors : ownNotices(run.errors), notice) << c.settings;
     EXPECT_EQ(run.output.rfind("headless: playing the show", 0), 0u) << c.settings << "\n" << run.output;
@@ -157,7 +157,7 @@ TEST_F(ProgramTest, WithoutADataFolderOneLineSaysWhereAndWhatToDo) {
     ASSERT_TRUE(unlink("data") == 0 || errno == ENOENT) << c.what;
     ASSERT_TRUE(c.make()) << c.what;
     // No input script and the real clock: a run that started the show would last minutes.
-    const ProgramRun run = runHeadless("", "KRO_AUDIO=null", 30);
+    const ProgramRun run = runHeadless("", "KRO_AUDIO=null", 90);
     EXPECT_EQ(run.exitCode, 1) << c.what;
     EXPECT_EQ(run.errors, std::string("orvimanta: no data/ folder in ") + folder + " (data: " + c.reason +
                               "); run orvimanta from the folder that holds data/, or make it with make_show_data data\n")

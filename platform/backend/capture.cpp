@@ -1,6 +1,7 @@
 // PNG writing of captured frames.
 #include "platform/backend/capture.h"
 
+#include "platform/backend/ending_signals.h"
 #include "platform/crt/notice.h"
 
 #include <png.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 #include <vector>
 
@@ -87,6 +89,65 @@ bool writeRows(FILE* file, const uint32_t* pixels, int width, int height, int pi
   return written;
 }
 
+// The frame being written, for the ending signals: a signal that ends the run
+// removes it, so that every frame-NNNNNN.png left in the folder is whole. The
+// lock is held only while the file is made and while it is renamed, so the
+// signal's watcher never waits for a frame to be encoded.
+struct FrameInProgress {
+  std::mutex mutex;
+  bool ending = false;      // a signal came: no frame is started or finished after it
+  std::string partialPath;  // the file being written, empty between frames
+};
+
+constexpr const char* kEndingReason = "the run is ending";
+
+FrameInProgress& inProgress() {
+  static FrameInProgress* const state = new FrameInProgress;  // the watcher uses it up to process end
+  return *state;
+}
+
+void removeFrameOnSignal() {
+  FrameInProgress& frame = inProgress();
+  std::lock_guard<std::mutex> lock(frame.mutex);
+  frame.ending = true;
+  if (!frame.partialPath.empty()) unlink(frame.partialPath.c_str());
+}
+
+// Makes the file the frame is written into, or null with the reason in *why.
+FILE* startFrame(const std::string& partialPath, std::string* why) {
+  FrameInProgress& frame = inProgress();
+  std::lock_guard<std::mutex> lock(frame.mutex);
+  if (frame.ending) {
+    *why = kEndingReason;
+    return nullptr;
+  }
+  FILE* file = std::fopen(partialPath.c_str(), "wb");
+  if (file == nullptr) {
+    *why = std::strerror(errno);
+    return nullptr;
+  }
+  frame.partialPath = partialPath;
+  return file;
+}
+
+// Gives a whole frame its name, or removes what was written; false with the
+// reason in *why when the frame is not kept.
+bool finishFrame(const char* path, bool written, std::string* why) {
+  FrameInProgress& frame = inProgress();
+  std::lock_guard<std::mutex> lock(frame.mutex);
+  if (frame.ending) {
+    // The signal's watcher has removed the file already.
+    written = false;
+    *why = kEndingReason;
+  } else if (written && std::rename(frame.partialPath.c_str(), path) != 0) {
+    written = false;
+    *why = std::strerror(errno);
+  }
+  if (!written) std::remove(frame.partialPath.c_str());
+  frame.partialPath.clear();
+  return written;
+}
+
 }  // namespace
 
 bool writeFramePng(const char* path, const uint32_t* pixels, int width, int height, int pitchBytes,
@@ -95,23 +156,19 @@ bool writeFramePng(const char* path, const uint32_t* pixels, int width, int heig
     *why = "no frame to write";
     return false;
   }
-  FILE* file = std::fopen(path, "wb");
-  if (file == nullptr) {
-    *why = std::strerror(errno);
-    return false;
-  }
+  atEndingSignal(removeFrameOnSignal);
+  // Written under another name and renamed when whole: a picture that is cut
+  // off (a full disk, an ending signal) would pass for a frame.
+  FILE* file = startFrame(std::string(path) + ".part", why);
+  if (file == nullptr) return false;
   PngWriteFailure failure;
   bool written = writeRows(file, pixels, width, height, pitchBytes, &failure);
   if (std::fclose(file) != 0 && written) {
     failure.why = std::strerror(errno);
     written = false;
   }
-  // A cut-off picture is worse than none: it would pass for a frame.
-  if (!written) {
-    std::remove(path);
-    *why = failure.why;
-  }
-  return written;
+  if (!written) *why = failure.why;
+  return finishFrame(path, written, why);
 }
 
 }  // namespace kro

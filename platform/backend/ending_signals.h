@@ -2,7 +2,7 @@
 // as giving the WAV output its sizes. A signal handler may do almost nothing,
 // so the work runs on a watcher thread; then the signal takes its course as if
 // nothing had been watching (the program ends, or the handler that was there
-// before runs). Used by the audio output.
+// before runs). Used by the audio output and the frame captures.
 #pragma once
 
 namespace kro {

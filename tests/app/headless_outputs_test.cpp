@@ -8,15 +8,21 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <png.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -63,13 +69,15 @@ TEST_F(HeadlessOutputs, ACaptureFolderThatCannotBeMadeIsToldOnce) {
   EXPECT_EQ(countOf(run.errors, "cannot write"), 0u) << run.errors;
 }
 
-// Starts the program headless writing its sound to `wav` and sends it `signal`
-// once the file holds `bytes` (giving up after a minute); the program has no
-// input, so only the signal ends it. Spawned directly with the ending signals
-// at their default action: a shell's background job would ignore SIGINT.
-void signalOnceTheWavHolds(const std::string& wav, long bytes, int signal, const std::string& clock) {
-  std::vector<std::string> settings = {"KRO_AUDIO=wav:" + wav, "KRO_INPUT=/dev/null", "KRO_RESOLUTION=640x480"};
-  if (!clock.empty()) settings.push_back("KRO_CLOCK=" + clock);
+// Starts the program headless writing its sound to `wav`, with `settings` (a
+// resolution, a clock, a capture folder) added to its environment, and sends
+// it `signal` once the file holds `bytes` (giving up after a minute); the
+// program has no input, so only the signal ends it. Spawned directly with the
+// ending signals at their default action: a shell's background job would
+// ignore SIGINT.
+void signalOnceTheWavHolds(const std::string& wav, long bytes, int signal, std::vector<std::string> settings) {
+  settings.push_back("KRO_AUDIO=wav:" + wav);
+  settings.push_back("KRO_INPUT=/dev/null");
   for (char** variable = environ; *variable != nullptr; ++variable) {
     const std::string text = *variable;
     if (text.rfind("DISPLAY=", 0) != 0 && text.rfind("WAYLAND_DISPLAY=", 0) != 0 && text.rfind("KRO_", 0) != 0)
@@ -92,22 +100,84 @@ void signalOnceTheWavHolds(const std::string& wav, long bytes, int signal, const
   posix_spawnattr_destroy(&attributes);
   ASSERT_EQ(spawned, 0);
   struct stat status {};
-  for (int tries = 0; tries < 600 && (stat(wav.c_str(), &status) != 0 || status.st_size < bytes); ++tries)
-    usleep(100000);
+  for (int tries = 0; tries < 6000 && (stat(wav.c_str(), &status) != 0 || status.st_size < bytes); ++tries)
+    usleep(10000);
   kill(child, signal);
   int ended = 0;
   waitpid(child, &ended, 0);
   EXPECT_TRUE(WIFSIGNALED(ended) && WTERMSIG(ended) == signal) << "the signal ends the program as before";
 }
 
+const std::string kSmallFrames = "KRO_RESOLUTION=640x480";
+
 // A signal ends a run writing its sound: the header holds the sizes of what was written.
 TEST_F(HeadlessOutputs, TheWavHeaderIsRightAfterAnEndingSignal) {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     const std::string wav = "ended_by_" + std::to_string(signal) + ".wav";
-    signalOnceTheWavHolds(wav, 100000, signal, "");
+    signalOnceTheWavHolds(wav, 100000, signal, {kSmallFrames});
     const WavRecording recording = readWavRecording(wav);
     EXPECT_TRUE(recording.headerMatches) << signal;
     EXPECT_GE(recording.samples.size(), 50000u) << signal;
+  }
+}
+
+// libpng's errors end the read at its setjmp, quietly; its warnings are dropped.
+[[noreturn]] void quietPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void quietPngWarning(png_structp, png_const_charp) {}
+
+// True when libpng reads the whole file: its header, every row and its end.
+bool readsAsWholePng(const std::string& path) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quietPngError, quietPngWarning);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  std::vector<png_byte> row;
+  bool whole = false;
+  // libpng reports errors by longjmp; nothing with a destructor is made below.
+  if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
+    png_init_io(png, file);
+    png_read_info(png, info);
+    row.resize(png_get_rowbytes(png, info));
+    const int passes = png_set_interlace_handling(png);
+    for (int pass = 0; pass < passes; ++pass)
+      for (png_uint_32 y = 0; y < png_get_image_height(png, info); ++y) png_read_row(png, row.data(), nullptr);
+    png_read_end(png, nullptr);
+    whole = true;
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(file);
+  return whole;
+}
+
+// A signal ends a real-clock run that captures every frame at the full size,
+// in the middle of a frame's write or between two: the capture folder holds
+// frames 1 to N, each a whole picture, and nothing else; the WAV's header is
+// right. The moments, after a quarter to one and a half seconds of sound,
+// fall anywhere in a frame's encoding and writing.
+TEST_F(HeadlessOutputs, AnEndingSignalLeavesOnlyWholeFrames) {
+  const long quarterSecond = 44100 * 4 / 4;
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int quarters : {1, 3, 6}) {
+      const std::string run = "whole_" + std::to_string(signal) + "_" + std::to_string(quarters);
+      const std::string folder = run + "_frames";
+      std::filesystem::remove_all(folder);
+      signalOnceTheWavHolds(run + ".wav", 44 + quarters * quarterSecond, signal,
+                            {"KRO_RESOLUTION=1024x768", "KRO_CAPTURE=" + folder});
+      EXPECT_TRUE(readWavRecording(run + ".wav").headerMatches) << run;
+      int frames = 0;
+      int lastFrame = 0;
+      std::error_code error;
+      for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(std::regex_match(name, std::regex("frame-[0-9]{6}\\.png"))) << run << ": " << name;
+        EXPECT_TRUE(readsAsWholePng(entry.path().string())) << run << ": " << name;
+        ++frames;
+        lastFrame = std::max(lastFrame, std::atoi(name.c_str() + 6));
+      }
+      EXPECT_FALSE(error) << run;
+      EXPECT_GT(frames, 0) << run;
+      EXPECT_EQ(frames, lastFrame) << run << ": frames 1 to the last one";
+    }
   }
 }
 
@@ -115,7 +185,7 @@ TEST_F(HeadlessOutputs, TheWavHeaderIsRightAfterAnEndingSignal) {
 // data. The virtual clock makes sound faster than real time.
 TEST_F(HeadlessOutputs, TheWavHeaderKeepsUpWhileTheRunGoesOn) {
   const long oneSecond = 44100 * 4;
-  signalOnceTheWavHolds("killed.wav", 3 * oneSecond, SIGKILL, "virtual:250");
+  signalOnceTheWavHolds("killed.wav", 3 * oneSecond, SIGKILL, {kSmallFrames, "KRO_CLOCK=virtual:250"});
   std::ifstream file("killed.wav", std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   ASSERT_GE(bytes.size(), 44u + 3 * oneSecond);

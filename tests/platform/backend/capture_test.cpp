@@ -39,6 +39,11 @@ TEST(Capture, RefusesBadArgumentsAndUnwritablePaths) {
   EXPECT_FALSE(writeFramePng("frame.png", nullptr, 1, 1, 4, &why));
   EXPECT_FALSE(writeFramePng("frame.png", &pixel, 0, 1, 4, &why));
   EXPECT_FALSE(writeFramePng("frame.png", &pixel, 2, 1, 4, &why));  // pitch shorter than a row
+  // A folder in the frame's place: the whole picture written beside it is not kept.
+  ASSERT_TRUE(std::filesystem::create_directory("taken.png"));
+  EXPECT_FALSE(writeFramePng("taken.png", &pixel, 1, 1, 4, &why));
+  EXPECT_EQ(why, "Is a directory");
+  EXPECT_NE(access("taken.png.part", F_OK), 0);
 }
 
 // Writes that stop part way, as on a full disk: whether libpng meets the
@@ -61,6 +66,7 @@ TEST(Capture, AWriteCutOffLeavesNoFileAndTellsWhy) {
     EXPECT_FALSE(written) << room;
     EXPECT_EQ(why, "File too large") << room;
     EXPECT_NE(access("cut.png", F_OK), 0) << room;
+    EXPECT_NE(access("cut.png.part", F_OK), 0) << room;
   }
 }
 

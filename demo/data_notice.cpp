@@ -76,19 +76,23 @@ bool loadCheckedPicture(const char* path, int alphaMode, const PictureNeed& need
   Image picture{};
   const bool loaded = namesPngFile(path) ? loadPng(path, &picture, static_cast<uint8_t>(alphaMode))
                                          : loadImageByName(path, &picture, alphaMode);
+  // A notice names the file that was tried, with its extension; a picture
+  // that is not there is named as it was asked for.
+  char found[kPicturePathSize + 8];
   if (!loaded) {
-    char found[kPicturePathSize + 8];
     char text[64];
-    dataNotice(path, pictureFileFound(path, found) ? readOutcomeOf(found, kMaxPictureFileBytes, "cannot be decoded",
-                                                                   text, sizeof text)
-                                                   : "not found");
+    if (pictureFileFound(path, found)) {
+      dataNotice(found, readOutcomeOf(found, kMaxPictureFileBytes, "cannot be decoded", text, sizeof text));
+    } else {
+      dataNotice(path, "not found");
+    }
     return false;
   }
   char text[96];
   const char* reason = misfit(picture, need, text, sizeof text);
   if (reason != nullptr) {
     std::free(picture.pixels);
-    dataNotice(path, reason);
+    dataNotice(pictureFileFound(path, found) ? found : path, reason);
     return false;
   }
   out = picture;

@@ -34,22 +34,32 @@ class DataNoticeTest : public ::testing::Test {
     writePng("grey.png", 8, 8, true);
     writePng("wide.png", 256, 128, false);
     std::ofstream("garbage.png") << "not a picture at all";
+    std::ofstream("empty.png") << "";
+    std::ofstream("damaged.jp2") << "not a JPEG 2000 codestream";
   }
 };
 
+// A notice names the file that was tried, with its extension, also when the
+// picture was asked for by base name; a missing one is named as asked for.
 TEST_F(DataNoticeTest, APictureThatDoesNotFitIsToldAndLeftAlone) {
   const struct {
     const char* path;
     PictureNeed need;
+    const char* told;  // the file the notice names
     const char* outcome;
   } cases[] = {
-      {"absent.png", {4, 0, 0, 0}, "not found"},
-      {"absent", {4, 0, 0, 0}, "not found"},
-      {"garbage.png", {4, 0, 0, 0}, "cannot be decoded"},
-      {"grey.png", {4, 0, 0, 0}, "grey where a colour picture is needed"},
-      {"colour.png", {1, 0, 0, 0}, "colour where a grey picture is needed"},
-      {"wide.png", {4, 1, 0, 0}, "256 x 128 where a square picture is needed"},
-      {"colour.png", {4, 0, 1024, 768}, "8 x 8 where 1024 x 768 is needed"},
+      {"absent.png", {4, 0, 0, 0}, "absent.png", "not found"},
+      {"absent", {4, 0, 0, 0}, "absent", "not found"},
+      {"garbage.png", {4, 0, 0, 0}, "garbage.png", "cannot be decoded"},
+      {"garbage", {4, 0, 0, 0}, "garbage.png", "cannot be decoded"},
+      {"empty", {4, 0, 0, 0}, "empty.png", "cannot be decoded"},
+      {"damaged", {4, 0, 0, 0}, "damaged.jp2", "cannot be decoded"},
+      {"damaged.tga", {4, 0, 0, 0}, "damaged.jp2", "cannot be decoded"},
+      {"grey.png", {4, 0, 0, 0}, "grey.png", "grey where a colour picture is needed"},
+      {"grey", {4, 0, 0, 0}, "grey.png", "grey where a colour picture is needed"},
+      {"colour.png", {1, 0, 0, 0}, "colour.png", "colour where a grey picture is needed"},
+      {"wide.png", {4, 1, 0, 0}, "wide.png", "256 x 128 where a square picture is needed"},
+      {"colour.png", {4, 0, 1024, 768}, "colour.png", "8 x 8 where 1024 x 768 is needed"},
   };
   for (const auto& c : cases) {
     uint8_t sentinel = 0;
@@ -58,7 +68,7 @@ TEST_F(DataNoticeTest, APictureThatDoesNotFitIsToldAndLeftAlone) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(loadCheckedPicture(c.path, 0, c.need, picture)) << c.path;
     const std::string told = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(told, std::string("orvimanta: ") + c.path + ": " + c.outcome + "\n");
+    EXPECT_EQ(told, std::string("orvimanta: ") + c.told + ": " + c.outcome + "\n");
     EXPECT_EQ(std::memcmp(&picture, &before, sizeof picture), 0) << c.path;
   }
 }
@@ -121,17 +131,20 @@ TEST(FileNotices, TellWhatKeepsAFileFromBeingRead) {
   }
   struct Picture {
     std::string path;
+    std::string told;  // the file the notice names
     const char* outcome;
   } const kPictures[] = {
-      {zero, "not a regular file"},       {pipe, "not a regular file"},
-      {own + "pipe", "not a regular file"}, {folder, "a folder"},
-      {loop, "too many levels of symbolic links"},
+      {zero, zero, "not a regular file"},
+      {pipe, pipe, "not a regular file"},
+      {own + "pipe", pipe, "not a regular file"},
+      {folder, folder, "a folder"},
+      {loop, loop, "too many levels of symbolic links"},
   };
   for (const Picture& picture : kPictures) {
     Image out{};
     testing::internal::CaptureStderr();
     EXPECT_FALSE(loadCheckedPicture(picture.path.c_str(), 0, PictureNeed{}, out)) << picture.path;
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "orvimanta: " + picture.path + ": " + picture.outcome + "\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "orvimanta: " + picture.told + ": " + picture.outcome + "\n");
     EXPECT_EQ(out.pixels, nullptr);
   }
   for (const std::string& path : {regular, zero, pipe, loop}) std::remove(path.c_str());

@@ -71,11 +71,12 @@ TEST_F(HeadlessOutputs, ACaptureFolderThatCannotBeMadeIsToldOnce) {
 
 // Starts the program headless writing its sound to `wav`, with `settings` (a
 // resolution, a clock, a capture folder) added to its environment, and sends
-// it `signal` once the file holds `bytes` (giving up after a minute); the
-// program has no input, so only the signal ends it. Spawned directly with the
-// ending signals at their default action: a shell's background job would
-// ignore SIGINT.
-void signalOnceTheWavHolds(const std::string& wav, long bytes, int signal, std::vector<std::string> settings) {
+// it `signal` once the file holds `bytes` and the file `awaited` (when named)
+// is there, giving up after a minute; the program has no input, so only the
+// signal ends it. Spawned directly with the ending signals at their default
+// action: a shell's background job would ignore SIGINT.
+void signalOnceTheWavHolds(const std::string& wav, long bytes, int signal, std::vector<std::string> settings,
+                           const std::string& awaited = "") {
   settings.push_back("KRO_AUDIO=wav:" + wav);
   settings.push_back("KRO_INPUT=/dev/null");
   for (char** variable = environ; *variable != nullptr; ++variable) {
@@ -100,8 +101,11 @@ void signalOnceTheWavHolds(const std::string& wav, long bytes, int signal, std::
   posix_spawnattr_destroy(&attributes);
   ASSERT_EQ(spawned, 0);
   struct stat status {};
-  for (int tries = 0; tries < 6000 && (stat(wav.c_str(), &status) != 0 || status.st_size < bytes); ++tries)
-    usleep(10000);
+  const auto ready = [&] {
+    return stat(wav.c_str(), &status) == 0 && status.st_size >= bytes &&
+           (awaited.empty() || access(awaited.c_str(), F_OK) == 0);
+  };
+  for (int tries = 0; tries < 6000 && !ready(); ++tries) usleep(10000);
   kill(child, signal);
   int ended = 0;
   waitpid(child, &ended, 0);
@@ -152,8 +156,9 @@ bool readsAsWholePng(const std::string& path) {
 // A signal ends a real-clock run that captures every frame at the full size,
 // in the middle of a frame's write or between two: the capture folder holds
 // frames 1 to N, each a whole picture, and nothing else; the WAV's header is
-// right. The moments, after a quarter to one and a half seconds of sound,
-// fall anywhere in a frame's encoding and writing.
+// right. The moments, after a quarter to one and a half seconds of sound and
+// once the first frame is there, fall anywhere in a frame's encoding and
+// writing.
 TEST_F(HeadlessOutputs, AnEndingSignalLeavesOnlyWholeFrames) {
   const long quarterSecond = 44100 * 4 / 4;
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
@@ -162,7 +167,7 @@ TEST_F(HeadlessOutputs, AnEndingSignalLeavesOnlyWholeFrames) {
       const std::string folder = run + "_frames";
       std::filesystem::remove_all(folder);
       signalOnceTheWavHolds(run + ".wav", 44 + quarters * quarterSecond, signal,
-                            {"KRO_RESOLUTION=1024x768", "KRO_CAPTURE=" + folder});
+                            {"KRO_RESOLUTION=1024x768", "KRO_CAPTURE=" + folder}, frameName(folder, 1));
       EXPECT_TRUE(readWavRecording(run + ".wav").headerMatches) << run;
       int frames = 0;
       int lastFrame = 0;

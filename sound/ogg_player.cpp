@@ -47,10 +47,14 @@ constexpr int64_t kTailChunkBytes = 65536;
 // The end of a file that is read as one that cannot seek.
 constexpr int64_t kNoEnd = std::numeric_limits<int64_t>::max();
 
-// The file as vorbisfile sees it: it ends where its last Ogg page ends.
+// The file as vorbisfile sees it: it ends where its last Ogg page ends, and
+// at once when the player is asked to stop.
 struct MusicFile {
   std::FILE* file = nullptr;
   int64_t end = 0;
+  // One read of vorbisfile may go on through a whole file looking for a page
+  // (gigabytes of junk after the stream); ending the file is what cuts it short.
+  const std::atomic<int32_t>* stopRequest = nullptr;
 };
 
 // The last complete page of a file: where it ends (-1 when none was found near
@@ -92,6 +96,7 @@ std::FILE* openMusicFile(const char* path) { return openRegularFile(path, nullpt
 
 size_t readFile(void* to, size_t size, size_t count, void* data) {
   const MusicFile& music = *static_cast<MusicFile*>(data);
+  if (music.stopRequest != nullptr && music.stopRequest->load() != 0) return 0;
   if (music.end == kNoEnd) return std::fread(to, size, count, music.file);
   const int64_t at = std::ftell(music.file);
   if (size == 0 || at < 0 || at >= music.end) return 0;
@@ -153,6 +158,7 @@ bool openStream(LastPage* lastPage) {
   const bool seekable = last.end >= 0;
   player.file.file = file;
   player.file.end = seekable ? last.end : kNoEnd;
+  player.file.stopRequest = &player.threads.stopRequest;
   const ov_callbacks callbacks = {readFile, seekable ? seekFile : nullptr, closeFile, tellFile};
   if (ov_open_callbacks(&player.file, &player.stream, nullptr, 0, callbacks) < 0) {
     std::fclose(file);
@@ -229,6 +235,8 @@ int32_t readStream() {
   while (player.threads.stopRequest.load() == 0) {
     int section = 0;
     const long got = ov_read(&player.stream, reinterpret_cast<char*>(player.work), kReadBytes, 0, 2, 1, &section);
+    // A stop ends the file under the read: what it answered says nothing of the file.
+    if (player.threads.stopRequest.load() != 0) return 0;
     if (got == 0 && player.loop && player.decodedSinceOpen) {
       // Restart the file; a file that no longer opens ends the stream.
       closeStream();
@@ -309,6 +317,8 @@ const char* playOgg(const char* path, int32_t loop) {
     musicNotice(path, what);
     return "File doesn't exist";
   }
+  // The last stop's request would end this file at its first read.
+  player.threads.stopRequest = 0;
   player.playing = 1;
   std::snprintf(player.savedPath, sizeof player.savedPath, "%s", path);
   player.loop = loop == 1;

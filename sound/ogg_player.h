@@ -29,8 +29,8 @@ const uint8_t* decodeOgg(int32_t frames);
 // truncated toward zero, keeping the low 16 bits.
 void applyOggVolume(int32_t frames);
 
-// Asks both threads to stop, waits for them and for the decoder to be done
-// with the stream, closes it and releases the ring; the player can then be
+// Asks both threads to stop (a read in progress finds the file ended), waits
+// for them and for the decoder to be done with the stream, closes it and releases the ring; the player can then be
 // started again. Run at process end.
 void stopOggPlayer();
 

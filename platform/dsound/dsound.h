@@ -70,6 +70,9 @@ class IDirectSoundBuffer {
   LONG volume = 0;
   int32_t gain = 65536;  // amplitude in 1/65536
   DWORD position = 0;    // frame the mixer reads next (while stopped: where play resumes)
+  // The mixer frame the clock stood at when Play started it: the first read is
+  // of the first chunk that begins after it (see SoundMixer::mixBuffer).
+  int64_t playFrame = 0;
   // Since Play: the mixer frame of the first read, the position it read from
   // and the frames read. started is false until the mixer's first read.
   bool started = false;

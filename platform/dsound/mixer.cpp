@@ -145,6 +145,12 @@ void SoundMixer::mixChunk(int16_t* out) {
 
 void SoundMixer::mixBuffer(IDirectSoundBuffer& buffer, int32_t* sum, int64_t chunkStart) {
   if (!buffer.playing || buffer.lost || buffer.frames == 0) return;
+  // A chunk that begins at or before the clock's frame at Play was due before
+  // the Play, whether or not the mixer has read it yet: the buffer starts with
+  // the next one. So its start follows the clock alone, not which thread ran
+  // first (on the virtual clock a thread's Play can come before the mixer's
+  // read of a chunk that was already due, or after it).
+  if (!buffer.started && chunkStart <= buffer.playFrame) return;
   if (!buffer.started) {
     buffer.started = true;
     buffer.startFrame = chunkStart;

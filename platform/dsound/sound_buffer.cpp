@@ -96,6 +96,7 @@ HRESULT IDirectSoundBuffer::Play(DWORD, DWORD, DWORD playFlags) {
   if (!playing) {
     playing = true;
     started = false;
+    playFrame = soundMixer().clockFrame();
   }
   return DS_OK;
 }

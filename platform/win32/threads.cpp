@@ -177,6 +177,11 @@ void advanceVirtualClock(int64_t ticks) {
   // each thread's wake time in turn (no closer than one mix chunk apart),
   // settling each time, as a clock in fine steps would.
   constexpr int64_t step = kClockFrequency / 100;  // 10 ms, one mix chunk
+  // A thread the main thread started or woke since the last step (the music
+  // feeder about to call Play) first does its part at the present time: were
+  // the clock to move on under it, what it does would land at a time that
+  // depends on how busy the machine is.
+  waitForThreadsAsleep();
   const int64_t target = clockTicks() + std::max<int64_t>(ticks, 0);
   while (true) {
     const int64_t now = clockTicks();

@@ -39,10 +39,10 @@ bool waitForThreadsAsleep();
 // steps exactly as fast as its threads keep up. Nothing on the real clock.
 void settleVirtualClock();
 
-// Virtual clock, on the main thread: moves the clock forward by the ticks,
-// stopping at each other thread's wake time (no closer than 10 ms apart) and
-// settling there, so that those threads see the time pass as in fine steps.
-// Nothing on the real clock.
+// Virtual clock, on the main thread: lets every thread run until it sleeps,
+// then moves the clock forward by the ticks, stopping at each other thread's
+// wake time (no closer than 10 ms apart) and settling there, so that those
+// threads see the time pass as in fine steps. Nothing on the real clock.
 void advanceVirtualClock(int64_t ticks);
 
 // Process exit: threads still running are stopped at their next Sleep (they

@@ -5,12 +5,14 @@
 #include "sound/rate_converter.h"
 
 #include <vorbis/vorbisfile.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace kro {
@@ -341,6 +343,30 @@ TEST_F(OggPlayerTest, DataAfterTheLastPageIsNotSearched) {
   ASSERT_TRUE(oggStreamOpen());
   expectStreamThenSilence(playFor(1800), reference);
   std::remove(padded.c_str());
+}
+
+// A stop reaches the decoder inside a read: a stream shorter than a block
+// followed by 2 GB of zeros (sparse; with no page near its end the file is read
+// as one that cannot seek, and vorbisfile looks through all of it for a next
+// page in one read), stopped after a second, stops at once and says nothing.
+TEST_F(OggPlayerTest, StopEndsAReadThroughJunkAfterTheStream) {
+  const std::string tone = makeTone("junk_tone", 0.05);
+  ASSERT_FALSE(tone.empty());
+  std::ifstream in(tone, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string junk = "junk_after.ogg";
+  ASSERT_TRUE(copyHead(tone, junk, bytes.size()));
+  ASSERT_EQ(::truncate(junk.c_str(), static_cast<off_t>(bytes.size()) + (off_t{2} << 30)), 0);
+  ::testing::internal::CaptureStderr();
+  ASSERT_EQ(playOgg(junk.c_str(), 0), nullptr);
+  ASSERT_TRUE(oggStreamOpen());
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const auto stopStart = std::chrono::steady_clock::now();
+  stopOggPlayer();
+  EXPECT_LT(millisecondsSince(stopStart), 200);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_FALSE(oggStreamOpen());
+  std::remove(junk.c_str());
 }
 
 TEST_F(OggPlayerTest, MoreThanTwoChannelsAreRefusedWithANotice) {

@@ -93,6 +93,21 @@ TEST_F(DirectSoundTest, PlayCursorFollowsTheClockAndStopKeepsIt) {
   EXPECT_EQ(stopped, play);
 }
 
+// A buffer starts with the first chunk that begins after the clock's frame at
+// its Play, whether the mixer read the chunk that was due then before the Play
+// or reads it after: here the clock passes a chunk's start and Play comes
+// before the mixer is woken to read it.
+TEST_F(DirectSoundTest, PlayStartsAfterTheClockWhateverTheMixerHasRead) {
+  IDirectSoundBuffer* sample = makeBuffer(1, 0xE2, 2 * 44100);
+  fill(sample, 9000);
+  advance(20);  // chunks 0 to 2 read, up to frame 1,323
+  testStepVirtualClock(10);  // chunk 3, from frame 1,323, is due and not read
+  ASSERT_EQ(sample->Play(0, 0, 0), DS_OK);
+  advance(30);
+  const WavRecording wav = finish();
+  EXPECT_EQ(firstSound(wav.samples), 4 * 441);
+}
+
 // The stand-in's answer to Stop then Play on a one-shot buffer: while it still
 // plays it resumes where it stopped; once it ran to its end it stopped with
 // its position back at 0, so Play plays the whole sound again.

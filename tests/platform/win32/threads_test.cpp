@@ -92,6 +92,29 @@ TEST(Threads, OneLongMainSleepWakesAnotherThreadAtEachOfItsSleepsEnds) {
   EXPECT_EQ(wakeTimes, (std::vector<int64_t>{10000, 20000, 30000, 40000, 50000}));
 }
 
+std::atomic<int64_t> firstLook{-1};  // the clock when lookLate first ran
+
+DWORD lookLate(LPVOID) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // as on a busy machine
+  LARGE_INTEGER now{};
+  QueryPerformanceCounter(&now);
+  firstLook = now.QuadPart;
+  Sleep(10);
+  return 0;
+}
+
+// A thread the main thread has just started does its part at the time it was
+// started, however late the host runs it: the main thread's next Sleep moves
+// the clock only once that thread sleeps.
+TEST(Threads, MainSleepLetsAThreadJustStartedRunBeforeTheClockMoves) {
+  testSetPerformanceCounter(0);
+  firstLook = -1;
+  ASSERT_NE(CreateThread(nullptr, 0, lookLate, nullptr, 0, nullptr), nullptr);
+  Sleep(10);
+  EXPECT_EQ(firstLook.load(), 0);
+  Sleep(10);  // lets the thread finish
+}
+
 TEST(Threads, ExitThreadEndsTheCaller) {
   counter = 0;
   ASSERT_NE(CreateThread(nullptr, 0, exitEarly, nullptr, 0, nullptr), nullptr);

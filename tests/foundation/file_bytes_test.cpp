@@ -74,6 +74,16 @@ TEST_F(FileBytesTest, OnlyARegularFileWithinTheLimitIsRead) {
       EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.bytes), file.size), c.bytes) << c.name;
     }
     std::free(file.bytes);
+    // A map opens and refuses as a read does, and holds the same bytes.
+    FileMap map = mapFileBytes(path.c_str(), c.limit);
+    EXPECT_EQ(map.fault, c.fault) << c.name;
+    if (c.bytes == nullptr) {
+      EXPECT_EQ(map.bytes, nullptr) << c.name;
+    } else {
+      ASSERT_NE(map.bytes, nullptr) << c.name;
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(map.bytes), map.size), c.bytes) << c.name;
+    }
+    unmapFileBytes(map);
     // Opening has no limit: a file too large to read whole opens all the same.
     FileReadFault openFault = FileReadFault::kUnreadable;
     std::FILE* const stream = openRegularFile(path.c_str(), &openFault);
@@ -122,6 +132,28 @@ TEST_F(FileBytesTest, AFileTheUserMayNotReadIsToldAsSuch) {
   ASSERT_TRUE(WIFEXITED(status));
   if (WEXITSTATUS(status) == 255) GTEST_SKIP() << "cannot run as an unprivileged user here";
   EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(FileReadFault::kDenied));
+}
+
+// A file cut short under its map: the pages it no longer backs read as zeros
+// instead of ending the program, those it still backs as before, and a later
+// map sees the file as it now is.
+TEST_F(FileBytesTest, AFileCutUnderItsMapReadsZerosPastItsNewEnd) {
+  const std::string path = named("cut");
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const std::string bytes(3 * page, 'k');
+  std::ofstream(path, std::ios::binary) << bytes;
+  FileMap map = mapFileBytes(path.c_str(), bytes.size());
+  ASSERT_NE(map.bytes, nullptr);
+  ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(page)), 0);
+  EXPECT_EQ(map.bytes[page - 1], 'k');
+  EXPECT_EQ(map.bytes[page], 0);
+  EXPECT_EQ(map.bytes[3 * page - 1], 0);
+  unmapFileBytes(map);
+  EXPECT_EQ(map.bytes, nullptr);
+  FileMap again = mapFileBytes(path.c_str(), bytes.size());
+  EXPECT_EQ(again.size, page);
+  unmapFileBytes(again);
+  std::remove(path.c_str());
 }
 
 TEST(FileReadFaults, AreToldInAFewWords) {

@@ -33,7 +33,7 @@ GuardSlot guardSlots[kGuardSlots];
 uintptr_t pageBytes = 4096;
 struct sigaction previousBusAction {};
 
-// Only async-signal-safe work: atomic loads, mmap and sigaction.
+// Only async-signal-safe work: atomic loads, mmap, sigaction and raise.
 void onBusError(int number, siginfo_t* info, void* context) {
   const uintptr_t at = reinterpret_cast<uintptr_t>(info->si_addr);
   for (GuardSlot& slot : guardSlots) {
@@ -47,10 +47,12 @@ void onBusError(int number, siginfo_t* info, void* context) {
   } else if (previousBusAction.sa_handler != SIG_DFL && previousBusAction.sa_handler != SIG_IGN) {
     previousBusAction.sa_handler(number);
   } else {
-    // The fault comes again on return and ends the process with SIGBUS.
+    // Ends the process with SIGBUS, as it would have ended without the guard,
+    // once this handler returns and the signal is no longer blocked.
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     sigaction(SIGBUS, &fallback, nullptr);
+    raise(number);
   }
 }
 

@@ -3,6 +3,7 @@
 // read, and a device or a pipe never holds the reader up.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -154,6 +155,29 @@ TEST_F(FileBytesTest, AFileCutUnderItsMapReadsZerosPastItsNewEnd) {
   EXPECT_EQ(again.size, page);
   unmapFileBytes(again);
   std::remove(path.c_str());
+}
+
+// The guard covers its maps alone: a mapping of a cut file that no guard
+// holds still ends the process, in a child here, as it did before any guard.
+TEST_F(FileBytesTest, ACutFileMappedWithoutAGuardStillEndsTheProcess) {
+  const std::string path = named("unguarded");
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  std::ofstream(path, std::ios::binary) << std::string(2 * page, 'k');
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    FileMap guarded = mapFileBytes(path.c_str(), 2 * page);  // the guard is in place
+    const int fd = open(path.c_str(), O_RDONLY);
+    void* const pages = mmap(nullptr, 2 * page, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (guarded.bytes == nullptr || pages == MAP_FAILED || truncate(path.c_str(), 0) != 0) _exit(2);
+    const volatile uint8_t* const bytes = static_cast<const uint8_t*>(pages);
+    _exit(bytes[page]);  // zero only when the fault was swallowed
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  std::remove(path.c_str());
+  EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the SIGBUS was swallowed";
+  EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << "the child could not set up";
 }
 
 TEST(FileReadFaults, AreToldInAFewWords) {

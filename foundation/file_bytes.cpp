@@ -1,15 +1,18 @@
-// Opening regular files and whole-file reads: the file is opened without
+// Opening regular files, whole-file reads and maps: the file is opened without
 // waiting on a pipe, its kind and size are taken from the open descriptor, and
 // a whole read reads it once.
 #include "foundation/file_bytes.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+
+#include "foundation/mapped_file_guard.h"
 
 namespace kro {
 
@@ -123,6 +126,39 @@ FileBytes readFileBytes(const char* path, size_t limit) {
   file.bytes = bytes;
   file.size = used;
   return file;
+}
+
+FileMap mapFileBytes(const char* path, size_t limit) {
+  FileMap map;
+  size_t size = 0;
+  const int fd = openWithinLimit(path, limit, &size, &map.fault);
+  if (fd < 0) return map;
+  // An empty file maps nothing, yet reads: null means failure.
+  static const uint8_t kNoBytes[1] = {0};
+  if (size == 0) {
+    close(fd);
+    map.bytes = kNoBytes;
+    return map;
+  }
+  void* const pages = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  close(fd);  // the mapping keeps the file
+  map.guard = pages != MAP_FAILED ? guardMapping(pages, size) : -1;
+  if (map.guard < 0) {
+    if (pages != MAP_FAILED) munmap(pages, size);
+    map.fault = FileReadFault::kUnreadable;
+    return map;
+  }
+  map.bytes = static_cast<const uint8_t*>(pages);
+  map.size = size;
+  return map;
+}
+
+void unmapFileBytes(FileMap& map) {
+  if (map.size > 0) {
+    releaseMappingGuard(map.guard);
+    munmap(const_cast<uint8_t*>(map.bytes), map.size);
+  }
+  map = FileMap{};
 }
 
 FileReadFault fileReadFault(const char* path, size_t limit) {

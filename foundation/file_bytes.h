@@ -1,8 +1,8 @@
-// Opening the files the program reads, and whole-file reads for the picture
-// decoders and the 3D object files: a file is opened without waiting on a
-// pipe, and only a regular file is handed on (for whole reads only one within
-// the reader's limit, read in one go), so that a pipe, a device or a folder
-// put where a file belongs never holds the program up.
+// Opening the files the program reads, whole-file reads for the picture
+// decoders and read-only maps for the 3D object files: a file is opened
+// without waiting on a pipe, and only a regular file is handed on (for whole
+// reads and maps only one within the reader's limit), so that a pipe, a device
+// or a folder put where a file belongs never holds the program up.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +43,23 @@ struct FileBytes {
 // Reads the whole file at path. A path that is not a regular file, or a file
 // larger than limit bytes, is refused before anything is read or allocated.
 FileBytes readFileBytes(const char* path, size_t limit);
+
+// A regular file mapped read-only, for the readers that may stop early: the
+// file's pages are read only as the reader touches them, so a file whose first
+// bytes are wrong costs its first pages whatever its size. Should the file
+// shrink while it is mapped, the pages past its new end read as zeros rather
+// than ending the program.
+struct FileMap {
+  const uint8_t* bytes = nullptr;  // null unless fault is kNone
+  size_t size = 0;
+  FileReadFault fault = FileReadFault::kUnreadable;
+  int guard = -1;  // the mapping's guard slot
+};
+
+// Maps the file at path, opened and refused as readFileBytes(path, limit)
+// opens and refuses it. Release it with unmapFileBytes.
+FileMap mapFileBytes(const char* path, size_t limit);
+void unmapFileBytes(FileMap& map);
 
 // What readFileBytes(path, limit) would refuse the file for, found without
 // reading it; kNone when it would read it.

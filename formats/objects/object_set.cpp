@@ -19,13 +19,16 @@ constexpr size_t kSingleMeshMagicBytes = 6;
 constexpr char kFixedPointMagic[] = "B!";
 constexpr size_t kFixedPointMagicBytes = 2;
 
-// Reads the whole file, then hands the bytes to parse.
+// Hands the file's bytes to parse through a read-only map: the parse reads
+// only the pages it reaches, so a file that is wrong from its first bytes, or
+// a valid one with a long tail the format never reads, costs no more than the
+// part it parses.
 template <typename Parse>
 bool loadFile(const char* path, Parse parse) {
-  const FileBytes file = readFileBytes(path, kMaxObjectFileBytes);
+  FileMap file = mapFileBytes(path, kMaxObjectFileBytes);
   if (file.bytes == nullptr) return false;
   const bool loaded = parse(file.bytes, file.size);
-  std::free(file.bytes);
+  unmapFileBytes(file);
   return loaded;
 }
 

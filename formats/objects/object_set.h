@@ -70,8 +70,8 @@ class ObjectSet {
   ObjectSet& operator=(const ObjectSet&) = delete;
   ~ObjectSet() { clear(); }
 
-  // Reads the whole file and loads it through loadBytes. False on a missing or
-  // refused file; the set is then unchanged.
+  // Loads the file through loadBytes, which reads only as far as its format
+  // reaches. False on a missing or refused file; the set is then unchanged.
   bool load(const char* path);
   // The three formats told apart by their first bytes. Everything is parsed
   // into new records, linked into the set only when the whole input reads.

@@ -41,12 +41,9 @@ bool SceneInput::bytes(void* destination, uint64_t count) {
 
 bool SceneInput::skip(uint64_t count) {
   if (failed || count > left) return refuse();
-  uint8_t scratch[4096];
-  while (count > 0) {
-    const uint64_t part = count < sizeof scratch ? count : sizeof scratch;
-    if (!take(scratch, part)) return refuse();
-    count -= part;
-  }
+  // count is within the scene, whose size came from a long file position.
+  if (count > 0 && std::fseek(file, static_cast<long>(count), SEEK_CUR) != 0) return refuse();
+  left -= count;
   return true;
 }
 

@@ -42,6 +42,11 @@ struct SceneInput {
   // Bytes of the scene not read yet: counted by every read, since asking the
   // file for its position costs a system call.
   uint64_t left = 0;
+  // The counted blob is passed over where it stands and read once every
+  // section has read (readSceneBlob): nothing else reads it during the load,
+  // and a refused file never costs its blob's bytes.
+  uint64_t blobStart = 0;  // its file position
+  uint32_t blobSize = 0;
 
   SceneInput();
   ~SceneInput() { stream.release(); }
@@ -72,6 +77,7 @@ struct SceneInput {
   float f32();
   Vec3 vec3();
   bool bytes(void* destination, uint64_t count);
+  // Moves past count bytes without reading them.
   bool skip(uint64_t count);
   // The next packed block into stream.
   bool block();

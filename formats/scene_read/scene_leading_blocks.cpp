@@ -1,5 +1,6 @@
 // The leading blocks of a scene file: the 4,096-byte text, the counted blob,
 // the script block and the per-object layer flags.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,17 +19,16 @@ void terminate(char* text, uint32_t bytes) {
   if (std::memchr(text, 0, bytes) == nullptr) text[bytes - 1] = 0;
 }
 
+// The blob's size and place; its bytes are read by readSceneBlob.
 bool readBlob(World& w, SceneInput& in) {
   const uint32_t size = in.u32();
   if (in.failed || size > in.bytesLeft()) return in.refuse();
   std::free(w.blob);  // the previous scene's blob
   w.blob = nullptr;
   w.blobSize = 0;
-  if (size == 0) return true;
-  w.blob = static_cast<uint8_t*>(std::malloc(size));
-  if (w.blob == nullptr) return in.refuse();
-  w.blobSize = size;
-  return in.bytes(w.blob, size);
+  in.blobStart = in.start + (in.size - in.bytesLeft());
+  in.blobSize = size;
+  return in.skip(size);
 }
 
 bool readScript(World& w, SceneInput& in, uint8_t version) {
@@ -45,6 +45,22 @@ bool readScript(World& w, SceneInput& in, uint8_t version) {
 }
 
 }  // namespace
+
+bool readSceneBlob(World& w, SceneInput& in) {
+  if (in.blobSize == 0) return true;
+  w.blob = static_cast<uint8_t*>(std::malloc(in.blobSize));
+  if (w.blob == nullptr) return in.refuse();
+  w.blobSize = in.blobSize;
+  // The blob lies within the scene, whose size came from a long file position.
+  // The stream is left where the scene's reading left it, for a caller that
+  // reads on after the scene.
+  const long end = std::ftell(in.file);
+  if (end < 0 || std::fseek(in.file, static_cast<long>(in.blobStart), SEEK_SET) != 0 ||
+      std::fread(w.blob, 1, in.blobSize, in.file) != in.blobSize || std::fseek(in.file, end, SEEK_SET) != 0) {
+    return in.refuse();
+  }
+  return true;
+}
 
 bool readLeadingBlocks(World& w, SceneInput& in) {
   const SceneFileHeader& h = w.header;

@@ -87,7 +87,7 @@ bool readSections(World& w, SceneInput& in) {
   for (int32_t i = 0; i < w.objectCount; ++i) {
     if (w.objects[i].mesh == nullptr) return in.refuse();
   }
-  return true;
+  return readSceneBlob(w, in);
 }
 
 }  // namespace

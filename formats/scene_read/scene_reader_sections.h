@@ -13,6 +13,9 @@ class World;
 // The 4,096-byte text, the counted blob, the script block and the layer-flag
 // block, each when the header announces it.
 bool readLeadingBlocks(World& w, SceneInput& in);
+// The counted blob that readLeadingBlocks passed over, read once every other
+// section has read.
+bool readSceneBlob(World& w, SceneInput& in);
 bool readAnimationBlock(World& w, SceneInput& in);
 bool readSceneParameters(World& w, SceneInput& in);
 bool readLightBlock(World& w, SceneInput& in);

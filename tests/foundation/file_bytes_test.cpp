@@ -3,6 +3,7 @@
 // read, and a device or a pipe never holds the reader up.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,6 +75,16 @@ TEST_F(FileBytesTest, OnlyARegularFileWithinTheLimitIsRead) {
       EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.bytes), file.size), c.bytes) << c.name;
     }
     std::free(file.bytes);
+    // A map opens and refuses as a read does, and holds the same bytes.
+    FileMap map = mapFileBytes(path.c_str(), c.limit);
+    EXPECT_EQ(map.fault, c.fault) << c.name;
+    if (c.bytes == nullptr) {
+      EXPECT_EQ(map.bytes, nullptr) << c.name;
+    } else {
+      ASSERT_NE(map.bytes, nullptr) << c.name;
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(map.bytes), map.size), c.bytes) << c.name;
+    }
+    unmapFileBytes(map);
     // Opening has no limit: a file too large to read whole opens all the same.
     FileReadFault openFault = FileReadFault::kUnreadable;
     std::FILE* const stream = openRegularFile(path.c_str(), &openFault);
@@ -122,6 +133,51 @@ TEST_F(FileBytesTest, AFileTheUserMayNotReadIsToldAsSuch) {
   ASSERT_TRUE(WIFEXITED(status));
   if (WEXITSTATUS(status) == 255) GTEST_SKIP() << "cannot run as an unprivileged user here";
   EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(FileReadFault::kDenied));
+}
+
+// A file cut short under its map: the pages it no longer backs read as zeros
+// instead of ending the program, those it still backs as before, and a later
+// map sees the file as it now is.
+TEST_F(FileBytesTest, AFileCutUnderItsMapReadsZerosPastItsNewEnd) {
+  const std::string path = named("cut");
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const std::string bytes(3 * page, 'k');
+  std::ofstream(path, std::ios::binary) << bytes;
+  FileMap map = mapFileBytes(path.c_str(), bytes.size());
+  ASSERT_NE(map.bytes, nullptr);
+  ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(page)), 0);
+  EXPECT_EQ(map.bytes[page - 1], 'k');
+  EXPECT_EQ(map.bytes[page], 0);
+  EXPECT_EQ(map.bytes[3 * page - 1], 0);
+  unmapFileBytes(map);
+  EXPECT_EQ(map.bytes, nullptr);
+  FileMap again = mapFileBytes(path.c_str(), bytes.size());
+  EXPECT_EQ(again.size, page);
+  unmapFileBytes(again);
+  std::remove(path.c_str());
+}
+
+// The guard covers its maps alone: a mapping of a cut file that no guard
+// holds still ends the process, in a child here, as it did before any guard.
+TEST_F(FileBytesTest, ACutFileMappedWithoutAGuardStillEndsTheProcess) {
+  const std::string path = named("unguarded");
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  std::ofstream(path, std::ios::binary) << std::string(2 * page, 'k');
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    FileMap guarded = mapFileBytes(path.c_str(), 2 * page);  // the guard is in place
+    const int fd = open(path.c_str(), O_RDONLY);
+    void* const pages = mmap(nullptr, 2 * page, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (guarded.bytes == nullptr || pages == MAP_FAILED || truncate(path.c_str(), 0) != 0) _exit(2);
+    const volatile uint8_t* const bytes = static_cast<const uint8_t*>(pages);
+    _exit(bytes[page]);  // zero only when the fault was swallowed
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  std::remove(path.c_str());
+  EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the SIGBUS was swallowed";
+  EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << "the child could not set up";
 }
 
 TEST(FileReadFaults, AreToldInAFewWords) {

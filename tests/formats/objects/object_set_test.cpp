@@ -1,11 +1,16 @@
 // The simple 3D object formats ("3Dv1.0", "B!"), the format probe, refusals
-// that leave the set as it was, and clearing.
+// that leave the set as it was, clearing, and files far larger than what
+// their format reads.
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "formats/objects/object_set.h"
 #include "geometry/mesh/mesh_object.h"
+#include "tests/formats/load_cost.h"
 #include "tests/formats/objects/object_set_fixture.h"
+#include "tools/scene_maker/object_file_writer.h"
 
 namespace kro {
 namespace {
@@ -169,6 +174,57 @@ TEST(ObjectSetSimple, LoadReadsTheFile) {
   EXPECT_EQ(set.nodes.head->payload.nodeMesh->faceCount, 1);
   // The chunk entry alone refuses a file without its magic.
   EXPECT_FALSE(set.loadChunkFile("single.3d"));
+}
+
+// What a load gave, node by node, to tell two loads of one content apart.
+std::string loadedNodes(const ObjectSet& set) {
+  std::string told;
+  for (const SetSnapshot::Node& n : SetSnapshot(set).nodes) {
+    told += std::to_string(n.key) + " " + n.name + " " + std::to_string(n.vertexCount) + " " +
+            std::to_string(n.morphKeys) + " " + std::to_string(n.keys) + ";";
+  }
+  return told;
+}
+
+// A load reads only as far as the format reaches: a file wrong from its first
+// bytes, or a valid file with gigabytes after what its format holds, costs no
+// more than the load of its first bytes alone, and a valid part loads as it
+// does alone.
+TEST(ObjectSetFiles, ALoadReadsOnlyWhatTheFormatReaches) {
+  ByteBuilder sceneHeader;
+  sceneHeader.raw("KRO", 4).zeros(356);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> head;  // the file's bytes before two gigabytes of zeros
+    bool loads;
+  } const kCases[] = {
+      {"zeros alone", {}, false},
+      {"a chunk file", sampleObjectStream(SampleObject{}).file(UINT32_MAX), true},
+      {"a single-mesh file", singleMeshFile(3, {0, 1, 2}).bytes, true},
+      {"a morph file with more frames than a mesh holds", fixedPointFile(3, 1, 0).bytes, false},
+      {"a scene file", sceneHeader.bytes, false},
+  };
+  for (const Case& c : kCases) {
+    ASSERT_TRUE(writeWithZeroTail("head.3d", c.head, 0)) << c.what;
+    ASSERT_TRUE(writeWithZeroTail("large.3d", c.head, kTwoGigabytes)) << c.what;
+    ObjectSet alone;
+    const bool headLoads = alone.load("head.3d");
+    if (c.loads) {
+      ASSERT_TRUE(headLoads) << c.what;
+    }
+    const std::string expected = loadedNodes(alone);
+    const LoadCost cost = costOfLoad([] { return ObjectSet().load("head.3d"); },
+                                     [&] {
+                                       ObjectSet set;
+                                       return set.load("large.3d") && loadedNodes(set) == expected;
+                                     });
+    std::remove("large.3d");
+    std::remove("head.3d");
+    ASSERT_TRUE(cost.measured) << c.what;
+    EXPECT_EQ(cost.answer, c.loads) << c.what;
+    EXPECT_LT(cost.peakGrowthKb, kLoadCostLimitKb) << c.what;
+    EXPECT_LT(cost.seconds, kLoadSecondsLimit) << c.what;
+  }
 }
 
 TEST(ObjectSetSimple, ClearReleasesEverything) {

@@ -1,7 +1,11 @@
 // The reader's entry and leading sections: header flags, tolerances, the text,
-// blob and script blocks, the animation block, scene parameters and lights.
+// blob and script blocks, the animation block, scene parameters and lights, and
+// files far larger than the scene they hold.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -11,6 +15,7 @@
 #include "formats/scene_read/scene_load_flags.h"
 #include "foundation/math/math_globals.h"
 #include "geometry/tolerances.h"
+#include "tests/formats/load_cost.h"
 #include "tests/formats/scene_read/scene_load_fixture.h"
 #include "tests/geometry/mesh_fixtures.h"
 
@@ -60,6 +65,50 @@ TEST_F(SceneLoadTest, LeadingBlocksTakeTheirSizes) {
     EXPECT_EQ(w->sceneValueB, 0xBu);
     w->freeAll();
     std::memset(w->scriptParams, 0, sizeof w->scriptParams);
+  }
+}
+
+// A blob is read once the rest of the file has read: a file whose blob spans
+// a gigabyte of zeros and whose next section cannot be true is refused without
+// reading the blob, and a valid scene followed by zeros loads as alone.
+TEST_F(SceneLoadTest, AFarLargerFileCostsOnlyWhatTheSceneReaches) {
+  constexpr uint32_t kLargeBlobBytes = uint32_t{1} << 30;
+  // The animation block's last key, after its tag and three words.
+  constexpr uint64_t kLastKeyAt = 16;
+  SceneFileBuilder lyingBlob;
+  lyingBlob.byte(337, 3);  // an animation block follows the blob
+  lyingBlob.byte(339, 1);
+  lyingBlob.u32(kLargeBlobBytes);
+  SceneFileBuilder valid;
+  valid.blob({1, 2, 3});
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> head;  // the file's bytes before two gigabytes of zeros
+    bool loads;
+  } const kCases[] = {{"a blob before a block that cannot be true", lyingBlob.file(), false},
+                      {"a valid scene", valid.file(), true}};
+  for (const Case& c : kCases) {
+    ASSERT_TRUE(writeWithZeroTail("head.kro", c.head, 0)) << c.what;
+    ASSERT_TRUE(writeWithZeroTail("large.kro", c.head, kTwoGigabytes)) << c.what;
+    if (!c.loads) {
+      // More keys than the rest of the file can hold.
+      const int fd = open("large.kro", O_WRONLY | O_CLOEXEC);
+      const uint32_t lastKey = 0xFFFFFFF0u;
+      ASSERT_EQ(pwrite(fd, &lastKey, sizeof lastKey, static_cast<off_t>(c.head.size() + kLargeBlobBytes + kLastKeyAt)),
+                static_cast<ssize_t>(sizeof lastKey));
+      close(fd);
+    }
+    const LoadCost cost = costOfLoad([&] { return loadScene(*w, "head.kro", 0) == 1; },
+                                     [&] {
+                                       loadScene(*w, "large.kro", 0);
+                                       return !w->lastLoadFailed() && w->blobSize == 3 && w->blob[2] == 3;
+                                     });
+    std::remove("large.kro");
+    std::remove("head.kro");
+    ASSERT_TRUE(cost.measured) << c.what;
+    EXPECT_EQ(cost.answer, c.loads) << c.what;
+    EXPECT_LT(cost.peakGrowthKb, kLoadCostLimitKb) << c.what;
+    EXPECT_LT(cost.seconds, kLoadSecondsLimit) << c.what;
   }
 }
 

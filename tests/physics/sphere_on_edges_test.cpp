@@ -176,5 +176,86 @@ TEST(SphereOnEdges, AReboundOnTheDiagonalMatchesOneOnAFace) {
   }
 }
 
+
+// A ball set rolling across the diagonal keeps the speed and the height of one
+// rolling beside it over a single face: the edge between the two triangles is
+// no bump.
+TEST(SphereOnEdges, ABallRollsAcrossTheDiagonalAsOverAFace) {
+  struct Roll {
+    float speed;
+    float lowestCentre;  // the highest y its centre reached (+y is down)
+  };
+  const auto roll = [](Settings settings, float z) {
+    FixtureWorld w;
+    if (settings == Settings::kScript) {
+      useScriptSettings(*w.env);
+    } else {
+      w.env->clear();
+      useParticleSceneSettings(*w.env);
+    }
+    EXPECT_NE(addBoxFixedObject(w, Vec3(2 * kGroundHalf, 1, 2 * kGroundHalf), Vec3(0, 0.5f, 0),
+                                0.1f, 0.3f, 8),
+              nullptr);
+    Prop* ball = sphereBody(w, 0.5f, 1.0f, 0.1f, Vec3(-5.0f, -0.5f, z));
+    EXPECT_TRUE(w.env->addProp(ball));
+    Roll result{0.0f, -INFINITY};
+    for (int s = 0; s < 120; ++s) {
+      ball->isStatic = 0;
+      ball->restCounter = 3;
+      if (s < 10) ball->velocity = Vec3(3.0f, ball->velocity.y, 0.0f);
+      w.step();
+      result.lowestCentre = std::fmax(result.lowestCentre, ball->position.y);
+    }
+    result.speed = ball->velocity.x;
+    return result;
+  };
+  for (const Settings settings : {Settings::kScript, Settings::kScene}) {
+    const Roll face = roll(settings, 7.0f);     // the diagonal crosses z = 7 at x = -7
+    const Roll across = roll(settings, 1.0f);   // crosses the diagonal at x = -1
+    EXPECT_GT(face.speed, 1.0f) << settingsName(settings);
+    EXPECT_NEAR(across.speed, face.speed, 0.02f * face.speed) << settingsName(settings);
+    EXPECT_NEAR(across.lowestCentre, face.lowestCentre, 0.01f) << settingsName(settings);
+  }
+}
+
+// The contacts of a ball sunk into the ground box beside its diagonal, on it,
+// and over its rim: the diagonal, where the two triangles of the top meet flat,
+// makes no contact of its own, so every contact is the face's; the rim is a
+// real edge and pushes the ball straight away from it by its true depth.
+TEST(SphereOnEdges, OnlyRealEdgesOfTheGroundMakeContacts) {
+  struct Case {
+    const char* name;
+    Vec3 centre;
+    Vec3 normal;
+    float depth;
+  };
+  const float rimDistance = std::sqrt(0.2f * 0.2f + 0.3f * 0.3f);
+  const Case cases[] = {
+      {"beside the diagonal", {0.1f, -0.45f, 0}, {0, -1, 0}, 0.05f},
+      {"on the diagonal", {2.0f, -0.45f, -2.0f}, {0, -1, 0}, 0.05f},
+      {"over the rim", {10.2f, -0.3f, 2.5f}, {0.2f / rimDistance, -0.3f / rimDistance, 0},
+       0.5f - rimDistance},
+  };
+  for (const Case& c : cases) {
+    FixtureWorld w;
+    useScriptSettings(*w.env);
+    ASSERT_NE(addBoxFixedObject(w, Vec3(2 * kGroundHalf, 1, 2 * kGroundHalf), Vec3(0, 0.5f, 0),
+                                0.1f, 0.3f, 8),
+              nullptr);
+    Prop* ball = sphereBody(w, 0.5f, 1.0f, 0.1f, c.centre);
+    ASSERT_TRUE(w.env->addProp(ball));
+    EnvPhysic& env = *w.env;
+    env.contactCount = 0;
+    EXPECT_EQ(env.collidePropWithFixedObject(0, &env.fixedObjects[0], 1), 1u) << c.name;
+    ASSERT_GT(env.contactCount, 0) << c.name;
+    for (int32_t i = 0; i < env.contactCount; ++i) {
+      EXPECT_NEAR(env.contactNormal[i].x, c.normal.x, 1e-5f) << c.name << ", contact " << i;
+      EXPECT_NEAR(env.contactNormal[i].y, c.normal.y, 1e-5f) << c.name << ", contact " << i;
+      EXPECT_NEAR(env.contactNormal[i].z, c.normal.z, 1e-5f) << c.name << ", contact " << i;
+      EXPECT_NEAR(env.contactDepth[i], c.depth, 1e-5f) << c.name << ", contact " << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kro

@@ -3,7 +3,6 @@
 // the centre: on the face, or on an edge or corner that is a real edge of the
 // surface. Edges the triangle shares with a face in its plane or rising above
 // it (flat or concave) belong to the surface's face, not to its shape.
-#include "physics/collision/box_geometry.h"
 #include "physics/collision/fixed_triangle.h"
 #include "physics/env_physic.h"
 

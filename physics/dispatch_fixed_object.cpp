@@ -32,38 +32,42 @@ bool reachesPlane(const MeshFace& face, const Vec3& p, float r) {
 // Bit i set when edge i of face index (corner i to corner i + 1) is shared with
 // another near face that lies in the face's plane or rises in front of it: the
 // two meet flat or concave, so a sphere there touches the surface's face and
-// not an edge of it. Faces with the centre p behind them take no part, as in
-// the tests, nor faces whose plane the sphere of radius r does not reach: the
-// sphere touches no edge of theirs. Corners are matched by place: a fixed mesh
-// may hold a corner once for each face that uses it.
+// not an edge of it. Only faces the sphere of radius r about p reaches, with p
+// in front, take part: the others make no contact. Corners are matched by
+// place: a fixed mesh may hold a corner once for each face that uses it.
 uint8_t flatEdges(const MeshObject& mesh, int32_t index, const std::vector<int32_t>& near,
                   const Vec3& p, float r, const Tolerances& t) {
   const MeshFace& face = mesh.faces[index];
   if (!reachesPlane(face, p, r)) return 0;
-  const auto sameCorner = [&](const Vec3& a, const Vec3& b) { return norm(sub(a, b)) <= t.point; };
+  // Within the point tolerance on every axis; most corners differ in x already.
+  const auto sameCorner = [&](const Vec3& a, const Vec3& b) {
+    return absFloat(a.x - b.x) <= t.point && absFloat(a.y - b.y) <= t.point &&
+           absFloat(a.z - b.z) <= t.point;
+  };
   uint8_t flat = 0;
   for (const int32_t other : near) {
     if (other == index || other < 0 || other >= mesh.faceCount) continue;
     const MeshFace& neighbour = mesh.faces[other];
     if (!centreInFront(neighbour, p) || !reachesPlane(neighbour, p, r)) continue;
-    for (int i = 0; i < 3; ++i) {
-      const Vec3& a = face.vp[i]->worldPosition;
-      const Vec3& b = face.vp[i == 2 ? 0 : i + 1]->worldPosition;
-      int shared = 0;
-      int far = -1;
-      for (int k = 0; k < 3; ++k) {
-        const Vec3& c = neighbour.vp[k]->worldPosition;
-        if (sameCorner(c, a) || sameCorner(c, b)) {
-          ++shared;
-        } else {
-          far = k;
-        }
+    // Which of the face's corners each corner of the other face is, if any.
+    int matched = 0;  // bit j: the face's corner j is one of the other's
+    int far = -1;     // the other's corner off the shared edge
+    for (int k = 0; k < 3; ++k) {
+      const Vec3& c = neighbour.vp[k]->worldPosition;
+      int j = 0;
+      while (j < 3 && !sameCorner(c, face.vp[j]->worldPosition)) ++j;
+      if (j < 3) {
+        matched |= 1 << j;
+      } else {
+        far = k;
       }
-      if (shared != 2 || far < 0) continue;
-      const Vec3 w = sub(neighbour.vp[far]->worldPosition, a);
-      if (dot(face.worldNormal, w) >= -t.coplanar * norm(w)) {
-        flat = static_cast<uint8_t>(flat | 1u << i);
-      }
+    }
+    // Two corners shared: the edge between them (0-1 is edge 0, 1-2 edge 1, 2-0 edge 2).
+    const int edge = matched == 3 ? 0 : (matched == 6 ? 1 : (matched == 5 ? 2 : -1));
+    if (edge < 0 || far < 0) continue;
+    const Vec3 w = sub(neighbour.vp[far]->worldPosition, face.vp[edge]->worldPosition);
+    if (dot(face.worldNormal, w) >= -t.coplanar * norm(w)) {
+      flat = static_cast<uint8_t>(flat | 1 << edge);
     }
   }
   return flat;

@@ -2,7 +2,8 @@
 // of a fixed object. The face tree names the triangles near the body's bounding
 // sphere; those whose plane has the body's centre in front go to the test of
 // the body's shape. A triangle-mesh body tests its own collision edges, picked
-// through the cells of its face grid.
+// through the cells of its face grid. Spheres learn which edges of a face are
+// shared with a face that continues the surface flat or concave.
 #include "geometry/mesh/collision_data.h"
 #include "geometry/mesh/face_grid.h"
 #include "geometry/mesh/fixed_object.h"
@@ -20,6 +21,56 @@ namespace {
 bool centreInFront(const MeshFace& face, const Vec3& p) {
   const Vec3& n = face.worldNormal;
   return dot(n, p) - dot(n, face.vp[0]->worldPosition) > 0.0f;
+}
+
+// A sphere of radius r about p reaches the face's plane.
+bool reachesPlane(const MeshFace& face, const Vec3& p, float r) {
+  const Vec3& n = face.worldNormal;
+  return absFloat(dot(n, p) - dot(n, face.vp[0]->worldPosition)) < r;
+}
+
+// Bit i set when edge i of face index (corner i to corner i + 1) is shared with
+// another near face that lies in the face's plane or rises in front of it: the
+// two meet flat or concave, so a sphere there touches the surface's face and
+// not an edge of it. Only faces the sphere of radius r about p reaches, with p
+// in front, take part: the others make no contact. Corners are matched by
+// place: a fixed mesh may hold a corner once for each face that uses it.
+uint8_t flatEdges(const MeshObject& mesh, int32_t index, const std::vector<int32_t>& near,
+                  const Vec3& p, float r, const Tolerances& t) {
+  const MeshFace& face = mesh.faces[index];
+  if (!reachesPlane(face, p, r)) return 0;
+  // Within the point tolerance on every axis; most corners differ in x already.
+  const auto sameCorner = [&](const Vec3& a, const Vec3& b) {
+    return absFloat(a.x - b.x) <= t.point && absFloat(a.y - b.y) <= t.point &&
+           absFloat(a.z - b.z) <= t.point;
+  };
+  uint8_t flat = 0;
+  for (const int32_t other : near) {
+    if (other == index || other < 0 || other >= mesh.faceCount) continue;
+    const MeshFace& neighbour = mesh.faces[other];
+    if (!centreInFront(neighbour, p) || !reachesPlane(neighbour, p, r)) continue;
+    // Which of the face's corners each corner of the other face is, if any.
+    int matched = 0;  // bit j: the face's corner j is one of the other's
+    int far = -1;     // the other's corner off the shared edge
+    for (int k = 0; k < 3; ++k) {
+      const Vec3& c = neighbour.vp[k]->worldPosition;
+      int j = 0;
+      while (j < 3 && !sameCorner(c, face.vp[j]->worldPosition)) ++j;
+      if (j < 3) {
+        matched |= 1 << j;
+      } else {
+        far = k;
+      }
+    }
+    // Two corners shared: the edge between them (0-1 is edge 0, 1-2 edge 1, 2-0 edge 2).
+    const int edge = matched == 3 ? 0 : (matched == 6 ? 1 : (matched == 5 ? 2 : -1));
+    if (edge < 0 || far < 0) continue;
+    const Vec3 w = sub(neighbour.vp[far]->worldPosition, face.vp[edge]->worldPosition);
+    if (dot(face.worldNormal, w) >= -t.coplanar * norm(w)) {
+      flat = static_cast<uint8_t>(flat | 1 << edge);
+    }
+  }
+  return flat;
 }
 
 // The triangle a mesh body's edges are tested against: its centroid c, its
@@ -114,13 +165,19 @@ uint32_t EnvPhysic::collidePropWithFixedObject(uint32_t body, FixedObject* fixed
     const MeshFace& face = fixedMesh->faces[index];
     switch (shape) {
       case kShapeSphere:
-        if (centreInFront(face, p)) sum += sphereVsTriangle(p.x, p.y, p.z, r, &face, mode);
+        if (centreInFront(face, p)) {
+          const uint8_t flat = flatEdges(*fixedMesh, index, nearFaces, p, r, tolerances);
+          sum += sphereVsTriangle(p.x, p.y, p.z, r, &face, mode, flat);
+        }
         break;
       case kShapeObbTree:
         if (centreInFront(face, p)) sum += obbTreeVsTriangle(body, prop.obbTree, &face, mode);
         break;
       case kShapeSphereTree:
-        if (centreInFront(face, p)) sum += sphereTreeVsTriangle(body, tree->nodeCount - 1, &face, mode);
+        if (centreInFront(face, p)) {
+          const uint8_t flat = flatEdges(*fixedMesh, index, nearFaces, p, r, tolerances);
+          sum += sphereTreeVsTriangle(body, tree->nodeCount - 1, &face, mode, flat);
+        }
         break;
       case kShapeCapsule:
         if (centreInFront(face, p)) sum += capsuleVsTriangle(body, &face, mode);

@@ -2,7 +2,8 @@
 // of a fixed object. The face tree names the triangles near the body's bounding
 // sphere; those whose plane has the body's centre in front go to the test of
 // the body's shape. A triangle-mesh body tests its own collision edges, picked
-// through the cells of its face grid.
+// through the cells of its face grid. Spheres learn which edges of a face are
+// shared with a face that continues the surface flat or concave.
 #include "geometry/mesh/collision_data.h"
 #include "geometry/mesh/face_grid.h"
 #include "geometry/mesh/fixed_object.h"
@@ -20,6 +21,50 @@ namespace {
 bool centreInFront(const MeshFace& face, const Vec3& p) {
   const Vec3& n = face.worldNormal;
   return dot(n, p) - dot(n, face.vp[0]->worldPosition) > 0.0f;
+}
+
+// A sphere of radius r about p reaches the face's plane.
+bool reachesPlane(const MeshFace& face, const Vec3& p, float r) {
+  const Vec3& n = face.worldNormal;
+  return absFloat(dot(n, p) - dot(n, face.vp[0]->worldPosition)) < r;
+}
+
+// Bit i set when edge i of face index (corner i to corner i + 1) is shared with
+// another near face that lies in the face's plane or rises in front of it: the
+// two meet flat or concave, so a sphere there touches the surface's face and
+// not an edge of it. Faces with the centre p behind them take no part, as in
+// the tests, nor faces whose plane the sphere of radius r does not reach: the
+// sphere touches no edge of theirs. Corners are matched by place: a fixed mesh
+// may hold a corner once for each face that uses it.
+uint8_t flatEdges(const MeshObject& mesh, int32_t index, const std::vector<int32_t>& near,
+                  const Vec3& p, float r, const Tolerances& t) {
+  const MeshFace& face = mesh.faces[index];
+  if (!reachesPlane(face, p, r)) return 0;
+  const auto sameCorner = [&](const Vec3& a, const Vec3& b) { return norm(sub(a, b)) <= t.point; };
+  uint8_t flat = 0;
+  for (const int32_t other : near) {
+    if (other == index || other < 0 || other >= mesh.faceCount) continue;
+    const MeshFace& neighbour = mesh.faces[other];
+    if (!centreInFront(neighbour, p) || !reachesPlane(neighbour, p, r)) continue;
+    for (int i = 0; i < 3; ++i) {
+      const Vec3& a = face.vp[i]->worldPosition;
+      const Vec3& b = face.vp[i == 2 ? 0 : i + 1]->worldPosition;
+      int shared = 0;
+      int far = -1;
+      for (int k = 0; k < 3; ++k) {
+        const Vec3& c = neighbour.vp[k]->worldPosition;
+        if (sameCorner(c, a) || sameCorner(c, b)) {
+          ++shared;
+        } else {
+          far = k;
+        }
+      }
+      if (shared != 2 || far < 0) continue;
+      const Vec3 w = sub(neighbour.vp[far]->worldPosition, a);
+      if (dot(face.worldNormal, w) >= -t.coplanar * norm(w)) flat = static_cast<uint8_t>(flat | 1u << i);
+    }
+  }
+  return flat;
 }
 
 // The triangle a mesh body's edges are tested against: its centroid c, its
@@ -114,13 +159,19 @@ uint32_t EnvPhysic::collidePropWithFixedObject(uint32_t body, FixedObject* fixed
     const MeshFace& face = fixedMesh->faces[index];
     switch (shape) {
       case kShapeSphere:
-        if (centreInFront(face, p)) sum += sphereVsTriangle(p.x, p.y, p.z, r, &face, mode);
+        if (centreInFront(face, p)) {
+          const uint8_t flat = flatEdges(*fixedMesh, index, nearFaces, p, r, tolerances);
+          sum += sphereVsTriangle(p.x, p.y, p.z, r, &face, mode, flat);
+        }
         break;
       case kShapeObbTree:
         if (centreInFront(face, p)) sum += obbTreeVsTriangle(body, prop.obbTree, &face, mode);
         break;
       case kShapeSphereTree:
-        if (centreInFront(face, p)) sum += sphereTreeVsTriangle(body, tree->nodeCount - 1, &face, mode);
+        if (centreInFront(face, p)) {
+          const uint8_t flat = flatEdges(*fixedMesh, index, nearFaces, p, r, tolerances);
+          sum += sphereTreeVsTriangle(body, tree->nodeCount - 1, &face, mode, flat);
+        }
         break;
       case kShapeCapsule:
         if (centreInFront(face, p)) sum += capsuleVsTriangle(body, &face, mode);

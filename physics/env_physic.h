@@ -339,7 +339,8 @@ class EnvPhysic {
                                 uint32_t mode);
   uint32_t obbTreeVsSphereTree(uint32_t a, uint32_t b, const ObbNode* node, uint32_t nodeB,
                                uint32_t mode);
-  uint32_t sphereTreeVsTriangle(uint32_t body, uint32_t node, const MeshFace* face, uint32_t mode);
+  uint32_t sphereTreeVsTriangle(uint32_t body, uint32_t node, const MeshFace* face, uint32_t mode,
+                                uint8_t flatEdges = 0);
   uint32_t sphereTreeVsPlane(uint32_t body, uint32_t node, uint32_t planeIndex, uint32_t mode);
 
   // Two exact triangle-mesh bodies: the owned edges of A's candidate faces
@@ -368,8 +369,10 @@ class EnvPhysic {
   // the contact takes the kind and other value given.
   uint32_t meshEdgeVsTriangle(const MeshObject* mesh, uint32_t a, uint32_t b, const MeshFace* face,
                               uint32_t kind, uint32_t other, uint32_t mode);
+  // flatEdges: bit i set when edge i (corner i to the next) is shared with a
+  // face in the triangle's plane or rising above it; such edges make no contact.
   uint32_t sphereVsTriangle(float x, float y, float z, float r, const MeshFace* face,
-                            uint32_t mode);
+                            uint32_t mode, uint8_t flatEdges = 0);
   uint32_t capsuleVsTriangle(uint32_t body, const MeshFace* face, uint32_t mode);
 
   // Shapes against plane planeIndex; contacts of kind 1 naming the plane.

@@ -138,9 +138,9 @@ uint32_t EnvPhysic::obbTreeVsSphereTree(uint32_t a, uint32_t b, const ObbNode* n
 }
 
 uint32_t EnvPhysic::sphereTreeVsTriangle(uint32_t body, uint32_t node, const MeshFace* face,
-                                         uint32_t mode) {
+                                         uint32_t mode, uint8_t flatEdges) {
   const auto leaf = [&](const Vec3& c, float r, uint32_t m) {
-    return sphereVsTriangle(c.x, c.y, c.z, r, face, m);
+    return sphereVsTriangle(c.x, c.y, c.z, r, face, m, flatEdges);
   };
   return walkTree(
       *props[body], node, mode, [](int8_t level) { return below(level, 2); }, leaf,

@@ -1,5 +1,8 @@
 // A sphere (a sphere body or a sphere-tree node) against one fixed-object
-// triangle: box culling, then the face, the edges, or the whole triangle inside.
+// triangle: box culling, then one contact at the point of the triangle nearest
+// the centre: on the face, or on an edge or corner that is a real edge of the
+// surface. Edges the triangle shares with a face in its plane or rising above
+// it (flat or concave) belong to the surface's face, not to its shape.
 #include "physics/collision/box_geometry.h"
 #include "physics/collision/fixed_triangle.h"
 #include "physics/env_physic.h"
@@ -14,10 +17,27 @@ const Vec3 kCullAxes[7] = {
     unit(Vec3(1, 0, 1)), unit(Vec3(0, 1, 1)), unit(Vec3(1, 1, 1)),
 };
 
+// How far past a flat edge, as a part of the radius, the face still claims the
+// sphere's deepest point. Both faces of the edge then answer a sphere on it
+// (with the same contact, as the face normals agree), where rounding could
+// otherwise leave the point outside both.
+constexpr float kFlatEdgeReach = 0.01f;
+
+// The point of segment a-b nearest p, and where it lies: 0 at a, 1 at b.
+Vec3 nearestOnSegment(const Vec3& a, const Vec3& b, const Vec3& p, float& t) {
+  const Vec3 d = sub(b, a);
+  const float dd = dot(d, d);
+  t = dd > 0.0f ? dot(sub(p, a), d) / dd : 0.0f;
+  t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+  return add(a, scale(d, t));
+}
+
+bool isFlat(uint8_t flatEdges, int edge) { return (flatEdges >> edge & 1u) != 0; }
+
 }  // namespace
 
 uint32_t EnvPhysic::sphereVsTriangle(float x, float y, float z, float r, const MeshFace* face,
-                                     uint32_t mode) {
+                                     uint32_t mode, uint8_t flatEdges) {
   const FixedTriangle tri(*face);
   const Vec3 p(x, y, z);
   const Vec3 t = sub(tri.boxCentre, p);
@@ -30,41 +50,63 @@ uint32_t EnvPhysic::sphereVsTriangle(float x, float y, float z, float r, const M
       break;
     }
   }
-  bool cornerInside = false;
   for (const Vec3& corner : tri.v) {
-    if (norm(sub(corner, p)) < r) cornerInside = true;
+    if (norm(sub(corner, p)) < r) touch = true;
   }
-  if (cornerInside) touch = true;
   const Vec3& n = tri.n;
   const float s = tri.height(p, n);
   // A centre behind the face never touches it.
-  if (s < 0.0f || !touch) return 0;
+  if (s < 0.0f || !touch || !(r > s)) return 0;
 
-  const auto append = [&](const Vec3& point, float depth) {
+  const auto contact = [&](const Vec3& normal, float depth) {
     if (mode != 1) return;
-    const int32_t index = appendContact(n, point, kContactTriangle, tri.tag);
+    const int32_t index = appendContact(normal, sub(p, scale(normal, r)), kContactTriangle, tri.tag);
     if (index >= 0) contactDepth[index] = depth;
   };
-  uint32_t result = 0;
+  // The face: the sphere's deepest point towards it lies over the triangle.
   const Vec3 deepest = sub(p, scale(n, r));
-  if (r > s && tri.insideAbove(deepest, n, 0.0f)) {
-    result = 1;
-    append(deepest, r - s);
-  } else {
-    for (int i = 0; i < 3; ++i) {
-      // A degenerate edge (coincident corners) has no crossing and is skipped.
-      segmentSphereCrossings(tri.v[i], tri.v[i == 2 ? 0 : i + 1], p, r, [&](const Vec3& hit) {
-        result = 1;
-        append(hit, 0.0f);
-      });
+  bool overFace = true;
+  for (int i = 0; i < 3; ++i) {
+    // The edge function is the distance inside the edge times its length.
+    const float e = tri.edgeFunction(i, deepest, n);
+    const bool inside =
+        isFlat(flatEdges, i)
+            ? e >= -kFlatEdgeReach * r * norm(sub(tri.v[i == 2 ? 0 : i + 1], tri.v[i]))
+            : e > 0.0f;
+    if (!inside) overFace = false;
+  }
+  if (overFace) {
+    contact(n, r - s);
+    return 1;
+  }
+
+  // Otherwise the nearest point of the triangle is on its border.
+  int nearestEdge = 0;
+  float nearestT = 0.0f;
+  Vec3 nearest{};
+  float nearestDistance = 0.0f;
+  for (int i = 0; i < 3; ++i) {
+    float ti = 0.0f;
+    const Vec3 q = nearestOnSegment(tri.v[i], tri.v[i == 2 ? 0 : i + 1], p, ti);
+    const float distance = norm(sub(p, q));
+    if (i == 0 || distance < nearestDistance) {
+      nearestEdge = i;
+      nearestT = ti;
+      nearest = q;
+      nearestDistance = distance;
     }
   }
-  // A triangle wholly inside the sphere: one contact at the centre of its box.
-  if (cornerInside && result == 0) {
-    result = 1;
-    append(tri.boxCentre, 0.0f);
-  }
-  return result;
+  if (!(nearestDistance < r)) return 0;
+  // A flat edge, or a corner between two, is left to the face beyond it.
+  bool flat = isFlat(flatEdges, nearestEdge);
+  if (nearestT == 0.0f) flat = flat && isFlat(flatEdges, nearestEdge == 0 ? 2 : nearestEdge - 1);
+  if (nearestT == 1.0f) flat = flat && isFlat(flatEdges, nearestEdge == 2 ? 0 : nearestEdge + 1);
+  if (flat) return 0;
+  // A real edge or corner pushes the sphere straight away from it, by as much
+  // as the sphere reaches past it.
+  const Vec3 away = nearestDistance > 0.0f ? scale(sub(p, nearest), 1.0f / nearestDistance) : n;
+  contact(away, r - nearestDistance);
+  return 1;
 }
 
 }  // namespace kro

@@ -211,7 +211,9 @@ TEST(CollidePropWithFixedObject, MeshBodyLackingDataFindsNothing) {
 }
 
 // Through the world: a sphere body sunk 0.05 into the top of the third of three
-// ground boxes touches only that one, its contacts naming the box's tag.
+// ground boxes touches only that one, its contacts naming the box's tag. It sits
+// on the diagonal where the top's two triangles meet, and gets the face's
+// contact all the same: at its deepest point, 0.05 deep.
 TEST(CollidePropWithFixedObject, WorldBodyOnTheThirdFixedObject) {
   physics_fixture::FixtureWorld world;
   EnvPhysic& env = *world.env;
@@ -233,7 +235,10 @@ TEST(CollidePropWithFixedObject, WorldBodyOnTheThirdFixedObject) {
     EXPECT_EQ(env.contactKind[i], static_cast<uint32_t>(kContactTriangle));
     EXPECT_EQ(env.contactOther[i], 32768u);
     EXPECT_NEAR(env.contactNormal[i].y, -1.0f, 1e-6f);
-    EXPECT_NEAR(env.contactPoint[i].y, 0.0f, 1e-6f);
+    EXPECT_NEAR(env.contactPoint[i].x, 20.0f, 1e-5f);
+    EXPECT_NEAR(env.contactPoint[i].y, 0.05f, 1e-6f);
+    EXPECT_NEAR(env.contactPoint[i].z, 0.0f, 1e-5f);
+    EXPECT_NEAR(env.contactDepth[i], 0.05f, 1e-6f);
   }
 }
 

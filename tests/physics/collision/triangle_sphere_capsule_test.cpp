@@ -30,43 +30,62 @@ void expectTriangleContact(const EnvPhysic& env, int i, const Vec3& point, float
   EXPECT_EQ(env.contactNormal[i].z, 1.0f) << i;
 }
 
+// One contact at most: on the face at the sphere's deepest point, or pushing
+// straight away from the nearest real edge or corner by as much as the sphere
+// reaches past it. Flat edges (shared with a face that continues the surface)
+// make no contact of their own; a sphere on one gets the face's.
 TEST(SphereVsTriangle, Cases) {
-  const float edgeX = std::sqrt(0.25f - 0.1f);
-  struct Contact {
-    Vec3 point;
-    float depth;
-  };
+  constexpr uint8_t kFlatEdge2 = 1u << 2;
+  constexpr uint8_t kFlatEdges12 = (1u << 1) | (1u << 2);
   struct Case {
     const char* name;
     bool small;
     Vec3 centre;
     float r;
+    uint8_t flatEdges;
     uint32_t result;
-    int count;
-    Contact contacts[2];
+    Vec3 point;
+    Vec3 normal;
+    float depth;
   };
+  const Vec3 up(0, 0, 1);
   const Case cases[] = {
-      {"sunk 0.05 into the face", false, {0, 0, 0.45f}, 0.5f, 1, 1, {{{0, 0, -0.05f}, 0.05f}}},
-      {"centre behind the face", false, {0, 0, -0.1f}, 0.5f, 0, 0, {}},
-      {"across an edge only", false, {0, -3.3f, 0.1f}, 0.5f, 1, 2,
-       {{{-edgeX, -3, 0}, 0.0f}, {{edgeX, -3, 0}, 0.0f}}},  // edge 2 runs towards -x
-      {"small triangle inside a large sphere", true, {0.5f, 0, 0.2f}, 1.0f, 1, 1, {{{0, 0, 0}, 0.0f}}},
-      {"above the face", false, {0, 0, 0.6f}, 0.5f, 0, 0, {}},
-      {"far to the side", false, {9, 0, 0.1f}, 0.5f, 0, 0, {}},
+      {"sunk 0.05 into the face", false, {0, 0, 0.45f}, 0.5f, 0, 1, {0, 0, -0.05f}, up, 0.05f},
+      {"centre behind the face", false, {0, 0, -0.1f}, 0.5f, 0, 0, {}, {}, 0.0f},
+      // Edge 2 runs along y = -3.
+      {"across a real edge", false, {0, -3.3f, 0.1f}, 0.5f, 0, 1, {0, -2.8256584f, -0.0581139f},
+       {0, -0.9486833f, 0.3162278f}, 0.1837722f},
+      {"across a flat edge", false, {0, -3.3f, 0.1f}, 0.5f, kFlatEdge2, 0, {}, {}, 0.0f},
+      {"centred on a real edge", false, {0, -3, 0.45f}, 0.5f, 0, 1, {0, -3, -0.05f}, up, 0.05f},
+      {"centred on a flat edge", false, {0, -3, 0.45f}, 0.5f, kFlatEdge2, 1, {0, -3, -0.05f}, up, 0.05f},
+      {"past a corner with one real edge", false, {3.2f, -3.2f, 0.1f}, 0.5f, kFlatEdge2, 1,
+       {2.8666667f, -2.8666667f, -0.0666667f}, {0.6666667f, -0.6666667f, 0.3333333f}, 0.2f},
+      {"past a corner between flat edges", false, {3.2f, -3.2f, 0.1f}, 0.5f, kFlatEdges12, 0, {}, {},
+       0.0f},
+      {"small triangle inside a large sphere", true, {0.5f, 0, 0.2f}, 1.0f, 0, 1,
+       {-0.3728716f, -0.2182179f, -0.2364358f}, {0.8728716f, 0.2182179f, 0.4364358f}, 0.5417424f},
+      {"above the face", false, {0, 0, 0.6f}, 0.5f, 0, 0, {}, {}, 0.0f},
+      {"far to the side", false, {9, 0, 0.1f}, 0.5f, 0, 0, {}, {}, 0.0f},
   };
   for (const Case& c : cases) {
     Triangles t;
     const MeshFace* face = c.small ? t.small : t.large;
     EnvPhysic& env = *t.w.env;
-    EXPECT_EQ(env.sphereVsTriangle(c.centre.x, c.centre.y, c.centre.z, c.r, face, 0), c.result)
+    EXPECT_EQ(env.sphereVsTriangle(c.centre.x, c.centre.y, c.centre.z, c.r, face, 0, c.flatEdges),
+              c.result)
         << c.name;
     EXPECT_EQ(env.contactCount, 0) << c.name;
-    EXPECT_EQ(env.sphereVsTriangle(c.centre.x, c.centre.y, c.centre.z, c.r, face, 1), c.result)
+    EXPECT_EQ(env.sphereVsTriangle(c.centre.x, c.centre.y, c.centre.z, c.r, face, 1, c.flatEdges),
+              c.result)
         << c.name;
-    ASSERT_EQ(env.contactCount, c.count) << c.name;
-    for (int i = 0; i < c.count; ++i) {
-      expectTriangleContact(env, i, c.contacts[i].point, c.contacts[i].depth);
-    }
+    ASSERT_EQ(env.contactCount, static_cast<int32_t>(c.result)) << c.name;
+    if (c.result == 0) continue;
+    SCOPED_TRACE(c.name);
+    expectContactAt(env, 0, c.point, c.depth, static_cast<uint32_t>(kContactTriangle),
+                    kTriangleSphereCapsuleTag);
+    EXPECT_NEAR(env.contactNormal[0].x, c.normal.x, 1e-5f);
+    EXPECT_NEAR(env.contactNormal[0].y, c.normal.y, 1e-5f);
+    EXPECT_NEAR(env.contactNormal[0].z, c.normal.z, 1e-5f);
   }
 }
 

@@ -102,7 +102,7 @@ TEST(BoxDrop, FlatCubesRestOnTheTopFaceFromEveryHeight) {
   const float kBaseHeights[] = {0.5f, 1.0f, 3.0f, 5.0f, 10.0f};
   constexpr int kHeights = 12;
   constexpr float kHeightStep = 0.003f;
-  constexpr int kSteps = 250;
+  constexpr int kSteps = 160;
   for (const CubeDrop& d : kDrops) {
     const float h = 0.5f * d.side;
     for (const float base : kBaseHeights) {

@@ -300,20 +300,19 @@ void correctFromPlanes(EnvPhysic& world, int32_t i) {
   }
 }
 
-// The share of its depth a contact pushes a body out by in one sub-step: a
-// third while the box's support point lies beyond the contact, as for a box
-// resting on its margin; an eighth, as the average rule pushes, once the body
-// is deeper than that point.
+// The share of a contact's depth the box rule pushes a body out by in one
+// sub-step: a third while the box's support point (0.9 of its half extents
+// towards the contact) still lies beyond the contact, as for a box resting on
+// its margin; an eighth, as the average rule pushes, where it does not.
 constexpr float kBoxShellPush = 0.33f;
 constexpr float kDeepPush = 0.125f;
 
-// Pushes a box-rooted body out along each contact by a share of its depth,
-// shared among the contacts, where the body moves into it (or the contact holds
-// it up). Where the box's support point no longer lies beyond the contact, the
-// body went deeper than the box can tell, or its shape is smaller than the box
-// (a sphere in a box over its mesh): the contact's own depth still pushes it,
-// else a body that landed deep, or a ball resting on the floor, was never
-// pushed again and sank through.
+// Pushes a box-rooted body out along each contact it moves into (or that holds
+// it up), shared among the contacts. Where the support point no longer lies
+// beyond the contact, the body is deeper than a tenth of its box, or its shape
+// is smaller than its box (a sphere in a box over its whole mesh): the
+// contact's own depth still pushes it. Left unpushed there, a box that landed
+// deep, and a ball resting on the floor, crept through.
 void correctByBox(EnvPhysic& world, Prop& body, int32_t count) {
   const Vec3 h = body.obbTree->halfExtents;
   const Vec3 e1 = times(Vec3(0.9f * h.x, 0.0f, 0.0f), body.rotation);

@@ -61,7 +61,9 @@ uint8_t flatEdges(const MeshObject& mesh, int32_t index, const std::vector<int32
       }
       if (shared != 2 || far < 0) continue;
       const Vec3 w = sub(neighbour.vp[far]->worldPosition, a);
-      if (dot(face.worldNormal, w) >= -t.coplanar * norm(w)) flat = static_cast<uint8_t>(flat | 1u << i);
+      if (dot(face.worldNormal, w) >= -t.coplanar * norm(w)) {
+        flat = static_cast<uint8_t>(flat | 1u << i);
+      }
     }
   }
   return flat;

@@ -3,7 +3,6 @@
 // the centre: on the face, or on an edge or corner that is a real edge of the
 // surface. Edges the triangle shares with a face in its plane or rising above
 // it (flat or concave) belong to the surface's face, not to its shape.
-#include "physics/collision/box_geometry.h"
 #include "physics/collision/fixed_triangle.h"
 #include "physics/env_physic.h"
 
@@ -60,7 +59,8 @@ uint32_t EnvPhysic::sphereVsTriangle(float x, float y, float z, float r, const M
 
   const auto contact = [&](const Vec3& normal, float depth) {
     if (mode != 1) return;
-    const int32_t index = appendContact(normal, sub(p, scale(normal, r)), kContactTriangle, tri.tag);
+    const Vec3 point = sub(p, scale(normal, r));  // the sphere's deepest point along the normal
+    const int32_t index = appendContact(normal, point, kContactTriangle, tri.tag);
     if (index >= 0) contactDepth[index] = depth;
   };
   // The face: the sphere's deepest point towards it lies over the triangle.

@@ -177,15 +177,15 @@ TEST(SphereOnEdges, AReboundOnTheDiagonalMatchesOneOnAFace) {
 }
 
 
-// A ball set rolling across the diagonal keeps the speed and the height of one
-// rolling beside it over a single face: the edge between the two triangles is
-// no bump.
-TEST(SphereOnEdges, ABallRollsAcrossTheDiagonalAsOverAFace) {
+// A ball set rolling across the diagonal, or along it, keeps the speed and the
+// height of one rolling the same way over a single face: the edge between the
+// two triangles is neither a bump nor a gap.
+TEST(SphereOnEdges, ABallRollsOverTheDiagonalAsOverAFace) {
   struct Roll {
     float speed;
-    float lowestCentre;  // the highest y its centre reached (+y is down)
+    float highestY;  // of its centre, its deepest (+y is down)
   };
-  const auto roll = [](Settings settings, float z) {
+  const auto roll = [](Settings settings, const Vec3& start, const Vec3& push) {
     FixtureWorld w;
     if (settings == Settings::kScript) {
       useScriptSettings(*w.env);
@@ -196,25 +196,42 @@ TEST(SphereOnEdges, ABallRollsAcrossTheDiagonalAsOverAFace) {
     EXPECT_NE(addBoxFixedObject(w, Vec3(2 * kGroundHalf, 1, 2 * kGroundHalf), Vec3(0, 0.5f, 0),
                                 0.1f, 0.3f, 8),
               nullptr);
-    Prop* ball = sphereBody(w, 0.5f, 1.0f, 0.1f, Vec3(-5.0f, -0.5f, z));
+    Prop* ball = sphereBody(w, 0.5f, 1.0f, 0.1f, start);
     EXPECT_TRUE(w.env->addProp(ball));
     Roll result{0.0f, -INFINITY};
     for (int s = 0; s < 120; ++s) {
       ball->isStatic = 0;
       ball->restCounter = 3;
-      if (s < 10) ball->velocity = Vec3(3.0f, ball->velocity.y, 0.0f);
+      if (s < 10) ball->velocity = Vec3(push.x, ball->velocity.y, push.z);
       w.step();
-      result.lowestCentre = std::fmax(result.lowestCentre, ball->position.y);
+      result.highestY = std::fmax(result.highestY, ball->position.y);
     }
-    result.speed = ball->velocity.x;
+    const Vec3 v = ball->velocity;
+    result.speed = std::sqrt(v.x * v.x + v.z * v.z);
     return result;
   };
+  struct RollCase {
+    const char* name;
+    Vec3 start;
+    Vec3 onFace;  // the same roll's start beside the diagonal
+    Vec3 push;
+  };
+  const float along = 3.0f / std::sqrt(2.0f);
+  const RollCase cases[] = {
+      // Across at x = -1; the face roll meets the diagonal only at x = -7, behind it.
+      {"across the diagonal", {-5, -0.5f, 1}, {-5, -0.5f, 7}, {3, 0, 0}},
+      // Along x = -z; the face roll follows x + z = 6.
+      {"along the diagonal", {-4, -0.5f, 4}, {-1, -0.5f, 7}, {along, 0, -along}},
+  };
   for (const Settings settings : {Settings::kScript, Settings::kScene}) {
-    const Roll face = roll(settings, 7.0f);     // the diagonal crosses z = 7 at x = -7
-    const Roll across = roll(settings, 1.0f);   // crosses the diagonal at x = -1
-    EXPECT_GT(face.speed, 1.0f) << settingsName(settings);
-    EXPECT_NEAR(across.speed, face.speed, 0.02f * face.speed) << settingsName(settings);
-    EXPECT_NEAR(across.lowestCentre, face.lowestCentre, 0.01f) << settingsName(settings);
+    for (const RollCase& c : cases) {
+      const Roll face = roll(settings, c.onFace, c.push);
+      const Roll edge = roll(settings, c.start, c.push);
+      SCOPED_TRACE(testing::Message() << settingsName(settings) << " settings, " << c.name);
+      EXPECT_GT(face.speed, 1.0f);
+      EXPECT_NEAR(edge.speed, face.speed, 0.02f * face.speed);
+      EXPECT_NEAR(edge.highestY, face.highestY, 0.01f);
+    }
   }
 }
 

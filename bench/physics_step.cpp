@@ -191,7 +191,8 @@ int main(int argc, char** argv) {
       ->Iterations(1)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("room/60", runWorld, std::string("room/60"), buildRoom, 60)
+  benchmark::RegisterBenchmark(
+      "room/60", runWorld, std::string("room/60"), [](FixtureWorld& w, int n) { buildRoom(w, n); }, 60)
       ->Iterations(1)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);

@@ -300,9 +300,19 @@ void correctFromPlanes(EnvPhysic& world, int32_t i) {
   }
 }
 
-// Pushes a box-rooted body out along each contact by a third of its depth,
-// shared among the contacts, where the box's support point lies beyond the
-// contact and the body moves into it (or the contact holds it up).
+// The share of a contact's depth the box rule pushes a body out by in one
+// sub-step: a third while the box's support point (0.9 of its half extents
+// towards the contact) still lies beyond the contact, as for a box resting on
+// its margin; an eighth, as the average rule pushes, where it does not.
+constexpr float kBoxShellPush = 0.33f;
+constexpr float kDeepPush = 0.125f;
+
+// Pushes a box-rooted body out along each contact it moves into (or that holds
+// it up), shared among the contacts. Where the support point no longer lies
+// beyond the contact, the body is deeper than a tenth of its box, or its shape
+// is smaller than its box (a sphere in a box over its whole mesh): the
+// contact's own depth still pushes it. Left unpushed there, a box that landed
+// deep, and a ball resting on the floor, crept through.
 void correctByBox(EnvPhysic& world, Prop& body, int32_t count) {
   const Vec3 h = body.obbTree->halfExtents;
   const Vec3 e1 = times(Vec3(0.9f * h.x, 0.0f, 0.0f), body.rotation);
@@ -317,9 +327,9 @@ void correctByBox(EnvPhysic& world, Prop& body, int32_t count) {
     if (absFloat(dot(n, e2)) > r) r = absFloat(dot(n, e2));
     if (absFloat(dot(n, e3)) > r) r = absFloat(dot(n, e3));
     const Vec3 q = sub(body.position, scale(n, r));
-    if (dot(n, sub(q, world.contactPoint[c])) > 0.0f && dd > world.tolerances.point &&
-        (dot(n, body.displacement) < 0.0f || n.y < 0.5f))
-      moveBy(body, scale(scale(n, dd * 0.33f), 1.0f / static_cast<float>(count)));
+    if (!(dd > world.tolerances.point) || !(dot(n, body.displacement) < 0.0f || n.y < 0.5f)) continue;
+    const float share = dot(n, sub(q, world.contactPoint[c])) > 0.0f ? kBoxShellPush : kDeepPush;
+    moveBy(body, scale(scale(n, dd * share), 1.0f / static_cast<float>(count)));
   }
 }
 

@@ -19,6 +19,8 @@ set(kro_test_costs
   PaonSceneTest.KeysActOncePerDrawnFrameWhateverTheFrameTime 53
   ToreSceneTest.KeysActOncePerFrameWhateverTheFrameTime 53
   PhysicsScenesData.BolBallsStayInTheTroughForSixteenSeconds 41
+  "Settings/ClosedRoom.TheParticleSceneBallsStayAboveTheFloor/script  # GetParam() = script" 40
+  "Settings/ClosedRoom.TheParticleSceneBallsStayAboveTheFloor/scene  # GetParam() = scene" 14
   LionneSceneTest.TheCameraDriftsBackUpToTwenty 37
   MosaicSceneTest.ExitsByTimeEscapeAndQuitButNotSpace 36
   MosaicDataTest.UnusableDataSkipsThePartsThatNeedIt 34

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "geometry/mesh/mesh_object.h"
@@ -129,6 +130,27 @@ inline void useParticleSceneSettings(EnvPhysic& env) {
   env.setGravity(9.8f);
   env.enableCollisionEvents();
   env.resetAllProps();
+}
+
+// The two step settings bodies meet in the show: the script creators' world
+// (10 sub-steps growing up to 160, rest after 3 frames) and the particle
+// scene's (3 fixed sub-steps, rest after 1 frame).
+enum class OwnerSettings { kScript, kScene };
+
+inline const char* settingsName(OwnerSettings settings) {
+  return settings == OwnerSettings::kScript ? "script" : "scene";
+}
+// How GoogleTest names the settings a parameterised test runs with.
+inline void PrintTo(OwnerSettings settings, std::ostream* out) { *out << settingsName(settings); }
+
+// An emptied world with the owner's settings; its fixed objects are added after.
+inline void useOwnerSettings(EnvPhysic& env, OwnerSettings settings) {
+  if (settings == OwnerSettings::kScript) {
+    useScriptSettings(env);
+  } else {
+    env.clear();
+    useParticleSceneSettings(env);
+  }
 }
 
 // --- fixed objects ---
@@ -436,8 +458,9 @@ inline void buildBowl(FixtureWorld& world) {
 
 // Room: n (up to 60) of the particle scene's bodies from spheres of radius 1
 // at its start positions, falling onto a floor with four walls and 25 blocks:
-// 30 box fixed objects (0.1, 0.1, 3), under the scene's settings.
-inline void buildRoom(FixtureWorld& world, int n) {
+// 30 box fixed objects (0.1, 0.1, 3), under the scene's settings or the
+// script creators'.
+inline void buildRoom(FixtureWorld& world, int n, OwnerSettings settings = OwnerSettings::kScene) {
   static constexpr float kColumns[20][3] = {
       {9.9986f, -6, 0.9865f},   {-8.0014f, 0, -2.0135f},  {-0.0014f, 0, -0.0135f},
       {6.9986f, 0, 3.9865f},    {-5.0014f, -3, -5.0135f}, {3.9986f, -3, 1.9865f},
@@ -449,7 +472,11 @@ inline void buildRoom(FixtureWorld& world, int n) {
   };
   static constexpr float kLayerBase[3] = {-32.3158f, -11.3158f, -21.3158f};
   EnvPhysic& env = *world.env;
-  env.clear();
+  if (settings == OwnerSettings::kScript) {
+    useScriptSettings(env);
+  } else {
+    env.clear();
+  }
   const Vec3 centre(1.5f, 0, -5.0f);
   addBoxFixedObject(world, Vec3(30, 1, 30), Vec3(centre.x, 0.5f, centre.z), 0.1f, 0.1f, 3);
   addBoxFixedObject(world, Vec3(1, 40, 30), Vec3(centre.x - 15.5f, -19.5f, centre.z), 0.1f, 0.1f, 3);
@@ -461,7 +488,7 @@ inline void buildRoom(FixtureWorld& world, int n) {
                   centre.z - 10.0f + 5.0f * static_cast<float>(k / 5));
     addBoxFixedObject(world, Vec3(1.5f, 1, 1.5f), at, 0.1f, 0.1f, 3);
   }
-  useParticleSceneSettings(env);
+  if (settings == OwnerSettings::kScene) useParticleSceneSettings(env);
   for (int i = 0; i < n && i < 60; ++i) {
     const float* column = kColumns[i % 20];
     const Vec3 at(column[0], kLayerBase[i / 20] + column[1], column[2]);

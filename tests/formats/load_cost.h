@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 namespace kro {
 
 constexpr uint64_t kTwoGigabytes = uint64_t{2} << 30;
@@ -73,6 +75,14 @@ inline LoadCost costOfLoad(const std::function<bool()>& small, const std::functi
   }
   close(channel[0]);
   return cost;
+}
+
+// The large load answered as expected, cheaply in memory and time.
+inline void expectCheapLoad(const LoadCost& cost, bool loads, const std::string& what) {
+  ASSERT_TRUE(cost.measured) << what;
+  EXPECT_EQ(cost.answer, loads) << what;
+  EXPECT_LT(cost.peakGrowthKb, kLoadCostLimitKb) << what;
+  EXPECT_LT(cost.seconds, kLoadSecondsLimit) << what;
 }
 
 }  // namespace kro

@@ -220,10 +220,7 @@ TEST(ObjectSetFiles, ALoadReadsOnlyWhatTheFormatReaches) {
                                      });
     std::remove("large.3d");
     std::remove("head.3d");
-    ASSERT_TRUE(cost.measured) << c.what;
-    EXPECT_EQ(cost.answer, c.loads) << c.what;
-    EXPECT_LT(cost.peakGrowthKb, kLoadCostLimitKb) << c.what;
-    EXPECT_LT(cost.seconds, kLoadSecondsLimit) << c.what;
+    expectCheapLoad(cost, c.loads, c.what);
   }
 }
 

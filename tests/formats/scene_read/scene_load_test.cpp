@@ -105,10 +105,7 @@ TEST_F(SceneLoadTest, AFarLargerFileCostsOnlyWhatTheSceneReaches) {
                                      });
     std::remove("large.kro");
     std::remove("head.kro");
-    ASSERT_TRUE(cost.measured) << c.what;
-    EXPECT_EQ(cost.answer, c.loads) << c.what;
-    EXPECT_LT(cost.peakGrowthKb, kLoadCostLimitKb) << c.what;
-    EXPECT_LT(cost.seconds, kLoadSecondsLimit) << c.what;
+    expectCheapLoad(cost, c.loads, c.what);
   }
 }
 

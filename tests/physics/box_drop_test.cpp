@@ -1,7 +1,8 @@
 // Box bodies dropped onto a fixed ground box, at the script layer's sub-steps
 // and at the physics scene's: a box that lands deep is pushed out again and
 // comes to rest on the top face, and a unit box sinks little into the ground
-// on its centre (on the diagonal its top face is split along) and on its rim.
+// on its centre (on the diagonal its top face is split along), on its rim and
+// on its corners.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -131,14 +132,22 @@ TEST(BoxDrop, FlatCubesRestOnTheTopFaceFromEveryHeight) {
 }
 
 // Unit boxes, flat and tilted, dropped on the ground's centre (on the
-// diagonal its top face is split along) and on its rim, from which they may
-// fall off: none sinks more than 30 % of its half side into the ground.
-TEST(BoxDrop, UnitBoxesSinkLittleOnTheCentreAndTheRim) {
+// diagonal its top face is split along), on its rim and on its corners, from
+// which they may fall off: none sinks more than 30 % of its half side into the
+// ground. The corners come in two kinds: those where the diagonal ends, where
+// a flat box's only piercing edges lie on the line two triangles share, and
+// those with one triangle.
+TEST(BoxDrop, UnitBoxesSinkLittleOnTheCentreTheRimAndTheCorners) {
   struct Spot {
     const char* name;
     float x, z;
   };
-  const Spot kSpots[] = {{"centre", 0, 0}, {"rim", kGroundHalfSide, 2}};
+  const Spot kSpots[] = {{"centre", 0, 0},
+                         {"rim", kGroundHalfSide, 2},
+                         {"corner on the diagonal", kGroundHalfSide, -kGroundHalfSide},
+                         {"other corner on the diagonal", -kGroundHalfSide, kGroundHalfSide},
+                         {"corner off the diagonal", kGroundHalfSide, kGroundHalfSide},
+                         {"other corner off the diagonal", -kGroundHalfSide, -kGroundHalfSide}};
   Quaternion tilted{};
   tilted.setAxisAngle(1, 0, 0.6f, 0.5f);
   const Quaternion kPoses[] = {Quaternion(1, 0, 0, 0), tilted};

@@ -173,6 +173,11 @@ uint32_t EnvPhysic::collidePropWithFixedObject(uint32_t body, FixedObject* fixed
   const bool edgeList = edges != nullptr && edges->edges != nullptr && edges->edgeCount > 0;
   FaceGrid* grid = usableGrid(prop.faceGrid) ? prop.faceGrid : nullptr;
 
+  // The box test sees the body where its matrices put it at the sub-step's
+  // start, not at its integrated position: a face is kept or dropped by where
+  // that box's centre lies. Judged by the integrated centre, a fast box whose
+  // centre had passed the face by the time its box reached it lost the face.
+  const Vec3 boxCentre = shape == kShapeObbTree ? times(prop.obbTree->centre, prop.world) : p;
   uint32_t sum = 0;
   for (const int32_t index : nearFaces) {
     if (index < 0 || index >= fixedMesh->faceCount) continue;
@@ -185,8 +190,9 @@ uint32_t EnvPhysic::collidePropWithFixedObject(uint32_t body, FixedObject* fixed
         }
         break;
       case kShapeObbTree:
-        if (centreInFront(face, p)) {
-          const EdgeKinds kinds = edgeKinds(*fixedMesh, index, nearFaces, p, r, tolerances, true);
+        if (centreInFront(face, boxCentre)) {
+          const EdgeKinds kinds =
+              edgeKinds(*fixedMesh, index, nearFaces, boxCentre, r, tolerances, true);
           sum += obbTreeVsTriangle(body, prop.obbTree, &face, mode, kinds.flat, kinds.real);
         }
         break;

@@ -87,6 +87,21 @@ EdgeKinds edgeKinds(const MeshObject& mesh, int32_t index, const std::vector<int
   return kinds;
 }
 
+// A sphere of radius r about p reaches one of the face's edges: only then can
+// the way the edges meet the near faces matter to a box.
+bool reachesAnEdge(const MeshFace& face, const Vec3& p, float r) {
+  for (int i = 0; i < 3; ++i) {
+    const Vec3& a = face.vp[i]->worldPosition;
+    const Vec3 d = sub(face.vp[i == 2 ? 0 : i + 1]->worldPosition, a);
+    const float dd = dot(d, d);
+    float t = dd > 0.0f ? dot(sub(p, a), d) / dd : 0.0f;
+    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    const Vec3 away = sub(p, add(a, scale(d, t)));
+    if (dot(away, away) < r * r) return true;
+  }
+  return false;
+}
+
 // The triangle a mesh body's edges are tested against: its centroid c, its
 // radius R about it, and d0 with n.x + d0 the signed distance of x from its plane.
 struct FaceReach {
@@ -185,20 +200,24 @@ uint32_t EnvPhysic::collidePropWithFixedObject(uint32_t body, FixedObject* fixed
     switch (shape) {
       case kShapeSphere:
         if (centreInFront(face, p)) {
-          const uint8_t flat = edgeKinds(*fixedMesh, index, nearFaces, p, r, tolerances, false).flat;
+          const uint8_t flat =
+              edgeKinds(*fixedMesh, index, nearFaces, p, r, tolerances, false).flat;
           sum += sphereVsTriangle(p.x, p.y, p.z, r, &face, mode, flat);
         }
         break;
       case kShapeObbTree:
         if (centreInFront(face, boxCentre)) {
           const EdgeKinds kinds =
-              edgeKinds(*fixedMesh, index, nearFaces, boxCentre, r, tolerances, true);
+              reachesAnEdge(face, boxCentre, r + contactMargin)
+                  ? edgeKinds(*fixedMesh, index, nearFaces, boxCentre, r, tolerances, true)
+                  : EdgeKinds{0, 0};
           sum += obbTreeVsTriangle(body, prop.obbTree, &face, mode, kinds.flat, kinds.real);
         }
         break;
       case kShapeSphereTree:
         if (centreInFront(face, p)) {
-          const uint8_t flat = edgeKinds(*fixedMesh, index, nearFaces, p, r, tolerances, false).flat;
+          const uint8_t flat =
+              edgeKinds(*fixedMesh, index, nearFaces, p, r, tolerances, false).flat;
           sum += sphereTreeVsTriangle(body, tree->nodeCount - 1, &face, mode, flat);
         }
         break;

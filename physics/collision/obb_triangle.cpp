@@ -79,9 +79,9 @@ bool deepestInBox(const BoxFrame& box, const Vec3& a, const Vec3& b, const Vec3&
                   float& depth) {
   float from = 0.0f;
   float to = 1.0f;
-  float start[3];
-  float along[3];
-  float direction[3];  // of the point relative to the box while the box moves along n
+  float start[3] = {};
+  float along[3] = {};
+  float direction[3] = {};  // of the point relative to the box while the box moves along n
   for (int k = 0; k < 3; ++k) {
     start[k] = dot(sub(a, box.centre), box.axis[k]);
     along[k] = dot(sub(b, a), box.axis[k]);
@@ -105,9 +105,9 @@ bool deepestInBox(const BoxFrame& box, const Vec3& a, const Vec3& b, const Vec3&
   // The distance to the slab the point leaves by is linear along the segment,
   // f_k(u) = c_k + g_k u; the exit distance is the least of them, so its
   // largest value lies at an end of the clipped segment or where two meet.
-  float c[3];
-  float g[3];
-  bool used[3];
+  float c[3] = {};
+  float g[3] = {};
+  bool used[3] = {};
   for (int k = 0; k < 3; ++k) {
     used[k] = absFloat(direction[k]) > 1e-6f;
     if (!used[k]) continue;
@@ -135,7 +135,8 @@ bool deepestInBox(const BoxFrame& box, const Vec3& a, const Vec3& b, const Vec3&
   consider(to);
   for (int k = 0; k < 3; ++k) {
     for (int l = k + 1; l < 3; ++l) {
-      if (used[k] && used[l] && absFloat(g[k] - g[l]) > 1e-12f) consider((c[l] - c[k]) / (g[k] - g[l]));
+      if (!used[k] || !used[l] || !(absFloat(g[k] - g[l]) > 1e-12f)) continue;
+      consider((c[l] - c[k]) / (g[k] - g[l]));
     }
   }
   if (!(best > 0.0f) || best == INFINITY) return false;
@@ -177,10 +178,10 @@ uint32_t EnvPhysic::obbNodeVsTriangle(uint32_t body, const ObbNode* node, const 
   float least = frame.half[0];
   if (frame.half[1] < least) least = frame.half[1];
   if (frame.half[2] < least) least = frame.half[2];
-  float inside[3];  // per edge: the least edge function that counts as inside
+  float inside[3] = {0.0f, 0.0f, 0.0f};  // per flat edge: the least edge function inside
   for (int i = 0; i < 3; ++i) {
-    const float length = norm(sub(tri.v[i == 2 ? 0 : i + 1], tri.v[i]));
-    inside[i] = isSet(flatEdges, i) ? -kFlatEdgeReach * least * length : 0.0f;
+    if (!isSet(flatEdges, i)) continue;
+    inside[i] = -kFlatEdgeReach * least * norm(sub(tri.v[i == 2 ? 0 : i + 1], tri.v[i]));
   }
   uint32_t result = 0;
   for (int e = 0; e < kBoxEdgeCount; ++e) {

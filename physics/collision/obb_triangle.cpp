@@ -191,9 +191,9 @@ uint32_t EnvPhysic::obbNodeVsTriangle(uint32_t body, const ObbNode* node, const 
     const float t = (-1.0f / (s[j] - s[i])) * s[i];
     const Vec3 x = add(corners[i], scale(sub(corners[j], corners[i]), t));
     bool over = true;
-    for (int i = 0; i < 3; ++i) {
-      const float e = tri.edgeFunction(i, x, tri.n);
-      if (isSet(flatEdges, i) ? e < inside[i] : !(e > 0.0f)) over = false;
+    for (int side = 0; side < 3; ++side) {
+      const float f = tri.edgeFunction(side, x, tri.n);
+      if (isSet(flatEdges, side) ? f < inside[side] : !(f > 0.0f)) over = false;
     }
     if (!over) continue;
     result = 1;

@@ -2,8 +2,9 @@
 // of a fixed object. The face tree names the triangles near the body's bounding
 // sphere; those whose plane has the body's centre in front go to the test of
 // the body's shape. A triangle-mesh body tests its own collision edges, picked
-// through the cells of its face grid. Spheres learn which edges of a face are
-// shared with a face that continues the surface flat or concave.
+// through the cells of its face grid. Spheres and boxes learn which edges of a
+// face are shared with a face that continues the surface flat or concave, and
+// boxes which are real edges of the surface.
 #include "geometry/mesh/collision_data.h"
 #include "geometry/mesh/face_grid.h"
 #include "geometry/mesh/fixed_object.h"
@@ -29,26 +30,36 @@ bool reachesPlane(const MeshFace& face, const Vec3& p, float r) {
   return absFloat(dot(n, p) - dot(n, face.vp[0]->worldPosition)) < r;
 }
 
-// Bit i set when edge i of face index (corner i to corner i + 1) is shared with
-// another near face that lies in the face's plane or rises in front of it: the
-// two meet flat or concave, so a sphere there touches the surface's face and
-// not an edge of it. Only faces the sphere of radius r about p reaches, with p
-// in front, take part: the others make no contact. Corners are matched by
-// place: a fixed mesh may hold a corner once for each face that uses it.
-uint8_t flatEdges(const MeshObject& mesh, int32_t index, const std::vector<int32_t>& near,
-                  const Vec3& p, float r, const Tolerances& t) {
+// How the face's edges meet the near faces: bit i of flat set when edge i of
+// face index (corner i to corner i + 1) is shared with another near face that
+// lies in the face's plane or rises in front of it: the two meet flat or
+// concave, so a body there touches the surface's face and not an edge of it.
+// Only faces the sphere of radius r about p reaches, with p in front, take part
+// in that: the others make no contact. Bit i of real, asked for by box bodies,
+// set when edge i is shared with a face turning away behind the face's plane
+// (a convex edge, such as a rim), whether or not that face is in front. Corners
+// are matched by place: a fixed mesh may hold a corner once for each face that
+// uses it.
+struct EdgeKinds {
+  uint8_t flat;
+  uint8_t real;
+};
+
+EdgeKinds edgeKinds(const MeshObject& mesh, int32_t index, const std::vector<int32_t>& near,
+                    const Vec3& p, float r, const Tolerances& t, bool wantReal) {
+  EdgeKinds kinds{0, 0};
   const MeshFace& face = mesh.faces[index];
-  if (!reachesPlane(face, p, r)) return 0;
+  if (!reachesPlane(face, p, r)) return kinds;
   // Within the point tolerance on every axis; most corners differ in x already.
   const auto sameCorner = [&](const Vec3& a, const Vec3& b) {
     return absFloat(a.x - b.x) <= t.point && absFloat(a.y - b.y) <= t.point &&
            absFloat(a.z - b.z) <= t.point;
   };
-  uint8_t flat = 0;
   for (const int32_t other : near) {
     if (other == index || other < 0 || other >= mesh.faceCount) continue;
     const MeshFace& neighbour = mesh.faces[other];
-    if (!centreInFront(neighbour, p) || !reachesPlane(neighbour, p, r)) continue;
+    const bool takesPart = centreInFront(neighbour, p) && reachesPlane(neighbour, p, r);
+    if (!takesPart && !wantReal) continue;
     // Which of the face's corners each corner of the other face is, if any.
     int matched = 0;  // bit j: the face's corner j is one of the other's
     int far = -1;     // the other's corner off the shared edge
@@ -66,11 +77,29 @@ uint8_t flatEdges(const MeshObject& mesh, int32_t index, const std::vector<int32
     const int edge = matched == 3 ? 0 : (matched == 6 ? 1 : (matched == 5 ? 2 : -1));
     if (edge < 0 || far < 0) continue;
     const Vec3 w = sub(neighbour.vp[far]->worldPosition, face.vp[edge]->worldPosition);
-    if (dot(face.worldNormal, w) >= -t.coplanar * norm(w)) {
-      flat = static_cast<uint8_t>(flat | 1 << edge);
-    }
+    const float rise = dot(face.worldNormal, w);
+    const float level = t.coplanar * norm(w);
+    if (takesPart && rise >= -level) kinds.flat = static_cast<uint8_t>(kinds.flat | 1 << edge);
+    if (wantReal && rise < -level) kinds.real = static_cast<uint8_t>(kinds.real | 1 << edge);
   }
-  return flat;
+  // An edge that is flat with one face is no real edge.
+  kinds.real = static_cast<uint8_t>(kinds.real & ~kinds.flat);
+  return kinds;
+}
+
+// A sphere of radius r about p reaches one of the face's edges: only then can
+// the way the edges meet the near faces matter to a box.
+bool reachesAnEdge(const MeshFace& face, const Vec3& p, float r) {
+  for (int i = 0; i < 3; ++i) {
+    const Vec3& a = face.vp[i]->worldPosition;
+    const Vec3 d = sub(face.vp[i == 2 ? 0 : i + 1]->worldPosition, a);
+    const float dd = dot(d, d);
+    float t = dd > 0.0f ? dot(sub(p, a), d) / dd : 0.0f;
+    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    const Vec3 away = sub(p, add(a, scale(d, t)));
+    if (dot(away, away) < r * r) return true;
+  }
+  return false;
 }
 
 // The triangle a mesh body's edges are tested against: its centroid c, its
@@ -159,6 +188,11 @@ uint32_t EnvPhysic::collidePropWithFixedObject(uint32_t body, FixedObject* fixed
   const bool edgeList = edges != nullptr && edges->edges != nullptr && edges->edgeCount > 0;
   FaceGrid* grid = usableGrid(prop.faceGrid) ? prop.faceGrid : nullptr;
 
+  // The box test sees the body where its matrices put it at the sub-step's
+  // start, not at its integrated position: a face is kept or dropped by where
+  // that box's centre lies. Judged by the integrated centre, a fast box whose
+  // centre had passed the face by the time its box reached it lost the face.
+  const Vec3 boxCentre = shape == kShapeObbTree ? times(prop.obbTree->centre, prop.world) : p;
   uint32_t sum = 0;
   for (const int32_t index : nearFaces) {
     if (index < 0 || index >= fixedMesh->faceCount) continue;
@@ -166,16 +200,24 @@ uint32_t EnvPhysic::collidePropWithFixedObject(uint32_t body, FixedObject* fixed
     switch (shape) {
       case kShapeSphere:
         if (centreInFront(face, p)) {
-          const uint8_t flat = flatEdges(*fixedMesh, index, nearFaces, p, r, tolerances);
+          const uint8_t flat =
+              edgeKinds(*fixedMesh, index, nearFaces, p, r, tolerances, false).flat;
           sum += sphereVsTriangle(p.x, p.y, p.z, r, &face, mode, flat);
         }
         break;
       case kShapeObbTree:
-        if (centreInFront(face, p)) sum += obbTreeVsTriangle(body, prop.obbTree, &face, mode);
+        if (centreInFront(face, boxCentre)) {
+          const EdgeKinds kinds =
+              reachesAnEdge(face, boxCentre, r + contactMargin)
+                  ? edgeKinds(*fixedMesh, index, nearFaces, boxCentre, r, tolerances, true)
+                  : EdgeKinds{0, 0};
+          sum += obbTreeVsTriangle(body, prop.obbTree, &face, mode, kinds.flat, kinds.real);
+        }
         break;
       case kShapeSphereTree:
         if (centreInFront(face, p)) {
-          const uint8_t flat = flatEdges(*fixedMesh, index, nearFaces, p, r, tolerances);
+          const uint8_t flat =
+              edgeKinds(*fixedMesh, index, nearFaces, p, r, tolerances, false).flat;
           sum += sphereTreeVsTriangle(body, tree->nodeCount - 1, &face, mode, flat);
         }
         break;

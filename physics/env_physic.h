@@ -361,10 +361,14 @@ class EnvPhysic {
   // face's tag. The box tests inflate the node by the margin.
   // Overlap only: the node's box against the triangle's box, centre in front.
   uint32_t obbTreeTouchesTriangle(uint32_t body, const ObbNode* node, const MeshFace* face);
+  // flatEdges as for spheres below: a box edge crossing the plane on such an
+  // edge still crosses the face. realEdges: bit i set when edge i is shared
+  // with a face turning away behind the triangle's plane; such an edge, where
+  // it reaches into the box, holds the box along the face's normal.
   uint32_t obbNodeVsTriangle(uint32_t body, const ObbNode* node, const MeshFace* face,
-                             uint32_t mode);
+                             uint32_t mode, uint8_t flatEdges = 0, uint8_t realEdges = 0);
   uint32_t obbTreeVsTriangle(uint32_t body, const ObbNode* node, const MeshFace* face,
-                             uint32_t mode);
+                             uint32_t mode, uint8_t flatEdges = 0, uint8_t realEdges = 0);
   // The edge from vertex a to vertex b of a body's own mesh (world positions);
   // the contact takes the kind and other value given.
   uint32_t meshEdgeVsTriangle(const MeshObject* mesh, uint32_t a, uint32_t b, const MeshFace* face,

@@ -1,5 +1,10 @@
 // Box nodes and mesh edges against one fixed-object triangle: the overlap gate
 // of mesh bodies, the box-edge test and its tree walk, and the mesh-edge test.
+// The box-edge test also answers the triangle's real edges and corners (where
+// the surface turns away) that reach into the box, and gives a box edge that
+// crosses the surface on an edge shared by two faces in one plane to the faces.
+#include <cmath>
+
 #include "geometry/mesh/mesh_object.h"
 #include "physics/collision/box_geometry.h"
 #include "physics/collision/fixed_triangle.h"
@@ -42,6 +47,104 @@ bool boxesOverlap(const InflatedNode& box, const FixedTriangle& tri, const Vec3 
   return true;
 }
 
+bool isSet(uint8_t edges, int edge) { return (edges >> edge & 1u) != 0; }
+
+// How far past a flat edge, as a share of the box's least inflated half
+// extent, a face still claims a crossing: a box edge exactly on the line two
+// faces share then crosses both (with the same contact, as their normals
+// agree), where rounding could otherwise leave it outside both.
+constexpr float kFlatEdgeReach = 0.01f;
+
+// The node's inflated box in world space: centre, unit axes, half extents.
+struct BoxFrame {
+  Vec3 centre;
+  Vec3 axis[3];
+  float half[3];
+};
+
+BoxFrame boxFrame(const Prop& body, const ObbNode& node, float margin) {
+  BoxFrame out{};
+  out.centre = times(node.centre, body.world);
+  for (int k = 0; k < 3; ++k) {
+    out.axis[k] = times(node.axes[k], body.rotation);
+    out.half[k] = component(node.halfExtents, k) + margin;
+  }
+  return out;
+}
+
+// The deepest point of segment a-b inside the box, measured as the distance
+// the box has to move along n before the point leaves it: false when the
+// segment misses the box or only touches its surface.
+bool deepestInBox(const BoxFrame& box, const Vec3& a, const Vec3& b, const Vec3& n, Vec3& point,
+                  float& depth) {
+  float from = 0.0f;
+  float to = 1.0f;
+  float start[3] = {};
+  float along[3] = {};
+  float direction[3] = {};  // of the point relative to the box while the box moves along n
+  for (int k = 0; k < 3; ++k) {
+    start[k] = dot(sub(a, box.centre), box.axis[k]);
+    along[k] = dot(sub(b, a), box.axis[k]);
+    direction[k] = -dot(n, box.axis[k]);
+    // Clip the segment to the slab |x| <= half.
+    if (absFloat(along[k]) < 1e-12f) {
+      if (absFloat(start[k]) > box.half[k]) return false;
+      continue;
+    }
+    float u0 = (-box.half[k] - start[k]) / along[k];
+    float u1 = (box.half[k] - start[k]) / along[k];
+    if (u0 > u1) {
+      const float swap = u0;
+      u0 = u1;
+      u1 = swap;
+    }
+    from = u0 > from ? u0 : from;
+    to = u1 < to ? u1 : to;
+  }
+  if (!(from <= to)) return false;
+  // The distance to the slab the point leaves by is linear along the segment,
+  // f_k(u) = c_k + g_k u; the exit distance is the least of them, so its
+  // largest value lies at an end of the clipped segment or where two meet.
+  float c[3] = {};
+  float g[3] = {};
+  bool used[3] = {};
+  for (int k = 0; k < 3; ++k) {
+    used[k] = absFloat(direction[k]) > 1e-6f;
+    if (!used[k]) continue;
+    const float wall = direction[k] > 0.0f ? box.half[k] : -box.half[k];
+    c[k] = (wall - start[k]) / direction[k];
+    g[k] = -along[k] / direction[k];
+  }
+  const auto exitAt = [&](float u) {
+    float least = INFINITY;
+    for (int k = 0; k < 3; ++k) {
+      if (used[k] && c[k] + g[k] * u < least) least = c[k] + g[k] * u;
+    }
+    return least;
+  };
+  float bestU = from;
+  float best = exitAt(from);
+  const auto consider = [&](float u) {
+    if (!(u >= from && u <= to)) return;
+    const float e = exitAt(u);
+    if (e > best) {
+      best = e;
+      bestU = u;
+    }
+  };
+  consider(to);
+  for (int k = 0; k < 3; ++k) {
+    for (int l = k + 1; l < 3; ++l) {
+      if (!used[k] || !used[l] || !(absFloat(g[k] - g[l]) > 1e-12f)) continue;
+      consider((c[l] - c[k]) / (g[k] - g[l]));
+    }
+  }
+  if (!(best > 0.0f) || best == INFINITY) return false;
+  point = add(a, scale(sub(b, a), bestU));
+  depth = best;
+  return true;
+}
+
 }  // namespace
 
 uint32_t EnvPhysic::obbTreeTouchesTriangle(uint32_t body, const ObbNode* node,
@@ -56,7 +159,7 @@ uint32_t EnvPhysic::obbTreeTouchesTriangle(uint32_t body, const ObbNode* node,
 }
 
 uint32_t EnvPhysic::obbNodeVsTriangle(uint32_t body, const ObbNode* node, const MeshFace* face,
-                                      uint32_t mode) {
+                                      uint32_t mode, uint8_t flatEdges, uint8_t realEdges) {
   const Prop& prop = *props[body];
   const FixedTriangle tri(*face);
   const float m = contactMargin;
@@ -69,7 +172,17 @@ uint32_t EnvPhysic::obbNodeVsTriangle(uint32_t body, const ObbNode* node, const 
             kBoxCornerCount, corners);
   float s[kBoxCornerCount];
   for (int k = 0; k < kBoxCornerCount; ++k) s[k] = tri.height(corners[k], tri.n);
-  // Only box edges piercing the triangle count: a triangle inside the box has none.
+  // Box edges piercing the triangle; a triangle inside the box has none unless
+  // it has real edges.
+  const BoxFrame frame = boxFrame(prop, *node, m);
+  float least = frame.half[0];
+  if (frame.half[1] < least) least = frame.half[1];
+  if (frame.half[2] < least) least = frame.half[2];
+  float inside[3] = {0.0f, 0.0f, 0.0f};  // per flat edge: the least edge function inside
+  for (int i = 0; i < 3; ++i) {
+    if (!isSet(flatEdges, i)) continue;
+    inside[i] = -kFlatEdgeReach * least * norm(sub(tri.v[i == 2 ? 0 : i + 1], tri.v[i]));
+  }
   uint32_t result = 0;
   for (int e = 0; e < kBoxEdgeCount; ++e) {
     const int i = boxSegments[e][0];
@@ -77,30 +190,50 @@ uint32_t EnvPhysic::obbNodeVsTriangle(uint32_t body, const ObbNode* node, const 
     if (!(s[i] * s[j] < 0.0f)) continue;
     const float t = (-1.0f / (s[j] - s[i])) * s[i];
     const Vec3 x = add(corners[i], scale(sub(corners[j], corners[i]), t));
-    if (!tri.insideAbove(x, tri.n, 0.0f)) continue;
+    bool over = true;
+    for (int side = 0; side < 3; ++side) {
+      const float f = tri.edgeFunction(side, x, tri.n);
+      if (isSet(flatEdges, side) ? f < inside[side] : !(f > 0.0f)) over = false;
+    }
+    if (!over) continue;
     result = 1;
     if (mode != 1) continue;
     const int32_t index = appendContact(tri.n, x, kContactTriangle, tri.tag);
     if (index >= 0) contactDepth[index] = s[i] < 0.0f ? -s[i] : -s[j];
   }
+  // Real edges (and the corners on them) reaching into the box hold it up
+  // along the face's normal, by as far as the box reaches past them.
+  for (int i = 0; i < 3; ++i) {
+    if (!isSet(realEdges, i)) continue;
+    Vec3 point{};
+    float depth = 0.0f;
+    if (!deepestInBox(frame, tri.v[i], tri.v[i == 2 ? 0 : i + 1], tri.n, point, depth)) continue;
+    result = 1;
+    if (mode != 1) continue;
+    const int32_t index = appendContact(tri.n, point, kContactTriangle, tri.tag);
+    if (index >= 0) contactDepth[index] = depth;
+  }
   return result;
 }
 
 uint32_t EnvPhysic::obbTreeVsTriangle(uint32_t body, const ObbNode* node, const MeshFace* face,
-                                      uint32_t mode) {
+                                      uint32_t mode, uint8_t flatEdges, uint8_t realEdges) {
   // A missing link (a branch without a child, a member list cut short) adds nothing.
   const auto walk = [&](const ObbNode* next) {
-    return next == nullptr ? 0u : obbTreeVsTriangle(body, next, face, mode);
+    return next == nullptr ? 0u : obbTreeVsTriangle(body, next, face, mode, flatEdges, realEdges);
+  };
+  const auto test = [&](uint32_t testMode) {
+    return obbNodeVsTriangle(body, node, face, testMode, flatEdges, realEdges);
   };
   switch (node->kind) {
     case 3:
-      return (obbNodeVsTriangle(body, node, face, mode) + walk(node->children[1])) > 0 ? 1 : 0;
+      return (test(mode) + walk(node->children[1])) > 0 ? 1 : 0;
     case 4:
-      return obbNodeVsTriangle(body, node, face, 0) == 1 ? walk(node->children[1]) : 0;
+      return test(0) == 1 ? walk(node->children[1]) : 0;
     case 2:
-      return obbNodeVsTriangle(body, node, face, mode);
+      return test(mode);
     default:
-      if (obbNodeVsTriangle(body, node, face, 0) != 1) return 0;
+      if (test(0) != 1) return 0;
       return (walk(node->children[1]) + walk(node->children[2])) > 0 ? 1 : 0;
   }
 }

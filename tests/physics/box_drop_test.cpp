@@ -1,7 +1,8 @@
 // Box bodies dropped onto a fixed ground box, at the script layer's sub-steps
 // and at the physics scene's: a box that lands deep is pushed out again and
 // comes to rest on the top face, and a unit box sinks little into the ground
-// on its centre (on the diagonal its top face is split along) and on its rim.
+// on its centre (on the diagonal its top face is split along), on its rim and
+// on its corners.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -84,21 +85,20 @@ float depthInGround(const Prop& box, float halfSide) {
 // than a tenth of its half side was never pushed out again, never fell asleep
 // and crept through. Each comes to rest on the top face: no lower than 5 % of
 // its half side, no higher than that above the contact margin.
-// The physics scene's three fixed sub-steps let a cube of side 0.5 pass
-// through the floor from about 11 units per second (a fall of 6 units): its
-// box is tested against the floor at the pose of the sub-step's start, so it
-// moves two sub-steps into the floor before it is met. It drops from 5 there.
+// At the physics scene's three fixed sub-steps a cube of side 0.5 from 10
+// units moves half its half side in one sub-step: the face it lands on was
+// dropped when its integrated centre had passed the face's plane, though the
+// box the test sees, at the sub-step's start, had only just reached it.
 TEST(BoxDrop, FlatCubesRestOnTheTopFaceFromEveryHeight) {
   struct CubeDrop {
     float side;
     OwnerSettings settings;
-    float highest;  // the highest base height
   };
-  const CubeDrop kDrops[] = {{0.5f, OwnerSettings::kScript, 10.0f},
-                             {0.5f, OwnerSettings::kScene, 5.0f},
-                             {1.0f, OwnerSettings::kScript, 10.0f},
-                             {1.0f, OwnerSettings::kScene, 10.0f},
-                             {0.2f, OwnerSettings::kScript, 10.0f}};
+  const CubeDrop kDrops[] = {{0.5f, OwnerSettings::kScript},
+                             {0.5f, OwnerSettings::kScene},
+                             {1.0f, OwnerSettings::kScript},
+                             {1.0f, OwnerSettings::kScene},
+                             {0.2f, OwnerSettings::kScript}};
   const float kBaseHeights[] = {0.5f, 1.0f, 3.0f, 5.0f, 10.0f};
   constexpr int kHeights = 12;
   constexpr float kHeightStep = 0.003f;
@@ -106,7 +106,6 @@ TEST(BoxDrop, FlatCubesRestOnTheTopFaceFromEveryHeight) {
   for (const CubeDrop& d : kDrops) {
     const float h = 0.5f * d.side;
     for (const float base : kBaseHeights) {
-      if (base > d.highest) continue;
       int through = 0;
       float lowest = h;   // of the resting heights
       float highest = h;
@@ -131,14 +130,22 @@ TEST(BoxDrop, FlatCubesRestOnTheTopFaceFromEveryHeight) {
 }
 
 // Unit boxes, flat and tilted, dropped on the ground's centre (on the
-// diagonal its top face is split along) and on its rim, from which they may
-// fall off: none sinks more than 30 % of its half side into the ground.
-TEST(BoxDrop, UnitBoxesSinkLittleOnTheCentreAndTheRim) {
+// diagonal its top face is split along), on its rim and on its corners, from
+// which they may fall off: none sinks more than 30 % of its half side into the
+// ground. The corners come in two kinds: those where the diagonal ends, where
+// a flat box's only piercing edges lie on the line two triangles share, and
+// those with one triangle.
+TEST(BoxDrop, UnitBoxesSinkLittleOnTheCentreTheRimAndTheCorners) {
   struct Spot {
     const char* name;
     float x, z;
   };
-  const Spot kSpots[] = {{"centre", 0, 0}, {"rim", kGroundHalfSide, 2}};
+  const Spot kSpots[] = {{"centre", 0, 0},
+                         {"rim", kGroundHalfSide, 2},
+                         {"corner on the diagonal", kGroundHalfSide, -kGroundHalfSide},
+                         {"other corner on the diagonal", -kGroundHalfSide, kGroundHalfSide},
+                         {"corner off the diagonal", kGroundHalfSide, kGroundHalfSide},
+                         {"other corner off the diagonal", -kGroundHalfSide, -kGroundHalfSide}};
   Quaternion tilted{};
   tilted.setAxisAngle(1, 0, 0.6f, 0.5f);
   const Quaternion kPoses[] = {Quaternion(1, 0, 0, 0), tilted};

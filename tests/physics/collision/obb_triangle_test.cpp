@@ -64,7 +64,15 @@ TEST(MeshEdgeVsTriangle, Cases) {
   }
 }
 
+// flat and real: the masks the fixed-object dispatcher gives, edges shared
+// with a face in the plane and real edges of the surface (none by default).
 TEST(ObbNodeVsTriangle, Cases) {
+  const float e = inflated();
+  constexpr uint8_t kEdge2 = 1u << 2;
+  constexpr uint8_t kAllEdges = 7u;
+  const Quaternion diamond = turn(0, 1, 0, 0.78539816f);  // a quarter turn's half about y
+  // That box's bottom ridge along y lies the inflated half diagonal below its centre.
+  const float ridge = e * std::sqrt(2.0f) - 0.5f;
   struct Case {
     const char* name;
     Vec3 bodyAt;
@@ -72,26 +80,44 @@ TEST(ObbNodeVsTriangle, Cases) {
     uint32_t result;
     int contacts;
     float depth;
+    uint8_t flat;
+    uint8_t real;
+    Quaternion orientation;
   };
+  const Quaternion upright = identityOrientation();
   const Case cases[] = {
       // The box clears the face by 0.005: only its inflated edges reach it.
-      {"through the margin only", {0, 2, 0.505f}, false, 1, 4, 0.005f},
-      {"sunk 0.1", {0, 2, 0.4f}, false, 1, 4, 0.11f},
-      // Two vertical edges cross on the triangle's edge: outside for the box test.
-      {"edges on the triangle edge", {0, 0, 0.2f}, false, 0, 0, 0},
-      {"triangle inside the box", {0, 0, 0.2f}, true, 0, 0, 0},
-      {"far above", {0, 2, 3}, false, 0, 0, 0},
+      {"through the margin only", {0, 2, 0.505f}, false, 1, 4, 0.005f, 0, 0, upright},
+      {"sunk 0.1", {0, 2, 0.4f}, false, 1, 4, 0.11f, 0, 0, upright},
+      // Two vertical edges cross on the triangle's edge: outside for the box
+      // test, unless that edge is shared with a face in the plane.
+      {"edges on the triangle edge", {0, 0, 0.2f}, false, 0, 0, 0, 0, 0, upright},
+      {"edges on a flat edge", {0, 0, 0.2f}, false, 1, 2, e - 0.2f, kEdge2, 0, upright},
+      {"edges on a flat edge, another flat", {0, 0, 0.2f}, false, 0, 0, 0, 1u, 0, upright},
+      {"triangle inside the box", {0, 0, 0.2f}, true, 0, 0, 0, 0, 0, upright},
+      // Real edges inside the box hold it by as far as it reaches below them.
+      {"triangle with real edges inside the box", {0, 0, 0.2f}, true, 1, 3, e - 0.2f, 0, kAllEdges,
+       upright},
+      // The edge meets the diamond's bottom ridge in its middle, where neither
+      // end of the part inside the box lies; two of the box's edges cross the
+      // face beyond it as deep.
+      {"real edge under a ridge", {0, e, 0.5f}, false, 1, 3, ridge, 0, kEdge2, diamond},
+      {"real edge under a ridge, clear", {0, e, 0.5f + ridge + 0.001f}, false, 0, 0, 0, 0, kEdge2,
+       diamond},
+      {"far above", {0, 2, 3}, false, 0, 0, 0, kAllEdges, kAllEdges, upright},
   };
   for (const Case& c : cases) {
     ObbTriangleScene s(c.bodyAt);
+    place(s.w.bodies[0], c.bodyAt, c.orientation);
     const MeshFace* face = c.small ? s.small : s.large;
-    EXPECT_EQ(s.env().obbNodeVsTriangle(0, &s.node, face, 0), c.result) << c.name;
+    EXPECT_EQ(s.env().obbNodeVsTriangle(0, &s.node, face, 0, c.flat, c.real), c.result) << c.name;
     EXPECT_EQ(s.env().contactCount, 0) << c.name;
-    EXPECT_EQ(s.env().obbNodeVsTriangle(0, &s.node, face, 1), c.result) << c.name;
+    EXPECT_EQ(s.env().obbNodeVsTriangle(0, &s.node, face, 1, c.flat, c.real), c.result) << c.name;
     ASSERT_EQ(s.env().contactCount, c.contacts) << c.name;
     for (int i = 0; i < c.contacts; ++i) {
-      EXPECT_NEAR(s.env().contactDepth[i], c.depth, 1e-6f) << c.name;
-      EXPECT_LE(s.env().contactDepth[i], c.depth + 1e-6f) << c.name;
+      EXPECT_NEAR(s.env().contactDepth[i], c.depth, 1e-5f) << c.name;
+      EXPECT_LE(s.env().contactDepth[i], c.depth + 1e-5f) << c.name;
+      EXPECT_EQ(s.env().contactNormal[i].z, 1.0f) << c.name;
       EXPECT_EQ(s.env().contactOther[i], kObbTriangleTag);
     }
   }

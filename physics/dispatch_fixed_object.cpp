@@ -91,12 +91,9 @@ EdgeKinds edgeKinds(const MeshObject& mesh, int32_t index, const std::vector<int
 // the way the edges meet the near faces matter to a box.
 bool reachesAnEdge(const MeshFace& face, const Vec3& p, float r) {
   for (int i = 0; i < 3; ++i) {
-    const Vec3& a = face.vp[i]->worldPosition;
-    const Vec3 d = sub(face.vp[i == 2 ? 0 : i + 1]->worldPosition, a);
-    const float dd = dot(d, d);
-    float t = dd > 0.0f ? dot(sub(p, a), d) / dd : 0.0f;
-    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-    const Vec3 away = sub(p, add(a, scale(d, t)));
+    float t = 0.0f;
+    const Vec3 away =
+        sub(p, nearestOnSegment(face.vp[i]->worldPosition, face.vp[i == 2 ? 0 : i + 1]->worldPosition, p, t));
     if (dot(away, away) < r * r) return true;
   }
   return false;

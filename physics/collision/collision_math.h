@@ -29,5 +29,13 @@ inline Vec3 unit(Vec3 a) {
 // A direction through a rotation matrix (fourth row 0, 0, 0, 1) or a point
 // through a world matrix: both are the row vector times the matrix.
 inline Vec3 times(const Vec3& v, const Matrix4& m) { return transformPoint(v, m); }
+// The point of segment a-b nearest p, and where it lies: t is 0 at a, 1 at b.
+inline Vec3 nearestOnSegment(const Vec3& a, const Vec3& b, const Vec3& p, float& t) {
+  const Vec3 d = sub(b, a);
+  const float dd = dot(d, d);
+  t = dd > 0.0f ? dot(sub(p, a), d) / dd : 0.0f;
+  t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+  return add(a, scale(d, t));
+}
 
 }  // namespace kro

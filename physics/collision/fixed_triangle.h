@@ -50,4 +50,35 @@ struct FixedTriangle {
   }
 };
 
+// How far past an edge the triangle shares with a face in its plane (bit i of
+// flatEdges for edge i) the face still claims a point, as a share of the size
+// of the body that tests it (a sphere's radius, a box's least half extent).
+// Both faces of such an edge then claim a point on it, with the same contact
+// as their normals agree, where rounding could otherwise leave it outside both.
+constexpr float kFlatEdgeReach = 0.01f;
+
+// Where a point counts as over the triangle's face: strictly inside each real
+// edge, and up to the reach past each flat one.
+struct FaceClaim {
+  const FixedTriangle& tri;
+  uint8_t flatEdges;
+  float least[3];  // per edge: the least edge function still over the face
+
+  FaceClaim(const FixedTriangle& triangle, uint8_t flat, float bodySize) : tri(triangle), flatEdges(flat) {
+    for (int i = 0; i < 3; ++i) {
+      least[i] = isFlat(i) ? -kFlatEdgeReach * bodySize * norm(sub(tri.v[i == 2 ? 0 : i + 1], tri.v[i])) : 0.0f;
+    }
+  }
+
+  bool isFlat(int edge) const { return (flatEdges >> edge & 1u) != 0; }
+
+  bool over(const Vec3& x) const {
+    for (int i = 0; i < 3; ++i) {
+      const float e = tri.edgeFunction(i, x, tri.n);
+      if (isFlat(i) ? !(e >= least[i]) : !(e > 0.0f)) return false;
+    }
+    return true;
+  }
+};
+
 }  // namespace kro

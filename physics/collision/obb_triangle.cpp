@@ -49,12 +49,6 @@ bool boxesOverlap(const InflatedNode& box, const FixedTriangle& tri, const Vec3 
 
 bool isSet(uint8_t edges, int edge) { return (edges >> edge & 1u) != 0; }
 
-// How far past a flat edge, as a share of the box's least inflated half
-// extent, a face still claims a crossing: a box edge exactly on the line two
-// faces share then crosses both (with the same contact, as their normals
-// agree), where rounding could otherwise leave it outside both.
-constexpr float kFlatEdgeReach = 0.01f;
-
 // The node's inflated box in world space: centre, unit axes, half extents.
 struct BoxFrame {
   Vec3 centre;
@@ -178,11 +172,7 @@ uint32_t EnvPhysic::obbNodeVsTriangle(uint32_t body, const ObbNode* node, const 
   float least = frame.half[0];
   if (frame.half[1] < least) least = frame.half[1];
   if (frame.half[2] < least) least = frame.half[2];
-  float inside[3] = {0.0f, 0.0f, 0.0f};  // per flat edge: the least edge function inside
-  for (int i = 0; i < 3; ++i) {
-    if (!isSet(flatEdges, i)) continue;
-    inside[i] = -kFlatEdgeReach * least * norm(sub(tri.v[i == 2 ? 0 : i + 1], tri.v[i]));
-  }
+  const FaceClaim claim(tri, flatEdges, least);
   uint32_t result = 0;
   for (int e = 0; e < kBoxEdgeCount; ++e) {
     const int i = boxSegments[e][0];
@@ -190,12 +180,7 @@ uint32_t EnvPhysic::obbNodeVsTriangle(uint32_t body, const ObbNode* node, const 
     if (!(s[i] * s[j] < 0.0f)) continue;
     const float t = (-1.0f / (s[j] - s[i])) * s[i];
     const Vec3 x = add(corners[i], scale(sub(corners[j], corners[i]), t));
-    bool over = true;
-    for (int side = 0; side < 3; ++side) {
-      const float f = tri.edgeFunction(side, x, tri.n);
-      if (isSet(flatEdges, side) ? f < inside[side] : !(f > 0.0f)) over = false;
-    }
-    if (!over) continue;
+    if (!claim.over(x)) continue;
     result = 1;
     if (mode != 1) continue;
     const int32_t index = appendContact(tri.n, x, kContactTriangle, tri.tag);

@@ -16,23 +16,6 @@ const Vec3 kCullAxes[7] = {
     unit(Vec3(1, 0, 1)), unit(Vec3(0, 1, 1)), unit(Vec3(1, 1, 1)),
 };
 
-// How far past a flat edge, as a part of the radius, the face still claims the
-// sphere's deepest point. Both faces of the edge then answer a sphere on it
-// (with the same contact, as the face normals agree), where rounding could
-// otherwise leave the point outside both.
-constexpr float kFlatEdgeReach = 0.01f;
-
-// The point of segment a-b nearest p, and where it lies: 0 at a, 1 at b.
-Vec3 nearestOnSegment(const Vec3& a, const Vec3& b, const Vec3& p, float& t) {
-  const Vec3 d = sub(b, a);
-  const float dd = dot(d, d);
-  t = dd > 0.0f ? dot(sub(p, a), d) / dd : 0.0f;
-  t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-  return add(a, scale(d, t));
-}
-
-bool isFlat(uint8_t flatEdges, int edge) { return (flatEdges >> edge & 1u) != 0; }
-
 }  // namespace
 
 uint32_t EnvPhysic::sphereVsTriangle(float x, float y, float z, float r, const MeshFace* face,
@@ -65,17 +48,8 @@ uint32_t EnvPhysic::sphereVsTriangle(float x, float y, float z, float r, const M
   };
   // The face: the sphere's deepest point towards it lies over the triangle.
   const Vec3 deepest = sub(p, scale(n, r));
-  bool overFace = true;
-  for (int i = 0; i < 3; ++i) {
-    // The edge function is the distance inside the edge times its length.
-    const float e = tri.edgeFunction(i, deepest, n);
-    const bool inside =
-        isFlat(flatEdges, i)
-            ? e >= -kFlatEdgeReach * r * norm(sub(tri.v[i == 2 ? 0 : i + 1], tri.v[i]))
-            : e > 0.0f;
-    if (!inside) overFace = false;
-  }
-  if (overFace) {
+  const FaceClaim claim(tri, flatEdges, r);
+  if (claim.over(deepest)) {
     contact(n, r - s);
     return 1;
   }
@@ -98,9 +72,9 @@ uint32_t EnvPhysic::sphereVsTriangle(float x, float y, float z, float r, const M
   }
   if (!(nearestDistance < r)) return 0;
   // A flat edge, or a corner between two, is left to the face beyond it.
-  bool flat = isFlat(flatEdges, nearestEdge);
-  if (nearestT == 0.0f) flat = flat && isFlat(flatEdges, nearestEdge == 0 ? 2 : nearestEdge - 1);
-  if (nearestT == 1.0f) flat = flat && isFlat(flatEdges, nearestEdge == 2 ? 0 : nearestEdge + 1);
+  bool flat = claim.isFlat(nearestEdge);
+  if (nearestT == 0.0f) flat = flat && claim.isFlat(nearestEdge == 0 ? 2 : nearestEdge - 1);
+  if (nearestT == 1.0f) flat = flat && claim.isFlat(nearestEdge == 2 ? 0 : nearestEdge + 1);
   if (flat) return 0;
   // A real edge or corner pushes the sphere straight away from it, by as much
   // as the sphere reaches past it.

@@ -31,6 +31,7 @@ struct SceneAnimation {
   Vec3 addedStartRotations[kAnimationSlots];
   // Tracks of trackKeys entries each, new[]; every slot of both object kinds
   // has its arrays whatever the file's track counts, so tracks index by slot.
+  // A slot without tracks of its own points at the shared zero tracks below.
   float* distanceTrack;
   Vec3* positionTrack;
   Vec3* targetTrack;
@@ -40,6 +41,11 @@ struct SceneAnimation {
   Vec3* addedPositionTracks[kAnimationSlots];
   Vec3* addedRotationTracks[kAnimationSlots];
   Quaternion* addedOrientationTracks[kAnimationSlots];
+  // The zero-filled tracks of trackKeys entries that every slot past the
+  // tracks allocated for it reads, one of each element type, new[]; nothing
+  // writes them. Null while every slot has its own.
+  Vec3* sharedZeroTrack;
+  Quaternion* sharedZeroOrientationTrack;
   uint8_t animationBytes[kAnimationBytes];  // kept for the writer
   int32_t NBFRAMES;  // last key index: NBFRAMES + 1 keys
   int32_t SPEED;
@@ -49,12 +55,18 @@ struct SceneAnimation {
   int32_t trackKeys;
 };
 
-// Allocates every track with keys zero-filled entries (orientations too) after
-// releasing any held; false, with none held, when memory runs out.
-bool allocateAnimationTracks(SceneAnimation& animation, int32_t keys);
+// Allocates the tracks with keys zero-filled entries (orientations too) after
+// releasing any held: the camera's, and tracks of their own for the first
+// worldTracks world and addedTracks added slots. Every other slot points at
+// the record's shared zero tracks, so it reads as an allocated zeroed track
+// does while a key costs only what the named slots hold. Whoever fills tracks
+// writes only those it named. false, with none held, when memory runs out or a
+// count is outside 0..kAnimationSlots.
+bool allocateAnimationTracks(SceneAnimation& animation, int32_t keys, int32_t worldTracks = kAnimationSlots,
+                             int32_t addedTracks = kAnimationSlots);
 
-// Deletes every track that is held and sets trackKeys to 0; the other fields
-// stay.
+// Deletes every track that is held, the shared zero tracks once, and sets
+// trackKeys to 0; the other fields stay. Safe to call again.
 void releaseAnimationTracks(SceneAnimation& animation);
 
 }  // namespace kro

@@ -11,8 +11,9 @@ namespace kro {
 namespace {
 
 constexpr int32_t kSceneAnimationBlockMaxAnimationKeys = 2048;
-// Keys that cost no file bytes (a version-1 block without tracks) are still
-// allocated for every slot: 64 bytes x 2,048 slots each.
+// Keys that cost no file bytes (a version-1 block without tracks) hold only
+// the camera and the shared zero tracks, 68 bytes each; past this count such
+// a block is refused, as it always has been.
 constexpr int32_t kMaxFreeAnimationKeys = 512;
 constexpr uint32_t kTagBytes = 4;
 constexpr uint64_t kCameraStartBytes = 40;  // three Vec3 and the distance
@@ -75,9 +76,12 @@ bool readTracks(SceneInput& in, SceneAnimation& a, uint8_t version, uint32_t wor
   return in.skip(kTagBytes) && !in.failed;
 }
 
-// The key count is refused before the tracks (64 bytes x 2,048 slots a key)
-// are allocated: beyond the table, beyond the file's bytes where keys cost
-// bytes, and beyond kMaxFreeAnimationKeys where they cost none.
+// The key count is refused before the tracks are allocated: beyond the table,
+// beyond the file's bytes where keys cost bytes, and beyond
+// kMaxFreeAnimationKeys where they cost none. Only the camera and the slots
+// the block names get tracks of their own, so a key holds at most 68 bytes
+// (camera and shared zero tracks) and 16 bytes an added track (orientations a
+// version 1 or 2 block does not carry) more than it costs in the file.
 bool keysFit(const SceneInput& in, int64_t keys, uint8_t version, uint32_t worldTracks, uint32_t addedTracks) {
   if (keys < 1 || keys > kSceneAnimationBlockMaxAnimationKeys) return false;
   if (worldTracks > kAnimationSlots || addedTracks > kAnimationSlots) return false;
@@ -112,7 +116,10 @@ bool readBlock(SceneInput& in, SceneAnimation& a, uint8_t version) {
   if (in.failed) return false;
   const int64_t keys = static_cast<int64_t>(a.NBFRAMES) + 1;
   if (!keysFit(in, keys, version, worldTracks, addedTracks)) return in.refuse();
-  if (!allocateAnimationTracks(a, static_cast<int32_t>(keys))) return in.refuse();
+  if (!allocateAnimationTracks(a, static_cast<int32_t>(keys), static_cast<int32_t>(worldTracks),
+                               static_cast<int32_t>(addedTracks))) {
+    return in.refuse();
+  }
   return readTracks(in, a, version, worldTracks, addedTracks);
 }
 

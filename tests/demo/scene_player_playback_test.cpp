@@ -1,9 +1,12 @@
 // Key-frame playback over a World built in code: the speed, the single end
 // with CLOSE, the wrap and its blend, the objects that keep their own pose,
-// and the script-writable key range read within the tracks held.
+// and the script-writable key range read within the tracks held; and over a
+// loaded file whose block names fewer tracks than the scene has objects.
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 #include "tests/demo/scene_player_fixture.h"
 #include "tests/script/script_fixture.h"
@@ -227,6 +230,98 @@ TEST_F(ScenePlaybackTest, KeyFrameAppliesOnlyWhileStopped) {
   applySceneKeyFrame(3);
   applySceneKeyFrame(-1);
   EXPECT_EQ(world.objects[0].mesh->POS.x, 20.0f);
+}
+
+// Objects past the tracks a file's block names are placed as zero-filled
+// tracks of their own place them: at POS 0, ROT 0 and a zero quaternion,
+// between keys and on a key; the named ones at the file's values.
+TEST_F(ScenePlayerTest, ObjectsPastTheNamedTracksPlayAsZeroTracks) {
+  constexpr int32_t kKeys = 3;
+  constexpr int32_t kObjects = 3;
+  SceneFileBuilder b;
+  BuilderAnimation file;
+  file.lastKey = kKeys - 1;
+  file.worldTracks = 1;
+  file.addedTracks = 1;
+  file.value = 1.0f;
+  b.animation(3, file);
+  const BuilderMesh box = builderBox(Vec3(-1, -1, -1), Vec3(1, 1, 1));
+  b.secondGroup(GroupForm::B, 0, {box, box, box});
+  ASSERT_TRUE(loadBuilt(b));
+  ASSERT_EQ(world.objectCount, kObjects);
+  for (int32_t n = 0; n < kObjects; ++n) addAdded(n, Vec3(5, 5, 5));
+  scriptHostInts[kHostSpeed] = 0;
+
+  struct Pose {
+    Vec3 position;
+    Vec3 rotation;
+    Matrix4 matrix;
+  };
+  // Halfway between keys 0 and 1, then on key 2.
+  auto play = [] {
+    std::vector<Pose> poses;
+    auto keep = [&poses] {
+      for (int32_t n = 0; n < kObjects; ++n) {
+        const MeshObject& o = *world.objects[n].mesh;
+        const MeshObject& added = *world.addedObjects[n].mesh;
+        poses.push_back({o.POS, o.ROT, Matrix4{}});
+        poses.push_back({added.POS, added.ROT, added.worldMatrix});
+      }
+    };
+    scenePlaying = 1;
+    keyTime = 0.5f;
+    updateScenePlayback();
+    keep();
+    scenePlaying = 0;
+    applySceneKeyFrame(2);
+    keep();
+    return poses;
+  };
+  const std::vector<Pose> loaded = play();
+  // World object 0 on key 2: its position is the track's 6th float past its
+  // start values and the camera's 10 + 10 a key.
+  EXPECT_EQ(world.objects[0].mesh->POS.x, 1.0f + 10 + 10 * kKeys + 6 + 6 * 2);
+  for (const MeshObject* m : {world.objects[2].mesh, world.addedObjects[2].mesh}) {
+    EXPECT_EQ(m->POS.x, 0.0f);
+    EXPECT_EQ(m->ROT.z, 0.0f);
+  }
+
+  // The same values in tracks of every slot, as zero-filled tracks of each
+  // slot's own.
+  SceneAnimation& a = sceneAnimation;
+  std::vector<Vec3> camera[3];
+  std::vector<float> distance;
+  std::vector<Vec3> world0[2];
+  std::vector<Vec3> added0[2];
+  std::vector<Quaternion> orientation0;
+  for (int32_t k = 0; k < kKeys; ++k) {
+    camera[0].push_back(a.positionTrack[k]);
+    camera[1].push_back(a.targetTrack[k]);
+    camera[2].push_back(a.targetOffsetTrack[k]);
+    distance.push_back(a.distanceTrack[k]);
+    world0[0].push_back(a.objectPositionTracks[0][k]);
+    world0[1].push_back(a.objectRotationTracks[0][k]);
+    added0[0].push_back(a.addedPositionTracks[0][k]);
+    added0[1].push_back(a.addedRotationTracks[0][k]);
+    orientation0.push_back(a.addedOrientationTracks[0][k]);
+  }
+  ASSERT_TRUE(allocateAnimationTracks(a, kKeys));
+  for (int32_t k = 0; k < kKeys; ++k) {
+    a.positionTrack[k] = camera[0][k];
+    a.targetTrack[k] = camera[1][k];
+    a.targetOffsetTrack[k] = camera[2][k];
+    a.distanceTrack[k] = distance[k];
+    a.objectPositionTracks[0][k] = world0[0][k];
+    a.objectRotationTracks[0][k] = world0[1][k];
+    a.addedPositionTracks[0][k] = added0[0][k];
+    a.addedRotationTracks[0][k] = added0[1][k];
+    a.addedOrientationTracks[0][k] = orientation0[k];
+  }
+  const std::vector<Pose> reference = play();
+  ASSERT_EQ(loaded.size(), reference.size());
+  for (size_t n = 0; n < loaded.size(); ++n) {
+    EXPECT_EQ(std::memcmp(&loaded[n], &reference[n], sizeof(Pose)), 0) << n;
+  }
 }
 
 }  // namespace

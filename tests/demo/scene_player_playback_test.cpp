@@ -232,9 +232,9 @@ TEST_F(ScenePlaybackTest, KeyFrameAppliesOnlyWhileStopped) {
   EXPECT_EQ(world.objects[0].mesh->POS.x, 20.0f);
 }
 
-// Objects past the tracks a file's block names are placed as zero-filled
-// tracks of their own place them: at POS 0, ROT 0 and a zero quaternion,
-// between keys and on a key; the named ones at the file's values.
+// Objects past the tracks a file's block names take the pose zero-filled
+// tracks of their own give them (POS 0, ROT 0, a zero quaternion), between
+// keys and on a key; the named ones take the file's values.
 TEST_F(ScenePlayerTest, ObjectsPastTheNamedTracksPlayAsZeroTracks) {
   constexpr int32_t kKeys = 3;
   constexpr int32_t kObjects = 3;
@@ -286,19 +286,13 @@ TEST_F(ScenePlayerTest, ObjectsPastTheNamedTracksPlayAsZeroTracks) {
     EXPECT_EQ(m->ROT.z, 0.0f);
   }
 
-  // The same values in tracks of every slot, as zero-filled tracks of each
-  // slot's own.
+  // The reference: the objects' values in tracks allocated for every slot,
+  // those the file does not name left zero-filled.
   SceneAnimation& a = sceneAnimation;
-  std::vector<Vec3> camera[3];
-  std::vector<float> distance;
   std::vector<Vec3> world0[2];
   std::vector<Vec3> added0[2];
   std::vector<Quaternion> orientation0;
   for (int32_t k = 0; k < kKeys; ++k) {
-    camera[0].push_back(a.positionTrack[k]);
-    camera[1].push_back(a.targetTrack[k]);
-    camera[2].push_back(a.targetOffsetTrack[k]);
-    distance.push_back(a.distanceTrack[k]);
     world0[0].push_back(a.objectPositionTracks[0][k]);
     world0[1].push_back(a.objectRotationTracks[0][k]);
     added0[0].push_back(a.addedPositionTracks[0][k]);
@@ -307,10 +301,6 @@ TEST_F(ScenePlayerTest, ObjectsPastTheNamedTracksPlayAsZeroTracks) {
   }
   ASSERT_TRUE(allocateAnimationTracks(a, kKeys));
   for (int32_t k = 0; k < kKeys; ++k) {
-    a.positionTrack[k] = camera[0][k];
-    a.targetTrack[k] = camera[1][k];
-    a.targetOffsetTrack[k] = camera[2][k];
-    a.distanceTrack[k] = distance[k];
     a.objectPositionTracks[0][k] = world0[0][k];
     a.objectRotationTracks[0][k] = world0[1][k];
     a.addedPositionTracks[0][k] = added0[0][k];

@@ -24,7 +24,7 @@ void LeftOutNotices::tell(int32_t index, const char* name, LeftOutKind kind, con
   } else {
     std::snprintf(outcome, sizeof outcome, "plant mesh (%s): %s", name, what);
   }
-  dataNotice(sceneFile[0] != '\0' ? sceneFile : "scene", outcome);
+  dataNotice(scene(), outcome);
 }
 
 }  // namespace kro

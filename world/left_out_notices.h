@@ -26,6 +26,8 @@ struct LeftOutNotices {
   // A new scene from path: nothing told yet. A path too long is cut (only the
   // notices read it).
   void startScene(const char* path);
+  // The scene file the notices name: "scene" when none was started.
+  const char* scene() const { return sceneFile[0] != '\0' ? sceneFile : "scene"; }
   // "orvimanta: <scene file>: object <index> (<name>): <what>" the first time
   // kind is told for object index (-1 or out of range: no world object).
   void tell(int32_t index, const char* name, LeftOutKind kind, const char* what);

@@ -17,6 +17,12 @@ namespace kro {
 
 // A scene holds at most this many plants, world objects and added objects.
 constexpr int32_t kMaxSceneRecords = 2048;
+// A scene's plants grow at most this many bytes of level mesh records
+// (vertices and faces, both records of each plant, every level); plants that
+// share another's meshes add nothing. Room for one plant at the largest growth
+// settings (about 26 MB) or many smaller ones; without it, 2,048 of the largest
+// would ask for over 50 GB.
+constexpr int64_t kScenePlantGeometryBytes = int64_t{32} << 20;
 
 struct SceneInput {
   FILE* file = nullptr;

@@ -1,10 +1,12 @@
 // The plant block of a scene file: each entry's 28-word record, its grown
 // BranchObject pair, and the sharing of meshes between plants that grow alike.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "formats/byte_values.h"
 #include "formats/scene_read/scene_reader_sections.h"
+#include "foundation/notices.h"
 #include "geometry/plants/branch_object.h"
 #include "geometry/plants/random_pool.h"
 #include "world/world.h"
@@ -69,8 +71,9 @@ BranchParameters* makeParameters(const uint32_t* words) {
 float scaleOf(const uint8_t* record) { return f32At(record + 4 * kScaleWord); }
 
 // Plant i from its entry; e is the entry's place in this block, which bounds
-// the plants it may share with.
-void makePlant(World& w, int32_t i, int32_t e, const PlantEntry& entry, uint8_t version) {
+// the plants it may share with. The geometry it grows is taken from budget.
+void makePlant(World& w, int32_t i, int32_t e, const PlantEntry& entry, uint8_t version,
+               BranchGrowthBudget& budget) {
   uint8_t* const record = static_cast<uint8_t*>(std::calloc(kScenePlantsPlantWords, 4));
   if (record != nullptr) std::memcpy(record, entry.words, sizeof entry.words);
   w.branches[i].fileRecord = record;
@@ -96,8 +99,8 @@ void makePlant(World& w, int32_t i, int32_t e, const PlantEntry& entry, uint8_t 
     plant.first->shareMeshesFrom(parameters, *w.branches[match].first);
     plant.second->shareMeshesFrom(parameters, *w.branches[match].second);
   } else {
-    plant.first->build(parameters, scale, 0, 0, w.tolerances.point);
-    plant.second->build(parameters, scale, 0, 1, w.tolerances.point);
+    plant.first->build(parameters, scale, 0, 0, w.tolerances.point, &budget);
+    if (!budget.passed) plant.second->build(parameters, scale, 0, 1, w.tolerances.point, &budget);
   }
   for (BranchObject* b : pair) {
     b->setValuesA(entry.words + kFirstValueWord);
@@ -123,12 +126,21 @@ bool readPlantBlock(World& w, SceneInput& in) {
   if (version < 3 || w.appendLoad == 0) w.releasePlants();
   const int64_t first = w.branchCount;
   if (s.failed || !s.holds(count, entryBytes) || first + count > kMaxSceneRecords) return in.refuse();
+  BranchGrowthBudget budget;
+  budget.bytesLeft = kScenePlantGeometryBytes;
   for (uint32_t e = 0; e < count; ++e) {
     const PlantEntry entry = readEntry(s, version);
     if (s.failed) return in.refuse();
     const int32_t i = static_cast<int32_t>(first + e);
-    makePlant(w, i, static_cast<int32_t>(e), entry, version);
+    makePlant(w, i, static_cast<int32_t>(e), entry, version, budget);
     w.branchCount = i + 1;
+    if (budget.passed) {
+      char outcome[128];
+      std::snprintf(outcome, sizeof outcome, "plants pass the plant budget of %d MB of vertices and faces",
+                    static_cast<int>(kScenePlantGeometryBytes >> 20));
+      dataNotice(w.leftOutNotices.scene(), outcome);
+      return in.refuse();
+    }
   }
   s.release();
   return true;

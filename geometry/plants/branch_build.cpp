@@ -46,10 +46,26 @@ MeshObject* takeLevelMesh(MeshAccumulator& level) {
   return mesh;
 }
 
+// Takes the bytes of the records the sizing pass counted in the levels from
+// the budget, when they fit what is left of it.
+bool takeFromBudget(BranchGrowthBudget& budget, MeshAccumulator* const (&levels)[kBranchLevels]) {
+  int64_t bytes = 0;
+  for (const MeshAccumulator* level : levels) {
+    bytes += static_cast<int64_t>(level->vertexCount) * static_cast<int64_t>(sizeof(MeshVertex)) +
+             static_cast<int64_t>(level->faceCount) * static_cast<int64_t>(sizeof(MeshFace));
+  }
+  if (bytes > budget.bytesLeft) {
+    budget.passed = true;
+    return false;
+  }
+  budget.bytesLeft -= bytes;
+  return true;
+}
+
 }  // namespace
 
 void BranchObject::build(BranchParameters* newParameters, float scale, int32_t randomStart, int32_t variant,
-                         float pointTolerance) {
+                         float pointTolerance, BranchGrowthBudget* budget) {
   // A record built again owns nothing from before.
   releaseSlots();
   parameters = newParameters;
@@ -66,20 +82,25 @@ void BranchObject::build(BranchParameters* newParameters, float scale, int32_t r
     // the second fills arrays of exactly that size.
     sizing = true;
     grow(randomStart, variant, scale, pointTolerance);
+    sizing = false;
+    // Geometry past the budget is neither allocated nor grown: the levels
+    // stay empty.
+    const bool fits = budget == nullptr || takeFromBudget(*budget, accumulators);
     for (MeshAccumulator* accumulator : accumulators) {
       const int32_t vertices = accumulator->vertexCount;
       const int32_t faces = accumulator->faceCount;
-      if (vertices == 0 && faces == 0) {
+      if (!fits || (vertices == 0 && faces == 0)) {
         accumulator->reset();
         continue;
       }
       accumulator->attach(new MeshVertex[vertices], new MeshFace[faces], vertices, faces);
     }
-    sizing = false;
-    const std::unique_ptr<BranchShapes> placed = std::make_unique<BranchShapes>();
-    shapes = placed.get();
-    grow(randomStart, variant, scale, pointTolerance);
-    shapes = nullptr;
+    if (fits) {
+      const std::unique_ptr<BranchShapes> placed = std::make_unique<BranchShapes>();
+      shapes = placed.get();
+      grow(randomStart, variant, scale, pointTolerance);
+      shapes = nullptr;
+    }
   }
   if (renderer != nullptr) createPlantEffects(renderer);
   buildLevelMeshes(lastLevel);

@@ -37,6 +37,15 @@ struct BranchParameters {
   float extra[7]{};        // carried from the file; not used by growth
 };
 
+// Room for the geometry a set of plants may grow, in bytes of level mesh
+// records (vertices and faces). build takes a plant record's share once its
+// sizing pass has counted it; a record whose share does not fit grows nothing
+// and sets passed.
+struct BranchGrowthBudget {
+  int64_t bytesLeft = 0;
+  bool passed = false;
+};
+
 class BranchObject {
  public:
   uint32_t shared;  // 1: the mesh and container slots belong to another plant
@@ -76,9 +85,12 @@ class BranchObject {
   // Grows the plant from the pool's value at randomStart: variant 0 the full
   // growth, any other the lighter one. Makes the level meshes, the containers
   // (on the record's renderer) and the box, and the shared effects on first use.
-  // The trunk starts down, tilted along x by the point tolerance.
+  // The trunk starts down, tilted along x by the point tolerance. With a
+  // budget, the counted geometry is taken from it before anything is
+  // allocated; when it does not fit, the levels stay empty and budget->passed
+  // is set. Without one, growth is bounded by the level accumulators alone.
   void build(BranchParameters* newParameters, float scale, int32_t randomStart, int32_t variant,
-             float pointTolerance);
+             float pointTolerance, BranchGrowthBudget* budget = nullptr);
   // One segment at level (its geometry into accumulator level) and, from
   // the pool, its children and tip; build calls them with the accumulators
   // in place.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "geometry/modelling/mesh_accumulator.h"
@@ -390,6 +391,59 @@ TEST(BranchGrowth, FullLevelStopsTheGrowth) {
   EXPECT_GT(b.meshes[full - 1]->faceCount, 0);
   for (int level = full + 1; level <= 9; ++level) EXPECT_EQ(b.meshes[level]->faceCount, 0) << level;
   b.releaseSlots();
+}
+
+// A budget takes exactly the records the plant grows, and the plant is the
+// one grown without it; a byte less and nothing grows.
+TEST(BranchGrowth, ABudgetTakesTheGrownRecordsOrNothingGrows) {
+  TestPool pool;
+  BranchParameters p = plainParameters(&pool.pool);
+  p.lastLevel = 4;
+  p.branchDensity = 0.5f;
+  p.firstCardLevel = 2;
+  p.segmentBase = 12;
+  BranchObject unbudgeted;
+  unbudgeted.build(&p, 2.0f, 0, 1, Tolerances{}.point);
+  const int64_t bytes = static_cast<int64_t>(unbudgeted.vertexTotal) * static_cast<int64_t>(sizeof(MeshVertex)) +
+                        static_cast<int64_t>(unbudgeted.faceTotal) * static_cast<int64_t>(sizeof(MeshFace));
+  ASSERT_GT(unbudgeted.faceTotal, 0);
+
+  BranchGrowthBudget exact;
+  exact.bytesLeft = bytes;
+  BranchObject budgeted;
+  kro::srand(1);  // the three-segment foot draws from the generator
+  budgeted.build(&p, 2.0f, 0, 1, Tolerances{}.point, &exact);
+  EXPECT_FALSE(exact.passed);
+  EXPECT_EQ(exact.bytesLeft, 0);
+  ASSERT_EQ(budgeted.vertexTotal, unbudgeted.vertexTotal);
+  ASSERT_EQ(budgeted.faceTotal, unbudgeted.faceTotal);
+  for (int level = 0; level <= 4; ++level) {
+    const MeshObject& a = *unbudgeted.meshes[level];
+    const MeshObject& c = *budgeted.meshes[level];
+    ASSERT_EQ(a.vertexCount, c.vertexCount) << level;
+    for (int32_t i = 0; i < a.vertexCount; ++i) {
+      EXPECT_EQ(std::memcmp(&a.vertices[i].position, &c.vertices[i].position, sizeof(Vec3)), 0) << level;
+    }
+    for (int32_t i = 0; i < a.faceCount; ++i) {
+      EXPECT_EQ(std::memcmp(a.faces[i].v, c.faces[i].v, sizeof a.faces[i].v), 0) << level;
+    }
+  }
+
+  BranchGrowthBudget shortByOne;
+  shortByOne.bytesLeft = bytes - 1;
+  BranchObject refused;
+  refused.build(&p, 2.0f, 0, 1, Tolerances{}.point, &shortByOne);
+  EXPECT_TRUE(shortByOne.passed);
+  EXPECT_EQ(shortByOne.bytesLeft, bytes - 1);
+  EXPECT_EQ(refused.vertexTotal, 0);
+  EXPECT_EQ(refused.faceTotal, 0);
+  for (int level = 0; level <= 4; ++level) {
+    ASSERT_NE(refused.meshes[level], nullptr) << level;
+    EXPECT_EQ(refused.meshes[level]->vertexCount, 0) << level;
+  }
+  unbudgeted.releaseSlots();
+  budgeted.releaseSlots();
+  refused.releaseSlots();
 }
 
 }  // namespace

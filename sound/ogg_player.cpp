@@ -94,7 +94,9 @@ OggPlayer player;
 // The one place a music file is opened.
 std::FILE* openMusicFile(const char* path) { return openRegularFile(path, nullptr); }
 
-size_t readFile(void* to, size_t size, size_t count, void* data) {
+// vorbisfile calls these four from its C frames, which an exception must
+// never cross: they only read the file and are noexcept.
+size_t readFile(void* to, size_t size, size_t count, void* data) noexcept {
   const MusicFile& music = *static_cast<MusicFile*>(data);
   if (music.stopRequest != nullptr && music.stopRequest->load() != 0) return 0;
   if (music.end == kNoEnd) return std::fread(to, size, count, music.file);
@@ -103,13 +105,13 @@ size_t readFile(void* to, size_t size, size_t count, void* data) {
   const uint64_t left = static_cast<uint64_t>(music.end - at) / size;
   return std::fread(to, size, count < left ? count : static_cast<size_t>(left), music.file);
 }
-int seekFile(void* data, ogg_int64_t offset, int whence) {
+int seekFile(void* data, ogg_int64_t offset, int whence) noexcept {
   const MusicFile& music = *static_cast<MusicFile*>(data);
   if (whence == SEEK_END) return std::fseek(music.file, static_cast<long>(music.end + offset), SEEK_SET);
   return std::fseek(music.file, static_cast<long>(offset), whence);
 }
-int closeFile(void* data) { return std::fclose(static_cast<MusicFile*>(data)->file); }
-long tellFile(void* data) { return std::ftell(static_cast<MusicFile*>(data)->file); }
+int closeFile(void* data) noexcept { return std::fclose(static_cast<MusicFile*>(data)->file); }
+long tellFile(void* data) noexcept { return std::ftell(static_cast<MusicFile*>(data)->file); }
 
 // Looks for the last complete page in the kTailSearchBytes before the end,
 // going back a chunk at a time. Each chunk is read with the largest page after
@@ -272,7 +274,9 @@ int32_t readStream() {
   return 0;
 }
 
-int32_t pullStream(void*, const int16_t** frames) {
+// Called by the converter from libsamplerate's C frames (pullInput): noexcept,
+// as everything under it (vorbisfile, the notices) allocates with malloc only.
+int32_t pullStream(void*, const int16_t** frames) noexcept {
   *frames = player.work;
   return readStream();
 }

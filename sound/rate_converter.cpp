@@ -15,7 +15,9 @@ constexpr double kMaxRatio = 256.0;
 
 double ratioFrom(int32_t rate) { return static_cast<double>(kOutputRate) / rate; }
 
-long pullInput(void* data, float** frames) {
+// libsamplerate calls this from its C frames, which an exception must never
+// cross: noexcept, as is the pull it makes (the ogg player's pullStream).
+long pullInput(void* data, float** frames) noexcept {
   RateConverter& converter = *static_cast<RateConverter*>(data);
   const int16_t* samples = nullptr;
   int32_t count = converter.pull(converter.context, &samples);

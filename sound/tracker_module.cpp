@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace kro {
 
@@ -103,21 +104,35 @@ int32_t loadFile(const char* path, ModuleKind kind) {
   if (path == nullptr) return -1;
   std::FILE* file = openRegularFile(path, nullptr);
   if (file == nullptr) return -1;
-  std::vector<uint8_t> bytes;
-  uint8_t chunk[65536];
-  size_t got = 0;
-  // Modules are small; a file past 64 MB is not one.
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0 && bytes.size() <= (size_t{64} << 20))
-    bytes.insert(bytes.end(), chunk, chunk + got);
-  std::fclose(file);
-  if (bytes.size() > (size_t{64} << 20)) return -1;
-  return addModule(bytes.data(), bytes.size(), kind, path);
+  // The file's bytes and the module's records are vectors sized from the
+  // file, and a hostile or huge file must not end the program: a failed
+  // allocation refuses the module, and the vectors go on the way out.
+  try {
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[65536];
+    size_t got = 0;
+    // Modules are small; a file past 64 MB is not one.
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0 && bytes.size() <= (size_t{64} << 20))
+      bytes.insert(bytes.end(), chunk, chunk + got);
+    std::fclose(file);
+    file = nullptr;
+    if (bytes.size() > (size_t{64} << 20)) return -1;
+    return addModule(bytes.data(), bytes.size(), kind, path);
+  } catch (const std::bad_alloc&) {
+    if (file != nullptr) std::fclose(file);
+    return -1;
+  }
 }
 
 }  // namespace
 
 int32_t loadTrackerModuleData(const uint8_t* data, size_t size) {
-  return addModule(data, size, ModuleKind::kDetect, "module data");
+  // As loadFile: a failed allocation refuses the module.
+  try {
+    return addModule(data, size, ModuleKind::kDetect, "module data");
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
 }
 int32_t loadTrackerModule(const char* path) { return loadFile(path, ModuleKind::kDetect); }
 int32_t loadModFile(const char* path) { return loadFile(path, ModuleKind::kMod); }

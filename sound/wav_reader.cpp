@@ -68,17 +68,27 @@ int16_t* decodeWavSamples(const uint8_t* file, size_t fileSize, int32_t rate) {
 SoundSample* loadWavSample(const char* path, int32_t rate) {
   std::FILE* file = openRegularFile(path, nullptr);
   if (file == nullptr) return nullptr;
-  std::vector<uint8_t> bytes;
-  uint8_t chunk[65536];
-  size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-  std::fclose(file);
-  const std::unique_ptr<int16_t[]> samples(decodeWavSamples(bytes.data(), bytes.size(), rate));
-  if (samples == nullptr) return nullptr;
-  const int32_t length = resampledLength;
-  SoundSample* sample = createSoundSample(static_cast<DWORD>(2 * length));
-  if (sample != nullptr) sample->fill(samples.get(), static_cast<DWORD>(2 * length));
-  return sample;
+  // The file's bytes and its widened samples are vectors as long as the file
+  // says, and a hostile or huge file must not end the program: a failed
+  // allocation refuses the file, and the vectors go on the way out.
+  try {
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[65536];
+    size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+    std::fclose(file);
+    file = nullptr;
+    const std::unique_ptr<int16_t[]> samples(decodeWavSamples(bytes.data(), bytes.size(), rate));
+    if (samples == nullptr) return nullptr;
+    const int32_t length = resampledLength;
+    SoundSample* sample = createSoundSample(static_cast<DWORD>(2 * length));
+    if (sample != nullptr) sample->fill(samples.get(), static_cast<DWORD>(2 * length));
+    return sample;
+  } catch (const std::bad_alloc&) {
+    if (file != nullptr) std::fclose(file);
+    resampledLength = 0;
+    return nullptr;
+  }
 }
 
 }  // namespace kro

@@ -84,7 +84,9 @@ bool readInfo(ChunkStream& c) {
 
 bool readTextureLayer(ChunkStream& c, bool full) {
   ByteStreamReader& s = c.stream;
-  TextureLayer layer{};
+  // Staged before it is read, so that its name belongs to the staged set as
+  // soon as it is made: a refused load drops the staged set whole.
+  TextureLayer& layer = c.staged.addTextureLayer(TextureLayer{})->payload;
   layer.id = s.readU32();
   layer.name = readStreamString(&s);
   layer.tileU = kDefaultTile;
@@ -103,12 +105,7 @@ bool readTextureLayer(ChunkStream& c, bool full) {
       for (int k = 0; k < 4; ++k) layer.transform.m[r][k] = s.readFloat();
     }
   }
-  if (s.failed) {
-    std::free(layer.name);
-    return false;
-  }
-  c.staged.addTextureLayer(layer);
-  return true;
+  return !s.failed;
 }
 
 // Key frames: the first key of the frame from the head, else a new one.
@@ -167,6 +164,13 @@ bool readMorphFrames(ChunkStream& c, AnimNode* node, uint32_t count, MorphForm f
     mesh->morphKeys[k] = nullptr;
   }
   mesh->morphKeyCount = 0;
+  // The text goes to the mesh before the frames are made, so that a frame
+  // whose allocation fails leaves it with the mesh, which goes with the
+  // refused load's staged records.
+  if (text != nullptr) {
+    std::free(mesh->objectText);
+    mesh->objectText = text;
+  }
   const Vec3 extent(boxMax.x - boxMin.x, boxMax.y - boxMin.y, boxMax.z - boxMin.z);
   // Every frame fits in what is left (tested above), so the frames are decoded
   // straight from the buffer: they are most of a large file's bytes.
@@ -189,12 +193,6 @@ bool readMorphFrames(ChunkStream& c, AnimNode* node, uint32_t count, MorphForm f
     }
   }
   s.position += static_cast<uint32_t>(uint64_t{count} * nv * vertexBytes);
-  if (withText) {
-    if (text != nullptr) {
-      std::free(mesh->objectText);
-      mesh->objectText = text;
-    }
-  }
   node->frameCount = static_cast<int32_t>(first);
   mesh->morphKeyCount = static_cast<int32_t>(count);
   node->morphCount = static_cast<int32_t>(count);
@@ -252,7 +250,8 @@ MeshObject* readMeshGeometry(ByteStreamReader& s, const AnimNode* node, uint32_t
       uint64_t{nv} * kMeshVertexBytes + uint64_t{nf} * kMeshFaceBytes > s.remaining()) {
     return nullptr;
   }
-  MeshObject* mesh = new MeshObject;
+  MeshInMaking making(new MeshObject);
+  MeshObject* const mesh = making.mesh;
   mesh->POS = node->nodeTransforms[0].position;
   mesh->orientation = node->nodeTransforms[0].rotation;
   allocateReadArrays(*mesh, static_cast<int32_t>(nv), static_cast<int32_t>(nf));
@@ -278,10 +277,7 @@ MeshObject* readMeshGeometry(ByteStreamReader& s, const AnimNode* node, uint32_t
     s.skip(2);
     mesh->faces[f] = face;
   }
-  if (!inRange || ((kind & kMeshExtraRecords) && !readExtraRecords(s, mesh)) || s.failed) {
-    releaseObjectMesh(mesh);
-    return nullptr;
-  }
+  if (!inRange || ((kind & kMeshExtraRecords) && !readExtraRecords(s, mesh)) || s.failed) return nullptr;
   mesh->resolveFaceVertexPointers();
   if (settings.normalsMode == 0) {
     mesh->computeNormalsPerGroup(settings.tolerances);
@@ -293,7 +289,7 @@ MeshObject* readMeshGeometry(ByteStreamReader& s, const AnimNode* node, uint32_t
     mesh->faces[f].material = 0;
   }
   mesh->morphKeyCount = 0;
-  return mesh;
+  return making.take();
 }
 
 bool readMesh(ChunkStream& c) {

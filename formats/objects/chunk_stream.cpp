@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "formats/byte_values.h"
@@ -142,11 +143,19 @@ void ChunkStream::setMesh(AnimNode* node, MeshObject* mesh) {
 }
 
 bool ChunkStream::read() {
-  while (stream.position < stream.size) {
-    const uint32_t tag = stream.readU32();
-    if (stream.failed) return false;
-    if (tag == kEndTag) break;
-    if (!readChunk(*this, tag) || stream.failed) return false;
+  // The handlers make the staged records with new (nodes, meshes, keys), and
+  // a hostile or huge file must not end the program: a failed allocation
+  // refuses the stream, and the staged records go with this ChunkStream.
+  // Nothing reaches the set before commit, which allocates nothing.
+  try {
+    while (stream.position < stream.size) {
+      const uint32_t tag = stream.readU32();
+      if (stream.failed) return false;
+      if (tag == kEndTag) break;
+      if (!readChunk(*this, tag) || stream.failed) return false;
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
   }
   commit();
   return true;

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "foundation/file_bytes.h"
 #include "formats/objects/object_file_size.h"
@@ -68,17 +69,25 @@ bool ObjectSet::loadChunkFile(const char* path) {
 }
 
 bool ObjectSet::loadBytes(const uint8_t* data, size_t size) {
+  const bool singleMesh =
+      size >= kSingleMeshMagicBytes && std::memcmp(data, kSingleMeshMagic, kSingleMeshMagicBytes) == 0;
+  const bool fixedPoint =
+      size >= kFixedPointMagicBytes && std::memcmp(data, kFixedPointMagic, kFixedPointMagicBytes) == 0;
+  if (!singleMesh && !fixedPoint) return loadChunkBytes(data, size);
+  // The mesh and its node are made with new, and a hostile or huge file must
+  // not end the program: a failed allocation refuses the file. The set
+  // changes only in placeSimpleMesh, once its node is there.
   MeshObject* mesh = nullptr;
-  if (size >= kSingleMeshMagicBytes && std::memcmp(data, kSingleMeshMagic, kSingleMeshMagicBytes) == 0) {
-    mesh = parseSingleMesh(data, size, tolerances);
-  } else if (size >= kFixedPointMagicBytes && std::memcmp(data, kFixedPointMagic, kFixedPointMagicBytes) == 0) {
-    mesh = parseFixedPointMesh(data, size, tolerances);
-  } else {
-    return loadChunkBytes(data, size);
+  try {
+    mesh = singleMesh ? parseSingleMesh(data, size, tolerances) : parseFixedPointMesh(data, size, tolerances);
+    if (mesh == nullptr) return false;
+    placeSimpleMesh(nodes, mesh);
+    return true;
+  } catch (const std::bad_alloc&) {
+    // Read whole, the mesh found no node to go to.
+    releaseObjectMesh(mesh);
+    return false;
   }
-  if (mesh == nullptr) return false;
-  placeSimpleMesh(nodes, mesh);
-  return true;
 }
 
 void releaseObjectMesh(MeshObject*& mesh) {

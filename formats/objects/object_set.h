@@ -97,6 +97,24 @@ class ObjectSet {
 // Releases a node's mesh together with the influence records the set owns.
 void releaseObjectMesh(MeshObject*& mesh);
 
+// A mesh a reader is making, released with its influence records on the way
+// out unless taken: an allocation that fails while it is read (std::bad_alloc,
+// caught at the reader's entry) leaves nothing of it behind.
+class MeshInMaking {
+ public:
+  explicit MeshInMaking(MeshObject* made) : mesh(made) {}
+  MeshInMaking(const MeshInMaking&) = delete;
+  MeshInMaking& operator=(const MeshInMaking&) = delete;
+  ~MeshInMaking() { releaseObjectMesh(mesh); }
+  // The mesh, no longer released here.
+  MeshObject* take() {
+    MeshObject* const taken = mesh;
+    mesh = nullptr;
+    return taken;
+  }
+  MeshObject* mesh;
+};
+
 // Releases what a node owns and leaves it empty (the node record stays).
 void releaseNodeContents(AnimNode& node);
 

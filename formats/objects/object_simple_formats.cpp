@@ -8,7 +8,6 @@
 #include "formats/byte_stream_reader.h"
 #include "formats/objects/object_set.h"
 #include "geometry/mesh/mesh_object.h"
-#include "world/owned_objects.h"
 
 namespace kro {
 
@@ -30,14 +29,13 @@ bool wholeFile(const uint8_t* data, size_t size, ByteStreamReader& reader) {
   return true;
 }
 
-// A mesh of nv vertices and nf faces, every record zeroed and every vertex white.
-MeshObject* newMesh(uint32_t nv, uint32_t nf) {
-  MeshObject* const mesh = new MeshObject;
+// Gives the new mesh nv vertices and nf faces, every record zeroed and every
+// vertex white.
+void makeArrays(MeshObject* mesh, uint32_t nv, uint32_t nf) {
   mesh->allocateArrays(static_cast<int32_t>(nv), static_cast<int32_t>(nf));
   std::fill(mesh->vertices, mesh->vertices + nv, MeshVertex{});
   std::fill(mesh->faces, mesh->faces + nf, MeshFace{});
   for (uint32_t i = 0; i < nv; ++i) mesh->vertices[i].setColor(1.0f, 1.0f, 1.0f, 1.0f);
-  return mesh;
 }
 
 bool indicesInRange(const MeshObject& mesh) {
@@ -50,16 +48,15 @@ bool indicesInRange(const MeshObject& mesh) {
 }
 
 // Resolves corners and normals (morph-key normals too) once the file has read
-// whole and every index is in range; otherwise releases the mesh.
-MeshObject* finish(MeshObject* mesh, bool read, const char* name, const Tolerances& t) {
-  if (!read || !indicesInRange(*mesh)) {
-    releaseMesh(mesh);
-    return nullptr;
-  }
+// whole and every index is in range, and hands the mesh out; otherwise it is
+// released.
+MeshObject* finish(MeshInMaking& making, bool read, const char* name, const Tolerances& t) {
+  MeshObject* const mesh = making.mesh;
+  if (!read || !indicesInRange(*mesh)) return nullptr;
   mesh->resolveFaceVertexPointers();
   mesh->computeNormals(kAllFaces, t);
   std::strncpy(mesh->name, name, sizeof(mesh->name) - 1);
-  return mesh;
+  return making.take();
 }
 
 Vec3 fixedPointPosition(ByteStreamReader& s) {
@@ -81,7 +78,9 @@ MeshObject* parseSingleMesh(const uint8_t* data, size_t size, const Tolerances& 
       uint64_t{nv} * kSingleMeshVertexBytes + uint64_t{nf} * kSingleMeshFaceBytes > s.remaining()) {
     return nullptr;
   }
-  MeshObject* const mesh = newMesh(nv, nf);
+  MeshInMaking making(new MeshObject);
+  MeshObject* const mesh = making.mesh;
+  makeArrays(mesh, nv, nf);
   for (uint32_t i = 0; i < nv; ++i) {
     MeshVertex& v = mesh->vertices[i];
     v.position = s.readVec3();
@@ -93,7 +92,7 @@ MeshObject* parseSingleMesh(const uint8_t* data, size_t size, const Tolerances& 
     const uint32_t c = s.readU32();
     mesh->faces[f].setIndices(a, b, c);
   }
-  return finish(mesh, !s.failed, "OBJECT", t);
+  return finish(making, !s.failed, "OBJECT", t);
 }
 
 MeshObject* parseFixedPointMesh(const uint8_t* data, size_t size, const Tolerances& t) {
@@ -107,7 +106,9 @@ MeshObject* parseFixedPointMesh(const uint8_t* data, size_t size, const Toleranc
   const uint32_t frames = nv == 0 ? 0 : (s.remaining() - (nv + nf) * kFixedPointRecordBytes) / frameBytes;
   if (frames > kMaxObjectMorphFrames) return nullptr;
 
-  MeshObject* const mesh = newMesh(nv, nf);
+  MeshInMaking making(new MeshObject);
+  MeshObject* const mesh = making.mesh;
+  makeArrays(mesh, nv, nf);
   for (uint32_t i = 0; i < nv; ++i) {
     MeshVertex& v = mesh->vertices[i];
     v.position = fixedPointPosition(s);
@@ -134,7 +135,7 @@ MeshObject* parseFixedPointMesh(const uint8_t* data, size_t size, const Toleranc
       s.skip(kFixedPointRecordBytes - 6);
     }
   }
-  return finish(mesh, !s.failed, frames > 0 ? "MORPH" : "OBJECT", t);
+  return finish(making, !s.failed, frames > 0 ? "MORPH" : "OBJECT", t);
 }
 
 }  // namespace kro

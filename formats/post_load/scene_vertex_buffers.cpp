@@ -6,6 +6,7 @@
 #include "formats/post_load/scene_vertex_buffers.h"
 
 #include <cstring>
+#include <memory>
 
 #include "formats/post_load/scene_post_load.h"
 #include "formats/scene_read/scene_load_flags.h"
@@ -82,7 +83,9 @@ void createSceneVertexBuffers(World& w, uint32_t loadFlags) {
   for (const int32_t slot : kStageSlots) ensureBuiltinEffectSlot(w, slot);
   if (w.buildVertexBuffers == 0) return;
 
-  LightmapBlock** const table = lightmapBlockTable(*w.renderer);
+  // Held so that an allocation failing while the layers compile (the load is
+  // then refused) does not strand it.
+  const std::unique_ptr<LightmapBlock*[]> table(lightmapBlockTable(*w.renderer));
   const int32_t n = w.objectCount;
   for (int32_t i = 0; i < n; ++i) {
     if (loadProgressDue(i, n)) {
@@ -94,17 +97,16 @@ void createSceneVertexBuffers(World& w, uint32_t loadFlags) {
     if (w.objects[i].skeleton != nullptr) continue;
     if (w.sceneBspMode != 0 && w.lightModeValue != 0) buildSingleLayer(w, i, loadFlags);
     if (w.sceneBspMode > 0) {
-      buildKind2Layer(w, i, table);
+      buildKind2Layer(w, i, table.get());
     } else {
       setWhiteVertexColours(layer, w.vertexAlpha);
-      compileLayerContainers(w, i, layer, table);
+      compileLayerContainers(w, i, layer, table.get());
       w.objects[i].overlayBuffer = nullptr;
     }
     if (w.sceneBspMode != 0 && (loadFlags & kLoadSkipMarkedFaces) == 0 && w.lightModeValue != 0) {
       buildMarkedFaces(w, i, loadFlags);
     }
   }
-  delete[] table;
 
   // Skinned objects draw no lightmaps: their faces name no block.
   if (w.sceneBspMode != 1) {

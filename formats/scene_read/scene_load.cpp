@@ -2,6 +2,7 @@
 // header and runs the sections in file order; a file that cannot be opened or
 // is refused by a section leaves the World emptied and lastLoadFailed set.
 #include <cstdio>
+#include <new>
 
 #include "foundation/file_bytes.h"
 #include "formats/post_load/scene_post_load.h"
@@ -104,17 +105,22 @@ uint8_t loadSceneStream(World& w, FILE* file, uint64_t size, uint32_t flags) {
   in.flags = flags;
   in.appendLoad = w.appendLoad != 0;
   in.skipTextures = w.skipTextures != 0;
-  bool ok = size >= static_cast<uint64_t>(kSceneHeaderBytes) && readSceneHeader(&w.header, file);
-  if (ok) {
-    in.left -= kSceneHeaderBytes;
-    prepareWorld(w, flags);
-    ok = readSections(w, in);
+  // The sections and the post-load stages make their records with new
+  // (meshes, plants, containers, lists), and a hostile or huge file must not
+  // end the program: an allocation that fails anywhere in them refuses the
+  // file as a damaged one is refused.
+  try {
+    bool ok = size >= static_cast<uint64_t>(kSceneHeaderBytes) && readSceneHeader(&w.header, file);
+    if (ok) {
+      in.left -= kSceneHeaderBytes;
+      prepareWorld(w, flags);
+      ok = readSections(w, in);
+    }
+    if (ok) return runScenePostLoad(w, flags, in.result);
+  } catch (const std::bad_alloc&) {
   }
-  if (!ok) {
-    in.stream.release();
-    return refuseLoad(w);
-  }
-  return runScenePostLoad(w, flags, in.result);
+  in.stream.release();
+  return refuseLoad(w);
 }
 
 uint8_t loadScene(World& w, const char* path, uint32_t flags) {

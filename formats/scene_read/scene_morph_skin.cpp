@@ -37,9 +37,9 @@ void releaseMorphKeys(MeshObject& m) {
 void restOnFirstMorphKey(MeshObject& m, const Tolerances& t) {
   if (m.morphKeyCount <= 0) return;
   for (int32_t v = 0; v < m.vertexCount; ++v) m.vertices[v].position = m.morphKeys[0][v].position;
+  const VertexAdjacencyRelease release{m};
   m.buildVertexAdjacency(t);
   m.smoothNormalsByGroup(kAllFaces, t);
-  m.freeVertexAdjacency();
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // uploaded under their material index with a tone-mapped second copy.
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "foundation/codecs/image.h"
 #include "foundation/codecs/j2k.h"
@@ -108,12 +109,13 @@ bool upload(World& w, SceneInput& in, MaterialImage& m, int32_t t) {
   const size_t bytes = static_cast<size_t>(m.width) * m.height * 4;
   Renderer* const r = w.renderer;
   r->createTexture(t, m.width, m.height, m.pixels, m.width, m.height, flags, bytes);
-  uint8_t* const copy = static_cast<uint8_t*>(std::malloc(bytes));
+  // Held so that an allocation failing as the second copy is made (the load
+  // is then refused) does not strand it.
+  const std::unique_ptr<uint8_t, decltype(&std::free)> copy(static_cast<uint8_t*>(std::malloc(bytes)), &std::free);
   if (copy == nullptr) return false;
-  toneMapTexels(m.pixels, copy, static_cast<int64_t>(m.width) * m.height, m.pictureInfo, in.toneTables);
-  r->createTexture(t + kSecondCopy, m.width, m.height, copy, m.width, m.height,
+  toneMapTexels(m.pixels, copy.get(), static_cast<int64_t>(m.width) * m.height, m.pictureInfo, in.toneTables);
+  r->createTexture(t + kSecondCopy, m.width, m.height, copy.get(), m.width, m.height,
                    opaque ? 0 : static_cast<int32_t>(kTextureAlpha), bytes);
-  std::free(copy);
   return true;
 }
 

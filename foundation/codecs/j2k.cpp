@@ -21,6 +21,8 @@ constexpr uint8_t kCodeStreamStart[4] = {0xFF, 0x4F, 0xFF, 0x51};
 constexpr uint32_t kMaxPrecision = 38;
 
 // A byte buffer as an OpenJPEG stream: read for decoding, grown for encoding.
+// OpenJPEG calls the functions below from its C frames, which an exception
+// must never cross: they allocate with malloc only and are noexcept.
 struct MemoryStream {
   const uint8_t* data;
   uint8_t* grown;
@@ -29,7 +31,7 @@ struct MemoryStream {
   size_t pos;
 };
 
-OPJ_SIZE_T readMemory(void* buffer, OPJ_SIZE_T n, void* user) {
+OPJ_SIZE_T readMemory(void* buffer, OPJ_SIZE_T n, void* user) noexcept {
   MemoryStream* m = static_cast<MemoryStream*>(user);
   if (m->pos >= m->size) return OPJ_SIZE_T(-1);
   const size_t count = n < m->size - m->pos ? n : m->size - m->pos;
@@ -38,7 +40,7 @@ OPJ_SIZE_T readMemory(void* buffer, OPJ_SIZE_T n, void* user) {
   return count;
 }
 
-bool reserve(MemoryStream* m, size_t size) {
+bool reserve(MemoryStream* m, size_t size) noexcept {
   if (size <= m->capacity) return true;
   size_t capacity = m->capacity ? m->capacity : 1 << 16;
   while (capacity < size) capacity *= 2;
@@ -51,7 +53,7 @@ bool reserve(MemoryStream* m, size_t size) {
   return true;
 }
 
-OPJ_SIZE_T writeMemory(void* buffer, OPJ_SIZE_T n, void* user) {
+OPJ_SIZE_T writeMemory(void* buffer, OPJ_SIZE_T n, void* user) noexcept {
   MemoryStream* m = static_cast<MemoryStream*>(user);
   if (!reserve(m, m->pos + n)) return OPJ_SIZE_T(-1);
   std::memcpy(m->grown + m->pos, buffer, n);
@@ -60,21 +62,21 @@ OPJ_SIZE_T writeMemory(void* buffer, OPJ_SIZE_T n, void* user) {
   return n;
 }
 
-OPJ_OFF_T skipMemory(OPJ_OFF_T n, void* user) {
+OPJ_OFF_T skipMemory(OPJ_OFF_T n, void* user) noexcept {
   MemoryStream* m = static_cast<MemoryStream*>(user);
   if (n < 0 && size_t(-n) > m->pos) return -1;
   m->pos += size_t(n);
   return n;
 }
 
-OPJ_BOOL seekMemory(OPJ_OFF_T pos, void* user) {
+OPJ_BOOL seekMemory(OPJ_OFF_T pos, void* user) noexcept {
   MemoryStream* m = static_cast<MemoryStream*>(user);
   if (pos < 0) return OPJ_FALSE;
   m->pos = size_t(pos);
   return OPJ_TRUE;
 }
 
-void quiet(const char*, void*) {}
+void quiet(const char*, void*) noexcept {}
 
 void silence(opj_codec_t* codec) {
   opj_set_info_handler(codec, quiet, nullptr);

@@ -55,6 +55,7 @@ void normaliseVertexNormals(MeshObject& mesh) {
 // vertex positions are left at the last key's.
 void computeMorphKeyNormals(MeshObject& mesh, const Tolerances& t) {
   if (mesh.morphKeyCount <= 0) return;
+  const VertexAdjacencyRelease release{mesh};
   mesh.buildVertexAdjacency(t);
   for (int32_t k = 0; k < mesh.morphKeyCount; ++k) {
     MorphKeyVertex* key = mesh.morphKeys[k];
@@ -62,7 +63,6 @@ void computeMorphKeyNormals(MeshObject& mesh, const Tolerances& t) {
     mesh.smoothNormalsByGroup(kAllFaces, t);
     for (int32_t i = 0; i < mesh.vertexCount; ++i) key[i].normal = mesh.vertices[i].normal;
   }
-  mesh.freeVertexAdjacency();
 }
 
 void receive(MeshVertex& v, const Vec3& n) {

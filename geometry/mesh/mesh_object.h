@@ -257,6 +257,15 @@ class MeshObject {
   FaceGrid* buildFaceGrid(int32_t cells);
 };
 
+// Frees the mesh's vertex adjacency when the scope ends, however it ends: a
+// pass that builds the adjacency keeps it in the mesh, where freeMeshData
+// leaves it, so an allocation that fails inside the pass must not strand it.
+// Made before buildVertexAdjacency, which can fail after taking its block.
+struct VertexAdjacencyRelease {
+  MeshObject& mesh;
+  ~VertexAdjacencyRelease() { mesh.freeVertexAdjacency(); }
+};
+
 // Frees a mesh's data and deletes the mesh its owner made with new, leaving
 // the owner's pointer null, so a second release does nothing.
 inline void releaseMesh(MeshObject*& mesh) {

@@ -75,17 +75,18 @@ HRESULT IDirectSound8::CreateSoundBuffer(const DSBUFFERDESC* description, IDirec
 
   IDirectSoundBuffer8* made = new (std::nothrow) IDirectSoundBuffer8;
   if (made == nullptr) return DSERR_OUTOFMEMORY;
-  try {
-    made->data.assign(bytes, 0);
-  } catch (const std::bad_alloc&) {
-    delete made;
-    return DSERR_OUTOFMEMORY;
-  }
   made->device = this;
   made->flags = description->dwFlags;
   made->frameBytes = format.nBlockAlign;
   made->frames = bytes / format.nBlockAlign;
-  soundMixer().addBuffer(made);
+  // The mixer's list grows too: a buffer it could not take is not made.
+  try {
+    made->data.assign(bytes, 0);
+    soundMixer().addBuffer(made);
+  } catch (const std::bad_alloc&) {
+    delete made;
+    return DSERR_OUTOFMEMORY;
+  }
   *buffer = made;
   return DS_OK;
 }

@@ -9,7 +9,6 @@
 
 #include "formats/byte_values.h"
 #include "foundation/codecs/deflate.h"
-#include "foundation/fresh_memory.h"
 #include "geometry/mesh/mesh_object.h"
 #include "world/owned_objects.h"
 
@@ -268,12 +267,12 @@ bool packedSpanAt(const uint8_t* data, size_t size, size_t& at, PackedSpan& span
   return true;
 }
 
-// Inflates the block to exactly its raw size at out[at].
-bool inflateSpan(const PackedSpan& span, uint8_t* out, uint32_t at) {
+// Inflates the block to exactly its raw size at index `at` of the growing output.
+bool inflateSpan(const PackedSpan& span, GrowingOutput* out, uint32_t at) {
   if (span.rawSize == 0) return true;
   inflateOutputLimit = at + span.rawSize;
   uint32_t end = 0;
-  return inflate(span.packed, span.packedSize, out, at, &end) && end == at + span.rawSize;
+  return inflateGrowing(span.packed, span.packedSize, out, at, &end) && end == at + span.rawSize;
 }
 
 }  // namespace
@@ -287,17 +286,17 @@ bool ObjectSet::loadChunkBytes(const uint8_t* data, size_t size) {
   const uint64_t total = uint64_t{a.rawSize} + b.rawSize;
   if (total > UINT32_MAX) return false;
   // Both blocks are inflated straight from the caller's bytes into one stream:
-  // a large file's blocks are neither copied first nor joined after.
+  // a large file's blocks are neither copied first nor joined after. The stream
+  // grows as they fill it, so sizes they claim but do not hold cost nothing.
   ByteStreamReader joined;
   if (total > 0) {
-    joined.data = static_cast<uint8_t*>(std::malloc(total));
-    if (joined.data == nullptr) return false;
-    prefaultForWriting(joined.data, total);
-    joined.size = static_cast<uint32_t>(total);
-    if (!inflateSpan(a, joined.data, 0) || !inflateSpan(b, joined.data, a.rawSize)) {
-      joined.release();
+    GrowingOutput out;
+    if (!inflateSpan(a, &out, 0) || !inflateSpan(b, &out, a.rawSize)) {
+      std::free(out.data);
       return false;
     }
+    joined.data = out.data;
+    joined.size = static_cast<uint32_t>(total);
   }
   ChunkStream chunks(this, joined);
   return chunks.read();

@@ -25,6 +25,25 @@ extern uint32_t deflatePackedSize;
 // receives the output position reached.
 bool inflate(const uint8_t* in, size_t inSize, uint8_t* out, uint32_t outPos, uint32_t* outEnd = nullptr);
 
+// A malloc'ed output buffer that inflateGrowing enlarges as the stream fills
+// it. data belongs to the caller (free it, also after a failed decode) and may
+// move whenever the buffer grows.
+struct GrowingOutput {
+  uint8_t* data = nullptr;
+  size_t capacity = 0;  // bytes allocated at data
+};
+
+// inflate into output->data from index outPos on, with the buffer enlarged
+// (realloc, each added part prefaulted) only as the stream produces bytes:
+// first to a few times inSize past outPos, then doubling what this call has
+// written, never beyond inflateOutputLimit. A stream that claims a large
+// output but fails early so costs about what it produced. The bytes decoded
+// and the result are those inflate gives with a buffer of inflateOutputLimit
+// bytes; false also when memory runs out. outPos must not lie beyond the
+// capacity. When outPos is already at the limit nothing is allocated.
+bool inflateGrowing(const uint8_t* in, size_t inSize, GrowingOutput* output, uint32_t outPos,
+                    uint32_t* outEnd = nullptr);
+
 // inflate on a zlib stream: its 2-byte header is skipped and the Adler-32
 // trailer is not read; preset dictionaries are not supported.
 bool inflateZlib(const uint8_t* zdata, size_t size, uint8_t* out, uint32_t outPos, uint32_t* outEnd = nullptr);

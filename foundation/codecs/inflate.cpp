@@ -2,10 +2,13 @@
 // table indexed by the next bits, with subtables for long codes) and a 64-bit bit
 // buffer refilled a word at a time. A fast loop that checks no bound inside a
 // step runs while enough input and output remain; a careful loop does the rest.
+// The output is the caller's fixed buffer, or a malloc'ed one grown as it fills.
+#include <cstdlib>
 #include <cstring>
 
 #include "foundation/codecs/deflate.h"
 #include "foundation/codecs/deflate_tables.h"
+#include "foundation/fresh_memory.h"
 
 namespace kro {
 
@@ -41,6 +44,12 @@ constexpr int kMaxDistanceSymbols = 30;
 // match, and a match copied in whole words writes max(40, length + 7) bytes.
 constexpr size_t kFastInputRoom = 7 + 8;
 constexpr size_t kFastOutputRoom = 2 + 258 + 7;
+
+// A growing output's first room past its start: valid blocks mostly inflate to
+// less than this many times their stream, so most take one allocation; the
+// floor keeps small streams from growing in tiny steps.
+constexpr size_t kFirstGrowthPerInputByte = 8;
+constexpr size_t kFirstGrowthFloor = size_t{64} << 10;
 
 uint32_t litlenTable[kLitlenTableSize];
 uint32_t distanceTable[kDistanceTableSize];
@@ -173,6 +182,19 @@ inline uint64_t loadLittle64(const uint8_t* p) {
 
 inline uint64_t lowBits(uint64_t v, unsigned n) { return v & ((uint64_t(1) << n) - 1); }
 
+// Reallocates the output to at least capacity bytes, prefaulting the added
+// part so that large blocks keep filling without a fault per page. False when
+// memory runs out; the output is then as it was.
+bool enlarge(GrowingOutput& output, size_t capacity) {
+  if (capacity <= output.capacity) return true;
+  uint8_t* const data = static_cast<uint8_t*>(std::realloc(output.data, capacity));
+  if (data == nullptr) return false;
+  prefaultForWriting(data + output.capacity, capacity - output.capacity);
+  output.data = data;
+  output.capacity = capacity;
+  return true;
+}
+
 // kNearTheEnds: the fast loop stopped where the careful loop must go on.
 enum class BlockEnd { kEndOfBlock, kLimit, kError, kNearTheEnds };
 
@@ -184,11 +206,28 @@ struct Decoder {
   const uint8_t* inEnd;
   uint8_t* outStart;
   uint8_t* outNext;
+  // The end of the room to write in: the limit, or with a growing output the
+  // end of what is allocated so far (never past the limit).
   uint8_t* outLimit;
   uint64_t bitBuffer;
   unsigned bitsLeft;
   // Zero bytes fed past the end of the input; the stream may not consume them.
   unsigned overrun;
+  // The growing output, null for a fixed buffer; its limit as an index into
+  // its data, and the room its first growth gives past outStart.
+  GrowingOutput* growth = nullptr;
+  size_t growthLimit = 0;
+  size_t firstGrowth = 0;
+
+  // The room ends at the limit, not merely at the end of what is allocated.
+  bool atLimitEnd() const { return growth == nullptr || size_t(outLimit - growth->data) >= growthLimit; }
+  // The output reached the limit.
+  bool atLimit() const { return outNext >= outLimit && atLimitEnd(); }
+
+  // With a growing output, makes room for `want` bytes past outNext, or up to
+  // the limit where that is nearer; the buffer may move. Without one, or at
+  // the limit, nothing changes. False only when memory runs out.
+  bool grow(size_t want);
 
   // Leaves at least 56 bits in the buffer. Past the input's end zero bytes are
   // fed; more than 8 of them means the stream is truncated.
@@ -226,8 +265,28 @@ struct Decoder {
   bool storedBlock();
   bool readDynamicTables();
   BlockEnd huffmanBlock(const uint32_t* litlen, const uint32_t* distance);
+  BlockEnd huffmanSymbols(const uint32_t* litlen, const uint32_t* distance);
   BlockEnd fastHuffman(const uint32_t* litlen, const uint32_t* distance);
 };
+
+bool Decoder::grow(size_t want) {
+  if (growth == nullptr) return true;
+  GrowingOutput& output = *growth;
+  const size_t start = size_t(outStart - output.data);
+  const size_t next = size_t(outNext - output.data);
+  // Doubling what this call wrote keeps the copies of a moving buffer to about
+  // one pass over the output.
+  size_t step = firstGrowth;
+  if (next - start > step) step = next - start;
+  if (want > step) step = want;
+  const size_t end = step < growthLimit - next ? next + step : growthLimit;
+  if (end <= size_t(outLimit - output.data)) return true;
+  if (!enlarge(output, end)) return false;
+  outStart = output.data + start;
+  outNext = output.data + next;
+  outLimit = output.data + end;
+  return true;
+}
 
 bool Decoder::storedBlock() {
   consume(bitsLeft & 7);
@@ -242,6 +301,7 @@ bool Decoder::storedBlock() {
   bitBuffer = 0;
   bitsLeft = 0;
   overrun = 0;
+  if (len > size_t(outLimit - outNext) && !grow(len)) return false;
   const size_t room = size_t(outLimit - outNext);
   const size_t n = len < room ? len : room;
   if (size_t(inEnd - inNext) < n) return false;
@@ -451,10 +511,14 @@ BlockEnd Decoder::fastHuffman(const uint32_t* litlen, const uint32_t* distance) 
   return result;
 }
 
-BlockEnd Decoder::huffmanBlock(const uint32_t* litlen, const uint32_t* distance) {
+// Decodes the block's symbols to its end, or to the end of the room (kLimit).
+BlockEnd Decoder::huffmanSymbols(const uint32_t* litlen, const uint32_t* distance) {
   if (size_t(inEnd - inNext) >= kFastInputRoom && size_t(outLimit - outNext) >= kFastOutputRoom) {
     const BlockEnd end = fastHuffman(litlen, distance);
     if (end != BlockEnd::kNearTheEnds) return end;
+    // Near the end of a growing output's room, not of its limit: the fast
+    // loop goes on once the output has grown.
+    if (growth != nullptr && !atLimitEnd() && size_t(outLimit - outNext) < kFastOutputRoom) return BlockEnd::kLimit;
   }
   // Near the ends of the input or the output: every read and write is checked.
   constexpr uint64_t kLitlenMask = (1u << kLitlenTableBits) - 1;
@@ -493,6 +557,7 @@ BlockEnd Decoder::huffmanBlock(const uint32_t* litlen, const uint32_t* distance)
     const uint32_t dist = (entry >> 16) + uint32_t(lowBits(saved, entry & 0xff) >> ((entry >> 8) & 15));
     if (dist > size_t(outNext - outStart)) return BlockEnd::kError;
 
+    if (length > size_t(outLimit - outNext) && !grow(length)) return BlockEnd::kError;
     const size_t room = size_t(outLimit - outNext);
     if (length > room) length = uint32_t(room);
     const uint8_t* src = outNext - dist;
@@ -502,19 +567,23 @@ BlockEnd Decoder::huffmanBlock(const uint32_t* litlen, const uint32_t* distance)
   }
 }
 
-}  // namespace
-
-bool inflate(const uint8_t* in, size_t inSize, uint8_t* out, uint32_t outPos, uint32_t* outEnd) {
-  const uint32_t limit = inflateOutputLimit;
-  if (outPos >= limit) {
-    if (outEnd) *outEnd = outPos;
-    return true;
+// A growing output reaching the end of its room grows, and decoding goes on
+// from there; the room is grown before it runs short of the fast loop's, so
+// that large blocks keep the fast loop.
+BlockEnd Decoder::huffmanBlock(const uint32_t* litlen, const uint32_t* distance) {
+  for (;;) {
+    if (size_t(outLimit - outNext) < kFastOutputRoom && !grow(kFastOutputRoom)) return BlockEnd::kError;
+    const BlockEnd end = huffmanSymbols(litlen, distance);
+    if (end != BlockEnd::kLimit || atLimit()) return end;
   }
+}
+
+// Decodes blocks until the final one ends or the output reaches the limit.
+bool decodeStream(Decoder& d) {
   if (!fixedTablesBuilt) buildFixedTables();
-  Decoder d{in, in + inSize, out + outPos, out + outPos, out + limit, 0, 0, 0};
   bool ok = false;
   for (;;) {
-    if (d.outNext >= d.outLimit) {
+    if (d.atLimit()) {
       ok = true;
       break;
     }
@@ -543,7 +612,44 @@ bool inflate(const uint8_t* in, size_t inSize, uint8_t* out, uint32_t outPos, ui
   }
   // The stream may not have used the zero bytes fed past its end.
   if (d.overrun * 8 > d.bitsLeft) ok = false;
+  return ok;
+}
+
+}  // namespace
+
+bool inflate(const uint8_t* in, size_t inSize, uint8_t* out, uint32_t outPos, uint32_t* outEnd) {
+  const uint32_t limit = inflateOutputLimit;
+  if (outPos >= limit) {
+    if (outEnd) *outEnd = outPos;
+    return true;
+  }
+  Decoder d{in, in + inSize, out + outPos, out + outPos, out + limit, 0, 0, 0};
+  const bool ok = decodeStream(d);
   if (outEnd) *outEnd = uint32_t(d.outNext - out);
+  return ok;
+}
+
+bool inflateGrowing(const uint8_t* in, size_t inSize, GrowingOutput* output, uint32_t outPos, uint32_t* outEnd) {
+  const uint32_t limit = inflateOutputLimit;
+  if (outPos >= limit) {
+    if (outEnd) *outEnd = outPos;
+    return true;
+  }
+  // The first room, allocated now so that the decoder's pointers have a buffer.
+  const size_t firstGrowth = inSize * kFirstGrowthPerInputByte + kFirstGrowthFloor;
+  const size_t firstEnd = firstGrowth < limit - outPos ? outPos + firstGrowth : limit;
+  if (output->capacity <= outPos && !enlarge(*output, firstEnd)) {
+    if (outEnd) *outEnd = outPos;
+    return false;
+  }
+  uint8_t* const out = output->data;
+  const size_t end = output->capacity < limit ? output->capacity : limit;
+  Decoder d{in, in + inSize, out + outPos, out + outPos, out + end, 0, 0, 0};
+  d.growth = output;
+  d.growthLimit = limit;
+  d.firstGrowth = firstGrowth;
+  const bool ok = decodeStream(d);
+  if (outEnd) *outEnd = uint32_t(d.outNext - output->data);
   return ok;
 }
 

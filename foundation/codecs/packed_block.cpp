@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "foundation/codecs/deflate.h"
-#include "foundation/fresh_memory.h"
 
 namespace kro {
 
@@ -54,15 +53,17 @@ uint8_t* unpackBlock(const PackedBlock* block) {
   const uint32_t filter = block->filter;
   const uint32_t rawSize = block->rawSize;
   if (filter > 4 || rawSize < kFilterHead[filter] || (filter == 1 && rawSize % 2 != 0)) return nullptr;
-  uint8_t* inflated = static_cast<uint8_t*>(std::malloc(size_t(rawSize) + 1));
-  if (!inflated) return nullptr;
-  prefaultForWriting(inflated, rawSize);
+  if (rawSize == 0) return static_cast<uint8_t*>(std::malloc(1));
+  // The buffer grows as the stream fills it: a stream that claims a large size
+  // and fails early costs what it produced, not what it claimed.
+  GrowingOutput output;
   inflateOutputLimit = rawSize;
   uint32_t produced = 0;
-  if (!kro::inflate(block->data, block->packedSize, inflated, 0, &produced) || produced != rawSize) {
-    std::free(inflated);
+  if (!inflateGrowing(block->data, block->packedSize, &output, 0, &produced) || produced != rawSize) {
+    std::free(output.data);
     return nullptr;
   }
+  uint8_t* inflated = output.data;
   switch (filter) {
     case 1: {
       // Re-interleave the two byte planes, then undo the stride-2 delta.

@@ -1,13 +1,19 @@
 // The chunk format of the 3D object files: every tag's handler, the layouts of
-// the key and morph frames, loads into a set that already holds nodes, and the
-// refusals that leave the set as it was.
+// the key and morph frames, loads into a set that already holds nodes, the
+// refusals that leave the set as it was, and packed blocks that claim far more
+// than they hold.
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 
 #include "formats/objects/chunk_stream.h"
 #include "formats/objects/object_set.h"
+#include "foundation/codecs/packed_block.h"
 #include "geometry/mesh/mesh_object.h"
+#include "tests/formats/load_cost.h"
 #include "tests/formats/objects/object_set_fixture.h"
 #include "tests/formats/poisoned_arrays.h"
 #include "tools/scene_maker/object_file_writer.h"
@@ -472,6 +478,60 @@ TEST(ChunkStream, RefusedFiles) {
   }
   ObjectSet set;
   EXPECT_TRUE(set.loadChunkBytes(good.data(), good.size()));
+}
+
+// A chunk file's blocks cost what their streams yield, not what they claim: a
+// block of 4.2 MB whose sizes claim 4 GB (as much as the inflate ratio lets
+// its size claim) is refused as cheaply as a small file loads.
+TEST(ChunkStream, BlocksClaimingFarMoreThanTheyHoldAreRefusedCheaply) {
+  constexpr size_t kClaimBytes = 4200000;
+  std::mt19937 rng(42);
+  std::vector<uint8_t> garbage(kClaimBytes);
+  for (uint8_t& v : garbage) v = static_cast<uint8_t>(rng());
+  // 16 MiB of zeros in a valid stream, padded with bytes the stream never reads.
+  const std::vector<uint8_t> zeros(size_t{16} << 20, 0);
+  PackedBlock* const packed = packRaw(zeros.data(), static_cast<uint32_t>(zeros.size()));
+  ASSERT_NE(packed, nullptr);
+  std::vector<uint8_t> shortStream(packed->data, packed->data + packed->packedSize);
+  std::free(packed->data);
+  std::free(packed);
+  shortStream.resize(kClaimBytes, 0);
+  // The sample object in block A alone; its empty block B is the last 8 bytes.
+  std::vector<uint8_t> sample = sampleObjectStream(SampleObject{}).file(UINT32_MAX);
+  sample.resize(sample.size() - 8);
+  uint32_t sampleRaw = 0;
+  std::memcpy(&sampleRaw, sample.data() + 37 + 4, 4);
+  const auto withBlock = [](std::vector<uint8_t> head, uint32_t rawSize, const std::vector<uint8_t>& stream) {
+    ByteBuilder b;
+    b.bytes = std::move(head);
+    b.u32(static_cast<uint32_t>(stream.size())).u32(rawSize);
+    b.bytes.insert(b.bytes.end(), stream.begin(), stream.end());
+    return b.bytes;
+  };
+  ByteBuilder header;
+  header.raw("QRV3Dv1.1", 9).zeros(28);
+  const std::vector<uint8_t> emptyB(8, 0);
+  const auto withEmptyB = [&](std::vector<uint8_t> file) {
+    file.insert(file.end(), emptyB.begin(), emptyB.end());
+    return file;
+  };
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+  } const kCases[] = {
+      {"garbage in block A", withEmptyB(withBlock(header.bytes, UINT32_MAX, garbage))},
+      {"a stream in block A that ends at 16 MiB", withEmptyB(withBlock(header.bytes, UINT32_MAX, shortStream))},
+      {"garbage in block B after the sample object", withBlock(sample, UINT32_MAX - sampleRaw, garbage)},
+  };
+  ASSERT_TRUE(writeWithZeroTail("small.3d", withEmptyB(sample), 0));
+  for (const Case& c : kCases) {
+    ASSERT_TRUE(writeWithZeroTail("claim.3d", c.file, 0)) << c.what;
+    const LoadCost cost = costOfLoad([] { return ObjectSet().load("small.3d"); },
+                                     [] { return ObjectSet().load("claim.3d"); });
+    std::remove("claim.3d");
+    expectCheapLoad(cost, false, c.what);
+  }
+  std::remove("small.3d");
 }
 
 TEST(ChunkStream, JoinPackedBlocks) {

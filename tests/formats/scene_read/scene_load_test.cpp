@@ -1,18 +1,23 @@
 // The reader's entry and leading sections: header flags, tolerances, the text,
-// blob and script blocks, the animation block, scene parameters and lights, and
-// files far larger than the scene they hold.
+// blob and script blocks, the animation block, scene parameters and lights,
+// files far larger than the scene they hold, and packed blocks that claim far
+// more than they hold.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "formats/scene_read/scene_animation.h"
 #include "formats/scene_read/scene_load_flags.h"
+#include "foundation/codecs/packed_block.h"
 #include "foundation/math/math_globals.h"
 #include "geometry/tolerances.h"
 #include "tests/formats/load_cost.h"
@@ -107,6 +112,48 @@ TEST_F(SceneLoadTest, AFarLargerFileCostsOnlyWhatTheSceneReaches) {
     std::remove("head.kro");
     expectCheapLoad(cost, c.loads, c.what);
   }
+}
+
+// A packed block costs what its stream yields, not what it claims: the first
+// block the reader meets, 4.2 MB whose sizes claim 4 GB (as much as the
+// inflate ratio lets its size claim), is refused as cheaply as a small scene
+// loads.
+TEST_F(SceneLoadTest, APackedBlockClaimingFarMoreThanItHoldsIsRefusedCheaply) {
+  constexpr size_t kClaimBytes = 4200000;
+  std::mt19937 rng(43);
+  std::vector<uint8_t> garbage(kClaimBytes);
+  for (uint8_t& v : garbage) v = static_cast<uint8_t>(rng());
+  // 16 MiB of zeros in a valid stream, padded with bytes the stream never reads.
+  const std::vector<uint8_t> zeros(size_t{16} << 20, 0);
+  PackedBlock* const packed = packRaw(zeros.data(), static_cast<uint32_t>(zeros.size()));
+  ASSERT_NE(packed, nullptr);
+  std::vector<uint8_t> shortStream(packed->data, packed->data + packed->packedSize);
+  std::free(packed->data);
+  std::free(packed);
+  shortStream.resize(kClaimBytes, 0);
+  // A scene whose first object group is packed: its block comes first.
+  SceneFileBuilder small;
+  const size_t blockAt = small.body.size();
+  small.firstGroup(GroupForm::B, 0, {});
+  ASSERT_EQ(load(small), 1);
+  ASSERT_TRUE(small.save("small.kro"));
+  struct Case {
+    const char* what;
+    const std::vector<uint8_t>& stream;
+  } const kCases[] = {{"garbage", garbage}, {"a stream that ends at 16 MiB", shortStream}};
+  for (const Case& c : kCases) {
+    SceneFileBuilder claim = small;
+    claim.body.resize(blockAt);
+    claim.u32(static_cast<uint32_t>(c.stream.size()));
+    claim.u32(UINT32_MAX);
+    claim.raw(c.stream);
+    ASSERT_TRUE(claim.save("claim.kro")) << c.what;
+    const LoadCost cost = costOfLoad([&] { return loadScene(*w, "small.kro", 0) == 1; },
+                                     [&] { return loadScene(*w, "claim.kro", 0) == 1 || !w->lastLoadFailed(); });
+    std::remove("claim.kro");
+    expectCheapLoad(cost, false, c.what);
+  }
+  std::remove("small.kro");
 }
 
 TEST_F(SceneLoadTest, TextBlocksWithoutANulAreCut) {

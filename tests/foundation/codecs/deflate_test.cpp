@@ -43,6 +43,17 @@ void fixedLiteral(Bits* b, int symbol) {
   else b->code(0xc0 + symbol - 280, 8);
 }
 
+void fixedMatch(Bits* b, uint32_t length, uint32_t distance) {
+  int l = 28;
+  while (kLengthBase[l] > length) --l;
+  fixedLiteral(b, 257 + l);
+  b->put(length - kLengthBase[l], kLengthExtra[l]);
+  int d = 29;
+  while (kDistanceBase[d] > distance) --d;
+  b->code(uint32_t(d), kFixedDistanceLength);
+  b->put(distance - kDistanceBase[d], kDistanceExtra[d]);
+}
+
 Bytes compressOurs(const Bytes& data) {
   uint8_t* packed = kro::deflate(data.data(), uint32_t(data.size()));
   EXPECT_NE(packed, nullptr);
@@ -370,6 +381,169 @@ TEST(Inflate, DecodesFromAnOutputOffset) {
   EXPECT_EQ(Bytes(out.begin() + 100, out.end()), data);
 }
 
+// Zeros at zlib's best level, then noise in stored blocks, then zeros again:
+// the zeros take almost no stream, so the growing output's first room (about
+// eight times the stream's size past 64 KiB) ends inside the stored run, which
+// must grow the buffer in the middle of a block. The inflated bytes go to *data.
+Bytes storedAcrossGrowth(Bytes* data) {
+  constexpr size_t kNoiseBytes = 40000;
+  const Bytes leading(8 * kNoiseBytes + (size_t{64} << 10) - kNoiseBytes / 2, 0);
+  const Bytes noise = sampleData(kNoiseBytes, 1, 26);
+  const Bytes trailing(size_t{1} << 20, 0);
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  Bytes out(size_t{1} << 20);
+  z.next_out = out.data();
+  z.avail_out = uInt(out.size());
+  data->clear();
+  for (const Bytes* part : {&leading, &noise, &trailing}) {
+    EXPECT_EQ(deflateParams(&z, part == &noise ? 0 : 9, Z_DEFAULT_STRATEGY), Z_OK);
+    z.next_in = const_cast<uint8_t*>(part->data());
+    z.avail_in = uInt(part->size());
+    EXPECT_EQ(::deflate(&z, Z_NO_FLUSH), Z_OK);
+    data->insert(data->end(), part->begin(), part->end());
+  }
+  EXPECT_EQ(::deflate(&z, Z_FINISH), Z_STREAM_END);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+// Noise in a stored block, then zeros as a literal and distance-1 matches of
+// fixed codes, each 258 bytes for 13 bits: the stream's last bytes, which the
+// careful loop decodes, hold about 2 KB of matches, and the sizes put the end
+// of a growing output's first room (about eight times the stream's size past
+// 64 KiB) among them, so a match there must grow the buffer. The inflated
+// bytes go to *data.
+Bytes matchesAtTheInputsEnd(Bytes* data) {
+  constexpr uint32_t kNoiseBytes = 40000;
+  constexpr uint32_t kMatches = 1415;
+  const Bytes noise = sampleData(kNoiseBytes, 1, 27);
+  Bits b;
+  b.put(0, 3);
+  b.align();
+  b.put(kNoiseBytes, 16);
+  b.put(~kNoiseBytes & 0xffff, 16);
+  for (const uint8_t v : noise) b.put(v, 8);
+  b.put(1, 1);
+  b.put(1, 2);
+  fixedLiteral(&b, 0);
+  for (uint32_t k = 0; k < kMatches; ++k) fixedMatch(&b, 258, 1);
+  fixedLiteral(&b, kEndOfBlock);
+  *data = noise;
+  data->resize(kNoiseBytes + 1 + 258 * kMatches, 0);
+  return b.bytes;
+}
+
+// What inflateGrowing gave: its answer, the position reached, the bytes up to
+// there and the buffer's final size.
+struct Grown {
+  bool ok = false;
+  uint32_t end = 0;
+  Bytes bytes;
+  size_t capacity = 0;
+};
+
+// Decodes stream followed by `tail` bytes it does not use into a growing
+// output that already holds `before`, from there on to limit; the input is
+// copied exactly so that any read past it is caught.
+Grown decodeGrowing(const Bytes& stream, size_t tail, const Bytes& before, size_t limit) {
+  Bytes input(stream);
+  input.resize(stream.size() + tail, 0x5A);
+  GrowingOutput output;
+  if (!before.empty()) {
+    output.data = static_cast<uint8_t*>(std::malloc(before.size()));
+    std::memcpy(output.data, before.data(), before.size());
+    output.capacity = before.size();
+  }
+  inflateOutputLimit = uint32_t(limit);
+  Grown g;
+  g.ok = inflateGrowing(input.data(), input.size(), &output, uint32_t(before.size()), &g.end);
+  g.bytes.assign(output.data, output.data + g.end);
+  g.capacity = output.capacity;
+  std::free(output.data);
+  return g;
+}
+
+// A growing output gives what a buffer of the limit's size gives. The input's
+// size sets where the output first grows, so unused bytes after each stream
+// move the growth points across its literals, matches and stored blocks; each
+// stream passes through several growth steps.
+TEST(Inflate, GrowingOutputGivesWhatAFixedBufferGives) {
+  struct Case {
+    const char* what;
+    Bytes data;
+    Bytes stream;
+  };
+  const Bytes zeros(size_t{2} << 20, 0);
+  const Bytes runs = sampleData(900000, 2, 22);
+  Bytes stored;
+  const Bytes storedStream = storedAcrossGrowth(&stored);
+  Bytes lastMatches;
+  const Bytes lastMatchesStream = matchesAtTheInputsEnd(&lastMatches);
+  const Case kCases[] = {
+      {"zeros at the largest ratio", zeros, compressZlibRaw(zeros, 9, Z_DEFAULT_STRATEGY)},
+      {"runs, our encoder", runs, compressOurs(runs)},
+      {"runs, fixed codes", runs, compressZlibRaw(runs, 6, Z_FIXED)},
+      {"noise in stored blocks across a growth point", stored, storedStream},
+      {"matches in the stream's last bytes across a growth point", lastMatches, lastMatchesStream},
+  };
+  const Bytes before = sampleData(777, 3, 24);
+  for (const Case& c : kCases) {
+    // Growth points eight bytes apart over more than the longest match.
+    for (size_t tail = 0; tail < 34; ++tail) {
+      const Grown g = decodeGrowing(c.stream, tail, {}, c.data.size());
+      ASSERT_TRUE(g.ok) << c.what << ", tail " << tail;
+      ASSERT_EQ(g.end, c.data.size()) << c.what << ", tail " << tail;
+      ASSERT_TRUE(g.bytes == c.data) << c.what << ", tail " << tail;
+      EXPECT_EQ(g.capacity, c.data.size()) << c.what << ", tail " << tail;
+    }
+    // Continuing after earlier output, and cut at a limit the stream passes.
+    for (const size_t limit : {c.data.size() - 1, c.data.size() / 3}) {
+      Bytes fixed;
+      uint32_t fixedEnd = 0;
+      const bool fixedOk = decodeOurs(c.stream, limit, &fixed, &fixedEnd);
+      const Grown g = decodeGrowing(c.stream, 0, {}, limit);
+      EXPECT_EQ(g.ok, fixedOk) << c.what << ", limit " << limit;
+      EXPECT_EQ(g.end, fixedEnd) << c.what << ", limit " << limit;
+      EXPECT_TRUE(g.bytes == fixed) << c.what << ", limit " << limit;
+    }
+    Bytes expected(before);
+    expected.insert(expected.end(), c.data.begin(), c.data.end());
+    const Grown after = decodeGrowing(c.stream, 0, before, expected.size());
+    EXPECT_TRUE(after.ok) << c.what;
+    EXPECT_TRUE(after.bytes == expected) << c.what;
+  }
+}
+
+// The growing output is paid for as the stream yields bytes: a stream that
+// ends, breaks or is cut long before a limit of a gigabyte holds about twice
+// what it wrote, after a first room of a few times its size.
+TEST(Inflate, GrowingOutputCostsAboutWhatTheStreamYields) {
+  const Bytes zeros(size_t{1} << 20, 0);
+  const Bytes zerosStream = compressZlibRaw(zeros, 9, Z_DEFAULT_STRATEGY);
+  std::mt19937 rng(25);
+  Bytes garbage(4096);
+  for (uint8_t& v : garbage) v = uint8_t(rng());
+  struct Case {
+    const char* what;
+    Bytes stream;
+    bool ok;
+  } const kCases[] = {
+      {"1 MiB of zeros", zerosStream, true},
+      {"garbage", garbage, false},
+      {"1 MiB of zeros cut in the middle", Bytes(zerosStream.begin(), zerosStream.begin() + long(zerosStream.size() / 2)),
+       false},
+  };
+  constexpr size_t kGigabyte = size_t{1} << 30;
+  for (const Case& c : kCases) {
+    const Grown g = decodeGrowing(c.stream, 0, {}, kGigabyte);
+    EXPECT_EQ(g.ok, c.ok) << c.what;
+    EXPECT_TRUE(g.bytes == Bytes(g.end, 0)) << c.what;
+    EXPECT_LE(g.capacity, 2 * size_t{g.end} + 8 * c.stream.size() + (size_t{128} << 10)) << c.what;
+  }
+}
+
 TEST(Inflate, DistanceOneRepeatsTheLastByte) {
   Bits b;
   b.put(1, 1);
@@ -384,17 +558,6 @@ TEST(Inflate, DistanceOneRepeatsTheLastByte) {
 }
 
 // A match in the fixed code: length symbol and extra bits, distance code and extra bits.
-void fixedMatch(Bits* b, uint32_t length, uint32_t distance) {
-  int l = 28;
-  while (kLengthBase[l] > length) --l;
-  fixedLiteral(b, 257 + l);
-  b->put(length - kLengthBase[l], kLengthExtra[l]);
-  int d = 29;
-  while (kDistanceBase[d] > distance) --d;
-  b->code(uint32_t(d), kFixedDistanceLength);
-  b->put(distance - kDistanceBase[d], kDistanceExtra[d]);
-}
-
 // Every short distance with lengths around the word-copy steps, decoded both
 // with room to spare (the whole-word copies) and with the limit at the last
 // byte (the careful tail).

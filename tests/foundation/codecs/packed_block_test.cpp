@@ -1,14 +1,18 @@
-// Packed blocks: each writer round-trips, the filters store what they should,
-// filter 1 re-interleaves, and bad descriptors are refused.
+// Packed blocks: each filter round-trips at sizes that take the output through
+// its growth steps, the filters store what they should, filter 1
+// re-interleaves, bad descriptors are refused, and a block that claims more
+// than its stream yields costs what the stream yields.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <random>
 #include <vector>
 
 #include "foundation/codecs/deflate.h"
 #include "foundation/codecs/packed_block.h"
+#include "tests/formats/load_cost.h"
 
 namespace kro {
 namespace {
@@ -58,28 +62,60 @@ PackedBlock zlibBlock(const BlockBytes& filtered, uint32_t filter, uint32_t rawS
   return PackedBlock{filter, uint32_t(storage->size()), rawSize, storage->data()};
 }
 
-TEST(PackedBlock, EveryWriterRoundTrips) {
+// Filter 1 has no writer: its planes are made here, then deflated with zlib.
+PackedBlock* packPlanes(const uint8_t* data, uint32_t size) {
+  BlockBytes delta(size);
+  for (uint32_t i = 0; i < size; ++i) delta[i] = i < 2 ? data[i] : uint8_t(data[i] - data[i - 2]);
+  BlockBytes planes(size);
+  for (uint32_t i = 0; i < size / 2; ++i) {
+    planes[i] = delta[2 * i];
+    planes[size / 2 + i] = delta[2 * i + 1];
+  }
+  BlockBytes stream;
+  const PackedBlock made = zlibBlock(planes, 1, size, &stream);
+  PackedBlock* block = static_cast<PackedBlock*>(std::malloc(sizeof(PackedBlock)));
+  uint8_t* const copy = static_cast<uint8_t*>(std::malloc(stream.size() + 1));
+  std::copy(stream.begin(), stream.end(), copy);
+  *block = PackedBlock{made.filter, made.packedSize, made.rawSize, copy};
+  return block;
+}
+
+// Sizes around the output's first room (64 KiB past a few times the stream)
+// and its doublings; zeros go to about 1,000 times their stream, so their
+// large sizes pass through every growth step up to 16 MiB.
+TEST(PackedBlock, EveryFilterRoundTrips) {
   struct Writer {
     PackedBlock* (*pack)(const uint8_t*, uint32_t);
     uint32_t filter;
     uint32_t minSize;
+    uint32_t sizeStep;
   };
-  const Writer writers[] = {{packRaw, 0, 0}, {packDelta1, 2, 1}, {packDelta4, 3, 4}, {packDelta3, 4, 3}};
+  const Writer writers[] = {
+      {packRaw, 0, 0, 1}, {packPlanes, 1, 2, 2}, {packDelta1, 2, 1, 1}, {packDelta4, 3, 4, 1}, {packDelta3, 4, 3, 1}};
+  enum class Content { kVaried, kZeros };
   std::mt19937 rng(5);
   for (const Writer& w : writers) {
-    for (uint32_t size : {0u, 1u, 2u, 3u, 4u, 5u, 17u, 1000u, 4099u, 200000u}) {
-      if (size < w.minSize) continue;
-      BlockBytes data(size);
-      for (uint32_t i = 0; i < size; ++i) data[i] = uint8_t(i / 5 + (rng() % 3));
-      PackedBlock* block = w.pack(data.data(), size);
-      ASSERT_NE(block, nullptr);
-      EXPECT_EQ(block->filter, w.filter);
-      EXPECT_EQ(block->rawSize, size);
-      EXPECT_EQ(block->packedSize, deflatePackedSize);
-      if (size > 0) {
-        EXPECT_EQ(unpack(*block), data) << "filter " << w.filter << " size " << size;
+    for (const Content content : {Content::kVaried, Content::kZeros}) {
+      for (uint32_t size : {0u, 1u, 2u, 3u, 4u, 5u, 17u, 1000u, 4099u, 65535u, 65536u, 65538u, 200000u, 1048578u,
+                            16777218u}) {
+        if (size < w.minSize || size % w.sizeStep != 0) continue;
+        if (content == Content::kVaried && size > 200000u) continue;
+        BlockBytes data(size);
+        if (content == Content::kVaried) {
+          for (uint32_t i = 0; i < size; ++i) data[i] = uint8_t(i / 5 + (rng() % 3));
+        }
+        PackedBlock* block = w.pack(data.data(), size);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(block->filter, w.filter);
+        EXPECT_EQ(block->rawSize, size);
+        if (w.filter != 1) {
+          EXPECT_EQ(block->packedSize, deflatePackedSize);
+        }
+        if (size > 0) {
+          EXPECT_TRUE(unpack(*block) == data) << "filter " << w.filter << " size " << size;
+        }
+        freeBlock(block);
       }
-      freeBlock(block);
     }
   }
 }
@@ -129,6 +165,45 @@ TEST(PackedBlock, RefusesBadDescriptors) {
     PackedBlock block = zlibBlock(c.filtered, c.filter, c.rawSize, &storage);
     block.packedSize -= uint32_t(c.trimPacked);
     EXPECT_EQ(unpackBlock(&block), nullptr) << c.name;
+  }
+}
+
+// A block pays for its raw size as its stream yields it: one whose stream
+// fails early, or ends long before the size it claims, is refused at about
+// the cost of what it yielded, however large the claim.
+TEST(PackedBlock, AClaimBeyondTheStreamCostsWhatTheStreamYields) {
+  std::mt19937 rng(17);
+  BlockBytes garbage(size_t{4} << 20);
+  for (uint8_t& v : garbage) v = uint8_t(rng());
+  BlockBytes zerosStorage;
+  const PackedBlock zeros = zlibBlock(BlockBytes(size_t{16} << 20, 0), 0, 0, &zerosStorage);
+  BlockBytes smallStorage;
+  const PackedBlock small = zlibBlock(BlockBytes(1000, 3), 0, 1000, &smallStorage);
+  struct Case {
+    const char* what;
+    const uint8_t* stream;
+    uint32_t packedSize;
+    uint32_t filter;
+  } const kCases[] = {
+      {"4 MiB of garbage", garbage.data(), uint32_t(garbage.size()), 0},
+      {"16 MiB of zeros", zeros.data, zeros.packedSize, 0},
+      {"16 MiB of zeros in 16-bit planes", zeros.data, zeros.packedSize, 1},
+      {"16 MiB of zeros in RGBA deltas", zeros.data, zeros.packedSize, 3},
+  };
+  for (const Case& c : kCases) {
+    const PackedBlock claim{c.filter, c.packedSize, UINT32_MAX - 1, const_cast<uint8_t*>(c.stream)};
+    const LoadCost cost = costOfLoad(
+        [&] {
+          uint8_t* const raw = unpackBlock(&small);
+          std::free(raw);
+          return raw != nullptr;
+        },
+        [&] {
+          uint8_t* const raw = unpackBlock(&claim);
+          std::free(raw);
+          return raw != nullptr;
+        });
+    expectCheapLoad(cost, false, c.what);
   }
 }
 

@@ -12,11 +12,15 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "foundation/codecs/packed_block.h"
 
 namespace kro {
 
@@ -83,6 +87,31 @@ inline void expectCheapLoad(const LoadCost& cost, bool loads, const std::string&
   EXPECT_EQ(cost.answer, loads) << what;
   EXPECT_LT(cost.peakGrowthKb, kLoadCostLimitKb) << what;
   EXPECT_LT(cost.seconds, kLoadSecondsLimit) << what;
+}
+
+// Packed streams of kClaimStreamBytes that claim far more than they hold (a
+// block of this size may claim 4 GB within the inflate ratio): garbage, and a
+// valid stream of 16 MiB of zeros padded with bytes it never reads.
+constexpr size_t kClaimStreamBytes = 4200000;
+struct ClaimingStreams {
+  std::vector<uint8_t> garbage;
+  std::vector<uint8_t> shortStream;
+};
+
+inline ClaimingStreams claimingStreams(uint32_t seed) {
+  ClaimingStreams s;
+  std::mt19937 rng(seed);
+  s.garbage.resize(kClaimStreamBytes);
+  for (uint8_t& v : s.garbage) v = static_cast<uint8_t>(rng());
+  const std::vector<uint8_t> zeros(size_t{16} << 20, 0);
+  PackedBlock* const packed = packRaw(zeros.data(), static_cast<uint32_t>(zeros.size()));
+  if (packed != nullptr) {
+    s.shortStream.assign(packed->data, packed->data + packed->packedSize);
+    std::free(packed->data);
+    std::free(packed);
+  }
+  s.shortStream.resize(kClaimStreamBytes, 0);
+  return s;
 }
 
 }  // namespace kro

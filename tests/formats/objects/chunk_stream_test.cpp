@@ -7,11 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 
 #include "formats/objects/chunk_stream.h"
 #include "formats/objects/object_set.h"
-#include "foundation/codecs/packed_block.h"
 #include "geometry/mesh/mesh_object.h"
 #include "tests/formats/load_cost.h"
 #include "tests/formats/objects/object_set_fixture.h"
@@ -484,18 +482,9 @@ TEST(ChunkStream, RefusedFiles) {
 // block of 4.2 MB whose sizes claim 4 GB (as much as the inflate ratio lets
 // its size claim) is refused as cheaply as a small file loads.
 TEST(ChunkStream, BlocksClaimingFarMoreThanTheyHoldAreRefusedCheaply) {
-  constexpr size_t kClaimBytes = 4200000;
-  std::mt19937 rng(42);
-  std::vector<uint8_t> garbage(kClaimBytes);
-  for (uint8_t& v : garbage) v = static_cast<uint8_t>(rng());
-  // 16 MiB of zeros in a valid stream, padded with bytes the stream never reads.
-  const std::vector<uint8_t> zeros(size_t{16} << 20, 0);
-  PackedBlock* const packed = packRaw(zeros.data(), static_cast<uint32_t>(zeros.size()));
-  ASSERT_NE(packed, nullptr);
-  std::vector<uint8_t> shortStream(packed->data, packed->data + packed->packedSize);
-  std::free(packed->data);
-  std::free(packed);
-  shortStream.resize(kClaimBytes, 0);
+  const ClaimingStreams streams = claimingStreams(42);
+  const std::vector<uint8_t>& garbage = streams.garbage;
+  const std::vector<uint8_t>& shortStream = streams.shortStream;
   // The sample object in block A alone; its empty block B is the last 8 bytes.
   std::vector<uint8_t> sample = sampleObjectStream(SampleObject{}).file(UINT32_MAX);
   sample.resize(sample.size() - 8);

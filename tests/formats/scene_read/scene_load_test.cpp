@@ -11,13 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "formats/scene_read/scene_animation.h"
 #include "formats/scene_read/scene_load_flags.h"
-#include "foundation/codecs/packed_block.h"
 #include "foundation/math/math_globals.h"
 #include "geometry/tolerances.h"
 #include "tests/formats/load_cost.h"
@@ -119,18 +117,9 @@ TEST_F(SceneLoadTest, AFarLargerFileCostsOnlyWhatTheSceneReaches) {
 // inflate ratio lets its size claim), is refused as cheaply as a small scene
 // loads.
 TEST_F(SceneLoadTest, APackedBlockClaimingFarMoreThanItHoldsIsRefusedCheaply) {
-  constexpr size_t kClaimBytes = 4200000;
-  std::mt19937 rng(43);
-  std::vector<uint8_t> garbage(kClaimBytes);
-  for (uint8_t& v : garbage) v = static_cast<uint8_t>(rng());
-  // 16 MiB of zeros in a valid stream, padded with bytes the stream never reads.
-  const std::vector<uint8_t> zeros(size_t{16} << 20, 0);
-  PackedBlock* const packed = packRaw(zeros.data(), static_cast<uint32_t>(zeros.size()));
-  ASSERT_NE(packed, nullptr);
-  std::vector<uint8_t> shortStream(packed->data, packed->data + packed->packedSize);
-  std::free(packed->data);
-  std::free(packed);
-  shortStream.resize(kClaimBytes, 0);
+  const ClaimingStreams streams = claimingStreams(43);
+  const std::vector<uint8_t>& garbage = streams.garbage;
+  const std::vector<uint8_t>& shortStream = streams.shortStream;
   // A scene whose first object group is packed: its block comes first.
   SceneFileBuilder small;
   const size_t blockAt = small.body.size();

@@ -6,6 +6,7 @@
 #include "sound/tracker_player.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -73,6 +74,9 @@ namespace {
 
 enum class ModuleKind { kDetect, kMod, kXm };
 
+// Modules are small; a file past 64 MB is not one.
+constexpr size_t kMaxModuleFileBytes = size_t{64} << 20;
+
 // "<name>: IT format, not played (only MOD and XM are)".
 void foreignModuleNotice(const char* name, const char* format) {
   char line[1200];
@@ -89,9 +93,17 @@ int32_t addModule(const uint8_t* data, size_t size, ModuleKind kind, const char*
     foreignModuleNotice(name, format);
     return -1;
   }
-  std::unique_ptr<TrackerModule> module(new TrackerModule);
-  const bool read = kind == ModuleKind::kXm ? readXmFile(*module, data, size) : readModFile(*module, data, size);
-  if (!read) return -1;
+  // The module's records are vectors sized from the file, and a hostile or
+  // huge file must not end the program: a failed allocation refuses the
+  // module, and what was made goes with the unique_ptr.
+  std::unique_ptr<TrackerModule> module;
+  try {
+    module.reset(new TrackerModule);
+    const bool read = kind == ModuleKind::kXm ? readXmFile(*module, data, size) : readModFile(*module, data, size);
+    if (!read) return -1;
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
   const int32_t index = moduleCount.load();
   moduleTable[index] = module.release();
   moduleCount.store(index + 1, std::memory_order_release);
@@ -102,37 +114,17 @@ int32_t addModule(const uint8_t* data, size_t size, ModuleKind kind, const char*
 
 int32_t loadFile(const char* path, ModuleKind kind) {
   if (path == nullptr) return -1;
-  std::FILE* file = openRegularFile(path, nullptr);
-  if (file == nullptr) return -1;
-  // The file's bytes and the module's records are vectors sized from the
-  // file, and a hostile or huge file must not end the program: a failed
-  // allocation refuses the module, and the vectors go on the way out.
-  try {
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[65536];
-    size_t got = 0;
-    // Modules are small; a file past 64 MB is not one.
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0 && bytes.size() <= (size_t{64} << 20))
-      bytes.insert(bytes.end(), chunk, chunk + got);
-    std::fclose(file);
-    file = nullptr;
-    if (bytes.size() > (size_t{64} << 20)) return -1;
-    return addModule(bytes.data(), bytes.size(), kind, path);
-  } catch (const std::bad_alloc&) {
-    if (file != nullptr) std::fclose(file);
-    return -1;
-  }
+  const FileBytes file = readFileBytes(path, kMaxModuleFileBytes);
+  if (file.fault != FileReadFault::kNone) return -1;
+  const int32_t index = addModule(file.bytes, file.size, kind, path);
+  std::free(file.bytes);
+  return index;
 }
 
 }  // namespace
 
 int32_t loadTrackerModuleData(const uint8_t* data, size_t size) {
-  // As loadFile: a failed allocation refuses the module.
-  try {
-    return addModule(data, size, ModuleKind::kDetect, "module data");
-  } catch (const std::bad_alloc&) {
-    return -1;
-  }
+  return addModule(data, size, ModuleKind::kDetect, "module data");
 }
 int32_t loadTrackerModule(const char* path) { return loadFile(path, ModuleKind::kDetect); }
 int32_t loadModFile(const char* path) { return loadFile(path, ModuleKind::kMod); }

@@ -43,7 +43,7 @@ ctest --test-dir build/test -LE '^long$' -j "$jobs" --output-on-failure
 # The threads again under ThreadSanitizer: the sound tests, the DirectSound
 # tests and the rasteriser's thread pool and thread-count tests, in a scratch
 # folder. They keep a few cores busy, so they run while the fuzz targets are
-# built and run; their output follows the fuzz lines.
+# built and run; their output comes before the fuzz lines.
 phase "ThreadSanitizer build"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRO_TSAN=ON -DKRO_BENCH=OFF >/dev/null
 cmake --build build/tsan -j "$jobs" --target test_sound test_platform
@@ -55,10 +55,14 @@ tsan_tests=$!
 
 phase "fuzz build and runs, ThreadSanitizer tests beside them"
 fuzz_status=0
-bash tools/fuzz.sh "${KRO_FUZZ_SECONDS:-5}" || fuzz_status=$?
+mkdir -p build/fuzz
+bash tools/fuzz.sh "${KRO_FUZZ_SECONDS:-5}" >build/fuzz/run.log 2>&1 || fuzz_status=$?
 tsan_status=0
 wait "$tsan_tests" || tsan_status=$?
 cat build/tsan/tests.log
 [ "$tsan_status" -eq 0 ] || echo "ThreadSanitizer tests: FAILED (exit $tsan_status)"
+# The fuzz output last: where a run is cut to its end, a failing target's log stays in sight.
+cat build/fuzz/run.log
+[ "$fuzz_status" -eq 0 ] || echo "fuzz: FAILED (exit $fuzz_status)"
 phase "end"
 [ "$fuzz_status" -eq 0 ] && [ "$tsan_status" -eq 0 ]

@@ -120,13 +120,20 @@ TEST(BranchGrowth, ThreeSegmentFootFollowsTheGenerator) {
   b.releaseSlots();
 }
 
-TEST(BranchGrowth, SameParametersGrowTheSamePlant) {
-  TestPool pool;
-  BranchParameters p = plainParameters(&pool.pool);
+// A plant of four levels that branches and carries cards from level 2: enough
+// of every kind of record to compare two growths of it.
+BranchParameters branchingFourLevels(RandomPool* pool) {
+  BranchParameters p = plainParameters(pool);
   p.lastLevel = 4;
   p.branchDensity = 0.5f;
   p.firstCardLevel = 2;
   p.segmentBase = 12;
+  return p;
+}
+
+TEST(BranchGrowth, SameParametersGrowTheSamePlant) {
+  TestPool pool;
+  BranchParameters p = branchingFourLevels(&pool.pool);
   BranchObject first;
   BranchObject second;
   first.build(&p, 2.0f, 0, 0, Tolerances{}.point);
@@ -397,11 +404,7 @@ TEST(BranchGrowth, FullLevelStopsTheGrowth) {
 // one grown without it; a byte less and nothing grows.
 TEST(BranchGrowth, ABudgetTakesTheGrownRecordsOrNothingGrows) {
   TestPool pool;
-  BranchParameters p = plainParameters(&pool.pool);
-  p.lastLevel = 4;
-  p.branchDensity = 0.5f;
-  p.firstCardLevel = 2;
-  p.segmentBase = 12;
+  BranchParameters p = branchingFourLevels(&pool.pool);
   BranchObject unbudgeted;
   unbudgeted.build(&p, 2.0f, 0, 1, Tolerances{}.point);
   const int64_t bytes = static_cast<int64_t>(unbudgeted.vertexTotal) * static_cast<int64_t>(sizeof(MeshVertex)) +

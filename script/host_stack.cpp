@@ -11,10 +11,10 @@ namespace kro {
 
 namespace {
 
-// The lowest frame address a run may start at on this thread, or 0 when the
-// thread's stack could not be read (nothing is refused then).
+// The lowest frame address a run may start at on this thread; 1 when the
+// thread's stack could not be read, so that nothing is refused.
 uintptr_t stackFloor() {
-  uintptr_t floor = 0;
+  uintptr_t floor = 1;
   pthread_attr_t attributes;
   if (pthread_getattr_np(pthread_self(), &attributes) != 0) return floor;
   void* lowest = nullptr;
@@ -26,13 +26,17 @@ uintptr_t stackFloor() {
   return floor;
 }
 
+// Read once per thread; 0 until then. Initialised with a constant so that a
+// check reads it directly, without the guard a computed initialiser adds.
+thread_local uintptr_t threadStackFloor = 0;
+
 }  // namespace
 
 bool hostStackLow() {
-  thread_local const uintptr_t floor = stackFloor();
+  if (threadStackFloor == 0) threadStackFloor = stackFloor();
   // The stack grows down: the caller's frame sits above the floor while
   // there is room.
-  return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < floor;
+  return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < threadStackFloor;
 }
 
 }  // namespace kro

@@ -11,9 +11,10 @@ struct ScriptExprNode;
 // Deepest nesting of script runs; a deeper call returns 0.
 constexpr int kScriptMaxRunDepth = 256;
 
-// True when runs are nested as deep as they may be: a script function called
-// now would return 0 without running.
-bool scriptRunDepthFull();
+// True when runs are nested as deep as they may be, or the host's stack has
+// too little room left for another: a script function called now would
+// return 0 without running.
+bool scriptNestingFull();
 
 // Test controls: from now on every run and every loop turn takes one of
 // steps, and a run ends when none are left; or back to no limit, which is

@@ -12,6 +12,7 @@
 #include "script/code_operand.h"
 #include "script/code_slices.h"
 #include "script/expression_tree.h"
+#include "script/host_stack.h"
 #include "script/interpreter.h"
 #include "script/script_records.h"
 #include "script/script_value.h"
@@ -509,7 +510,7 @@ int32_t walk(ScriptFunction* f) {
 
 }  // namespace
 
-bool scriptRunDepthFull() { return runDepth >= kScriptMaxRunDepth; }
+bool scriptNestingFull() { return runDepth >= kScriptMaxRunDepth || hostStackLow(); }
 
 void setScriptStepBudget(int64_t steps) {
   stepsLeft = steps;
@@ -529,7 +530,7 @@ int32_t ScriptFunction::run(void* external, void*) {
     endRun(this);
     return value;
   }
-  if (scriptRunDepthFull() || scriptBudgetExhausted()) {
+  if (scriptNestingFull() || scriptBudgetExhausted()) {
     endRun(this);
     return 0;
   }

@@ -6,6 +6,7 @@
 #include "script/builtins/host_variables.h"
 #include "script/builtins/language_builtins.h"
 #include "script/code_slices.h"
+#include "script/host_stack.h"
 #include "script/interpreter.h"
 
 namespace kro {
@@ -60,12 +61,12 @@ int32_t registerAlphaBeta(ScriptVariable* arguments) {
   return 0;
 }
 
-// At the deepest nesting of runs the end test cannot run and would answer 0
-// for ever, so the search ends at once there. The step counter wraps like the
+// At the deepest nesting the end test cannot run and would answer 0 for ever,
+// so the search ends at once there. The step counter wraps like the
 // language's own int arithmetic.
 int32_t callRecursiveFunction(ScriptVariable*) {
   scriptHostInts[kHostRecDepth] = 0;
-  if (scriptRunDepthFull()) return 0;
+  if (scriptNestingFull()) return 0;
   while (runCallback(tableFunction(scriptEngine.recursiveTerm)) == 0) {
     if (scriptBudgetExhausted()) break;
     runCallback(tableFunction(scriptEngine.recursiveStep));
@@ -80,12 +81,14 @@ int32_t alphaBetaSearch(int32_t maxDepth, int32_t depth, int32_t color, int32_t 
                         int32_t beta) {
   ScriptFunction* const* callbacks = scriptEngine.alphaBetaFunctions;
   scriptHostInts[kHostAlphaBetaDepth] = depth;
+  scriptHostInts[kHostAlphaBetaColor] = color;
+  // Searches started from a search's callbacks nest plies between the runs
+  // that count: past the stack's room the ply answers 0 and goes no deeper.
+  if (hostStackLow()) return 0;
   if (depth >= maxDepth || depth >= kMaxSearchDepth) {
-    scriptHostInts[kHostAlphaBetaColor] = color;
     const int32_t value = runCallback(callbacks[kEval]);
     return color == 1 ? wrapSubtract(0, value) : value;
   }
-  scriptHostInts[kHostAlphaBetaColor] = color;
   const int32_t count = runCallback(callbacks[kMoves]);
   int32_t best = alpha;
   bool moved = false;

@@ -29,6 +29,8 @@ inline ScriptVariable* globalNamed(const char* name) {
   return nullptr;
 }
 
+inline int32_t globalInt(const char* name) { return globalNamed(name)->intValue; }
+
 inline int32_t runLoop() { return scriptEngine.loopFunction->invoke(nullptr, nullptr); }
 
 // The parameter chooses the walk a test compiles and runs its scripts with:

@@ -12,8 +12,6 @@
 namespace kro {
 namespace {
 
-int32_t global(const char* name) { return globalNamed(name)->intValue; }
-
 // One move at every node; the leaves evaluate to EVAL.
 std::string oneMoveGame(const char* eval, const char* co, const char* max) {
   return std::string("int r;\nint e;\nint eval()\n{\n  return ") + eval +
@@ -47,13 +45,13 @@ TEST(BuiltinLimits, AlphaBetaScoresNegateWrapping) {
   for (const Case& c : kCases) {
     ASSERT_TRUE(compileScript(oneMoveGame(c.eval, c.co, c.max)));
     runLoop();
-    EXPECT_EQ(global("r"), c.expected) << c.eval << " co " << c.co << " max " << c.max;
+    EXPECT_EQ(globalInt("r"), c.expected) << c.eval << " co " << c.co << " max " << c.max;
   }
   // The evaluation really is -2^31 in the language.
-  EXPECT_EQ(global("e"), 7);
+  EXPECT_EQ(globalInt("e"), 7);
   ASSERT_TRUE(compileScript(oneMoveGame("0-2147483648", "0", "0")));
   runLoop();
-  EXPECT_EQ(global("e"), INT_MIN);
+  EXPECT_EQ(globalInt("e"), INT_MIN);
 }
 
 TEST(BuiltinLimits, RecursionStepCounterWraps) {
@@ -63,7 +61,7 @@ TEST(BuiltinLimits, RecursionStepCounterWraps) {
       "void LOOP()\n{\n  registerRecursive(\"term\", \"step\");\n  callRecursiveFunction();\n}\n";
   ASSERT_TRUE(compileScript(script));
   runLoop();
-  EXPECT_EQ(global("c"), 2);
+  EXPECT_EQ(globalInt("c"), 2);
   // Read from the host variable: an assignment would pass it through float.
   EXPECT_EQ(scriptHostInts[kHostRecDepth], INT_MIN + 1);
 }
@@ -79,8 +77,8 @@ TEST(BuiltinLimits, RecursionThatCannotRunItsEndTestStops) {
       "  r = REC_DEPTH;\n}\n";
   ASSERT_TRUE(compileScript(script));
   runLoop();
-  EXPECT_EQ(global("n"), 255);  // LOOP holds one of the 256 levels
-  EXPECT_EQ(global("r"), 0);
+  EXPECT_EQ(globalInt("n"), 255);  // LOOP holds one of the 256 levels
+  EXPECT_EQ(globalInt("r"), 0);
 }
 
 TEST(BuiltinLimits, FillAndCopyCountsStopAtTheStorage) {
@@ -116,10 +114,10 @@ TEST(BuiltinLimits, FillAndCopyCountsStopAtTheStorage) {
   EXPECT_EQ(globalNamed("gk")->ints[1], 5);
   EXPECT_FLOAT_EQ(globalNamed("gg")->floats[0], 2.5f);
   EXPECT_FLOAT_EQ(globalNamed("gg")->floats[1], 2.5f);
-  EXPECT_EQ(global("li0"), 3);
-  EXPECT_EQ(global("li1"), 3);
+  EXPECT_EQ(globalInt("li0"), 3);
+  EXPECT_EQ(globalInt("li1"), 3);
   EXPECT_FLOAT_EQ(globalNamed("lf0")->floatValue, 4.5f);  // lf[0] copied from lf[1]
-  EXPECT_EQ(global("lj1"), 3);
+  EXPECT_EQ(globalInt("lj1"), 3);
   const ScriptVariable* s = globalNamed("s");
   EXPECT_EQ(s->text[0], 'a');
   EXPECT_EQ(s->text[1], 'z');

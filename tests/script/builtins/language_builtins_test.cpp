@@ -18,8 +18,6 @@
 namespace kro {
 namespace {
 
-int32_t globalValue(const char* name) { return globalNamed(name)->intValue; }
-
 TEST(RecursiveSearch, RepeatsTheStepUntilTheEndTest) {
   const char* script =
       "int c;\nint limit = 5;\nint r;\nint term()\n{\n  if (c == limit)\n    return 1;\n  return 0;\n}\n"
@@ -27,13 +25,13 @@ TEST(RecursiveSearch, RepeatsTheStepUntilTheEndTest) {
       "  registerRecursive(\"term\", \"step\");\n  callRecursiveFunction();\n  r = REC_DEPTH;\n}\n";
   ASSERT_TRUE(compileScript(script));
   runLoop();
-  EXPECT_EQ(globalValue("c"), 5);
-  EXPECT_EQ(globalValue("r"), 5);
+  EXPECT_EQ(globalInt("c"), 5);
+  EXPECT_EQ(globalInt("r"), 5);
   // An end test true at once runs no step.
   ASSERT_TRUE(compileScript(std::string(script).replace(std::string(script).find("= 5"), 3, "= 0")));
   runLoop();
-  EXPECT_EQ(globalValue("c"), 0);
-  EXPECT_EQ(globalValue("r"), 0);
+  EXPECT_EQ(globalInt("c"), 0);
+  EXPECT_EQ(globalInt("r"), 0);
 }
 
 // A two-ply game: leaves 3, 5 | 2, 9 seen from the side to move at the root.
@@ -57,18 +55,18 @@ std::string game(const char* co, const char* max) {
 TEST(AlphaBeta, SmallGame) {
   ASSERT_TRUE(compileScript(game("0", "2")));
   runLoop();
-  EXPECT_EQ(globalValue("r"), 3);
-  EXPECT_EQ(globalValue("best"), 0);
+  EXPECT_EQ(globalInt("r"), 3);
+  EXPECT_EQ(globalInt("best"), 0);
   // Depth 0 is the root's evaluation, negated for side 1.
   ASSERT_TRUE(compileScript(game("1", "0")));
   runLoop();
-  EXPECT_EQ(globalValue("r"), -3);
+  EXPECT_EQ(globalInt("r"), -3);
   // No moves: the node's value is nomove's.
   std::string none = game("0", "2");
   none.replace(none.find("int count = 2"), 13, "int count = 0");
   ASSERT_TRUE(compileScript(none));
   runLoop();
-  EXPECT_EQ(globalValue("r"), 77);
+  EXPECT_EQ(globalInt("r"), 77);
 }
 
 TEST(AlphaBeta, RegistrationsDoNotOutliveTheScript) {
@@ -88,14 +86,14 @@ TEST(VariableMemory, ReferencesAndCopies) {
       "  setMemoryf(getPtr(\"x\"), 0, 4.75, 3);\n  none = getPtr(\"nosuch\");\n}\n";
   ASSERT_TRUE(compileScript(script));
   runLoop();
-  EXPECT_EQ(globalValue("loc"), 0);  // the local hides the global
-  EXPECT_EQ(globalValue("ref"), 32768 + 1);
+  EXPECT_EQ(globalInt("loc"), 0);  // the local hides the global
+  EXPECT_EQ(globalInt("ref"), 32768 + 1);
   const ScriptVariable* dst = globalNamed("dst");
   EXPECT_EQ(dst->ints[0], 2);
   EXPECT_EQ(dst->ints[1], -2);
   EXPECT_EQ(dst->ints[2], 22);  // 7 + 7 + 8; the elements past the array were skipped
-  EXPECT_EQ(globalValue("x"), 4);
-  EXPECT_EQ(globalValue("none"), -1);
+  EXPECT_EQ(globalInt("x"), 4);
+  EXPECT_EQ(globalInt("none"), -1);
 }
 
 class ScriptFiles : public ::testing::Test {
@@ -136,7 +134,7 @@ TEST_F(ScriptFiles, WriteAndReadBackInsideTheWorkingDirectory) {
   EXPECT_EQ(back->ints[2], 70000);
   EXPECT_FLOAT_EQ(globalNamed("g")->floatValue, 1.5f);
   EXPECT_STREQ(globalNamed("s")->text, "abc");
-  EXPECT_EQ(globalValue("c"), globalValue("b") + 1);
+  EXPECT_EQ(globalInt("c"), globalInt("b") + 1);
 }
 
 TEST_F(ScriptFiles, NamesOutsideAreRefused) {
@@ -219,7 +217,7 @@ TEST_F(ScriptFiles, BadSlotsAndEmptyTextsDoNothing) {
       "  fileWrite(16, getPtr(\"w\"), 0, 2);\n  fileClose(16);\n}\n";
   ASSERT_TRUE(compileScript(script));
   runLoop();
-  ASSERT_LT(globalValue("k"), 16);
+  ASSERT_LT(globalInt("k"), 16);
   EXPECT_EQ(fileSize("slots.bin"), 0);
   EXPECT_EQ(globalNamed("w")->ints[0], 5);
   EXPECT_EQ(globalNamed("w")->ints[1], 6);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "formats/byte_stream_reader.h"
 #include "formats/objects/object_set.h"
@@ -48,7 +49,17 @@ class ChunkStream {
 
  private:
   ShadowedNode* shadowOf(const AnimNode* staged);
+  AnimNode* firstLiveNode(int32_t key);
   void commit();
+
+  // Lookups beside the lists, which stay the data: every chunk that names a
+  // node finds it in constant time, so a load grows with what it holds. A key
+  // is staged once, so stagedByKey holds every staged node. liveByKey, the
+  // set's first node of each key, is made at the first key nothing staged has.
+  std::unordered_map<int32_t, AnimNode*> stagedByKey;
+  std::unordered_map<int32_t, AnimNode*> liveByKey;
+  bool liveIndexed = false;
+  std::unordered_map<const AnimNode*, ShadowedNode*> shadowByStaged;
 };
 
 // A reader over A's raw bytes followed by B's (position 0), in A's malloc'ed

@@ -217,6 +217,7 @@ void ChunkStream::commit() {
   stagedByKey.clear();
   liveByKey.clear();
   liveIndexed = false;
+  keyFrames.clear();
 }
 
 ByteStreamReader joinPackedBlocks(ByteStreamReader* a, const uint8_t* bData, uint32_t bSize) {

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "formats/byte_stream_reader.h"
+#include "formats/objects/key_frame_index.h"
 #include "formats/objects/object_set.h"
 
 namespace kro {
@@ -28,6 +29,8 @@ class ChunkStream {
   ObjectSet* target;
   ObjectSet staged;  // new materials, layers and nodes of this load
   LinkedList<ShadowedNode> shadows;
+  // The staged nodes' keys found by frame (the handlers of key frames use it).
+  KeyFrameIndex keyFrames;
 
   // Takes the joined stream (its malloc'ed data) over.
   ChunkStream(ObjectSet* set, ByteStreamReader joined);

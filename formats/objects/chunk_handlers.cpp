@@ -116,12 +116,10 @@ bool readKeyFrames(ChunkStream& c, AnimNode* node, uint32_t count, uint32_t flag
                                                       : kFullKeyBytes;
   if (!s.holds(count, keyBytes)) return false;
   node->frameCount = static_cast<int32_t>(c.staged.info[2]);
+  c.keyFrames.reserve(*node, count);
   for (uint32_t i = 0; i < count; ++i) {
     const int32_t frame = static_cast<int32_t>(s.readU32());
-    KeyedListNode<AnimKey>* k = node->nodeKeys.head;
-    while (k != nullptr && k->key != frame) k = k->next;
-    if (k == nullptr) k = node->addKey(frame);
-    AnimKey& key = k->payload;
+    AnimKey& key = c.keyFrames.findOrAdd(*node, frame)->payload;
     if (key.position == nullptr) key.position = new Vec3(0.0f, 0.0f, 0.0f);
     if (key.rotation == nullptr) key.rotation = new Quaternion(1.0f, 0.0f, 0.0f, 0.0f);
     if (!(flags & kRotationKeys)) *key.position = s.readVec3();

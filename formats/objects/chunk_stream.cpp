@@ -95,40 +95,48 @@ ChunkStream::~ChunkStream() {
 }
 
 ShadowedNode* ChunkStream::shadowOf(const AnimNode* node) {
-  for (LinkedListNode<ShadowedNode>* n = shadows.head; n != nullptr; n = n->next) {
-    if (n->payload.staged == node) return &n->payload;
+  const auto found = shadowByStaged.find(node);
+  return found != shadowByStaged.end() ? found->second : nullptr;
+}
+
+AnimNode* ChunkStream::firstLiveNode(int32_t key) {
+  if (!liveIndexed) {
+    // emplace keeps the first node of a key, as a walk from the head finds it.
+    for (KeyedListNode<AnimNode>* n = target->nodes.head; n != nullptr; n = n->next) {
+      liveByKey.emplace(n->key, &n->payload);
+    }
+    liveIndexed = true;
   }
-  return nullptr;
+  const auto found = liveByKey.find(key);
+  return found != liveByKey.end() ? found->second : nullptr;
 }
 
 AnimNode* ChunkStream::node(int32_t key) {
-  for (KeyedListNode<AnimNode>* n = staged.nodes.head; n != nullptr; n = n->next) {
-    if (n->key == key) return &n->payload;
-  }
+  const auto found = stagedByKey.find(key);
+  if (found != stagedByKey.end()) return found->second;
+  AnimNode* const live = firstLiveNode(key);
   staged.nodes.append(key);
   AnimNode* const fresh = &staged.nodes.tail->payload;
-  for (KeyedListNode<AnimNode>* n = target->nodes.head; n != nullptr; n = n->next) {
-    if (n->key != key) continue;
-    const AnimNode& live = n->payload;
-    fresh->nodeName = copyString(live.nodeName);
-    fresh->nodeKind = live.nodeKind;
-    fresh->nodeLink = live.nodeLink;
-    std::memcpy(fresh->nodeTransforms, live.nodeTransforms, sizeof(fresh->nodeTransforms));
-    fresh->meshInfo0 = live.meshInfo0;
-    fresh->meshInfo1 = live.meshInfo1;
-    fresh->frameCount = live.frameCount;
-    fresh->morphCount = live.morphCount;
-    copyKeys(live.nodeKeys, *fresh);
-    MeshObject* standIn = nullptr;
-    if (live.nodeMesh != nullptr) {
-      standIn = new MeshObject;
-      standIn->vertexCount = live.nodeMesh->vertexCount;
-      standIn->morphKeyCount = -1;
-      fresh->nodeMesh = standIn;
-    }
-    shadows.append(ShadowedNode{fresh, &n->payload, standIn});
-    break;
+  stagedByKey.emplace(key, fresh);
+  if (live == nullptr) return fresh;
+  fresh->nodeName = copyString(live->nodeName);
+  fresh->nodeKind = live->nodeKind;
+  fresh->nodeLink = live->nodeLink;
+  std::memcpy(fresh->nodeTransforms, live->nodeTransforms, sizeof(fresh->nodeTransforms));
+  fresh->meshInfo0 = live->meshInfo0;
+  fresh->meshInfo1 = live->meshInfo1;
+  fresh->frameCount = live->frameCount;
+  fresh->morphCount = live->morphCount;
+  copyKeys(live->nodeKeys, *fresh);
+  MeshObject* standIn = nullptr;
+  if (live->nodeMesh != nullptr) {
+    standIn = new MeshObject;
+    standIn->vertexCount = live->nodeMesh->vertexCount;
+    standIn->morphKeyCount = -1;
+    fresh->nodeMesh = standIn;
   }
+  shadows.append(ShadowedNode{fresh, live, standIn});
+  shadowByStaged.emplace(fresh, &shadows.tail->payload);
   return fresh;
 }
 
@@ -204,6 +212,12 @@ void ChunkStream::commit() {
   // The staged nodes the shadows named are gone; their stand-ins go too.
   for (LinkedListNode<ShadowedNode>* sh = shadows.head; sh != nullptr; sh = sh->next) releaseMesh(sh->payload.standIn);
   shadows.clear();
+  // The indexes name staged records that are gone or now the set's.
+  shadowByStaged.clear();
+  stagedByKey.clear();
+  liveByKey.clear();
+  liveIndexed = false;
+  keyFrames.clear();
 }
 
 ByteStreamReader joinPackedBlocks(ByteStreamReader* a, const uint8_t* bData, uint32_t bSize) {

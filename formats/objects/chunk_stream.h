@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "formats/byte_stream_reader.h"
+#include "formats/objects/key_frame_index.h"
 #include "formats/objects/object_set.h"
 
 namespace kro {
@@ -27,6 +29,8 @@ class ChunkStream {
   ObjectSet* target;
   ObjectSet staged;  // new materials, layers and nodes of this load
   LinkedList<ShadowedNode> shadows;
+  // The staged nodes' keys found by frame (the handlers of key frames use it).
+  KeyFrameIndex keyFrames;
 
   // Takes the joined stream (its malloc'ed data) over.
   ChunkStream(ObjectSet* set, ByteStreamReader joined);
@@ -48,7 +52,17 @@ class ChunkStream {
 
  private:
   ShadowedNode* shadowOf(const AnimNode* staged);
+  AnimNode* firstLiveNode(int32_t key);
   void commit();
+
+  // Lookups beside the lists, which stay the data: every chunk that names a
+  // node finds it in constant time, so a load grows with what it holds. A key
+  // is staged once, so stagedByKey holds every staged node. liveByKey, the
+  // set's first node of each key, is made at the first key nothing staged has.
+  std::unordered_map<int32_t, AnimNode*> stagedByKey;
+  std::unordered_map<int32_t, AnimNode*> liveByKey;
+  bool liveIndexed = false;
+  std::unordered_map<const AnimNode*, ShadowedNode*> shadowByStaged;
 };
 
 // A reader over A's raw bytes followed by B's (position 0), in A's malloc'ed

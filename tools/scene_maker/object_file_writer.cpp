@@ -25,6 +25,13 @@ constexpr uint32_t kLightExtraWordKind = 0x40;  // a light chunk with one more u
 constexpr float kPackedLevels = 1023.0f;
 constexpr float kTwoPi = 6.2831853f;
 
+// The link of node `key` of a chainedNodesStream of count nodes.
+int32_t linkOf(uint32_t key, uint32_t count, NodeLinks links) {
+  if (links == NodeLinks::kSelf) return static_cast<int32_t>(key);
+  if (key + 1 < count) return static_cast<int32_t>(key + 1);
+  return links == NodeLinks::kCycle ? 0 : -1;
+}
+
 void put32(std::vector<uint8_t>& out, uint32_t value) {
   for (int k = 0; k < 4; ++k) out.push_back(static_cast<uint8_t>(value >> (8 * k)));
 }
@@ -183,21 +190,23 @@ void ObjectFileWriter::mesh(uint32_t key, uint32_t kind, const char* name, const
   u32(0);  // no trailing pairs
 }
 
-void ObjectFileWriter::camera(uint32_t key, uint32_t kind, const char* name, const NodeTransform (&transforms)[2]) {
+void ObjectFileWriter::camera(uint32_t key, uint32_t kind, const char* name, const NodeTransform (&transforms)[2],
+                              int32_t link) {
   tag("CAM_");
   u32(kind);
   u32(0);
   u32(0);
   u32(key);
-  nodeTransform(name, -1, transforms);
+  nodeTransform(name, link, transforms);
   stream.insert(stream.end(), 12, 0);
 }
 
-void ObjectFileWriter::light(uint32_t key, uint32_t kind, const char* name, const NodeTransform (&transforms)[2]) {
+void ObjectFileWriter::light(uint32_t key, uint32_t kind, const char* name, const NodeTransform (&transforms)[2],
+                             int32_t link) {
   tag("LIGH");
   u32(kind);
   u32(key);
-  nodeTransform(name, -1, transforms);
+  nodeTransform(name, link, transforms);
   stream.insert(stream.end(), (kind & kLightExtraWordKind) ? 24 : 20, 0);
 }
 
@@ -375,6 +384,21 @@ ObjectFileWriter sampleObjectStream(const SampleObject& shape) {
   w.camera(2, 0, "CAMERA", transforms);
   w.light(3, kLightExtraWordKind, "LIGHT", transforms);
   w.end();
+  return w;
+}
+
+ObjectFileWriter chainedNodesStream(uint32_t count, NodeLinks links) {
+  NodeTransform transforms[2]{};
+  for (NodeTransform& t : transforms) {
+    t.rotation.setIdentity();
+    t.scale = Vec3(1.0f, 1.0f, 1.0f);
+  }
+  ObjectFileWriter w;
+  for (uint32_t key = 0; key < count; ++key) {
+    char name[16];
+    std::snprintf(name, sizeof name, "N%u", key);
+    w.light(key, 0, name, transforms, linkOf(key, count, links));
+  }
   return w;
 }
 

@@ -53,8 +53,9 @@ class ObjectFileWriter {
   // vertex; with kind bit 0x8 (or no mesh) no geometry.
   void mesh(uint32_t key, uint32_t kind, const char* name, const NodeTransform (&transforms)[2],
             const MeshObject* mesh, const VertexExtraRecord* extras);
-  void camera(uint32_t key, uint32_t kind, const char* name, const NodeTransform (&transforms)[2]);
-  void light(uint32_t key, uint32_t kind, const char* name, const NodeTransform (&transforms)[2]);
+  // The link is the word after the name (-1: none).
+  void camera(uint32_t key, uint32_t kind, const char* name, const NodeTransform (&transforms)[2], int32_t link = -1);
+  void light(uint32_t key, uint32_t kind, const char* name, const NodeTransform (&transforms)[2], int32_t link = -1);
   void animationHeader(const char* tagName, uint32_t key, uint32_t count, uint32_t flags);
   void keyFrames(uint32_t key, uint32_t flags, const ObjectKeyFrame* keys, uint32_t count);
   // "ANIM" with flag 0x40: float positions; frameCount goes to the node.
@@ -71,6 +72,15 @@ class ObjectFileWriter {
   std::vector<uint8_t> file(uint32_t split) const;
   bool save(const char* path, uint32_t split) const;
 };
+
+// How the nodes of chainedNodesStream link: each to the next (the last to
+// none), in a cycle (the last to the first) or each to itself.
+enum class NodeLinks { kChain, kCycle, kSelf };
+
+// count light chunks, keys 0 to count - 1 in order, named "N<key>" and linked
+// as `links` says: the object files of many nodes of the loader tests and the
+// benchmark. No end tag, so that more chunks can follow.
+ObjectFileWriter chainedNodesStream(uint32_t count, NodeLinks links);
 
 // The sample object's shape and content.
 struct SampleObject {

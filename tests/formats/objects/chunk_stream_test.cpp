@@ -12,6 +12,7 @@
 #include "formats/objects/object_set.h"
 #include "geometry/mesh/mesh_object.h"
 #include "tests/formats/load_cost.h"
+#include "tests/formats/objects/chunk_stream_fixture.h"
 #include "tests/formats/objects/object_set_fixture.h"
 #include "tests/formats/poisoned_arrays.h"
 #include "tools/scene_maker/object_file_writer.h"
@@ -19,34 +20,6 @@
 
 namespace kro {
 namespace {
-
-bool readStream(ObjectSet& set, const ObjectFileWriter& w) {
-  return readChunkStream(&set, w.stream.data(), static_cast<uint32_t>(w.stream.size()));
-}
-
-const AnimNode* findNode(const ObjectSet& set, int32_t key) {
-  for (const KeyedListNode<AnimNode>* n = set.nodes.head; n != nullptr; n = n->next) {
-    if (n->key == key) return &n->payload;
-  }
-  return nullptr;
-}
-
-NodeTransform kIdentity[2] = {{Vec3(0, 0, 0), Quaternion(1, 0, 0, 0), Vec3(1, 1, 1)},
-                              {Vec3(0, 0, 0), Quaternion(1, 0, 0, 0), Vec3(1, 1, 1)}};
-
-// A mesh chunk of key 1: a triangle of three vertices.
-void triangleMesh(ObjectFileWriter& w, uint32_t key = 1, const char* name = "TRI") {
-  MeshObject* m = new MeshObject;
-  m->allocateArrays(3, 1);
-  for (int i = 0; i < 3; ++i) {
-    m->vertices[i] = MeshVertex{};
-    m->vertices[i].position = Vec3(float(i), float(i % 2), 0.0f);
-  }
-  m->faces[0] = MeshFace{};
-  m->faces[0].setIndices(0, 1, 2);
-  w.mesh(key, 0, name, kIdentity, m, nullptr);
-  releaseMesh(m);
-}
 
 TEST(ChunkStream, SampleFileLoadsWholeAtEverySplit) {
   SampleObject shape;

@@ -89,20 +89,12 @@ class HostStack : public ScriptWalkTest {};
 TEST_P(HostStack, SearchesStartedFromCallbacksEndOnTheMainThread) { runReenteringSearches(); }
 
 TEST_P(HostStack, SearchesStartedFromCallbacksEndOnAShowThread) {
-  const bool trees = useExpressionTrees;
-  runOnThread(kShowThreadStackBytes, [trees] {
-    useExpressionTrees = trees;
-    runReenteringSearches();
-  });
+  runOnThread(kShowThreadStackBytes, runReenteringSearches);
 }
 
 TEST_P(HostStack, ScriptsWithinTheCapsRunWhole) {
   runDeepestWithinTheCaps();
-  const bool trees = useExpressionTrees;
-  runOnThread(kShowThreadStackBytes, [trees] {
-    useExpressionTrees = trees;
-    runDeepestWithinTheCaps();
-  });
+  runOnThread(kShowThreadStackBytes, runDeepestWithinTheCaps);
 }
 
 TEST_P(HostStack, RunsNestFullyAgainAfterTheStackRanLow) {

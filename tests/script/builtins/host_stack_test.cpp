@@ -1,8 +1,8 @@
 // Scripts that nest deeper than the host's stack holds: searches started from
 // a search's callbacks, each inside calls nested in an expression. The calls
 // past the stack's room answer 0 and the script runs to its end, on the main
-// thread and on a thread made with the show's stack size; scripts within the
-// run and search caps give what they always gave.
+// thread and on threads of the show's stack size and smaller; scripts within
+// the run and search caps give what they always gave.
 #include <gtest/gtest.h>
 
 #include <pthread.h>
@@ -17,6 +17,9 @@ namespace {
 
 // The stack the show's threads are made with: the default 8 MB.
 constexpr size_t kShowThreadStackBytes = size_t{8} << 20;
+// A show thread, and one whose stack the plain re-entry alone overflows: the
+// room left is measured on each thread's own stack.
+constexpr size_t kThreadStackBytes[] = {kShowThreadStackBytes, size_t{1} << 20};
 
 // Runs body to its end on a new thread of stackBytes, as the show's threads
 // are made.
@@ -88,8 +91,8 @@ class HostStack : public ScriptWalkTest {};
 
 TEST_P(HostStack, SearchesStartedFromCallbacksEndOnTheMainThread) { runReenteringSearches(); }
 
-TEST_P(HostStack, SearchesStartedFromCallbacksEndOnAShowThread) {
-  runOnThread(kShowThreadStackBytes, runReenteringSearches);
+TEST_P(HostStack, SearchesStartedFromCallbacksEndOnThreads) {
+  for (const size_t stackBytes : kThreadStackBytes) runOnThread(stackBytes, runReenteringSearches);
 }
 
 TEST_P(HostStack, ScriptsWithinTheCapsRunWhole) {

@@ -1,7 +1,6 @@
 // Trees as deep as their input, built, queried, cut and released on a thread
 // with a 256 KB stack: any recursion proportional to the input overflows it.
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <cmath>
 #include <cstring>
@@ -14,23 +13,15 @@
 #include "geometry/tolerances.h"
 #include "tests/geometry/mesh_fixtures.h"
 #include "tests/geometry/shadow_split/shadow_split_fixtures.h"
+#include "tests/thread_stack.h"
 
 namespace kro {
 namespace {
 
-void runOnSmallStack(const std::function<void()>& body) {
-  pthread_attr_t attr;
-  ASSERT_EQ(pthread_attr_init(&attr), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attr, 256 * 1024), 0);
-  pthread_t thread;
-  auto entry = [](void* arg) -> void* {
-    (*static_cast<const std::function<void()>*>(arg))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attr, entry, const_cast<std::function<void()>*>(&body)), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
-}
+// Small enough that any recursion proportional to the input overflows it.
+constexpr size_t kSmallStackBytes = 256 * 1024;
+
+void runOnSmallStack(const std::function<void()>& body) { runOnThreadWithStack(kSmallStackBytes, body); }
 
 template <typename Node>
 int splitDepth(const Node* node, bool viaFront) {

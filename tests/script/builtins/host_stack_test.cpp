@@ -5,12 +5,10 @@
 // the run and search caps give what they always gave.
 #include <gtest/gtest.h>
 
-#include <pthread.h>
-
-#include <functional>
 #include <string>
 
 #include "tests/script/script_fixture.h"
+#include "tests/thread_stack.h"
 
 namespace kro {
 namespace {
@@ -20,23 +18,6 @@ constexpr size_t kShowThreadStackBytes = size_t{8} << 20;
 // A show thread, and one whose stack the plain re-entry alone overflows: the
 // room left is measured on each thread's own stack.
 constexpr size_t kThreadStackBytes[] = {kShowThreadStackBytes, size_t{1} << 20};
-
-// Runs body to its end on a new thread of stackBytes, as the show's threads
-// are made.
-void runOnThread(size_t stackBytes, const std::function<void()>& body) {
-  pthread_attr_t attributes;
-  ASSERT_EQ(pthread_attr_init(&attributes), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attributes, stackBytes), 0);
-  pthread_t thread;
-  const auto start = [](void* argument) -> void* {
-    (*static_cast<const std::function<void()>*>(argument))();
-    return nullptr;
-  };
-  const int created = pthread_create(&thread, &attributes, start, const_cast<std::function<void()>*>(&body));
-  pthread_attr_destroy(&attributes);
-  ASSERT_EQ(created, 0);
-  ASSERT_EQ(pthread_join(thread, nullptr), 0);
-}
 
 // Every leaf evaluation counts itself in d and starts a new search of up to
 // 256 plies from evalReturn; LOOP copies d to r once the outermost search ends.
@@ -92,12 +73,12 @@ class HostStack : public ScriptWalkTest {};
 TEST_P(HostStack, SearchesStartedFromCallbacksEndOnTheMainThread) { runReenteringSearches(); }
 
 TEST_P(HostStack, SearchesStartedFromCallbacksEndOnThreads) {
-  for (const size_t stackBytes : kThreadStackBytes) runOnThread(stackBytes, runReenteringSearches);
+  for (const size_t stackBytes : kThreadStackBytes) runOnThreadWithStack(stackBytes, runReenteringSearches);
 }
 
 TEST_P(HostStack, ScriptsWithinTheCapsRunWhole) {
   runDeepestWithinTheCaps();
-  runOnThread(kShowThreadStackBytes, runDeepestWithinTheCaps);
+  runOnThreadWithStack(kShowThreadStackBytes, runDeepestWithinTheCaps);
 }
 
 TEST_P(HostStack, RunsNestFullyAgainAfterTheStackRanLow) {

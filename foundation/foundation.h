@@ -8,6 +8,7 @@
 #include "foundation/codecs/j2k.h"
 #include "foundation/keyed_list.h"
 #include "foundation/linked_list.h"
+#include "foundation/math/float_to_int.h"
 #include "foundation/math/math_globals.h"
 #include "foundation/math/matrix4.h"
 #include "foundation/math/matrix_n.h"

@@ -2,9 +2,9 @@
 // every position they report is an absolute index into text.
 #pragma once
 
-#include <climits>
-#include <cmath>
 #include <cstdint>
+
+#include "foundation/math/float_to_int.h"
 
 namespace kro {
 
@@ -58,25 +58,6 @@ T evalSubtractionChain(const char* text, int start, int sign, int end, Eval eval
 // other letter.
 float scriptMathFunction(char letter, float x);
 bool isScriptMathLetter(char c);
-
-// Float-to-int truncation toward zero used everywhere in the interpreter: NaN
-// gives 0, values beyond the int range give the limit of their sign. These
-// helpers sit on every tree node the interpreter visits, so they are inline.
-inline int32_t truncateToInt(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= 2147483647.0) return INT_MAX;
-  if (value <= -2147483648.0) return INT_MIN;
-  return static_cast<int32_t>(value);
-}
-
-// truncateToInt of a float, without the widening: no float lies strictly
-// between 2147483520 and 2^31, so the limits compare equally in float.
-inline int32_t truncateFloatToInt(float value) {
-  if (std::isnan(value)) return 0;
-  if (value >= 2147483648.0f) return INT_MAX;
-  if (value <= -2147483648.0f) return INT_MIN;
-  return static_cast<int32_t>(value);
-}
 
 // Below this magnitude every int is a float, and so is the int one step away.
 constexpr int32_t kExactFloatInts = 1 << 24;

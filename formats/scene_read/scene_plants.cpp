@@ -6,6 +6,7 @@
 
 #include "formats/byte_values.h"
 #include "formats/scene_read/scene_reader_sections.h"
+#include "foundation/math/float_to_int.h"
 #include "foundation/notices.h"
 #include "geometry/plants/branch_object.h"
 #include "geometry/plants/random_pool.h"
@@ -24,12 +25,6 @@ constexpr uint32_t kVersion3EntryBytes = 128;
 constexpr int32_t kFirstValueWord = 18;
 constexpr int32_t kSecondValueWord = 23;
 
-// Truncation toward zero that a damaged float cannot make undefined.
-int32_t truncateToInt(float f) {
-  if (!(f > -2147483648.0f && f < 2147483648.0f)) return 0;
-  return static_cast<int32_t>(f);
-}
-
 struct PlantEntry {
   uint32_t words[kScenePlantsPlantWords];
   Vec3 position;
@@ -40,7 +35,7 @@ PlantEntry readEntry(ByteStreamReader& s, uint8_t version) {
   PlantEntry e{};
   if (version == 3) {
     for (uint32_t& word : e.words) word = s.readU32();
-    e.words[kLevelWordCopy] = static_cast<uint32_t>(truncateToInt(floatOfBits(e.words[kLevelWordCopy])));
+    e.words[kLevelWordCopy] = static_cast<uint32_t>(truncateFloatToInt(floatOfBits(e.words[kLevelWordCopy])));
   } else {
     for (int32_t k = 0; k <= kScaleWord; ++k) e.words[k] = s.readU32();
     for (int32_t k = kFirstValueWord; k < kScenePlantsPlantWords; ++k) e.words[k] = s.readU32();
@@ -59,8 +54,8 @@ BranchParameters* makeParameters(const uint32_t* words) {
   p->radiusRatio = floatOfBits(words[3]);
   p->branchDensity = floatOfBits(words[4]);
   p->cardSize = floatOfBits(words[5]);
-  p->segmentBase = truncateToInt(floatOfBits(words[6]));
-  p->maxAngle = truncateToInt(floatOfBits(words[7]));
+  p->segmentBase = truncateFloatToInt(floatOfBits(words[6]));
+  p->maxAngle = truncateFloatToInt(floatOfBits(words[7]));
   p->lowestBranch = floatOfBits(words[8]);
   p->random = &randomPool;
   p->firstCardLevel = static_cast<int32_t>(words[kLevelWordCopy]);

@@ -60,18 +60,6 @@ TEST(ReturnPlans, MatchTheCodeStringForEveryValue) {
   }
 }
 
-// The float truncation the hot paths use agrees with the double one at every
-// edge: the int limits, the floats beside them, NaN and the infinities.
-TEST(FloatTruncation, AgreesWithTheDoubleRule) {
-  const float kValues[] = {0.0f,          -0.0f,         0.999f,        -0.999f,
-                           16777216.0f,   -16777217.0f,  2147483520.0f, 2147483648.0f,
-                           -2147483520.0f, -2147483648.0f, -2147483904.0f, 3e9f,
-                           -3e9f,         INFINITY,      -INFINITY,     NAN};
-  for (float value : kValues) {
-    EXPECT_EQ(truncateFloatToInt(value), truncateToInt(static_cast<double>(value))) << value;
-  }
-}
-
 TEST(ReturnPlans, OtherFormsKeepTheirCodeString) {
   const char* kForms[] = {"a+b+1", "(a)", "f(a)", "a*(b)", "1.5", "sqrt(a)", "KEY"};
   for (const char* form : kForms) EXPECT_FALSE(returnOf(form).returnPlan.ready) << form;

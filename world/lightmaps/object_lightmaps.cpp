@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "foundation/math/float_to_int.h"
 #include "foundation/math/matrix4.h"
 #include "foundation/text.h"
 #include "geometry/mesh/lightmap_charts.h"
@@ -37,7 +38,16 @@ constexpr float kPlantWindow = 20.0f;
 float dotOf(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 Vec3 sub(const Vec3& a, const Vec3& b) { return a.minus(b.x, b.y, b.z); }
 
-uint8_t lightmapColourByte(float v) { return static_cast<uint8_t>(static_cast<int32_t>(255.0f * (v > 1.0f ? 1.0f : v))); }
+// A light's colour, range or attenuation from a file can make a texel NaN or
+// infinite: those come out black (NaN, -Inf) or clamped (+Inf), as the
+// checked truncation gives them.
+uint8_t lightmapColourByte(float v) {
+  return static_cast<uint8_t>(truncateFloatToInt(255.0f * (v > 1.0f ? 1.0f : v)));
+}
+// A component of the texel's light direction, 128 +- 127 x d; sign -1 or 1.
+uint8_t lightmapDirectionByte(float sign, float d) {
+  return static_cast<uint8_t>(truncateFloatToInt(128.0f + sign * 127.0f * d));
+}
 
 struct SlotLight {
   Vec3 colour;
@@ -211,9 +221,9 @@ void World::computeObjectLightmaps(int32_t i) {
           out[3] = 255;
         }
         direction.normalize();
-        directions[t] = static_cast<uint8_t>(static_cast<int32_t>(128.0f - 127.0f * direction.x));
-        directions[t + 1] = static_cast<uint8_t>(static_cast<int32_t>(128.0f - 127.0f * direction.y));
-        directions[t + 2] = static_cast<uint8_t>(static_cast<int32_t>(128.0f + 127.0f * direction.z));
+        directions[t] = lightmapDirectionByte(-1.0f, direction.x);
+        directions[t + 1] = lightmapDirectionByte(-1.0f, direction.y);
+        directions[t + 2] = lightmapDirectionByte(1.0f, direction.z);
         directions[t + 3] = 128;
       }
     }

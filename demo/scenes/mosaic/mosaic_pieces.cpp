@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "foundation/math/float_to_int.h"
 #include "geometry/mesh/mesh_object.h"
 #include "render/containers/vertex_buffer_container.h"
 #include "render/renderer.h"
@@ -32,10 +33,12 @@ float spanShare(float value, float low, float high) {
 }
 
 // A picture column or row for a texture coordinate, wrapped into 0..size - 1.
+// A NaN coordinate (from a damaged vertex) gives column 0, one beyond the int
+// range the wrap of its limit; the wrap takes the remainder first, so no int
+// arithmetic can overflow.
 int32_t pixelOf(float coordinate, int32_t size) {
-  int32_t p = static_cast<int32_t>(coordinate * static_cast<float>(size));
-  if (p < 0) p += (1 - p / size) * size;
-  return p % size;
+  const int32_t p = truncateFloatToInt(coordinate * static_cast<float>(size)) % size;
+  return p < 0 ? p + size : p;
 }
 
 }  // namespace

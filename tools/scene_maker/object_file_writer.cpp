@@ -146,7 +146,9 @@ void ObjectFileWriter::nodeTransform(const char* name, int32_t link, const NodeT
   text(name);
   u32(static_cast<uint32_t>(link));
   for (const NodeTransform& t : transforms) {
+    noteFirst(ObjectField::kNodePosition);
     vec3(t.position);
+    noteFirst(ObjectField::kNodeRotation);
     rotation(t.rotation);
     vec3(t.scale);
   }
@@ -164,7 +166,9 @@ void ObjectFileWriter::mesh(uint32_t key, uint32_t kind, const char* name, const
   u32(static_cast<uint32_t>(m->vertexCount));
   u32(static_cast<uint32_t>(m->faceCount));
   for (int32_t i = 0; i < m->vertexCount; ++i) {
+    noteFirst(ObjectField::kVertexPosition);
     vec3(m->vertices[i].position);
+    noteFirst(ObjectField::kVertexUv);
     f32(m->vertices[i].uv0.x);
     f32(m->vertices[i].uv0.y);
   }
@@ -262,6 +266,21 @@ void ObjectFileWriter::floatMorphFrames(uint32_t key, const char* objectText, co
 }
 
 void ObjectFileWriter::end() { tag("ENDF"); }
+
+void ObjectFileWriter::noteFirst(ObjectField field) {
+  size_t& place = firstFields[static_cast<size_t>(field)];
+  if (place == SIZE_MAX) place = stream.size();
+}
+
+bool ObjectFileWriter::overwriteFirst(ObjectField field, float value) {
+  const size_t place = firstFields[static_cast<size_t>(field)];
+  const size_t numbers = field == ObjectField::kVertexUv ? 2 : 3;
+  if (place == SIZE_MAX || place + 4 * numbers > stream.size()) return false;
+  uint32_t bits = 0;
+  std::memcpy(&bits, &value, 4);
+  for (size_t k = 0; k < 4 * numbers; ++k) stream[place + k] = static_cast<uint8_t>(bits >> (8 * (k % 4)));
+  return true;
+}
 
 std::vector<uint8_t> ObjectFileWriter::file(uint32_t split) const {
   std::vector<uint8_t> out(kMagic, kMagic + kMagicBytes);

@@ -3,6 +3,7 @@
 // the loader tests, the fuzz seeds, the benchmark and make_scene --object.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -28,10 +29,16 @@ struct ObjectMorphFrames {
   uint32_t vertexCount;
 };
 
+// The number fields of the first node and the first vertex a stream holds,
+// which the tests of damaged files overwrite with a bad value.
+enum class ObjectField : uint8_t { kNodePosition, kNodeRotation, kVertexPosition, kVertexUv, kCount };
+
 class ObjectFileWriter {
  public:
   // The chunk stream written so far.
   std::vector<uint8_t> stream;
+  // Where each field of ObjectField starts in the stream; SIZE_MAX until written.
+  size_t firstFields[static_cast<size_t>(ObjectField::kCount)] = {SIZE_MAX, SIZE_MAX, SIZE_MAX, SIZE_MAX};
 
   // Raw values, for chunks the helpers below do not cover.
   void tag(const char* fourLetters);
@@ -66,11 +73,21 @@ class ObjectFileWriter {
   void floatMorphFrames(uint32_t key, const char* objectText, const ObjectMorphFrames& frames);
   void end();
 
+  // Every number of the field as written first set to value: the three of a
+  // node's position, x, y and z of its first transform's rotation, the three
+  // of a vertex's position, its two texture coordinates. False when the
+  // stream holds no such field.
+  bool overwriteFirst(ObjectField field, float value);
+
   // The whole file: magic, the unused header words, the stream as two packed
   // blocks (the first holds the stream's first `split` bytes, at most all).
   // Empty when packing fails.
   std::vector<uint8_t> file(uint32_t split) const;
   bool save(const char* path, uint32_t split) const;
+
+ private:
+  // The field starts here unless the stream holds it already.
+  void noteFirst(ObjectField field);
 };
 
 // How the nodes of chainedNodesStream link: each to the next (the last to

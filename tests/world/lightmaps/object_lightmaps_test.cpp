@@ -1,5 +1,6 @@
 // Lightmaps of a world object: block sizes by chart area, the lightmap
 // coordinates mapped into the blocks, and what a texel no light reaches holds.
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -125,6 +126,42 @@ TEST_F(ObjectLightmapsTest, LightInTheChartsPlaneGivesDirectionWithoutColour) {
   EXPECT_NE(std::memcmp(inPlane.direction, up, 4), 0);
   EXPECT_LT(inPlane.direction[2], 255);
   EXPECT_GT(above.on, above.off);
+}
+
+// A sun direction that a scene file holds as NaN, an infinity or a number
+// whose square no float holds: the floor lit by the sun still gets its
+// texels, their bytes plain values rather than undefined conversions.
+TEST_F(ObjectLightmapsTest, SunDirectionOfNoNumberGivesPlainTexels) {
+  struct Case {
+    const char* what;
+    float value;
+    uint8_t direction[4];
+  };
+  const Case kCases[] = {
+      {"NaN", NAN, {0, 0, 0, 128}},
+      {"+Inf", INFINITY, {0, 0, 0, 128}},
+      {"-Inf", -INFINITY, {0, 0, 0, 128}},
+      {"1e30", 1e30f, {128, 128, 128, 128}},
+  };
+  for (const Case& c : kCases) {
+    emptyWorld(*w);
+    r->lightCount = 0;
+    w->createLightmapTextures();
+    w->sunDirection = Vec3(c.value, c.value, c.value);
+    w->sunSampling = 0;
+    WorldBuilder b = build();
+    const Vec3 points[4] = {Vec3(0, 0, 0), Vec3(6, 0, 0), Vec3(6, 0, 6), Vec3(0, 0, 6)};
+    const uint32_t corners[6] = {0, 1, 2, 0, 2, 3};
+    const int32_t i = b.addMesh(points, 4, corners, 2, kKindRoom);
+    MeshObject& o = *w->objects[i].mesh;
+    o.lightSlots[0] = kSunLight;
+    for (int s = 1; s < 6; ++s) o.lightSlots[s] = -1;
+    w->computeObjectLightmaps(i);
+    const uint8_t* const direction = r->lightmapBlocks.getAt(9)->payload.pixelCopy;
+    ASSERT_NE(direction, nullptr) << c.what;
+    EXPECT_EQ(std::memcmp(direction, c.direction, 4), 0)
+        << c.what << ": " << int{direction[0]} << " " << int{direction[1]} << " " << int{direction[2]};
+  }
 }
 
 TEST_F(ObjectLightmapsTest, BumpMappedObjectIsLeftAlone) {

@@ -20,12 +20,13 @@ inline int32_t truncateToInt(double value) {
 }
 
 // truncateToInt of a float, without the widening: no float lies strictly
-// between 2147483520 and 2^31, so the limits compare equally in float.
+// between 2147483520 and 2^31, so the limits compare equally in float. The
+// range test comes first: two comparisons on the path every value in range
+// takes (the lightmap bake converts each texel's channels).
 inline int32_t truncateFloatToInt(float value) {
+  if (value >= -2147483648.0f && value < 2147483648.0f) return static_cast<int32_t>(value);
   if (std::isnan(value)) return 0;
-  if (value >= 2147483648.0f) return INT_MAX;
-  if (value <= -2147483648.0f) return INT_MIN;
-  return static_cast<int32_t>(value);
+  return value > 0.0f ? INT_MAX : INT_MIN;
 }
 
 }  // namespace kro

@@ -42,6 +42,7 @@ class Bytes {
     constexpr uint8_t kSpecialCount = sizeof kSpecial / sizeof kSpecial[0];
     constexpr uint8_t kRawBits = 0xF8;
     constexpr int kLatticeZero = 136;
+    constexpr float kLatticeStep = 0.125f;
     const uint8_t b = next();
     if (b < kSpecialCount) return kSpecial[b];
     if (b >= kRawBits) {
@@ -50,7 +51,7 @@ class Bytes {
       std::memcpy(&f, &bits, 4);
       return f;
     }
-    return static_cast<float>(b - kLatticeZero) * 0.125f * scale;
+    return static_cast<float>(b - kLatticeZero) * kLatticeStep * scale;
   }
   uint32_t numberBits(float scale = 1.0f) {
     const float f = number(scale);
@@ -154,6 +155,9 @@ constexpr uint8_t kIndexedBit = 0x40, kWideBit = 0x80;
 constexpr uint32_t kMaxPrimitives = 96;
 constexpr uint32_t kMaxVertices = 3 * kMaxPrimitives;
 constexpr int kMaxLights = 2;
+constexpr int kLightTypeCount = 3;  // point, spot, directional
+// Rows set from c0 .. c15 on: past the programs' c0 .. c9, and a0 reaches further.
+constexpr uint8_t kConstantStarts = 16;
 constexpr uint8_t kMaxConstantsSet = 12;
 constexpr UINT kTargetWidth = 640, kTargetHeight = 480;
 // Texels of half alpha and blue, red across and green down.
@@ -204,13 +208,17 @@ const Fixtures& fixtures(IDirect3DDevice9* device) {
 
 // Identity, the perspective, sixteen numbers, or identity with a numbered
 // diagonal and translation.
+enum MatrixMode : uint8_t { kIdentityMatrix, kPerspectiveMatrix, kNumberedMatrix, kScaleMoveMatrix, kMatrixModeCount };
+
 D3DMATRIX readMatrix(Bytes& in) {
   D3DMATRIX m = kIdentity;
-  switch (in.next() % 4) {
-    case 0: break;
-    case 1: m = kPerspective; break;
-    case 2:
-      for (int i = 0; i < 16; ++i) m.m[i / 4][i % 4] = in.number();
+  switch (in.next() % kMatrixModeCount) {
+    case kIdentityMatrix: break;
+    case kPerspectiveMatrix: m = kPerspective; break;
+    case kNumberedMatrix:
+      for (auto& row : m.m) {
+        for (float& v : row) v = in.number();
+      }
       break;
     default:
       for (int i = 0; i < 3; ++i) m.m[i][i] = in.number();
@@ -220,14 +228,16 @@ D3DMATRIX readMatrix(Bytes& in) {
   return m;
 }
 
-// A position or size: a plain one, one at or past the target's edge, or 32 raw bits.
+// A position or size: byte 0 the plain one, then a few at or past the
+// target's edge, the byte itself, or (byte 255) 32 raw bits.
 DWORD readViewportValue(Bytes& in, DWORD plain) {
   static const DWORD kValues[] = {0, 1, 2, 7, 320, kTargetHeight, kTargetWidth, 0x7FFFFFFFu, 0xFFFFFFFFu};
   constexpr uint8_t kValueCount = sizeof kValues / sizeof kValues[0];
+  constexpr uint8_t kRawWord = 0xFF;
   const uint8_t b = in.next();
   if (b == 0) return plain;
   if (b <= kValueCount) return kValues[b - 1];
-  if (b == 0xFF) return in.word();
+  if (b == kRawWord) return in.word();
   return b;
 }
 
@@ -270,7 +280,7 @@ void setLightsAndMaterial(IDirect3DDevice9* device, Bytes& in) {
   const int lights = in.next() % (kMaxLights + 1);
   for (int i = 0; i < lights; ++i) {
     D3DLIGHT9 l{};
-    l.Type = static_cast<D3DLIGHTTYPE>(D3DLIGHT_POINT + in.next() % 3);
+    l.Type = static_cast<D3DLIGHTTYPE>(D3DLIGHT_POINT + in.next() % kLightTypeCount);
     l.Diffuse = readColor(in);
     l.Specular = readColor(in);
     l.Ambient = readColor(in);
@@ -298,7 +308,7 @@ void setLightsAndMaterial(IDirect3DDevice9* device, Bytes& in) {
 }
 
 void setConstants(IDirect3DDevice9* device, Bytes& in) {
-  const UINT start = in.next() % 16;
+  const UINT start = in.next() % kConstantStarts;
   const UINT count = in.next() % (kMaxConstantsSet + 1);
   float values[kMaxConstantsSet][4] = {};
   for (UINT r = 0; r < count; ++r) {
@@ -309,17 +319,21 @@ void setConstants(IDirect3DDevice9* device, Bytes& in) {
 
 // The texture on stage 0, modulated by the diffuse colour, with addressing
 // and filtering from the input; or no texture and the diffuse colour alone.
+// The byte: bit 0 the texture, then the U and V address modes, bit 7 linear filtering.
 void setTexture(IDirect3DDevice9* device, const Fixtures& f, Bytes& in) {
+  constexpr int kAddressModes = D3DTADDRESS_MIRRORONCE - D3DTADDRESS_WRAP + 1;
+  constexpr uint8_t kLinearBit = 0x80;
   const uint8_t b = in.next();
   const bool textured = (b & 1) != 0;
   device->SetTexture(0, textured ? f.texture : nullptr);
   const DWORD op = textured ? D3DTOP_MODULATE : D3DTOP_SELECTARG2;
   device->SetTextureStageState(0, D3DTSS_COLOROP, op);
   device->SetTextureStageState(0, D3DTSS_ALPHAOP, op);
-  device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP + (b >> 1) % 5);
-  device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP + (b >> 4) % 5);
-  device->SetSamplerState(0, D3DSAMP_MAGFILTER, (b & 0x80) ? D3DTEXF_LINEAR : D3DTEXF_POINT);
-  device->SetSamplerState(0, D3DSAMP_MINFILTER, (b & 0x80) ? D3DTEXF_LINEAR : D3DTEXF_POINT);
+  device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP + (b >> 1) % kAddressModes);
+  device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP + (b >> 4) % kAddressModes);
+  const DWORD filter = (b & kLinearBit) != 0 ? D3DTEXF_LINEAR : D3DTEXF_POINT;
+  device->SetSamplerState(0, D3DSAMP_MAGFILTER, filter);
+  device->SetSamplerState(0, D3DSAMP_MINFILTER, filter);
 }
 
 // Everything the previous input may have set, back to what a fresh device has.

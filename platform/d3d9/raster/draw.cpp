@@ -172,7 +172,20 @@ void binJob(void* arg, size_t index) {
   }
 }
 
+// floor(v + 0.5), the pixel a line position rounds to, held to [lo - 1, hi]:
+// every value that can land in [lo, hi) keeps its pixel, and whatever lies
+// beyond (an end that clipping's rounding left far off screen, an infinity,
+// NaN) becomes a pixel just outside, so the conversion to int is always defined.
+inline int heldPixel(float v, int lo, int hi) {
+  const float p = std::floor(v + 0.5f);
+  if (!(p >= static_cast<float>(lo))) return lo - 1;
+  return p <= static_cast<float>(hi) ? static_cast<int>(p) : hi;
+}
+
 // Steps along the major axis of each segment, one pixel per column or row.
+// Only the steps whose major coordinate lies inside the clip rectangle are
+// walked, so a line costs at most the rectangle's width or height whatever
+// its length.
 void drawLines(DrawWork& w, uint32_t type, uint32_t primitives) {
   DrawContext& ctx = w.ctx;
   const bool lastPixel = ctx.draw->renderStates[D3DRS_LASTPIXEL] != 0;
@@ -202,17 +215,21 @@ void drawLines(DrawWork& w, uint32_t type, uint32_t primitives) {
     prepareTrianglePlanes(ctx, t, planes);
     const bool xMajor = std::fabs(dx) >= std::fabs(dy);
     const float start = xMajor ? sa.x : sa.y, end = xMajor ? sb.x : sb.y;
-    const float step = end >= start ? 1.0f : -1.0f;
-    const int first = static_cast<int>(std::floor(start + 0.5f));
-    const int last = static_cast<int>(std::floor(end + 0.5f));
-    const int count = std::abs(last - first) + (lastPixel ? 1 : 0);
-    for (int i = 0; i < count; ++i) {
-      const int major = first + static_cast<int>(step) * i;
+    const int majorLo = xMajor ? ctx.clipX1 : ctx.clipY1, majorHi = xMajor ? ctx.clipX2 : ctx.clipY2;
+    const int minorLo = xMajor ? ctx.clipY1 : ctx.clipX1, minorHi = xMajor ? ctx.clipY2 : ctx.clipX2;
+    // The steps run from the first end's pixel towards the last end's, which
+    // only the last-pixel state draws; held ends keep every step inside.
+    const int first = heldPixel(start, majorLo, majorHi), last = heldPixel(end, majorLo, majorHi);
+    const int step = end >= start ? 1 : -1;
+    const int stop = lastPixel ? last + step : last;
+    const int from = step > 0 ? std::max(first, majorLo) : std::min(first, majorHi - 1);
+    const int to = step > 0 ? std::min(stop, majorHi) : std::max(stop, majorLo - 1);
+    for (int major = from; major != to && (major < to) == (step > 0); major += step) {
       const float tMajor = (static_cast<float>(major) - start) / (end - start);
       const float minor = (xMajor ? sa.y + dy * tMajor : sa.x + dx * tMajor);
-      const int m = static_cast<int>(std::floor(minor + 0.5f));
+      const int m = heldPixel(minor, minorLo, minorHi);
+      if (m < minorLo || m >= minorHi) continue;
       const int x = xMajor ? major : m, y = xMajor ? m : major;
-      if (x < ctx.clipX1 || x >= ctx.clipX2 || y < ctx.clipY1 || y >= ctx.clipY2) continue;
       shadeQuad(ctx, planes, x & ~1, y & ~1, 1u << ((x & 1) | ((y & 1) << 1)));
     }
   }

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Writes the seed corpus of the device_draw fuzz target
 (tests/fuzz/corpus/device_draw/). Each seed is the byte sequence the target
-reads, in its order: vertex format, program, lane width, primitive, counts,
-the three transforms, viewport, render states, lights and material,
-constants, texture, indices, vertices. Deterministic."""
+reads, in its order: vertex format, program, lane width and draw count,
+primitive, counts, the three transforms, viewport, render states, lights
+and material, constants, texture, indices, vertices. Deterministic."""
 import math
 import os
 import struct
@@ -54,8 +54,8 @@ def word(w):
     return list(struct.pack("<I", w))
 
 
-def header(fmt, program, primitive, primitives, vertices=None, narrow_lanes=False):
-    out = [fmt, program, 1 if narrow_lanes else 0, primitive, primitives - 1]
+def header(fmt, program, primitive, primitives, vertices=None, narrow_lanes=False, draws=1):
+    out = [fmt, program, (1 if narrow_lanes else 0) | (draws - 1) << 1, primitive, primitives - 1]
     return out + ([vertices - 1] if vertices is not None else [])
 
 
@@ -93,7 +93,7 @@ def seeds():
     plain_rest = states() + [0, 0] + constants(0, []) + [0]
     color = word(0xFF20C040)
     yield "screen_triangles", (
-        header(FMT_SCREEN, NO_PROGRAM, TRIANGLES, 2) + matrix(IDENTITY) * 3 + viewport() + plain_rest +
+        header(FMT_SCREEN, NO_PROGRAM, TRIANGLES, 2, draws=2) + matrix(IDENTITY) * 3 + viewport() + plain_rest +
         nums([40, 40], 40) + nums([0.5, 1]) + color + nums([600, 80], 40) + nums([0.5, 1]) + color +
         nums([80, 440], 40) + nums([0.5, 1]) + color + nums([600, 440], 40) + nums([0.25, 0.5]) + color +
         nums([320, 40], 40) + nums([0, 1]) + word(0x80FF0000) + nums([40, 440], 40) + nums([1, 1]) + color)
@@ -107,7 +107,7 @@ def seeds():
         lit += nums([x, y, 0, 0, 0, -1]) + word(0xFFFFFFFF) + word(0xFF404040) + nums([x / 4, y / 4])
     yield "perspective_lit_strip", lit
     # The transform program with its matrix in c0-c3, a fan with 32-bit indices and the texture.
-    fan = (header(FMT_DECL_COLOR, PROG_TRANSFORM, FAN | INDEXED | WIDE, 3, vertices=5) + matrix(IDENTITY) * 3 +
+    fan = (header(FMT_DECL_COLOR, PROG_TRANSFORM, FAN | INDEXED | WIDE, 3, vertices=5, narrow_lanes=True, draws=3) + matrix(IDENTITY) * 3 +
            viewport() + states((ZENABLE, [0]), (CULLMODE, [D3DCULL_NONE])) + [0, 0] +
            constants(0, [[0.5, 0, 0, 0], [0, 0.5, 0, 0], [0, 0, 1, 0], [0, 0, 0, 1]]) + [0x83] + [0, 1, 2, 3, 4])
     for x, y in [(0, 0), (-1, -1), (1, -1), (1, 1), (-1, 1)]:

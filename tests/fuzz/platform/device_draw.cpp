@@ -1,12 +1,12 @@
 // Fuzz target: the device's draw path with hostile stored values. The input
 // sets what a frame reads from the device (transforms, viewport, render
 // states, lights, a material, vertex shader constants, a vs.1.1 program from a
-// fixed table), then draws user-memory vertices of a format from a table as
-// one primitive batch and presents. Whatever the values, the draw finishes
+// fixed table), then draws user-memory vertices of a format from a table once
+// or a few times (small draws are drawn together in a batch) and presents. Whatever the values, the draw finishes
 // without undefined behaviour and in bounded time.
 //
 // Input, in order (missing bytes read 0): the vertex format, the program, the
-// lane width, the primitive byte, its count, the vertex count of an indexed
+// lane width and draw count, the primitive byte, its count, the vertex count of an indexed
 // draw; the three transforms; the viewport; render states; lights and
 // material; constants; the texture; indices; then the vertices.
 #include <cstddef>
@@ -165,6 +165,7 @@ constexpr int kTextureSize = 4;
 constexpr uint32_t kTexelBase = 0x80000080u;
 // The lane limits of the raster's SSE2 and AVX2 paths.
 constexpr int kNarrowLanes = 4, kWideLanes = 8;
+constexpr int kMaxDraws = 3;
 
 constexpr D3DMATRIX kIdentity = {{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}};
 // A perspective of 90 degrees over 4:3, near 1 and far 100.
@@ -390,7 +391,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const uint8_t programByte = in.next();
   if (programByte % (kProgramCount + 1) != 0) device->SetVertexShader(f.programs[programByte % (kProgramCount + 1) - 1]);
-  rasterSetLaneLimit((in.next() & 1) != 0 ? kNarrowLanes : kWideLanes);
+  const uint8_t laneByte = in.next();
+  rasterSetLaneLimit((laneByte & 1) != 0 ? kNarrowLanes : kWideLanes);
+  const int draws = 1 + (laneByte >> 1) % kMaxDraws;
   const uint8_t primitiveByte = in.next();
   const D3DPRIMITIVETYPE type = kPrimitiveTypes[(primitiveByte & ~(kIndexedBit | kWideBit)) % kPrimitiveTypeCount];
   const bool indexed = (primitiveByte & kIndexedBit) != 0;
@@ -417,14 +420,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const UINT stride = static_cast<UINT>(std::strlen(format.slots) * 4);
 
   if (device->BeginScene() == D3D_OK) {
-    if (!indexed) {
-      device->DrawPrimitiveUP(type, primitives, vertices.data(), stride);
-    } else if (wideIndices) {
-      device->DrawIndexedPrimitiveUP(type, 0, vertexCount, primitives, indices.data(), D3DFMT_INDEX32,
-                                     vertices.data(), stride);
-    } else {
-      device->DrawIndexedPrimitiveUP(type, 0, vertexCount, primitives, narrow.data(), D3DFMT_INDEX16,
-                                     vertices.data(), stride);
+    for (int d = 0; d < draws; ++d) {
+      if (!indexed) {
+        device->DrawPrimitiveUP(type, primitives, vertices.data(), stride);
+      } else if (wideIndices) {
+        device->DrawIndexedPrimitiveUP(type, 0, vertexCount, primitives, indices.data(), D3DFMT_INDEX32,
+                                       vertices.data(), stride);
+      } else {
+        device->DrawIndexedPrimitiveUP(type, 0, vertexCount, primitives, narrow.data(), D3DFMT_INDEX16,
+                                       vertices.data(), stride);
+      }
     }
     device->EndScene();
   }

@@ -134,6 +134,13 @@ def seeds():
     for x, y in [(10, 10), (630, 20), (320, 470), (10, 10)]:
         lines += nums([x, y], 40) + nums([0.5, 1]) + word(0xFFFFFF00) + word(0) + nums([0, 0])
     yield "screen_lines", lines
+    # Shorts: positions as they are, normals and texture coordinates scaled to [-1, 1] and [0, 1].
+    packed = (header(FMT_DECL_PACKED, NO_PROGRAM, TRIANGLES, 1) + matrix(SCALE_MOVE, [0.01, 0.01, 0.01, 0, 0, 0]) +
+              matrix(IDENTITY) * 2 + viewport() + states((LIGHTING, [0]), (CULLMODE, [D3DCULL_NONE])) + [0, 0] +
+              constants(0, []) + [1])
+    for x, y in [(-90, -90), (0, 90), (90, -90)]:
+        packed += list(struct.pack("<4h2H2h", x, y, 50, 1, 0x8000, 0xFFFF, 0, -32767))
+    yield "packed_declaration", packed
     points = header(FMT_XYZ_DIFFUSE, NO_PROGRAM, POINTS, 3) + matrix(IDENTITY) * 3 + viewport() + plain_rest
     for x in (-0.5, 0, 0.5):
         points += nums([x, x, 0.5]) + word(0xFFFFFFFF)

@@ -3,7 +3,8 @@
 (tests/fuzz/corpus/device_draw/). Each seed is the byte sequence the target
 reads, in its order: vertex format, program, lane width and draw count,
 primitive, counts, the three transforms, viewport, render states, lights
-and material, constants, texture, indices, vertices. Deterministic."""
+and material, constants, texture, indices, vertices. Deterministic. Inputs
+the fuzzer found are kept beside these seeds under names of their own."""
 import math
 import os
 import struct

@@ -3,7 +3,8 @@
 (tests/fuzz/corpus/device_draw/). Each seed is the byte sequence the target
 reads, in its order: vertex format, program, lane width and draw count,
 primitive, counts, the three transforms, viewport, render states, lights
-and material, constants, texture, indices, vertices. Deterministic. Inputs
+and material, constants, texture, indices, vertices, stage and sampler
+states. Deterministic. Inputs
 the fuzzer found are kept beside these seeds under names of their own."""
 import math
 import os
@@ -30,6 +31,9 @@ LIGHTING, CULLMODE, ZENABLE, FILLMODE, LASTPIXEL, ALPHABLEND = 0, 1, 2, 5, 7, 8
 DEPTHBIAS, SLOPEBIAS, FOGENABLE, FOGSTART, FOGEND, SPECULAR, TWEEN_FACTOR, VERTEXBLEND = 15, 16, 17, 20, 21, 24, 30, 29
 D3DCULL_NONE, D3DVBF_TWEENING = 1, 255
 LIGHT_POINT, LIGHT_SPOT, LIGHT_DIRECTIONAL = 0, 1, 2
+# kStageStates positions, and the operations they take.
+STAGE0_OP, STAGE1_OP, BUMP00, BUMP11, LOD_BIAS0, MIPFILTER0 = 0, 1, 6, 9, 14, 13
+D3DTOP_MODULATE, D3DTOP_BUMPENVMAP, D3DTEXF_LINEAR = 4, 22, 2
 
 
 def same(a, b):
@@ -142,6 +146,15 @@ def seeds():
     for x, y in [(-90, -90), (0, 90), (90, -90)]:
         packed += list(struct.pack("<4h2H2h", x, y, 50, 1, 0x8000, 0xFFFF, 0, -32767))
     yield "packed_declaration", packed
+    # Stage 0 bump-maps stage 1's coordinates through a matrix of 1e30 and
+    # infinity; the linear mip filter under a bias of 3e9.
+    bump = (header(FMT_SCREEN_TEXTURED, NO_PROGRAM, TRIANGLES, 1) + matrix(IDENTITY) * 3 + viewport() + states() +
+            [0, 0] + constants(0, []) + [0x81])
+    for x, y, u, v in [(20, 20, 0, 0), (620, 20, 8, 0), (20, 460, 0, 8)]:
+        bump += nums([x, y], 40) + nums([0.5, 1]) + word(0xFFFFFFFF) + word(0) + nums([u, v])
+    bump += [6, STAGE0_OP, D3DTOP_BUMPENVMAP, STAGE1_OP, D3DTOP_MODULATE, BUMP00] + num(1e30) + [BUMP11] + num(INF)
+    bump += [MIPFILTER0, D3DTEXF_LINEAR, LOD_BIAS0] + num(3e9)
+    yield "bump_and_lod", bump
     points = header(FMT_XYZ_DIFFUSE, NO_PROGRAM, POINTS, 3) + matrix(IDENTITY) * 3 + viewport() + plain_rest
     for x in (-0.5, 0, 0.5):
         points += nums([x, x, 0.5]) + word(0xFFFFFFFF)

@@ -1,14 +1,17 @@
 // Fuzz target: the device's draw path with hostile stored values. The input
 // sets what a frame reads from the device (transforms, viewport, render
 // states, lights, a material, vertex shader constants, a vs.1.1 program from a
-// fixed table), then draws user-memory vertices of a format from a table once
-// or a few times (small draws are drawn together in a batch) and presents. Whatever the values, the draw finishes
+// fixed table, texture-stage and sampler states), then draws user-memory
+// vertices of a format from a table once or a few times (small draws are drawn
+// together in a batch) and presents. Whatever the values, the draw finishes
 // without undefined behaviour and in bounded time.
 //
 // Input, in order (missing bytes read 0): the vertex format, the program, the
-// lane width and draw count, the primitive byte, its count, the vertex count of an indexed
-// draw; the three transforms; the viewport; render states; lights and
-// material; constants; the texture; indices; then the vertices.
+// lane width and draw count, the primitive byte, its count, the vertex count
+// of an indexed draw; the three transforms; the viewport; render states;
+// lights and material; constants; the texture; indices; the vertices; then
+// stage and sampler states, last so that inputs without them keep their
+// meaning.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -146,6 +149,30 @@ constexpr StateChoice kStates[] = {
 constexpr int kStateCount = sizeof kStates / sizeof kStates[0];
 constexpr int kMaxStatesSet = 8;
 
+// Texture-stage and sampler states of the first two stages (the texture is on
+// both when it is on), with the value read as for render states.
+enum StageTable : uint8_t { kStageState, kSamplerState };
+struct StageChoice {
+  StageTable table;
+  DWORD stage;
+  DWORD state;
+  StateValue value;
+};
+constexpr StageChoice kStageStates[] = {
+    {kStageState, 0, D3DTSS_COLOROP, kByte},         {kStageState, 1, D3DTSS_COLOROP, kByte},
+    {kStageState, 0, D3DTSS_COLORARG1, kByte},       {kStageState, 1, D3DTSS_COLORARG2, kByte},
+    {kStageState, 0, D3DTSS_ALPHAOP, kByte},         {kStageState, 0, D3DTSS_RESULTARG, kByte},
+    {kStageState, 0, D3DTSS_BUMPENVMAT00, kNumber},  {kStageState, 0, D3DTSS_BUMPENVMAT01, kNumber},
+    {kStageState, 0, D3DTSS_BUMPENVMAT10, kNumber},  {kStageState, 0, D3DTSS_BUMPENVMAT11, kNumber},
+    {kStageState, 0, D3DTSS_BUMPENVLSCALE, kNumber}, {kStageState, 0, D3DTSS_BUMPENVLOFFSET, kNumber},
+    {kStageState, 1, D3DTSS_TEXCOORDINDEX, kByte},   {kSamplerState, 0, D3DSAMP_MIPFILTER, kByte},
+    {kSamplerState, 0, D3DSAMP_MIPMAPLODBIAS, kNumber}, {kSamplerState, 0, D3DSAMP_MAXMIPLEVEL, kByte},
+    {kSamplerState, 1, D3DSAMP_MIPMAPLODBIAS, kNumber}, {kSamplerState, 1, D3DSAMP_BORDERCOLOR, kWord},
+};
+constexpr int kStageStateCount = sizeof kStageStates / sizeof kStageStates[0];
+constexpr int kMaxStageStatesSet = 6;
+constexpr DWORD kStagesSet = 2;
+
 constexpr D3DPRIMITIVETYPE kPrimitiveTypes[] = {D3DPT_POINTLIST,     D3DPT_LINELIST,     D3DPT_LINESTRIP,
                                                 D3DPT_TRIANGLELIST, D3DPT_TRIANGLESTRIP, D3DPT_TRIANGLEFAN};
 constexpr int kPrimitiveTypeCount = sizeof kPrimitiveTypes / sizeof kPrimitiveTypes[0];
@@ -160,9 +187,12 @@ constexpr int kLightTypeCount = 3;  // point, spot, directional
 constexpr uint8_t kConstantStarts = 16;
 constexpr uint8_t kMaxConstantsSet = 12;
 constexpr UINT kTargetWidth = 640, kTargetHeight = 480;
-// Texels of half alpha and blue, red across and green down.
+// A 4 x 4 texture with its two smaller levels; texels of half alpha and
+// blue, red across and green down.
 constexpr int kTextureSize = 4;
+constexpr UINT kAllLevels = 0;
 constexpr uint32_t kTexelBase = 0x80000080u;
+constexpr int kRedShift = 22, kGreenShift = 14;
 // The lane limits of the raster's SSE2 and AVX2 paths.
 constexpr int kNarrowLanes = 4, kWideLanes = 8;
 constexpr int kMaxDraws = 3;
@@ -177,6 +207,8 @@ struct Fixtures {
   IDirect3DVertexDeclaration9* declarations[kDeclarationCount] = {};
   IDirect3DTexture9* texture = nullptr;
   uint32_t defaultStates[kRenderStateCount] = {};
+  uint32_t defaultStageStates[kStagesSet][kTextureStageStateCount] = {};
+  uint32_t defaultSamplerStates[kSamplerStateCount] = {};
 };
 
 const Fixtures& fixtures(IDirect3DDevice9* device) {
@@ -190,16 +222,25 @@ const Fixtures& fixtures(IDirect3DDevice9* device) {
       code->Release();
     }
     for (int i = 0; i < kDeclarationCount; ++i) device->CreateVertexDeclaration(kDeclarations[i], &f->declarations[i]);
-    device->CreateTexture(kTextureSize, kTextureSize, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &f->texture, nullptr);
-    D3DLOCKED_RECT rect{};
-    if (f->texture != nullptr && f->texture->LockRect(0, &rect, nullptr, 0) == D3D_OK) {
-      for (int y = 0; y < kTextureSize; ++y) {
+    device->CreateTexture(kTextureSize, kTextureSize, kAllLevels, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &f->texture,
+                          nullptr);
+    for (UINT level = 0; f->texture != nullptr && level < f->texture->GetLevelCount(); ++level) {
+      D3DLOCKED_RECT rect{};
+      if (f->texture->LockRect(level, &rect, nullptr, 0) != D3D_OK) continue;
+      const int size = kTextureSize >> level;
+      for (int y = 0; y < size; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(rect.pBits) + y * rect.Pitch);
-        for (int x = 0; x < kTextureSize; ++x) row[x] = kTexelBase | static_cast<uint32_t>(x) << 22 | static_cast<uint32_t>(y) << 14;
+        for (int x = 0; x < size; ++x) {
+          row[x] = kTexelBase | static_cast<uint32_t>(x) << (kRedShift + level) | static_cast<uint32_t>(y) << (kGreenShift + level);
+        }
       }
-      f->texture->UnlockRect(0);
+      f->texture->UnlockRect(level);
     }
     writeDefaultRenderStates(f->defaultStates, true);
+    for (DWORD stage = 0; stage < kStagesSet; ++stage) {
+      writeDefaultStageStates(f->defaultStageStates[stage], static_cast<int>(stage));
+    }
+    writeDefaultSamplerStates(f->defaultSamplerStates);
     // One raster thread: the fuzz targets run side by side, one per core.
     rasterSetThreadCount(1);
     return f;
@@ -253,17 +294,19 @@ void setViewport(IDirect3DDevice9* device, Bytes& in) {
   device->SetViewport(&vp);
 }
 
+DWORD readStateValue(Bytes& in, StateValue kind) {
+  switch (kind) {
+    case kByte: return in.next();
+    case kNumber: return in.numberBits();
+    default: return in.word();
+  }
+}
+
 void setRenderStates(IDirect3DDevice9* device, Bytes& in) {
   const int count = in.next() % (kMaxStatesSet + 1);
   for (int i = 0; i < count; ++i) {
     const StateChoice& c = kStates[in.next() % kStateCount];
-    DWORD value = 0;
-    switch (c.value) {
-      case kByte: value = in.next(); break;
-      case kNumber: value = in.numberBits(); break;
-      case kWord: value = in.word(); break;
-    }
-    device->SetRenderState(c.state, value);
+    device->SetRenderState(c.state, readStateValue(in, c.value));
   }
 }
 
@@ -318,15 +361,16 @@ void setConstants(IDirect3DDevice9* device, Bytes& in) {
   if (count > 0) device->SetVertexShaderConstantF(start, &values[0][0], count);
 }
 
-// The texture on stage 0, modulated by the diffuse colour, with addressing
-// and filtering from the input; or no texture and the diffuse colour alone.
-// The byte: bit 0 the texture, then the U and V address modes, bit 7 linear filtering.
+// The texture on stages 0 and 1, stage 0 modulating it by the diffuse colour,
+// with stage 0's addressing and filtering from the input; or no texture and
+// the diffuse colour alone. The byte: bit 0 the texture, then the U and V
+// address modes, bit 7 linear filtering.
 void setTexture(IDirect3DDevice9* device, const Fixtures& f, Bytes& in) {
   constexpr int kAddressModes = D3DTADDRESS_MIRRORONCE - D3DTADDRESS_WRAP + 1;
   constexpr uint8_t kLinearBit = 0x80;
   const uint8_t b = in.next();
   const bool textured = (b & 1) != 0;
-  device->SetTexture(0, textured ? f.texture : nullptr);
+  for (DWORD stage = 0; stage < kStagesSet; ++stage) device->SetTexture(stage, textured ? f.texture : nullptr);
   const DWORD op = textured ? D3DTOP_MODULATE : D3DTOP_SELECTARG2;
   device->SetTextureStageState(0, D3DTSS_COLOROP, op);
   device->SetTextureStageState(0, D3DTSS_ALPHAOP, op);
@@ -337,12 +381,33 @@ void setTexture(IDirect3DDevice9* device, const Fixtures& f, Bytes& in) {
   device->SetSamplerState(0, D3DSAMP_MINFILTER, filter);
 }
 
+void setStageStates(IDirect3DDevice9* device, Bytes& in) {
+  const int count = in.next() % (kMaxStageStatesSet + 1);
+  for (int i = 0; i < count; ++i) {
+    const StageChoice& c = kStageStates[in.next() % kStageStateCount];
+    const DWORD value = readStateValue(in, c.value);
+    if (c.table == kStageState) {
+      device->SetTextureStageState(c.stage, static_cast<D3DTEXTURESTAGESTATETYPE>(c.state), value);
+    } else {
+      device->SetSamplerState(c.stage, static_cast<D3DSAMPLERSTATETYPE>(c.state), value);
+    }
+  }
+}
+
 // Everything the previous input may have set, back to what a fresh device has.
 void resetDevice(IDirect3DDevice9* device, const Fixtures& f) {
   for (const StateChoice& c : kStates) device->SetRenderState(c.state, f.defaultStates[c.state]);
+  for (const StageChoice& c : kStageStates) {
+    if (c.table == kStageState) {
+      device->SetTextureStageState(c.stage, static_cast<D3DTEXTURESTAGESTATETYPE>(c.state),
+                                   f.defaultStageStates[c.stage][c.state]);
+    } else {
+      device->SetSamplerState(c.stage, static_cast<D3DSAMPLERSTATETYPE>(c.state), f.defaultSamplerStates[c.state]);
+    }
+  }
   device->SetVertexShader(nullptr);
   device->SetVertexDeclaration(nullptr);
-  device->SetTexture(0, nullptr);
+  for (DWORD stage = 0; stage < kStagesSet; ++stage) device->SetTexture(stage, nullptr);
   for (int i = 0; i < kMaxLights; ++i) device->LightEnable(static_cast<DWORD>(i), FALSE);
   const D3DMATERIAL9 plain{};
   device->SetMaterial(&plain);
@@ -418,6 +483,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> vertices;
   readVertices(in, format.slots, vertices, vertexCount);
   const UINT stride = static_cast<UINT>(std::strlen(format.slots) * 4);
+  setStageStates(device, in);
 
   if (device->BeginScene() == D3D_OK) {
     for (int d = 0; d < draws; ++d) {

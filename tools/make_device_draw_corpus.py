@@ -26,6 +26,8 @@ NO_PROGRAM, PROG_TRANSFORM, PROG_RELATIVE, PROG_SCALAR, PROG_CLIP = 0, 1, 2, 3, 
 POINTS, LINES, LINE_STRIP, TRIANGLES, STRIP, FAN = 0, 1, 2, 3, 4, 5
 INDEXED, WIDE = 0x40, 0x80
 IDENTITY, PERSPECTIVE, FULL, SCALE_MOVE = 0, 1, 2, 3
+# The scale of screen coordinates; the plain viewport is the 64 x 48 corner.
+SCREEN = 40
 # kStates positions.
 LIGHTING, CULLMODE, ZENABLE, FILLMODE, LASTPIXEL, ALPHABLEND = 0, 1, 2, 5, 7, 8
 DEPTHBIAS, SLOPEBIAS, FOGENABLE, FOGSTART, FOGEND, SPECULAR, TWEEN_FACTOR, VERTEXBLEND = 15, 16, 17, 20, 21, 24, 30, 29
@@ -41,7 +43,7 @@ def same(a, b):
 
 
 def num(x, scale=1.0):
-    """The bytes that make the target read x (the screen lattice when scale is 40)."""
+    """The bytes that make the target read x (on the screen lattice of 5 pixels when scale is SCREEN)."""
     for i, s in enumerate(SPECIAL):
         if same(x, s):
             return [i]
@@ -99,9 +101,9 @@ def seeds():
     color = word(0xFF20C040)
     yield "screen_triangles", (
         header(FMT_SCREEN, NO_PROGRAM, TRIANGLES, 2, draws=2) + matrix(IDENTITY) * 3 + viewport() + plain_rest +
-        nums([40, 40], 40) + nums([0.5, 1]) + color + nums([600, 80], 40) + nums([0.5, 1]) + color +
-        nums([80, 440], 40) + nums([0.5, 1]) + color + nums([600, 440], 40) + nums([0.25, 0.5]) + color +
-        nums([320, 40], 40) + nums([0, 1]) + word(0x80FF0000) + nums([40, 440], 40) + nums([1, 1]) + color)
+        nums([5, 5], SCREEN) + nums([0.5, 1]) + color + nums([60, 10], SCREEN) + nums([0.5, 1]) + color +
+        nums([10, 45], SCREEN) + nums([0.5, 1]) + color + nums([60, 45], SCREEN) + nums([0.25, 0.5]) + color +
+        nums([30, 5], SCREEN) + nums([0, 1]) + word(0x80FF0000) + nums([5, 45], SCREEN) + nums([1, 1]) + color)
     # A lit strip seen through the perspective, 16-bit indices.
     lit = (header(FMT_LIT, NO_PROGRAM, STRIP | INDEXED, 2, vertices=4) + matrix(SCALE_MOVE, [1, 1, 1, 0, 0, 5]) +
            matrix(IDENTITY) + matrix(PERSPECTIVE) + viewport() +
@@ -136,8 +138,8 @@ def seeds():
     # Lines and points on the screen, the last pixel drawn.
     lines = (header(FMT_SCREEN_TEXTURED, NO_PROGRAM, LINE_STRIP, 3) + matrix(IDENTITY) * 3 + viewport() +
              states((LASTPIXEL, [1])) + [0, 0] + constants(0, []) + [0])
-    for x, y in [(10, 10), (630, 20), (320, 470), (10, 10)]:
-        lines += nums([x, y], 40) + nums([0.5, 1]) + word(0xFFFFFF00) + word(0) + nums([0, 0])
+    for x, y in [(5, 5), (120, 10), (30, 45), (5, 5)]:
+        lines += nums([x, y], SCREEN) + nums([0.5, 1]) + word(0xFFFFFF00) + word(0) + nums([0, 0])
     yield "screen_lines", lines
     # Shorts: positions as they are, normals and texture coordinates scaled to [-1, 1] and [0, 1].
     packed = (header(FMT_DECL_PACKED, NO_PROGRAM, TRIANGLES, 1) + matrix(SCALE_MOVE, [0.01, 0.01, 0.01, 0, 0, 0]) +
@@ -150,8 +152,8 @@ def seeds():
     # infinity; the linear mip filter under a bias of 3e9.
     bump = (header(FMT_SCREEN_TEXTURED, NO_PROGRAM, TRIANGLES, 1) + matrix(IDENTITY) * 3 + viewport() + states() +
             [0, 0] + constants(0, []) + [0x81])
-    for x, y, u, v in [(20, 20, 0, 0), (620, 20, 8, 0), (20, 460, 0, 8)]:
-        bump += nums([x, y], 40) + nums([0.5, 1]) + word(0xFFFFFFFF) + word(0) + nums([u, v])
+    for x, y, u, v in [(0, 0, 0, 0), (60, 0, 8, 0), (0, 45, 0, 8)]:
+        bump += nums([x, y], SCREEN) + nums([0.5, 1]) + word(0xFFFFFFFF) + word(0) + nums([u, v])
     bump += [6, STAGE0_OP, D3DTOP_BUMPENVMAP, STAGE1_OP, D3DTOP_MODULATE, BUMP00] + num(1e30) + [BUMP11] + num(INF)
     bump += [MIPFILTER0, D3DTEXF_LINEAR, LOD_BIAS0] + num(3e9)
     yield "bump_and_lod", bump

@@ -187,6 +187,10 @@ constexpr int kLightTypeCount = 3;  // point, spot, directional
 constexpr uint8_t kConstantStarts = 16;
 constexpr uint8_t kMaxConstantsSet = 12;
 constexpr UINT kTargetWidth = 640, kTargetHeight = 480;
+// The plain viewport is a corner of the target: pixel work, not the draw's
+// set-up, would otherwise take most of each input's time. The whole target is
+// one of the sizes the input may choose.
+constexpr UINT kPlainWidth = 64, kPlainHeight = 48;
 // A 4 x 4 texture with its two smaller levels; texels of half alpha and
 // blue, red across and green down.
 constexpr int kTextureSize = 4;
@@ -287,8 +291,8 @@ void setViewport(IDirect3DDevice9* device, Bytes& in) {
   D3DVIEWPORT9 vp{};
   vp.X = readViewportValue(in, 0);
   vp.Y = readViewportValue(in, 0);
-  vp.Width = readViewportValue(in, kTargetWidth);
-  vp.Height = readViewportValue(in, kTargetHeight);
+  vp.Width = readViewportValue(in, kPlainWidth);
+  vp.Height = readViewportValue(in, kPlainHeight);
   vp.MinZ = in.number();
   vp.MaxZ = in.number();
   device->SetViewport(&vp);

@@ -70,7 +70,7 @@ class Bytes {
 };
 
 // A vertex as 4-byte slots: 's' a screen coordinate (lattice in pixels), 'f'
-// a float, 'c' four raw bytes (a colour, packed shorts or halves).
+// a float, 'c' four raw bytes (a colour or packed shorts).
 struct VertexFormat {
   DWORD fvf;        // 0: the declaration below
   int declaration;  // index into kDeclarations, or -1
@@ -415,6 +415,8 @@ void resetDevice(IDirect3DDevice9* device, const Fixtures& f) {
   for (int i = 0; i < kMaxLights; ++i) device->LightEnable(static_cast<DWORD>(i), FALSE);
   const D3DMATERIAL9 plain{};
   device->SetMaterial(&plain);
+  static const float kZeroConstants[kConstantStarts + kMaxConstantsSet][4] = {};
+  device->SetVertexShaderConstantF(0, &kZeroConstants[0][0], kConstantStarts + kMaxConstantsSet);
   const D3DVIEWPORT9 full{0, 0, kTargetWidth, kTargetHeight, 0.0f, 1.0f};
   device->SetViewport(&full);
   device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0);

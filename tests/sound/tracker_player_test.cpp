@@ -210,6 +210,25 @@ TEST_P(TrackerVolumeLimit, HoldsWithinTheVolumesRange) {
   }
 }
 
+// Whatever another writer leaves in the master volume mixes as a volume
+// within 0..1: NaN and values below 0 silence, values above 1 play at full.
+TEST_P(TrackerVolumeLimit, AnyMasterVolumeMixesWithinTheRange) {
+  struct Case {
+    float master;
+    Mix mix;
+  };
+  const Case cases[] = {
+      {kNan, Mix::kSilent},  {-kInf, Mix::kSilent}, {-1e30f, Mix::kSilent}, {-3e9f, Mix::kSilent},
+      {-1.0f, Mix::kSilent}, {kInf, Mix::kFull},    {1e30f, Mix::kFull},     {3e9f, Mix::kFull},
+      {2.0f, Mix::kFull},    {0.5f, Mix::kHalf},
+  };
+  play(GetParam().bytes());
+  for (const Case& c : cases) {
+    musicVolume = c.master;
+    EXPECT_EQ(tickFrameOff(c.mix), -1) << c.master;
+  }
+}
+
 // MOD: 100 x 128 = 12800 at level 63 and trunc(63 x 0.5) = 31 of 64 gives
 // 12600 and 6200, half to each side. XM: trunc(20000 x 63/64) = 19687 and
 // trunc(20000 x 63/128) = 9843, the odd unit to the right.

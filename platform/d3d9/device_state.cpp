@@ -1,5 +1,6 @@
 // The device's states and bindings: defaults, setters and getters.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/d3d9/default_states.h"
@@ -93,9 +94,11 @@ void IDirect3DDevice9::unbindAll() {
 HRESULT IDirect3DDevice9::SetViewport(const D3DVIEWPORT9* viewport) {
   if (viewport == nullptr) return D3DERR_INVALIDCALL;
   const D3DSURFACE_DESC& target = state.renderTarget->desc;
-  if (viewport->Width == 0 || viewport->Height == 0 || viewport->X + viewport->Width > target.Width ||
-      viewport->Y + viewport->Height > target.Height || viewport->MinZ < 0.0f || viewport->MaxZ > 1.0f ||
-      viewport->MinZ > viewport->MaxZ) {
+  // The sums in 64 bits: a position near 2^32 must not wrap back inside the target.
+  if (viewport->Width == 0 || viewport->Height == 0 ||
+      static_cast<uint64_t>(viewport->X) + viewport->Width > target.Width ||
+      static_cast<uint64_t>(viewport->Y) + viewport->Height > target.Height || viewport->MinZ < 0.0f ||
+      viewport->MaxZ > 1.0f || viewport->MinZ > viewport->MaxZ) {
     return D3DERR_INVALIDCALL;
   }
   if (storeChanged(state.viewport, *viewport)) staleDrawState |= kStaleTargets;

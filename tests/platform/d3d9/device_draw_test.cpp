@@ -195,6 +195,30 @@ TEST_F(DeviceDrawTest, StatesLightsAndTransformsAreKept) {
   EXPECT_EQ(device->SetViewport(&viewport), D3DERR_INVALIDCALL);
 }
 
+// A viewport must lie inside the 1024 x 768 target, however near 2^32 its
+// position lies; a refused one leaves the one in force.
+TEST_F(DeviceDrawTest, ViewportsReachingPastTheTargetAreRefused) {
+  const D3DVIEWPORT9 kept{10, 20, 100, 50, 0.0f, 1.0f};
+  ASSERT_EQ(device->SetViewport(&kept), D3D_OK);
+  const struct Case {
+    const char* name;
+    D3DVIEWPORT9 viewport;
+  } kCases[] = {
+      {"too wide", {0, 0, 2000, 50, 0.0f, 1.0f}},
+      {"x wrapping past 2^32", {0xFFFFFFFFu, 0, 2, 50, 0.0f, 1.0f}},
+      {"y wrapping past 2^32", {0, 0xFFFFFFF0u, 100, 0x20, 0.0f, 1.0f}},
+      {"width wrapping past 2^32", {1, 0, 0xFFFFFFFFu, 50, 0.0f, 1.0f}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(device->SetViewport(&c.viewport), D3DERR_INVALIDCALL);
+    D3DVIEWPORT9 now{};
+    device->GetViewport(&now);
+    EXPECT_EQ(now.X, kept.X);
+    EXPECT_EQ(now.Width, kept.Width);
+  }
+}
+
 TEST_F(DeviceDrawTest, ClearWritesTargetDepthAndStencilInsideTheViewport) {
   D3DVIEWPORT9 viewport{10, 20, 100, 50, 0.0f, 1.0f};
   device->SetViewport(&viewport);

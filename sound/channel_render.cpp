@@ -30,11 +30,17 @@ struct Run {
   double end = 0.0;  // the run holds while the position is below this
 };
 
+// The conversion a lane makes: truncation, and INT_MIN beyond the int range
+// and for NaN. The replay's voices stay far inside the range; a voice beyond
+// it still gives defined frames, the ones a run gives.
+int32_t laneTruncate(float value) { return _mm_cvttss_si32(_mm_set_ss(value)); }
+
 void writeFrame(float value, const ChannelVoice& voice, int16_t* out) {
-  const int32_t v = static_cast<int32_t>(value * voice.volume);
-  const int32_t left = static_cast<int32_t>(static_cast<float>(v) * voice.pan);
+  const int32_t v = laneTruncate(value * voice.volume);
+  const int32_t left = laneTruncate(static_cast<float>(v) * voice.pan);
   out[0] = static_cast<int16_t>(left);
-  out[1] = static_cast<int16_t>(v - left);
+  // Wrapping like the lanes' subtraction: only the low 16 bits are kept.
+  out[1] = static_cast<int16_t>(static_cast<uint32_t>(v) - static_cast<uint32_t>(left));
 }
 
 // The read index of sample position index i on this walk.

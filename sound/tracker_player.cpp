@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -214,7 +215,10 @@ bool musicPlayerRunning() { return trackerPlayer.running.load() != 0; }
 void setMusicFadeMode(int32_t mode) { trackerPlayer.fadeMode = mode; }
 
 void setMusicVolumeLimit(float limit) {
-  trackerPlayer.volumeLimit = limit;
+  // Held within the volume's range, so the fades hand the mixer a master
+  // factor in 0..1 whatever a script passes. NaN, which never lowered the
+  // volume, stays no limit.
+  trackerPlayer.volumeLimit = std::isnan(limit) ? 1.0f : std::clamp(limit, 0.0f, 1.0f);
   trackerPlayer.fadeMode = 5;
 }
 

@@ -30,7 +30,8 @@ const int16_t* renderMusic(int32_t frames);
 // 1 fade down and 2 up by 0.1 a tick, 3 silence and 4 full at once, 5 none
 // (the limit alone); -1 none.
 void setMusicFadeMode(int32_t mode);
-// The volume never exceeds the limit; sets fade mode 5.
+// The volume never exceeds the limit, which is held within 0..1 (NaN: no
+// limit); sets fade mode 5.
 void setMusicVolumeLimit(float limit);
 // The module to switch to at the next tick; an index not loaded is ignored.
 void selectModule(int32_t index);

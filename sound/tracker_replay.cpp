@@ -327,6 +327,14 @@ int32_t tickEffects(const TrackerReplay& r, TrackerModule& module, const Format&
   return tremolo;
 }
 
+// The master factor within 0..1 whatever wrote it, NaN silencing: so the MOD
+// level stays within 0..63 and an XM volume below 1024 (the envelope's top
+// level is 65535/64), which keeps a channel's frames far inside the int range.
+float masterFactor() {
+  const float master = musicVolume.load(std::memory_order_relaxed);
+  return master > 0.0f ? std::min(master, 1.0f) : 0.0f;
+}
+
 float shapePan(float p) {
   return p < 0.5f ? 0.5f - 0.5f * std::sqrt(2.0f * (0.5f - p)) : 0.5f + 0.5f * std::sqrt(2.0f * (p - 0.5f));
 }
@@ -336,7 +344,7 @@ float shapePan(float p) {
 bool voiceOf(const TrackerReplay& r, const TrackerModule& module, const Format& format, int32_t c,
              const TrackerChannel& ch, const TrackerSample& sample, int32_t tremolo, ChannelVoice& voice) {
   if (ch.outputPeriod <= 0) return false;
-  const float master = musicVolume.load(std::memory_order_relaxed);
+  const float master = masterFactor();
   const int32_t level = clampInt(ch.volume + tremolo, 0, 63);
   double frequency = 0.0;
   if (!format.xm) {

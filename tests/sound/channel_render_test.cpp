@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace kro {
@@ -133,6 +134,27 @@ TEST(ChannelRender, RunsMatchThePerFrameRules) {
           }
         }
   }
+}
+
+// A voice no replay makes (a NaN, infinite or huge volume, a pan outside
+// 0..1) renders defined frames, the same on the runs and on the frames where a
+// run stops: a constant sample gives one frame throughout.
+TEST(ChannelRender, AVoiceBeyondTheIntRangeGivesOneFrameOnBothPaths) {
+  TrackerSample sample = makeSample(Kind::kXmForward, 64, 0, 64);
+  std::fill(sample.data.begin(), sample.data.end(), int16_t{20000});
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float volumes[] = {nan, inf, -inf, 1e30f, -1e30f, 3e9f, -3e9f, 2e5f};
+  const float pans[] = {0.5f, 0.3f, -0.5f, 2.0f, nan};
+  std::vector<int16_t> out(2 * 882);
+  for (const float volume : volumes)
+    for (const float pan : pans) {
+      const ChannelVoice voice{volume, pan, 0.37};
+      double position = 0.0;
+      ASSERT_TRUE(renderChannelFrames(sample, true, voice, position, out.data(), 882));
+      for (size_t i = 2; i < out.size(); i += 2)
+        ASSERT_TRUE(out[i] == out[0] && out[i + 1] == out[1]) << volume << " pan " << pan << " frame " << i / 2;
+    }
 }
 
 // Far into a long sample the position keeps its double precision inside a

@@ -3,6 +3,10 @@
 #include "tests/sound/sound_test_support.h"
 #include "tests/sound/tracker_test_support.h"
 
+#include <limits>
+#include <ostream>
+#include <string>
+
 namespace kro {
 
 namespace {
@@ -45,6 +49,32 @@ std::vector<uint8_t> oneRowSong(int32_t tag) {
   song.samples.push_back(sample);
   return modwriter::writeMod(song);
 }
+
+// A MOD whose channel 0 plays the constant 8-bit value (x128 in the mix) from row 0.
+std::vector<uint8_t> constantMod(int16_t value) {
+  Song song;
+  song.patterns.emplace_back(64, 4);
+  song.patterns[0].cells[0] = {428, 1, 0, 0, 0};
+  Sample sample;
+  sample.data.assign(16, value);
+  sample.loopType = 1;
+  sample.loopLength = 16;
+  song.samples.push_back(sample);
+  return modwriter::writeMod(song);
+}
+
+enum class Mix { kSilent, kHalf, kFull };
+
+// A module whose mix is one frame throughout, and that frame at the full
+// volume (63/64 of the sample) and at half of it.
+struct LimitModule {
+  const char* name;
+  std::vector<uint8_t> (*bytes)();
+  int16_t full[2];
+  int16_t half[2];
+};
+
+void PrintTo(const LimitModule& module, std::ostream* out) { *out << module.name; }
 
 }  // namespace
 
@@ -134,6 +164,81 @@ TEST_F(TrackerMixer, FadesMoveTheVolumeBetweenTicks) {
   EXPECT_EQ(musicVolume.load(), 0.0f);
   EXPECT_EQ(musicFadeMode(), -1);
 }
+
+namespace {
+
+class TrackerVolumeLimit : public TrackerTest, public ::testing::WithParamInterface<LimitModule> {
+ protected:
+  // Renders a tick: the first frame that is not the module's frame at this
+  // mix, or -1 when every frame is.
+  static int32_t tickFrameOff(Mix mix) {
+    const LimitModule& module = GetParam();
+    const int16_t silent[2] = {0, 0};
+    const int16_t* frame = mix == Mix::kFull ? module.full : mix == Mix::kHalf ? module.half : silent;
+    const std::vector<int16_t> block = tick();
+    for (size_t i = 0; i < block.size(); i += 2)
+      if (block[i] != frame[0] || block[i + 1] != frame[1]) return static_cast<int32_t>(i / 2);
+    return -1;
+  }
+  static constexpr float kInf = std::numeric_limits<float>::infinity();
+  static constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+};
+
+// The limit holds within the volume's own range, whatever a script gives: at
+// 0 and below (an infinity, a huge value) the music is silent, at 1 and above
+// it limits nothing, and NaN changes nothing. Within the range the frames are
+// those the limit has always given.
+TEST_P(TrackerVolumeLimit, HoldsWithinTheVolumesRange) {
+  struct Case {
+    float limit;
+    float start;  // the volume before the tick
+    Mix mix;
+  };
+  const Case cases[] = {
+      {kNan, 1.0f, Mix::kFull},    {kNan, 0.5f, Mix::kHalf},     {kInf, 1.0f, Mix::kFull},
+      {kInf, 0.5f, Mix::kHalf},    {1e30f, 1.0f, Mix::kFull},    {3e9f, 1.0f, Mix::kFull},
+      {2.0f, 1.0f, Mix::kFull},    {1.0f, 1.0f, Mix::kFull},     {0.5f, 1.0f, Mix::kHalf},
+      {0.0f, 1.0f, Mix::kSilent},  {-kInf, 1.0f, Mix::kSilent},  {-1e30f, 1.0f, Mix::kSilent},
+      {-3e9f, 1.0f, Mix::kSilent}, {-1.0f, 1.0f, Mix::kSilent},
+  };
+  play(GetParam().bytes());
+  for (const Case& c : cases) {
+    musicVolume = c.start;
+    setMusicVolumeLimit(c.limit);
+    EXPECT_EQ(tickFrameOff(c.mix), -1) << c.limit << " from " << c.start;
+    EXPECT_EQ(musicVolume.load(), c.mix == Mix::kFull ? 1.0f : c.mix == Mix::kHalf ? 0.5f : 0.0f) << c.limit;
+  }
+}
+
+// Whatever another writer leaves in the master volume mixes as a volume
+// within 0..1: NaN and values below 0 silence, values above 1 play at full.
+TEST_P(TrackerVolumeLimit, AnyMasterVolumeMixesWithinTheRange) {
+  struct Case {
+    float master;
+    Mix mix;
+  };
+  const Case cases[] = {
+      {kNan, Mix::kSilent},  {-kInf, Mix::kSilent}, {-1e30f, Mix::kSilent}, {-3e9f, Mix::kSilent},
+      {-1.0f, Mix::kSilent}, {kInf, Mix::kFull},    {1e30f, Mix::kFull},     {3e9f, Mix::kFull},
+      {2.0f, Mix::kFull},    {0.5f, Mix::kHalf},
+  };
+  play(GetParam().bytes());
+  for (const Case& c : cases) {
+    musicVolume = c.master;
+    EXPECT_EQ(tickFrameOff(c.mix), -1) << c.master;
+  }
+}
+
+// MOD: 100 x 128 = 12800 at level 63 and trunc(63 x 0.5) = 31 of 64 gives
+// 12600 and 6200, half to each side. XM: trunc(20000 x 63/64) = 19687 and
+// trunc(20000 x 63/128) = 9843, the odd unit to the right.
+INSTANTIATE_TEST_SUITE_P(Formats, TrackerVolumeLimit,
+                         ::testing::Values(LimitModule{"Mod", [] { return constantMod(100); }, {6300, 6300}, {3100, 3100}},
+                                           LimitModule{"Xm", [] { return modwriter::writeXm(constantSong(1, 20000)); },
+                                                       {9843, 9844}, {4921, 4922}}),
+                         [](const ::testing::TestParamInfo<LimitModule>& info) { return std::string(info.param.name); });
+
+}  // namespace
 
 TEST_F(TrackerMixer, SongEndsMoveToTheNextModuleAndWrap) {
   for (int32_t i = 0; i < 3; ++i) ASSERT_EQ(load(oneRowSong(i)), i);

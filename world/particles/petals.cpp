@@ -1,6 +1,8 @@
 // Particle systems: construction, the five add operations and the update.
 #include "world/particles/petals.h"
 
+#include <algorithm>
+
 #include "world/owned_objects.h"
 
 namespace kro {
@@ -13,12 +15,15 @@ constexpr float kBirthLife = 200.0f;
 // Positions move by velocity x dt x this per update.
 constexpr float kStepScale = 0.035f;
 
-// The fields every add writes; the rest keep what the record held.
+// The fields every add writes; the rest keep what the record held. The
+// texture is held to 16 bits, the width of a baked group's texture id: the
+// bake's sort key then never overflows and keeps every impostor after the
+// others, and a number beyond the limit names no texture, as the limit does.
 void placeParticle(Particle& p, int32_t type, float x, float y, float z, int32_t texture) {
   p.type = type;
   p.position = Vec3(x, y, z);
   p.velocity = Vec3(0.0f, 0.0f, 0.0f);
-  p.texture = texture;
+  p.texture = std::clamp<int32_t>(texture, INT16_MIN, INT16_MAX);
 }
 
 // Birth colour (r, g, b) fading to a dimmer red-shifted end colour: fire and sparks.

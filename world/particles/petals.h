@@ -50,7 +50,7 @@ struct Particle {
   float gravity;
   int32_t uForward;  // 1: u runs 0 to 1 across the screen quad; 0: 1 to 0
   int32_t vForward;
-  int32_t texture;
+  int32_t texture;  // within int16_t: the adds hold it there
   int32_t type;
 };
 
@@ -79,7 +79,8 @@ class Petals {
 
   // Each writes one record at count (count + 1); a full system replaces the
   // particle of least life below kLastingLife (fire, fixed, sparks) or drops
-  // the new one (impostors, clouds).
+  // the new one (impostors, clouds). A texture beyond the int16_t range is
+  // held to its nearer limit.
   void addFire(float x, float y, float z, float r, float g, float b, int32_t texture);
   void addParticle(float x, float y, float z, float r, float g, float b, float size, int32_t texture);
   void addImpostor(float x, float y, float z, float r, float g, float b, int32_t texture);

@@ -11,7 +11,8 @@ namespace kro {
 
 namespace {
 
-// Impostors sort after every other particle: the others' keys are raised by this.
+// Impostors sort after every other particle: the others' keys are raised by
+// this, past every 16-bit texture an add stores.
 constexpr int32_t kNonImpostorKey = 65536;
 // Baked groups are drawn in the blended pass.
 constexpr int16_t kBlendedPass = 1;

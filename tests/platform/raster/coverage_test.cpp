@@ -230,14 +230,7 @@ TEST(RasterCoverage, PrimitivesPassingBehindTheEyeAreClippedAtTheNearPlane) {
   const int size = 128;
   float proj[16];
   perspective(proj);
-  // The program passes the position through the projection and the colour on.
-  const ShaderProgram vs = decode({shaderVersionToken(false, 1, 1),
-                                   op(kOpDcl, 2), dclToken(D3DDECLUSAGE_POSITION, 0), dst(kRegInput, 0),
-                                   op(kOpDcl, 2), dclToken(D3DDECLUSAGE_COLOR, 0), dst(kRegInput, 1),
-                                   op(kOpM4x4, 3), dst(kRegRastOut, kRastOutPosition), src(kRegInput, 0),
-                                   src(kRegConst, 0),
-                                   op(kOpMov, 2), dst(kRegAttrOut, 0), src(kRegInput, 1),
-                                   kShaderEndToken});
+  const ShaderProgram vs = transformColourProgram();
   // At height -1 the near plane cuts the floor at the bottom row; at -0.5 inside the view.
   for (const float height : {-1.0f, -0.5f}) {
     const std::vector<FloorVertex> v = floorTriangle(height);

@@ -147,13 +147,7 @@ void drawViewLines(Scene& s, uint32_t type) {
 TEST(RasterLines, HostileTransformEntriesFinish) {
   float proj[16];
   perspective(proj);
-  const ShaderProgram vs = decode({shaderVersionToken(false, 1, 1),
-                                   op(kOpDcl, 2), dclToken(D3DDECLUSAGE_POSITION, 0), dst(kRegInput, 0),
-                                   op(kOpDcl, 2), dclToken(D3DDECLUSAGE_COLOR, 0), dst(kRegInput, 1),
-                                   op(kOpM4x4, 3), dst(kRegRastOut, kRastOutPosition), src(kRegInput, 0),
-                                   src(kRegConst, 0),
-                                   op(kOpMov, 2), dst(kRegAttrOut, 0), src(kRegInput, 1),
-                                   kShaderEndToken});
+  const ShaderProgram vs = transformColourProgram();
   Scene s(kWidth, kHeight);
   s.diffuseOnly();
   s.draw.renderStates[D3DRS_LIGHTING] = 0;

@@ -31,6 +31,17 @@ inline ShaderProgram decode(const std::vector<uint32_t>& tokens) {
   return p;
 }
 
+// A vs.1.1 program that transforms the position by c0..c3 and passes the
+// colour on.
+inline ShaderProgram transformColourProgram() {
+  return decode({shaderVersionToken(false, 1, 1),
+                 op(kOpDcl, 2), dclToken(D3DDECLUSAGE_POSITION, 0), dst(kRegInput, 0),
+                 op(kOpDcl, 2), dclToken(D3DDECLUSAGE_COLOR, 0), dst(kRegInput, 1),
+                 op(kOpM4x4, 3), dst(kRegRastOut, kRastOutPosition), src(kRegInput, 0), src(kRegConst, 0),
+                 op(kOpMov, 2), dst(kRegAttrOut, 0), src(kRegInput, 1),
+                 kShaderEndToken});
+}
+
 // c[first]..c[first + 3] hold the transpose of m, so m4x4 oPos, v0, c[first] computes position x m.
 inline void loadTransposed(Scene& s, const float m[16], int first) {
   for (int r = 0; r < 4; ++r) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -183,6 +184,50 @@ TEST_F(PetalsBuiltinsTest, SystemLifecycle) {
   args[1].text = name;
   EXPECT_EQ(petalsCreateClouds(args), 0);
   EXPECT_EQ(petalsSlots[6], held);
+}
+
+// A script's texture number beyond 16 bits, up to 3e9 (which arrives as
+// INT_MAX), through each of the four adds, then a bake (without a device, the
+// reordering alone): the number is held to the nearer 16-bit limit and sorts
+// where an ordinary number of its side would, the others before the impostor.
+TEST_F(PetalsBuiltinsTest, TextureNumbersBeyond16BitsSortAsOrdinaryOnes) {
+  const char* const kCalls[] = {
+      "petalsAddFire(1, 0.0, 0.0, 0.0, 1.0, 1.0, 1.0, %)",
+      "petalsAddFixed(1, 0.0, 0.0, 0.0, 1.0, 1.0, 1.0, 2.0, %)",
+      "petalsAddParticule(1, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0, 1.0, 2.0, %)",
+      "petalsAddClouds(1, 0.0, 0.0, 0.0, 1.0, 1.0, 1.0, 2.0, %)",
+  };
+  struct Case {
+    const char* value;
+    int32_t held;
+  };
+  const Case kCases[] = {
+      {"2147483647", INT16_MAX},          {"2147483647 - 65535", INT16_MAX}, {"2147483647 - 65536", INT16_MAX},
+      {"2147483647 - 1", INT16_MAX},      {"-2147483647 - 1", INT16_MIN},    {"-2147483647", INT16_MIN},
+      {"3000000000.0", INT16_MAX},        {"0 - 3000000000.0", INT16_MIN},
+  };
+  for (const char* call : kCalls) {
+    for (const Case& c : kCases) {
+      std::string added(call);
+      added.replace(added.find('%'), 1, c.value);
+      SCOPED_TRACE(added);
+      // Fixed particle of texture 5, fire of 3, an impostor of 4.
+      ASSERT_TRUE(compileScript(
+          "void LOOP()\n{\n  petalsInit(1, 4);\n  petalsAddFixed(1, 0.0, 0.0, 0.0, 1.0, 1.0, 1.0, 2.0, 5);\n  " +
+          added + ";\n  petalsAddFire(1, 0.0, 0.0, 0.0, 1.0, 1.0, 1.0, 3);\n"
+                  "  petalsAddImpostors(1, 0.0, 0.0, 0.0, 1.0, 1.0, 1.0, 4);\n  petalsSetStatic(1);\n}\n"));
+      runLoop();
+      const Petals* const p = petalsSlots[1];
+      ASSERT_NE(p, nullptr);
+      ASSERT_EQ(p->count, 4);
+      std::vector<int32_t> textures;
+      for (int32_t i = 0; i < p->count; ++i) textures.push_back(p->particles[i].texture);
+      const std::vector<int32_t> expected =
+          c.held > 0 ? std::vector<int32_t>{c.held, 5, 3, 4} : std::vector<int32_t>{5, 3, c.held, 4};
+      EXPECT_EQ(textures, expected);
+      EXPECT_EQ(p->particles[3].type, kParticleImpostor);
+    }
+  }
 }
 
 // The cloud picture's name carries the data folder: a name that climbs out of

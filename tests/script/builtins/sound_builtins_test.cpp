@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,35 @@ TEST_F(SoundBuiltinsTest, MusicStartsSilentAndSetMusicVolumeCapsIt) {
   EXPECT_NEAR(peakOfTick(), full / 2, 2);
   run("setMusicVolume(1.0);");
   EXPECT_EQ(peakOfTick(), full);
+}
+
+// A scene script's value, whatever it is, holds the music within the volume's
+// range: NaN and values from 1 up leave it full, 0 and below (an infinity, a
+// huge value) silence it.
+TEST_F(SoundBuiltinsTest, SetMusicVolumeHoldsAnyValueWithinTheRange) {
+  testSetSoundDeviceMissing(true);  // the player's threads stay down: the test renders
+  run("loadMusic(0, \"song.xm\"); initMusicPlayer(); playMusic(0);");
+  prepareMusicRender();
+  // One channel of 20000 at the centre: trunc(20000 x 63/64) = 19687 at full
+  // volume and 9843 at half, the larger half to the right.
+  constexpr int32_t kFull = 9844;
+  constexpr int32_t kHalf = 4922;
+  struct Case {
+    float value;
+    int32_t peak;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const Case cases[] = {
+      {std::numeric_limits<float>::quiet_NaN(), kFull},
+      {inf, kFull}, {1e30f, kFull}, {3e9f, kFull}, {2.0f, kFull}, {1.0f, kFull}, {0.5f, kHalf},
+      {0.0f, 0},    {-inf, 0},      {-1e30f, 0},   {-3e9f, 0},   {-1.0f, 0},
+  };
+  for (const Case& c : cases) {
+    ScriptVariable a[1]{};
+    a[0].floatValue = c.value;
+    setMusicVolume(a);
+    EXPECT_EQ(peakOfTick(), c.peak) << c.value;
+  }
 }
 
 TEST_F(SoundBuiltinsTest, HostileSlotNumbersTouchNoSlot) {

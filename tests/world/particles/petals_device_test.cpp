@@ -3,6 +3,8 @@
 // leave.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
@@ -339,6 +341,73 @@ TEST_F(PetalsDeviceTest, BakedQuadsFaceTheCamera) {
     p.drawWithImpostors(kPetalsDeviceWidth, kPetalsDeviceHeight, Tolerances{}.point);
     const std::vector<int32_t> box = litBox(picture());
     for (int k = 0; k < 4; ++k) EXPECT_NEAR(box[static_cast<size_t>(k)], c.box[static_cast<size_t>(k)], 1) << k;
+  }
+}
+
+// A texture number beyond 16 bits through each add, in a system with a fixed
+// particle of green, fire of white and an impostor of red: the bake's groups
+// are those of an ordinary number of its side that names no texture (1000 or
+// -1000) but for its group's id, the nearer 16-bit limit; the two draws per
+// particle (the tested particle first, so it chooses their blending and
+// texture) and the two baked draws leave the same pictures as that number.
+TEST_F(PetalsDeviceTest, TextureNumbersBeyond16BitsBakeAndDrawAsOrdinaryOnes) {
+  createPetalsShaders();
+  enum Kind { kFire, kFixed, kCloud, kImpostor };
+  struct Result {
+    std::vector<std::vector<int32_t>> groups;  // first index, end index, texture id
+    std::vector<std::vector<uint32_t>> pictures;
+  };
+  const auto run = [&](Kind kind, int32_t texture) {
+    Petals p(r.get(), 4);
+    switch (kind) {
+      case kFire: p.addFire(-3, 0, 10, 1, 1, 1, texture); break;
+      case kFixed: p.addParticle(-3, 0, 10, 1, 1, 1, 1.0f, texture); break;
+      case kCloud: p.addCloud(-3, 0, 10, 1, 1, 1, 1.0f, texture); break;
+      case kImpostor: p.addImpostor(-3, 0, 10, 1, 1, 1, texture); break;
+    }
+    p.addParticle(-1, 0, 10, 1, 1, 1, 1.0f, kGreen);
+    p.addFire(1, 0, 10, 1, 1, 1, kPetalsDeviceWhite);
+    p.addImpostor(3, 0, 10, 1, 1, 1, kRed);
+    p.calculate(0.0f);  // fire gets its colour
+    Result out;
+    const auto draw = [&]() {
+      for (const bool quads : {true, false}) {
+        clear();
+        if (quads) {
+          p.drawQuads(kPetalsDeviceWidth, kPetalsDeviceHeight, Tolerances{}.point);
+        } else {
+          p.drawWithImpostors(kPetalsDeviceWidth, kPetalsDeviceHeight, Tolerances{}.point);
+        }
+        out.pictures.push_back(picture());
+      }
+    };
+    draw();
+    bake(p);
+    if (p.staticGeometry == nullptr) return out;
+    for (const LinkedList<DrawGroup>::Node* node = p.staticGeometry->drawGroups.head; node != nullptr;
+         node = node->next) {
+      out.groups.push_back({node->payload.firstIndex, node->payload.endIndex, node->payload.textureId});
+    }
+    draw();
+    return out;
+  };
+  const int32_t kNumbers[] = {INT_MAX, INT_MAX - 65535, INT_MAX - 65536, INT_MAX - 1, INT_MIN, INT_MIN + 1};
+  for (const Kind kind : {kFire, kFixed, kCloud, kImpostor}) {
+    const Result above = run(kind, 1000);
+    const Result below = run(kind, -1000);
+    for (const int32_t number : kNumbers) {
+      SCOPED_TRACE(testing::Message() << "kind " << kind << " texture " << number);
+      const Result got = run(kind, number);
+      Result expected = number > 0 ? above : below;
+      for (std::vector<int32_t>& g : expected.groups) {
+        if (g[2] == 1000) g[2] = INT16_MAX;
+        if (g[2] == -1000) g[2] = INT16_MIN;
+      }
+      ASSERT_EQ(expected.groups.size(), 4u);
+      EXPECT_EQ(got.groups, expected.groups);
+      ASSERT_EQ(got.pictures.size(), expected.pictures.size());
+      for (size_t k = 0; k < got.pictures.size(); ++k) EXPECT_TRUE(got.pictures[k] == expected.pictures[k]) << k;
+    }
   }
 }
 

@@ -224,7 +224,7 @@ void drawLines(DrawWork& w, uint32_t type, uint32_t primitives) {
     const int stop = lastPixel ? last + step : last;
     const int from = step > 0 ? std::max(first, majorLo) : std::min(first, majorHi - 1);
     const int to = step > 0 ? std::min(stop, majorHi) : std::max(stop, majorLo - 1);
-    for (int major = from; major != to && (major < to) == (step > 0); major += step) {
+    for (int major = from; step > 0 ? major < to : major > to; major += step) {
       const float tMajor = (static_cast<float>(major) - start) / (end - start);
       const float minor = (xMajor ? sa.y + dy * tMajor : sa.x + dx * tMajor);
       const int m = heldPixel(minor, minorLo, minorHi);

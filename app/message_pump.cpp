@@ -11,6 +11,10 @@ MSG lastMessage = {};
 
 bool pumpMessage() {
   inputState.wheel = 0;
+  // The quit, once taken, holds: whatever arrives later (the key-up of the F12
+  // that asked for it, a mouse move, a repeat) is left in the queue, so no
+  // message can take its place in lastMessage and cancel it.
+  if (lastMessage.message == WM_QUIT) return false;
   MSG pending = {};
   if (PeekMessageA(&pending, nullptr, 0, 0, PM_NOREMOVE)) {
     if (GetMessageA(&lastMessage, nullptr, 0, 0)) {

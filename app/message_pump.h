@@ -8,8 +8,9 @@ namespace kro {
 // The last message pumpMessage took; holds no message before the first.
 extern MSG lastMessage;
 
-// Clears the wheel step and handles at most one pending message. False only
-// when nothing is pending and the last message taken was the quit message.
+// Clears the wheel step and handles at most one pending message. True for the
+// call that takes the quit message; false for good after it, taking nothing
+// more.
 bool pumpMessage();
 
 }  // namespace kro

@@ -30,6 +30,22 @@ struct QueueState {
 
 QueueState queue;
 
+// Beyond its limit the queue still takes the messages whose loss would latch a
+// state for good: the release of a key or button it holds down, a close
+// request and the quit. There is at most one release for each key and button
+// that is down, so the reserve only bounds the queue; it never fills.
+constexpr int kMessageQueueReserve = 512;
+
+BOOL postMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool mustArrive) {
+  if (window != nullptr && !isLiveWindow(window)) return FALSE;
+  const MSG posted{window, message, wParam, lParam, static_cast<DWORD>(clockMilliseconds()), cursorPosition()};
+  std::lock_guard<std::mutex> lock(queue.mutex);
+  const int limit = mustArrive ? kMessageQueueLimit + kMessageQueueReserve : kMessageQueueLimit;
+  if (static_cast<int>(queue.messages.size()) >= limit) return FALSE;
+  queue.messages.push_back(posted);
+  return TRUE;
+}
+
 bool matches(const MSG& message, HWND window, UINT first, UINT last) {
   if (window != nullptr && message.hwnd != window) return false;
   return (first == 0 && last == 0) || (message.message >= first && message.message <= last);
@@ -61,6 +77,27 @@ void postMouseMove(HWND window) {
   PostMessageA(window, WM_MOUSEMOVE, buttonFlags(), where);
 }
 
+bool isKeyMessage(UINT message) {
+  return message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN || message == WM_SYSKEYUP;
+}
+
+// A repeat of a key whose key-down still waits raises that message's repeat
+// count (lParam bits 0-15, held at their largest) instead of queueing one
+// more, so a held key costs at most one waiting message however slow the
+// frames. False when the key's last waiting message is not that key-down.
+bool mergeRepeat(HWND window, UINT message, int key) {
+  constexpr LPARAM kCountMask = 0xFFFF;
+  std::lock_guard<std::mutex> lock(queue.mutex);
+  for (auto it = queue.messages.rbegin(); it != queue.messages.rend(); ++it) {
+    if (it->hwnd != window || !isKeyMessage(it->message) || it->wParam != static_cast<WPARAM>(key)) continue;
+    if (it->message != message) return false;
+    const LPARAM count = it->lParam & kCountMask;
+    if (count < kCountMask) it->lParam = (it->lParam & ~kCountMask) | (count + 1);
+    return true;
+  }
+  return false;
+}
+
 void postKey(HWND window, int key, bool down) {
   const bool wasDown = queue.keyIsDown[key];
   queue.keyIsDown[key] = down;
@@ -72,14 +109,19 @@ void postKey(HWND window, int key, bool down) {
   if (wasDown) flags |= KF_REPEAT_BIT;
   if (!down) flags |= KF_UP_BIT;
   const UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
-  PostMessageA(window, message, static_cast<WPARAM>(key), flags);
+  if (down && wasDown && mergeRepeat(window, message, key)) return;
+  // A refused message changes no state: a key whose press was refused is not
+  // down, so its release needs no room.
+  if (!postMessage(window, message, static_cast<WPARAM>(key), flags, !down && wasDown)) queue.keyIsDown[key] = wasDown;
 }
 
 void postButton(HWND window, bool left, bool down) {
-  (left ? queue.leftDown : queue.rightDown) = down;
+  bool& isDown = left ? queue.leftDown : queue.rightDown;
+  const bool wasDown = isDown;
+  isDown = down;
   const UINT message = left ? (down ? WM_LBUTTONDOWN : WM_LBUTTONUP) : (down ? WM_RBUTTONDOWN : WM_RBUTTONUP);
   SendMessageA(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, message));
-  PostMessageA(window, message, buttonFlags(), clientPoint(window));
+  if (!postMessage(window, message, buttonFlags(), clientPoint(window), !down && wasDown)) isDown = wasDown;
 }
 
 void admitEvent(HWND window, const InputEvent& event) {
@@ -170,12 +212,7 @@ LRESULT DispatchMessageA(const MSG* message) {
 }
 
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (window != nullptr && !isLiveWindow(window)) return FALSE;
-  const MSG posted{window, message, wParam, lParam, static_cast<DWORD>(clockMilliseconds()), cursorPosition()};
-  std::lock_guard<std::mutex> lock(queue.mutex);
-  if (static_cast<int>(queue.messages.size()) >= kMessageQueueLimit) return FALSE;
-  queue.messages.push_back(posted);
-  return TRUE;
+  return postMessage(window, message, wParam, lParam, message == WM_QUIT || message == WM_CLOSE);
 }
 
 void PostQuitMessage(int exitCode) {

@@ -9,7 +9,9 @@ namespace kro {
 
 // The queue holds at most this many posted messages; more are refused, as on
 // Windows, so a flood of events cannot grow it without bound. Consecutive
-// mouse moves merge into the last one.
+// mouse moves merge into the last one, and a held key's repeats into its
+// waiting key-down. Releases of what is down, close requests and the quit
+// still arrive at the limit: a flood never latches a key or loses the quit.
 constexpr int kMessageQueueLimit = 10000;
 
 // TRUE when a message (of the window, null for any; within the id range, 0, 0

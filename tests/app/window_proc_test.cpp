@@ -2,6 +2,8 @@
 #include "platform/platform.h"
 #include "shell_fixture.h"
 
+#include <vector>
+
 namespace kro {
 namespace {
 
@@ -17,10 +19,11 @@ class WindowProcTest : public ShellTest {
     ASSERT_NE(window, nullptr);
   }
 
-  // Pumps until the queue is empty, as frames would.
+  // Pumps until the queue is empty or the quit is taken, as frames would.
   void pumpAll() {
     MSG message{};
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) pumpMessage();
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE) && pumpMessage()) {
+    }
   }
 
   HWND window = nullptr;
@@ -112,16 +115,100 @@ TEST_F(WindowProcTest, WheelAndArrowsLastOneMessageOrFrame) {
   }
 }
 
-TEST_F(WindowProcTest, F12PostsQuitAndThePumpAnswersFalseOnlyAfterIt) {
+TEST_F(WindowProcTest, F12PostsQuitAndThePumpAnswersFalseForGoodAfterIt) {
   testKeyDown(VK_F12);
   EXPECT_TRUE(pumpMessage());  // the key
   EXPECT_TRUE(pumpMessage());  // the quit message, taken
   EXPECT_EQ(lastMessage.message, WM_QUIT);
   EXPECT_FALSE(pumpMessage());
-  EXPECT_FALSE(pumpMessage());
+  // What comes after the quit cancels nothing.
+  testKeyUp(VK_F12);
   testMoveMouse(5, 5);
-  EXPECT_TRUE(pumpMessage());
-  EXPECT_TRUE(pumpMessage());
+  testPressKey(VK_ESCAPE);
+  for (int frame = 0; frame < 4; ++frame) EXPECT_FALSE(pumpMessage()) << frame;
+  EXPECT_EQ(lastMessage.message, WM_QUIT);
+}
+
+// What a hand does, frame by frame: the events that arrive before each frame's
+// pump. Every case holds one F12 tap, and the pump must answer false within a
+// few frames of it and go on answering false whatever follows.
+struct HandEvent {
+  int frame;
+  enum Kind { kDown, kUp, kMove } kind;
+  int key;
+  int times;  // a key-down given more than once is held: the others are repeats
+};
+
+TEST_F(WindowProcTest, AnF12TapEndsThePumpWhateverComesBetweenAndAfter) {
+  const struct {
+    const char* name;
+    std::vector<HandEvent> events;
+    int quitFrame;  // the frame whose pump takes the quit; false from the next on
+  } kCases[] = {
+      {"tap", {{0, HandEvent::kDown, VK_F12, 1}, {1, HandEvent::kUp, VK_F12, 1}}, 1},
+      {"tap, moves between",
+       {{0, HandEvent::kDown, VK_F12, 1},
+        {1, HandEvent::kMove, 0, 1},
+        {2, HandEvent::kMove, 0, 1},
+        {3, HandEvent::kUp, VK_F12, 1}},
+       1},
+      {"tap, another key between",
+       {{0, HandEvent::kDown, VK_F12, 1},
+        {1, HandEvent::kDown, 'A', 1},
+        {2, HandEvent::kUp, 'A', 1},
+        {3, HandEvent::kUp, VK_F12, 1}},
+       1},
+      {"held F12 repeating",
+       {{0, HandEvent::kDown, VK_F12, 1}, {1, HandEvent::kDown, VK_F12, 5}, {3, HandEvent::kUp, VK_F12, 1}},
+       1},
+      {"tap after 200 repeats of another key",
+       {{0, HandEvent::kDown, VK_LEFT, 200}, {0, HandEvent::kDown, VK_F12, 1}, {1, HandEvent::kUp, VK_F12, 1}},
+       3},
+  };
+  for (const auto& c : kCases) {
+    SetUp();
+    int falseFrom = -1;
+    for (int frame = 0; frame < 40; ++frame) {
+      // Every case ends with the hand still busy: a move and a key tap later on.
+      if (frame == 20) testMoveMouse(frame, frame);
+      if (frame == 25) testPressKey(VK_SPACE);
+      for (const HandEvent& event : c.events) {
+        if (event.frame != frame) continue;
+        for (int i = 0; i < event.times; ++i) {
+          if (event.kind == HandEvent::kDown) testKeyDown(event.key);
+          if (event.kind == HandEvent::kUp) testKeyUp(event.key);
+          if (event.kind == HandEvent::kMove) testMoveMouse(10 + i, 20);
+        }
+      }
+      const bool pumped = pumpMessage();
+      if (!pumped && falseFrom < 0) falseFrom = frame;
+      if (falseFrom >= 0) {
+        EXPECT_FALSE(pumped) << c.name << ", frame " << frame;
+      }
+    }
+    EXPECT_EQ(falseFrom, c.quitFrame + 1) << c.name;
+    EXPECT_EQ(lastMessage.message, WM_QUIT) << c.name;
+  }
+}
+
+TEST_F(WindowProcTest, AHeldKeysRepeatsDoNotDelayItsReleaseNorTheNextKey) {
+  for (const int repeats : {1, 2, 200, 20000}) {
+    SetUp();
+    for (int i = 0; i < repeats; ++i) testKeyDown(VK_LEFT);
+    EXPECT_TRUE(pumpMessage());
+    EXPECT_EQ(inputState.keyDown[VK_LEFT], 1) << repeats;
+    // Released, then Escape, while the frames are still behind the repeats.
+    for (int i = 0; i < repeats; ++i) testKeyDown(VK_LEFT);
+    testKeyUp(VK_LEFT);
+    testKeyDown(VK_ESCAPE);
+    int frames = 0;
+    while (inputState.keyDown[VK_ESCAPE] == 0 && frames < 50) {
+      EXPECT_TRUE(pumpMessage());
+      ++frames;
+    }
+    EXPECT_LE(frames, 3) << repeats;  // the waiting repeat, the release, Escape
+    EXPECT_EQ(inputState.keyDown[VK_LEFT], 0) << repeats;
+  }
 }
 
 TEST_F(WindowProcTest, F5PostsNothing) {

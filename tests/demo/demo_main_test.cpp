@@ -80,5 +80,49 @@ TEST(DemoMainTest, TheSequenceEndsOnEscapeOrTheQuitMessage) {
   }
 }
 
+// The frames the first row drew, from the line a headless run prints as the
+// row ends ("tiges   50 frames in ..."); -1 without it.
+int firstRowFrames(const std::string& output) {
+  const size_t row = output.find("tiges");
+  if (row == std::string::npos) return -1;
+  return std::atoi(output.c_str() + row + 5);
+}
+
+std::string repeated(const std::string& line, int times) {
+  std::string lines;
+  for (int i = 0; i < times; ++i) lines += line;
+  return lines;
+}
+
+// Keys as a hand gives them, at 40 ms a frame: an F12 tap (pressed at the
+// 50th frame, released a frame later) ends the show within a few frames
+// whatever comes between its down and its up or before it, and a held arrow's
+// repeats do not hold back the Escape pressed after its release.
+TEST(DemoMainTest, TapsAndHeldKeysEndTheShowWithinAFewFramesOfTheKey) {
+  KRO_SKIP_WITHOUT_PROGRAM();
+  ASSERT_TRUE(linkShowData());
+  const std::string f12Tap = "2000 keydown 123\n2040 keyup 123\n";
+  const struct {
+    const char* name;
+    std::string script;
+    int mostFrames;
+  } cases[] = {
+      {"F12 tap", f12Tap, 53},
+      {"F12 tap, moves between", "2000 keydown 123\n2010 move 10 10\n2020 move 20 20\n2040 keyup 123\n", 53},
+      {"F12 tap, a key between", "2000 keydown 123\n2010 keydown 65\n2020 keyup 65\n2040 keyup 123\n", 53},
+      {"F12 tap after 200 repeats", repeated("1000 keydown 37\n", 200) + "1000 keyup 37\n" + f12Tap, 53},
+      {"Escape after 200 repeats", repeated("1000 keydown 37\n", 200) + "1000 keyup 37\n1040 keydown 27\n", 28},
+  };
+  for (const auto& c : cases) {
+    const ProgramRun run = runHeadless(
+        c.script, "KRO_VIDEO=headless KRO_CLOCK=virtual:40 KRO_RESOLUTION=640x480 KRO_AUDIO=null", 120);
+    EXPECT_EQ(run.exitCode, 0) << c.name << "\n" << run.errors;
+    const int frames = firstRowFrames(run.output);
+    EXPECT_GE(frames, 24) << c.name << "\n" << run.output;
+    EXPECT_LE(frames, c.mostFrames) << c.name << "\n" << run.output;
+    EXPECT_FALSE(hasSanitizerReport(run.errors)) << c.name << "\n" << run.errors;
+  }
+}
+
 }  // namespace
 }  // namespace kro

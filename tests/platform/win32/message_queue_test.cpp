@@ -78,7 +78,7 @@ TEST_F(MessageQueueTest, FiltersByWindowAndRange) {
 TEST_F(MessageQueueTest, KeysBecomeKeyAndSystemKeyMessages) {
   testPressKey('A');
   testKeyDown('B');
-  testKeyDown('B');  // held: a repeat
+  testKeyDown('B');  // held: a repeat, merged into the waiting key-down
   testKeyDown(VK_MENU);
   testKeyDown(VK_F4);
   testKeyUp(VK_MENU);
@@ -92,8 +92,7 @@ TEST_F(MessageQueueTest, KeysBecomeKeyAndSystemKeyMessages) {
   const Expected kExpected[] = {
       {WM_KEYDOWN, 'A', 1},
       {WM_KEYUP, 'A', 1 | KF_REPEAT_BIT | KF_UP_BIT},
-      {WM_KEYDOWN, 'B', 1},
-      {WM_KEYDOWN, 'B', 1 | KF_REPEAT_BIT},
+      {WM_KEYDOWN, 'B', 2},
       {WM_SYSKEYDOWN, VK_MENU, 1 | KF_ALTDOWN_BIT},
       {WM_SYSKEYDOWN, VK_F4, 1 | KF_ALTDOWN_BIT},
       {WM_SYSKEYUP, VK_MENU, 1 | KF_ALTDOWN_BIT | KF_REPEAT_BIT | KF_UP_BIT},
@@ -157,6 +156,113 @@ TEST_F(MessageQueueTest, GetMessageLetsTheVirtualClockRunUntilInputIsDue) {
 TEST_F(MessageQueueTest, FullQueueRefusesMorePosts) {
   for (int i = 0; i < kMessageQueueLimit; ++i) ASSERT_TRUE(PostMessageA(window, WM_USER, i, 0));
   EXPECT_FALSE(PostMessageA(window, WM_USER, 0, 0));
+  EXPECT_EQ(drain().size(), static_cast<size_t>(kMessageQueueLimit));
+}
+
+// One step of a hand: a key down or up, or a frame taking one message.
+struct Step {
+  enum Kind { kDown, kUp, kAltDown, kMove, kTake } kind;
+  int key;
+  int times;
+};
+
+struct Waiting {
+  UINT message;
+  WPARAM key;
+  LPARAM flags;
+};
+
+TEST_F(MessageQueueTest, AHeldKeysRepeatsMergeIntoItsWaitingKeyDown) {
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+    std::vector<Waiting> waiting;
+  } kCases[] = {
+      {"200 repeats, then the release",
+       {{Step::kDown, 'A', 201}, {Step::kUp, 'A', 1}},
+       {{WM_KEYDOWN, 'A', 201}, {WM_KEYUP, 'A', 1 | KF_REPEAT_BIT | KF_UP_BIT}}},
+      {"the count holds at its 16 bits", {{Step::kDown, 'A', 70000}}, {{WM_KEYDOWN, 'A', 0xFFFF}}},
+      {"repeats after the key-down was taken start one more",
+       {{Step::kDown, 'A', 1}, {Step::kTake, 0, 1}, {Step::kDown, 'A', 3}},
+       {{WM_KEYDOWN, 'A', 3 | KF_REPEAT_BIT}}},
+      {"distinct presses stay apart",
+       {{Step::kDown, 'A', 1}, {Step::kUp, 'A', 1}, {Step::kDown, 'A', 1}, {Step::kUp, 'A', 1}},
+       {{WM_KEYDOWN, 'A', 1},
+        {WM_KEYUP, 'A', 1 | KF_REPEAT_BIT | KF_UP_BIT},
+        {WM_KEYDOWN, 'A', 1},
+        {WM_KEYUP, 'A', 1 | KF_REPEAT_BIT | KF_UP_BIT}}},
+      {"other messages between",
+       {{Step::kDown, 'A', 1}, {Step::kMove, 0, 1}, {Step::kDown, 'B', 1}, {Step::kDown, 'A', 2}},
+       {{WM_KEYDOWN, 'A', 3}, {WM_MOUSEMOVE, 0, 0}, {WM_KEYDOWN, 'B', 1}}},
+      {"a repeat under Alt is a system key, not merged",
+       {{Step::kDown, 'A', 1}, {Step::kAltDown, 0, 1}, {Step::kDown, 'A', 1}},
+       {{WM_KEYDOWN, 'A', 1},
+        {WM_SYSKEYDOWN, VK_MENU, 1 | KF_ALTDOWN_BIT},
+        {WM_SYSKEYDOWN, 'A', 1 | KF_ALTDOWN_BIT | KF_REPEAT_BIT}}},
+  };
+  for (const auto& c : kCases) {
+    SetUp();
+    for (const Step& step : c.steps) {
+      for (int i = 0; i < step.times; ++i) {
+        if (step.kind == Step::kDown) testKeyDown(step.key);
+        if (step.kind == Step::kUp) testKeyUp(step.key);
+        if (step.kind == Step::kAltDown) testKeyDown(VK_MENU);
+        if (step.kind == Step::kMove) testMoveMouse(1, 2);
+        MSG taken{};
+        if (step.kind == Step::kTake) {
+          ASSERT_TRUE(PeekMessageA(&taken, nullptr, 0, 0, PM_REMOVE)) << c.name;
+        }
+      }
+    }
+    const std::vector<MSG> taken = drain();
+    ASSERT_EQ(taken.size(), c.waiting.size()) << c.name;
+    for (size_t i = 0; i < taken.size(); ++i) {
+      EXPECT_EQ(taken[i].message, c.waiting[i].message) << c.name << ", " << i;
+      if (taken[i].message == WM_MOUSEMOVE) continue;
+      EXPECT_EQ(taken[i].wParam, c.waiting[i].key) << c.name << ", " << i;
+      EXPECT_EQ(taken[i].lParam, c.waiting[i].flags) << c.name << ", " << i;
+    }
+  }
+}
+
+TEST_F(MessageQueueTest, AFullQueueStillTakesReleasesCloseAndQuitButNoNewPress) {
+  testKeyDown('A');
+  testLeftButton(true);
+  testRightButton(true);
+  std::vector<MSG> taken = drain();
+  ASSERT_EQ(taken.size(), 3u);
+  for (int i = 0; i < kMessageQueueLimit; ++i) ASSERT_TRUE(PostMessageA(window, WM_USER, i, 0));
+  // Refused at the limit: a new press, its release (nothing is down), a
+  // repeat with no key-down waiting, a move, a wheel step.
+  testPressKey('B');
+  testKeyDown('C');
+  testKeyDown('A');
+  testMoveMouse(3, 4);
+  testWheel(1);
+  // Taken beyond it: what releases a held key or button, a close, the quit.
+  testKeyUp('A');
+  testLeftButton(false);
+  testRightButton(false);
+  EXPECT_TRUE(PostMessageA(window, WM_QUIT, 0, 0));
+  testCloseRequest();
+  taken = drain();  // the quit was posted at once, the input comes in here
+  ASSERT_EQ(taken.size(), static_cast<size_t>(kMessageQueueLimit) + 5);
+  const UINT kAfterTheLimit[] = {WM_QUIT, WM_KEYUP, WM_LBUTTONUP, WM_RBUTTONUP, WM_CLOSE};
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(taken[kMessageQueueLimit + i].message, kAfterTheLimit[i]) << i;
+  EXPECT_EQ(taken[kMessageQueueLimit + 1].wParam, WPARAM{'A'});
+  // The refused press left nothing down: C goes down afresh, not as a repeat.
+  testKeyDown('C');
+  taken = drain();
+  ASSERT_EQ(taken.size(), 1u);
+  EXPECT_EQ(taken[0].lParam, 1);
+}
+
+TEST_F(MessageQueueTest, AFloodOfTapsAtTheLimitNeverGrowsTheQueuePastItsReserve) {
+  for (int i = 0; i < kMessageQueueLimit; ++i) ASSERT_TRUE(PostMessageA(window, WM_USER, i, 0));
+  for (int i = 0; i < 20000; ++i) {
+    testPressKey('A' + i % 26);
+    testLeftButton(i % 2 == 0);
+  }
   EXPECT_EQ(drain().size(), static_cast<size_t>(kMessageQueueLimit));
 }
 

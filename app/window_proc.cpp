@@ -129,6 +129,7 @@ LRESULT windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       if (knownKey) keyPressed(window, static_cast<int>(wParam));
       break;
     case WM_KEYUP:
+    case WM_SYSKEYUP:  // a key released while Alt is held: down all the same before
       if (knownKey) {
         inputState.keyDown[wParam] = 0;
         recomputeShift();

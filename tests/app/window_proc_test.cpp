@@ -254,6 +254,18 @@ TEST_F(WindowProcTest, AltF4AndCloseRequestDestroyTheWindowAndQuit) {
   }
 }
 
+TEST_F(WindowProcTest, AKeyReleasedWhileAltIsHeldIsUp) {
+  testKeyDown(VK_LEFT);
+  testKeyDown(VK_MENU);
+  testKeyUp(VK_LEFT);  // a system key-up: Alt is down
+  testKeyUp(VK_MENU);
+  testKeyDown(VK_MENU);
+  testKeyDown('A');  // a system key-down sets nothing
+  pumpAll();
+  EXPECT_EQ(inputState.keyDown[VK_LEFT], 0);
+  EXPECT_EQ(inputState.keyDown['A'], 0);
+}
+
 TEST_F(WindowProcTest, KeyCodesBeyondTheTableAreIgnored) {
   ASSERT_TRUE(PostMessageA(window, WM_KEYDOWN, 300, 0));
   ASSERT_TRUE(PostMessageA(window, WM_KEYUP, 70000, 0));

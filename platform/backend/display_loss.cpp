@@ -29,7 +29,7 @@ constexpr int kDisplayLostExitCode = 1;
   _exit(kDisplayLostExitCode);
 }
 
-// The connection is gone. Xlib must not get this call back.
+// The connection is gone. Xlib allows this handler no return.
 int onConnectionLost(Display* display) { endRun(std::string("the display ") + DisplayString(display) + " went away"); }
 
 // A request the display refused: the window destroyed from outside, whose next

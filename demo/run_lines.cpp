@@ -38,12 +38,7 @@ std::string rowLine(const char* name, const FrameSpan& span, bool virtualClock) 
 }
 
 std::string showEndLine(const RunOutputs& outputs) {
-  const std::string frames =
-      outputs.captureFolder.empty() ? "no frames kept" : "frames in " + outputs.captureFolder;
-  const std::string sound = outputs.soundFile.empty() ? "no sound kept"
-                            : outputs.soundCutShort ? "sound cut short in " + outputs.soundFile
-                                                    : "sound in " + outputs.soundFile;
-  return "headless: the show has ended; " + frames + ", " + sound;
+  return "headless: the show has ended; " + keptOutputsText(outputs);
 }
 
 void tellShowStart() {

@@ -20,6 +20,11 @@ struct RunOutputs {
 
 RunOutputs runOutputs();
 
+// Where the frames and the sound went, for the lines that end a run:
+// "frames in DIR" or "no frames kept", then "sound in FILE", "sound cut short
+// in FILE" or "no sound kept".
+std::string keptOutputsText(const RunOutputs& outputs);
+
 // Frames whose wall-clock waits a FrameSpan keeps: the last ones of the span.
 constexpr int kKeptFrameWaits = 64;
 

@@ -8,10 +8,10 @@ cd "$root"
 # CMake package, pkg-config module or program -> Debian package providing it.
 declare -A provider=(
   [PkgConfig]=pkg-config [Threads]=g++ [GTest]=libgtest-dev [benchmark]=libbenchmark-dev
-  [sdl2]=libsdl2-dev [libopenjp2]=libopenjp2-7-dev [vorbisfile]=libvorbis-dev [vorbisenc]=libvorbis-dev [vorbis]=libvorbis-dev [ogg]=libogg-dev [samplerate]=libsamplerate0-dev
+  [sdl2]=libsdl2-dev [x11]=libx11-dev [libopenjp2]=libopenjp2-7-dev [vorbisfile]=libvorbis-dev [vorbisenc]=libvorbis-dev [vorbis]=libvorbis-dev [ogg]=libogg-dev [samplerate]=libsamplerate0-dev
   [libpng]=libpng-dev [zlib]=zlib1g-dev [libdeflate]=libdeflate-dev [spng]=libspng-dev
   [lua5.4]=liblua5.4-dev [libopenmpt]=libopenmpt-dev [egl]=libegl-dev [opengl]=libopengl-dev
-  [xvfb-run]=xvfb [xwininfo]=x11-utils [xdotool]=xdotool
+  [xvfb-run]=xvfb [Xvfb]=xvfb [xwininfo]=x11-utils [xdotool]=xdotool
 )
 
 needed=$(

@@ -12,7 +12,7 @@ constexpr int kAudioRate = 44100;
 
 // Opens the chosen output. Without KRO_AUDIO, SDL2 when it opens an audio
 // device, else nothing with one notice; a choice that fails gets one notice and
-// falls back to nothing. A WAV file gets its sizes when a signal ends the program.
+// falls back to nothing. A WAV file gets its sizes when a signal or the display's loss ends the program.
 void audioOutputOpen();
 // Interleaved left/right frames.
 void audioOutputWrite(const int16_t* frames, int count);

@@ -20,6 +20,7 @@ constexpr int kSignalCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
 
 struct SignalWatch {
   std::mutex mutex;
+  std::mutex running;  // held while the hooks run: no ending goes on before they are done
   bool started = false;
   std::vector<void (*)()> hooks;
   struct sigaction previous[kSignalCount] = {};
@@ -49,15 +50,13 @@ void watchSignals() {
     const ssize_t got = read(signalPipe[0], &index, 1);
     if (got < 0 && errno == EINTR) continue;
     if (got != 1 || index < 0 || index >= kSignalCount) return;
+    runEndingHooks();
     SignalWatch& state = watch();
-    std::vector<void (*)()> hooks;
     struct sigaction previous {};
     {
       std::lock_guard<std::mutex> lock(state.mutex);
-      hooks.swap(state.hooks);
       previous = state.previous[static_cast<int>(index)];
     }
-    for (auto hook = hooks.rbegin(); hook != hooks.rend(); ++hook) (*hook)();
     // Give the signal back to what was there before and deliver it again.
     sigaction(kEndingSignals[static_cast<int>(index)], &previous, nullptr);
     raise(kEndingSignals[static_cast<int>(index)]);
@@ -82,6 +81,19 @@ bool startWatching(SignalWatch& state) {
 }
 
 }  // namespace
+
+void runEndingHooks() {
+  SignalWatch& state = watch();
+  // Not under state.mutex: a hook takes its own lock, and the audio output
+  // adds its hook under that lock.
+  std::lock_guard<std::mutex> running(state.running);
+  std::vector<void (*)()> hooks;
+  {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    hooks.swap(state.hooks);
+  }
+  for (auto hook = hooks.rbegin(); hook != hooks.rend(); ++hook) (*hook)();
+}
 
 bool atEndingSignal(void (*hook)()) {
   SignalWatch& state = watch();

@@ -20,4 +20,12 @@ RunOutputs runOutputs() {
   return outputs;
 }
 
+std::string keptOutputsText(const RunOutputs& outputs) {
+  const std::string frames = outputs.captureFolder.empty() ? "no frames kept" : "frames in " + outputs.captureFolder;
+  const std::string sound = outputs.soundFile.empty() ? "no sound kept"
+                            : outputs.soundCutShort ? "sound cut short in " + outputs.soundFile
+                                                    : "sound in " + outputs.soundFile;
+  return frames + ", " + sound;
+}
+
 }  // namespace kro

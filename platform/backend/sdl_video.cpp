@@ -2,6 +2,7 @@
 #include "platform/backend/sdl_video.h"
 
 #include "platform/backend/clock.h"
+#include "platform/backend/display_loss.h"
 #include "platform/backend/input_events.h"
 #include "platform/backend/sdl_keymap.h"
 
@@ -99,6 +100,7 @@ bool sdlVideoStart() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
+  if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) endRunWhenDisplayGoes();
   return true;
 }
 

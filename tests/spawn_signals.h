@@ -12,7 +12,7 @@ inline void initSpawnWithDefaultEndings(posix_spawnattr_t* attributes) {
   posix_spawnattr_init(attributes);
   sigset_t defaults;
   sigemptyset(&defaults);
-  for (const int ending : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, ending);
+  for (const int ending : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&defaults, ending);
   posix_spawnattr_setsigdefault(attributes, &defaults);
   posix_spawnattr_setflags(attributes, POSIX_SPAWN_SETSIGDEF);
 }

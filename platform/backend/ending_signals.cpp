@@ -15,7 +15,9 @@ namespace kro {
 
 namespace {
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// SIGPIPE: standard output read by a program that has stopped reading
+// (`orvimanta | head -n 1`) ends the run at its next line.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 constexpr int kSignalCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
 
 struct SignalWatch {

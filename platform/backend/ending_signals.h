@@ -1,5 +1,5 @@
-// Work that must be done when SIGINT, SIGTERM or SIGHUP ends the program, such
-// as giving the WAV output its sizes. A signal handler may do almost nothing,
+// Work that must be done when SIGINT, SIGTERM, SIGHUP or SIGPIPE ends the
+// program, such as giving the WAV output its sizes. A signal handler may do almost nothing,
 // so the work runs on a watcher thread; then the signal takes its course as if
 // nothing had been watching (the program ends, or the handler that was there
 // before runs). The display going away ends the program the same way

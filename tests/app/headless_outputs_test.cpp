@@ -116,7 +116,7 @@ const std::string kSmallFrames = "KRO_RESOLUTION=640x480";
 
 // A signal ends a run writing its sound: the header holds the sizes of what was written.
 TEST_F(HeadlessOutputs, TheWavHeaderIsRightAfterAnEndingSignal) {
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
     const std::string wav = "ended_by_" + std::to_string(signal) + ".wav";
     signalOnceTheWavHolds(wav, 100000, signal, {kSmallFrames});
     const WavRecording recording = readWavRecording(wav);

@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <mutex>
 
 namespace kro {
 
@@ -83,9 +82,6 @@ struct OggPlayer {
   uint8_t outputBlock[kBlockBytes] = {};
   std::atomic<float> oggVolume{1.0f};
   RateConverter converter;
-  // Held while the decoder thread uses the stream, so that stopping frees it
-  // only once the decoder is done with it.
-  std::mutex streamUse;
   StreamThreads threads;  // the decoder produces the blocks
 };
 
@@ -366,7 +362,6 @@ bool oggStreamOpen() { return player.opened; }
 void setOggVolume(float factor) { player.oggVolume = factor; }
 
 const uint8_t* decodeOgg(int32_t frames) {
-  const std::lock_guard<std::mutex> usingStream(player.streamUse);
   const int32_t need = 4 * (frames < 0 ? 0 : frames > kOggBlockFrames ? kOggBlockFrames : frames);
   if (player.playing.load() == 1) {
     bool ended = false;
@@ -408,9 +403,10 @@ void applyOggVolume(int32_t frames) {
 }
 
 void stopOggPlayer() {
-  stopStreamThreads(player.threads);
-  // A decoder thread the stop could not end still holds the stream: wait for it.
-  const std::lock_guard<std::mutex> usingStream(player.streamUse);
+  // A thread the stop could not end may still be in the stream, the converter
+  // or the blocks: they stay, and the player stays open, until a later stop
+  // finds the threads ended.
+  if (!stopStreamThreads(player.threads)) return;
   closeStream();
   closeRateConverter(player.converter);
   player.opened = false;

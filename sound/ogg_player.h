@@ -30,8 +30,10 @@ const uint8_t* decodeOgg(int32_t frames);
 void applyOggVolume(int32_t frames);
 
 // Asks both threads to stop (a read in progress finds the file ended), waits
-// for them and for the decoder to be done with the stream, closes it and releases the ring; the player can then be
-// started again. Run at process end.
+// for them to end, closes the stream and releases the ring; the player can
+// then be started again. Threads still running after a few seconds keep all of
+// it, with a notice, and the player stays open until a later stop. Run at
+// process end.
 void stopOggPlayer();
 
 }  // namespace kro

@@ -1,7 +1,10 @@
 // The producer and feeder threads of the music players.
 #include "sound/stream_threads.h"
 
+#include "platform/crt/notice.h"
 #include "platform/win32/threads.h"
+
+#include <cstdio>
 
 namespace kro {
 
@@ -10,6 +13,8 @@ namespace {
 constexpr DWORD kSilentLeadBytes = STREAM_RING_BYTES / 2;  // the first half ring plays silence
 
 bool stopping(const StreamThreads& threads) { return threads.stopRequest.load() != 0; }
+
+bool threadEnded(HANDLE thread) { return thread == nullptr || TerminateThread(thread, 0) != FALSE; }
 
 DWORD feederThread(LPVOID parameter) {
   StreamThreads& threads = *static_cast<StreamThreads*>(parameter);
@@ -69,21 +74,30 @@ void startStreamThreads(StreamThreads& threads) {
   SetThreadPriority(threads.producerThread, THREAD_PRIORITY_HIGHEST);
 }
 
-void stopStreamThreads(StreamThreads& threads) {
+bool stopStreamThreads(StreamThreads& threads) {
   // The ring stops first: while the threads wind down (the main thread's
   // sleeps move a virtual clock on) it must not replay what it held.
   if (threads.ring.buffer != nullptr) threads.ring.buffer->Stop();
   if (threads.feederThread != nullptr || threads.producerThread != nullptr) {
     threads.stopRequest = 1;
     const int32_t running = (threads.feederThread != nullptr) + (threads.producerThread != nullptr);
-    // Each thread ends within one of its sleeps; give up after a few seconds.
-    for (int waited = 0; threads.exitCounter.load() < running && waited < 5000; ++waited) Sleep(1);
-    if (threads.feederThread != nullptr) TerminateThread(threads.feederThread, 0);
-    if (threads.producerThread != nullptr) TerminateThread(threads.producerThread, 0);
+    for (int32_t waited = 0; threads.exitCounter.load() < running && waited < threads.stopWaitMs; ++waited) Sleep(1);
+    // TerminateThread cannot end a thread: it waits for one that has counted
+    // itself out to return, so it is asked only about threads that have.
+    if (threads.exitCounter.load() < running || !threadEnded(threads.feederThread) ||
+        !threadEnded(threads.producerThread)) {
+      char text[160];
+      std::snprintf(text, sizeof text,
+                    "the music threads still run %.1f s after the stop; the memory they use is not freed",
+                    threads.stopWaitMs / 1000.0);
+      platformNotice(text);
+      return false;
+    }
     threads.feederThread = nullptr;
     threads.producerThread = nullptr;
   }
   releaseStreamBuffer(threads.ring);  // a feeder that started it just before the stop is gone now
+  return true;
 }
 
 }  // namespace kro

@@ -12,6 +12,11 @@
 
 namespace kro {
 
+// How long a stop waits for the threads, in 1 ms sleeps: each ends within one
+// of its sleeps unless a block takes seconds to make (a loaded machine, a
+// stream that is slow to decode).
+constexpr int32_t kStreamStopWaitMs = 5000;
+
 struct StreamThreads {
   // Fills the player's block with the next frames (at most one block) and
   // returns it; runs on the producer thread (and for the first block on the feeder).
@@ -27,6 +32,7 @@ struct StreamThreads {
   HANDLE feederThread = nullptr;
   HANDLE producerThread = nullptr;
   const uint8_t* block = nullptr;  // the last block produced
+  int32_t stopWaitMs = kStreamStopWaitMs;  // a test shortens it
 };
 
 // Makes the ring (28,224 frames) on soundDevice; false, with no ring, when it
@@ -34,8 +40,11 @@ struct StreamThreads {
 bool openStreamRing(StreamThreads& threads);
 // Starts both threads at the highest priority over an open ring.
 void startStreamThreads(StreamThreads& threads);
-// Stops the ring, asks both threads to stop and waits for them (a few seconds
-// at most), then releases the ring.
-void stopStreamThreads(StreamThreads& threads);
+// Stops the ring, asks both threads to stop and waits for them to end (a few
+// seconds at most), then releases the ring: true. False, with a notice, when a
+// thread is still running after the wait: it may still use the ring, this
+// record and whatever produce works on, so all of them stay as they are; a
+// later stop waits for it again.
+bool stopStreamThreads(StreamThreads& threads);
 
 }  // namespace kro

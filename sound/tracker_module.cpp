@@ -143,7 +143,8 @@ void freeTrackerModule(TrackerModule* module) { delete module; }
 
 void resetMusicTables() {
   stopMusicPlayer();
-  buildPeriodTable();
+  // A render thread the stop could not end still reads the table.
+  if (!musicPlayerRunning()) buildPeriodTable();
 }
 
 }  // namespace kro

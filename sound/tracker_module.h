@@ -169,7 +169,8 @@ int32_t loadModFile(const char* path);
 int32_t loadXmFile(const char* path);
 int isXmFile(const char* path);
 
-// Stops a running player, frees the loaded modules and empties the table.
+// Stops a running player, frees the loaded modules and empties the table
+// (all kept while the player's threads would not end; see stopMusicPlayer).
 void resetMusicTables();
 void freeTrackerModule(TrackerModule* module);
 

@@ -196,7 +196,10 @@ void startMusicPlayer() {
 }
 
 void stopMusicPlayer() {
-  stopStreamThreads(trackerPlayer.threads);
+  // A render thread the stop could not end may still be in the modules and the
+  // channel buffers: they stay, and the player keeps running, until a later
+  // stop finds the threads ended.
+  if (!stopStreamThreads(trackerPlayer.threads)) return;
   // The freed modules leave the table, so no later start or selection reaches them.
   currentModule = nullptr;
   const int32_t count = moduleCount.exchange(0);

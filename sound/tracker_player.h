@@ -15,7 +15,9 @@ constexpr int32_t kMusicBlockFrames = 3528;  // 80 ms
 // running player is left as it is.
 void startMusicPlayer();
 // Stops and waits for the threads, frees every loaded module (the table is
-// empty afterwards) and the player's buffers and ring.
+// empty afterwards) and the player's buffers and ring. Threads still running
+// after a few seconds keep all of it, with a notice, and the player runs on
+// until a later stop.
 void stopMusicPlayer();
 bool musicPlayerRunning();
 
